@@ -63,6 +63,13 @@ int rom_parse(const char* path, RomImage* image) {
     fprintf(stderr, "rom_parser: cannot open %s\n", path);
     return 0;
   }
+  // A directory opens on POSIX systems and reports a meaningless length, but
+  // its first read fails: refuse it as unreadable rather than as oversized.
+  if (fgetc(f) == EOF && ferror(f)) {
+    fprintf(stderr, "rom_parser: read failed\n");
+    fclose(f);
+    return 0;
+  }
   long size = -1;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
