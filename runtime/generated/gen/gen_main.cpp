@@ -1,0 +1,215 @@
+// vask_gen: the step-code generator.
+//
+//   vask_gen --module <prefix> --image <file> [--reference <file>] --out <dir>
+//       one of the games' modules (kd2step, kd2overlay, kd1step, kd1jp; kd1jp
+//       needs the kd1step image as --reference).
+//   vask_gen --prefix <p> --image <file> --base <hex> --size <hex>
+//            [--dense <a>:<b>]... [--runs <a>:<b>]... [--zero-row] --out <dir>
+//       a module of one's own (the synthetic cartridge).
+//   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
+//       the row-list form: one row per listed address and words, in list order.
+// Options: --name <text> (descriptor name; default the prefix), --parts <n>
+// (source files; default 32), --quiet.
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/cpu/m68k_decode.h"
+#include "runtime/generated/gen/gen_core.h"
+
+namespace {
+
+int usage() {
+  fprintf(stderr,
+          "usage: vask_gen --module <prefix> --image <file> [--reference <file>] --out <dir>\n"
+          "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
+          "[--runs a:b]... [--zero-row] --out <dir>\n"
+          "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n");
+  return 2;
+}
+
+bool parse_hex(const char* s, uint32_t* out) {
+  char* end = nullptr;
+  unsigned long v = strtoul(s, &end, 16);
+  if (end == s || *end || v > 0xFFFFFFFFul) return false;
+  *out = (uint32_t)v;
+  return true;
+}
+
+bool parse_span(const char* s, int kind, GenSpan* out) {
+  std::string t = s;
+  size_t colon = t.find(':');
+  if (colon == std::string::npos) return false;
+  uint32_t a, b;
+  if (!parse_hex(t.substr(0, colon).c_str(), &a) || !parse_hex(t.substr(colon + 1).c_str(), &b)) return false;
+  if ((a & 1) || b <= a) return false;
+  *out = GenSpan{a, b, kind};
+  return true;
+}
+
+bool valid_prefix(const std::string& p) {
+  if (p.empty() || !(isalpha((unsigned char)p[0]) || p[0] == '_')) return false;
+  for (char c : p)
+    if (!(isalnum((unsigned char)c) || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string module, prefix, name, image, reference, rows_file, out_dir;
+  uint32_t base = 0, size = 0;
+  bool have_base = false, have_size = false, zero_row = false, quiet = false;
+  int parts = 32;
+  std::vector<GenSpan> spans;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto next = [&](const char** v) {
+      if (i + 1 >= argc) return false;
+      *v = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--zero-row") zero_row = true;
+    else if (a == "--quiet") quiet = true;
+    else if (!next(&v)) return usage();
+    else if (a == "--module") module = v;
+    else if (a == "--prefix") prefix = v;
+    else if (a == "--name") name = v;
+    else if (a == "--image") image = v;
+    else if (a == "--reference") reference = v;
+    else if (a == "--rows") rows_file = v;
+    else if (a == "--out") out_dir = v;
+    else if (a == "--parts") {
+      parts = atoi(v);
+      if (parts < 1 || parts > 256) return usage();
+    } else if (a == "--base") {
+      if (!parse_hex(v, &base)) return usage();
+      have_base = true;
+    } else if (a == "--size") {
+      if (!parse_hex(v, &size)) return usage();
+      have_size = true;
+    } else if (a == "--dense" || a == "--runs") {
+      GenSpan s;
+      if (!parse_span(v, a == "--dense" ? GEN_SPAN_DENSE : GEN_SPAN_RUNS, &s)) {
+        fprintf(stderr, "gen: bad span %s (want even-start:end in hex)\n", v);
+        return 2;
+      }
+      spans.push_back(s);
+    } else return usage();
+  }
+  if (out_dir.empty()) return usage();
+
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<GenRow> rows;
+  GenOutput out{};
+  out.dir = out_dir;
+  out.parts = parts;
+
+  if (!rows_file.empty()) {
+    if (!valid_prefix(prefix)) return usage();
+    std::vector<GenListEntry> list;
+    if (!gen_list_read(rows_file.c_str(), &list)) return 1;
+    rows = gen_list_rows(list);
+    bool ascending = true;
+    for (size_t i = 1; i < rows.size(); i++)
+      if (rows[i].pc <= rows[i - 1].pc) ascending = false;
+    out.prefix = prefix;
+    out.name = name.empty() ? prefix : name;
+    out.code_base = 0;
+    out.code_size = 0x1000000;
+    out.module = ascending;
+  } else {
+    GenModuleConfig cfg;
+    if (!module.empty()) {
+      const GenModuleConfig* m = gen_module_find(module);
+      if (!m) {
+        fprintf(stderr, "gen: unknown module %s\n", module.c_str());
+        return 2;
+      }
+      cfg = *m;
+      parts = 32;
+      out.parts = 32;
+    } else {
+      if (!valid_prefix(prefix) || !have_base || !have_size || size == 0 || spans.empty()) return usage();
+      cfg.prefix = prefix;
+      cfg.name = name.empty() ? prefix : name;
+      cfg.code_base = base;
+      cfg.code_size = size;
+      cfg.image_size = 0;
+      cfg.row_at_zero = zero_row;
+      cfg.diff_module = false;
+      cfg.spans = spans;
+    }
+    if ((uint64_t)cfg.code_base + cfg.code_size > 0x1000000u) {
+      fprintf(stderr, "gen: span $%06X + $%X passes the 24-bit space\n", cfg.code_base, cfg.code_size);
+      return 2;
+    }
+    for (const GenSpan& s : cfg.spans)
+      if (s.begin < cfg.code_base || s.end > cfg.code_base + cfg.code_size) {
+        fprintf(stderr, "gen: span $%06X-$%06X lies outside the module\n", s.begin, s.end);
+        return 2;
+      }
+    if (image.empty()) return usage();
+    GenImage img;
+    if (!gen_image_load(&img, image.c_str(), cfg.code_base)) return 1;
+    if (cfg.image_size && img.bytes.size() != cfg.image_size) {
+      fprintf(stderr, "gen: %s holds %zu bytes; %s needs an image of %u bytes\n", image.c_str(),
+              img.bytes.size(), cfg.prefix.c_str(), cfg.image_size);
+      return 1;
+    }
+    if (img.bytes.size() < cfg.code_size) {
+      fprintf(stderr, "gen: %s holds %zu bytes, fewer than the module's $%X\n", image.c_str(),
+              img.bytes.size(), cfg.code_size);
+      return 1;
+    }
+    GenImage ref;
+    if (cfg.diff_module) {
+      if (reference.empty()) {
+        fprintf(stderr, "gen: %s needs --reference <image of the main module>\n", cfg.prefix.c_str());
+        return 2;
+      }
+      if (!gen_image_load(&ref, reference.c_str(), cfg.code_base)) return 1;
+      if (ref.bytes.size() != img.bytes.size()) {
+        fprintf(stderr, "gen: reference %s differs in size from %s\n", reference.c_str(), image.c_str());
+        return 1;
+      }
+    }
+    rows = gen_module_rows(cfg, &img, cfg.diff_module ? &ref : nullptr);
+    out.prefix = cfg.prefix;
+    out.name = cfg.name;
+    out.code_base = cfg.code_base;
+    out.code_size = cfg.code_size;
+    out.rom_crc = gen_image_crc(&img, cfg.code_base, cfg.code_size);
+    out.module = true;
+  }
+
+  gen_share_bodies(rows);
+  if (!gen_write_module(out, rows)) return 1;
+
+  if (!quiet) {
+    size_t illegal = 0, unimpl = 0, shared = 0;
+    unsigned by_op[M68K_OP_COUNT] = {};
+    for (size_t i = 0; i < rows.size(); i++) {
+      if (rows[i].kind == GEN_ROW_ILLEGAL) illegal++;
+      if (rows[i].kind == GEN_ROW_UNIMPLEMENTED) {
+        unimpl++;
+        if (rows[i].op < M68K_OP_COUNT) by_op[rows[i].op]++;
+      }
+      if (rows[i].kind == GEN_ROW_BODY && rows[i].function != (int)i) shared++;
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    printf("gen: %s: %zu rows (%zu illegal, %zu unimplemented, %zu sharing a body) in %.0f ms\n",
+           out.prefix.c_str(), rows.size(), illegal, unimpl, shared, ms);
+    if (unimpl) {
+      printf("gen: %s: not translated yet, by op:", out.prefix.c_str());
+      for (unsigned op = 0; op < M68K_OP_COUNT; op++)
+        if (by_op[op]) printf(" %u:%u", op, by_op[op]);
+      printf("\n");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,147 @@
+// Writer of a step module: <prefix>_part00 .. <prefix>_partNN with one
+// function per row (row i in file i mod parts; shared bodies once, in the file
+// of their first row) and <prefix>_data.cpp with the rows and the descriptor.
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "runtime/cpu/m68k_decode.h"
+#include "runtime/generated/gen/gen_core.h"
+
+namespace {
+
+const char* const kOpNames[M68K_OP_COUNT] = {
+    "unknown", "MOVE",   "MOVEQ",  "JSR",      "BSR",      "JMP",      "BRA",      "Bcc",
+    "DBcc",    "RTS",    "RTE",    "NOP",      "STOP",     "TRAP",     "MOVEA",    "MOVEM",
+    "LEA",     "PEA",    "TST",    "CLR",      "NEG",      "NEGX",     "NOT",      "EXT",
+    "SWAP",    "ORI",    "ANDI",   "SUBI",     "ADDI",     "EORI",     "CMPI",     "ADD",
+    "ADDA",    "ADDQ",   "SUB",    "SUBA",     "SUBQ",     "AND",      "OR",       "EOR",
+    "CMP",     "CMPA",   "LSL",    "LSR",      "ASL",      "ASR",      "ROL",      "ROR",
+    "ROXL",    "ROXR",   "Scc",    "LINK",     "UNLK",     "MULS",     "MULU",     "DIVS",
+    "DIVU",    "ABCD",   "SBCD",   "BTST",     "BCHG",     "BCLR",     "BSET",     "MOVEP",
+    "CHK",     "NBCD",   "TAS",    "MOVE USP", "MOVE SR",  "MOVE CCR", "MOVEC",    "EXG",
+    "ADDX",    "SUBX",   "ORI CCR", "ORI SR",  "ANDI CCR", "ANDI SR",  "EORI CCR", "EORI SR",
+    "CMPM",    "RTR",    "RESET",  "TRAPV",    "ILLEGAL"};
+
+std::string hex6(uint32_t v) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "%06X", v & 0xFFFFFFu);
+  return buf;
+}
+
+std::string words_text(const GenRow& r) {
+  std::string s;
+  char buf[8];
+  for (int i = 0; i < r.word_count; i++) {
+    snprintf(buf, sizeof buf, "%s%04X", i ? " " : "", r.words[i]);
+    s += buf;
+  }
+  return s;
+}
+
+// Writes path unless it already holds exactly text (keeps rebuilds minimal).
+bool write_if_changed(const std::string& path, const std::string& text) {
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    std::string old;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) old.append(buf, n);
+    fclose(f);
+    if (old == text) return true;
+  }
+  std::string tmp = path + ".tmp";
+  FILE* f = fopen(tmp.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "gen: cannot write %s\n", tmp.c_str());
+    return false;
+  }
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    fprintf(stderr, "gen: cannot write %s\n", path.c_str());
+    remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> gen_function_names(const std::string& prefix, const std::vector<GenRow>& rows) {
+  std::vector<std::string> names(rows.size());
+  std::map<uint32_t, int> seen;
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (rows[i].kind != GEN_ROW_BODY || rows[i].function != (int)i) continue;
+    int n = ++seen[rows[i].pc];
+    names[i] = prefix + "_at_" + hex6(rows[i].pc);
+    if (n > 1) names[i] += "_" + std::to_string(n);
+  }
+  return names;
+}
+
+int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
+  const int parts = out.parts > 0 ? out.parts : 32;
+  std::vector<std::string> names = gen_function_names(out.prefix, rows);
+  auto step_of = [&](size_t i) -> std::string {
+    const GenRow& r = rows[i];
+    if (r.kind == GEN_ROW_ILLEGAL) return "m68k_step_illegal";
+    if (r.kind == GEN_ROW_UNIMPLEMENTED) return "m68k_step_unimplemented";
+    return names[(size_t)r.function];
+  };
+
+  std::vector<std::string> files((size_t)parts);
+  char line[160];
+  for (int p = 0; p < parts; p++) {
+    snprintf(line, sizeof line, "// Step functions of %s, part %02d of %d (generated; do not edit).\n",
+             out.name.c_str(), p, parts);
+    files[(size_t)p] = std::string(line) + "#include \"runtime/generated/step_gen.h\"\n";
+  }
+  for (size_t i = 0; i < rows.size(); i++) {
+    const GenRow& r = rows[i];
+    if (r.kind != GEN_ROW_BODY || r.function != (int)i) continue;
+    std::string& f = files[i % (size_t)parts];
+    f += "\n// $" + hex6(r.pc) + "  " + words_text(r) + "  " + kOpNames[r.op < M68K_OP_COUNT ? r.op : 0] +
+         ", " + std::to_string(r.cycles) + " cycles\n";
+    f += "void " + names[i] + "(StepCpu* cpu) {\n";
+    if (r.body.find("cpu") == std::string::npos) f += "  (void)cpu;\n";
+    f += r.body;
+    f += "}\n";
+  }
+  for (int p = 0; p < parts; p++) {
+    snprintf(line, sizeof line, "%s/%s_part%02d.cpp", out.dir.c_str(), out.prefix.c_str(), p);
+    if (!write_if_changed(line, files[(size_t)p])) return 0;
+  }
+
+  std::string d;
+  d += "// Rows of " + out.name + " (generated; do not edit).\n";
+  d += "#include \"runtime/cpu/step_cpu.h\"\n\n";
+  for (size_t i = 0; i < rows.size(); i++)
+    if (!names[i].empty()) d += "void " + names[i] + "(StepCpu* cpu);\n";
+  d += "\nextern const StepOperation " + out.prefix + "_rows[];\n";
+  d += "extern const uint64_t " + out.prefix + "_row_count;\n";
+  d += "\nconst StepOperation " + out.prefix + "_rows[] = {\n";
+  for (size_t i = 0; i < rows.size(); i++) {
+    const GenRow& r = rows[i];
+    snprintf(line, sizeof line, "    {0x%06Xu, {", r.pc);
+    d += line;
+    for (int w = 0; w < r.word_count; w++) {  // the tail stays zero
+      snprintf(line, sizeof line, "%s0x%04X", w ? ", " : "", r.words[w]);
+      d += line;
+    }
+    snprintf(line, sizeof line, "}, %d, %u, ", r.word_count, r.cycles);
+    d += line;
+    d += step_of(i) + "},\n";
+  }
+  if (rows.empty()) d += "    {0, {0}, 0, 0, nullptr},  // no rows: placeholder, row_count 0\n";
+  d += "};\n";
+  d += "const uint64_t " + out.prefix + "_row_count = " + std::to_string(rows.size()) + ";\n";
+  if (out.module) {
+    snprintf(line, sizeof line, "\"%s\", 0x%06Xu, 0x%06Xu, 0x%08Xu, ", out.name.c_str(), out.code_base,
+             out.code_size, out.rom_crc);
+    d += "\nextern const StepModule " + out.prefix + "_module;\n";
+    d += "const StepModule " + out.prefix + "_module = {" + line + out.prefix + "_rows, " +
+         std::to_string(rows.size()) + "};\n";
+  }
+  snprintf(line, sizeof line, "%s/%s_data.cpp", out.dir.c_str(), out.prefix.c_str());
+  return write_if_changed(line, d) ? 1 : 0;
+}
