@@ -11,3 +11,13 @@ vask_gtest(z80_vectors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/z80_vectors_test.cpp
   LIBS vask_z80_core ZLIB::ZLIB
   LABELS machine z80_suite)
+
+vask_gtest(z80_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/z80_test.cpp
+  LIBS vask_z80_core
+  LABELS machine)
+
+# The sound-CPU map alone, its neighbours faked in the test.
+vask_gtest(z80_bus_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/z80_bus_test.cpp ${PROJECT_SOURCE_DIR}/runtime/machine/z80_bus.cpp
+  LABELS machine)
