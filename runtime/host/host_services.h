@@ -1,0 +1,27 @@
+// Runner services the execution core and the machine use: the file folder,
+// the crash report, the pacing mode, the yield log and the widescreen margin.
+//
+// host_services.cpp holds a minimal version of each until the runner's own
+// modules (start-up, crash report, pacing) replace it under the same names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct M68kCpu;
+
+// name appended to the runner's file folder (GENESIS_USER_DIR when set, else the
+// program's folder), in one static buffer (at most 512 characters) that the next
+// call overwrites.
+const char* exe_relative(const char* name);
+// Crash report (reason, registers, last access) on stderr, flushed, then
+// appended to "last_error.log" under a dated header. Returns; the caller exits.
+void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address,
+                                  int is_write, uint64_t frame);
+
+// Pacing mode of the run: 1 "accurate", 0 "fiber".
+extern uint32_t g_pacing_mode;
+// Yield log opened by the runner's --yield-log option (none when off).
+extern FILE* g_yield_log_file;
+// Extra widescreen width of the frame, pixels; carried by the "sched" section.
+extern uint32_t g_ws_margin;
