@@ -10,7 +10,8 @@
 // Functions, by file:
 //   genesis_bus.cpp  gbus_init, gbus_read8/16, gbus_write8/16, gbus_peek8/16,
 //                    gbus_set_pad, gbus_set_pad_type, gbus_sram_*,
-//                    gbus_map_expansion_ram, ym_timer_update, ym_write_side_effect
+//                    gbus_map_expansion_ram, ym_timer_update, ym_write_side_effect,
+//                    the empty sound-trace hooks
 #pragma once
 
 #include <cstddef>
@@ -147,3 +148,9 @@ void ym_timer_update(GenesisBus* bus, uint64_t t);
 // The bus side of a YM2612 port write (port 0-3) at absolute master cycle t:
 // address latches and the timer registers $24-$27. Queueing is the caller's job.
 void ym_write_side_effect(GenesisBus* bus, int port, uint8_t value, uint64_t t);
+
+// Sound-trace hooks of the buses (68000 sound-chip write, Z80 sound-chip
+// write, bus-request write); empty in this build.
+void snd_trace_68k_write(uint32_t address, uint8_t value);
+void snd_trace_z80(uint16_t address, uint8_t value);
+void snd_trace_busreq(uint8_t value);

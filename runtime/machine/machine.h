@@ -122,9 +122,5 @@ void genesis_indexed_sink_adapter(void* record, int row, const uint32_t* pixels,
 // Diagnostic dumps not compiled into this build: print a note on stderr.
 void snd_trace_dump(const char* path);
 void z80_ram_dump(const char* path);
-// Sound-trace hooks the bus calls; empty in this build.
-void snd_trace_68k_write(uint32_t address, uint8_t value);
-void snd_trace_z80(uint16_t address, uint8_t value);
-void snd_trace_busreq(uint8_t value);
 // Watched sound-CPU RAM bytes; never set in this build.
 extern uint8_t g_sndwatch[8192];
