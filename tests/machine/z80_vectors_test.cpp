@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,12 +40,10 @@ bool read_gz(const std::string& path, std::string* out) {
 
 std::vector<std::string> list_vector_files(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 8 && n.compare(n.size() - 8, 8, ".json.gz") == 0) names.push_back(n);
-    }
-    closedir(d);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string n = e.path().filename().string();
+    if (n.size() > 8 && n.compare(n.size() - 8, 8, ".json.gz") == 0) names.push_back(n);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -402,5 +400,33 @@ TEST(Z80Vectors, EveryFile) {
     if (deviated[g]) std::printf("%s: %d listed deviations\n", kGroupName[g], deviated[g]);
     std::printf("%s: %d passed, %d failed\n", kGroupName[g], passed[g], failed[g]);
     EXPECT_EQ(failed[g], 0) << kGroupName[g];
+  }
+}
+
+// The reader the suite stands on: structure, numbers, and refusal of broken text.
+TEST(JsonLite, ParsesTheVectorShapesAndRefusesBrokenText) {
+  JsonDoc j;
+  std::string err;
+  std::string text = R"([{"name":"ED B0 0001","initial":{"pc":65535,"ram":[[1,-2],[3,4]]},
+                        "ports":[], "x": true, "y": null, "z": 1.5e1}])";
+  ASSERT_TRUE(j.parse(text, &err)) << err;
+  uint32_t t = j.child(j.root(), 0);
+  EXPECT_EQ(j.at(j.get(t, "name")).text, "ED B0 0001");
+  uint32_t ini = j.get(t, "initial");
+  EXPECT_EQ(j.get_int(ini, "pc"), 65535);
+  uint32_t ram = j.get(ini, "ram");
+  EXPECT_EQ(j.at(ram).count, 2u);
+  EXPECT_EQ(j.at(j.child(j.child(ram, 0), 1)).integer, -2);
+  EXPECT_EQ(j.at(j.get(t, "ports")).count, 0u);
+  EXPECT_TRUE(j.at(j.get(t, "x")).boolean);
+  EXPECT_EQ(j.at(j.get(t, "y")).kind, JsonKind::Null);
+  EXPECT_EQ(j.get_int(t, "z"), 15);
+  EXPECT_EQ(j.get(t, "missing"), 0u);
+
+  for (const char* bad : {"[1,2", "{\"a\" 1}", "[1] x", "\"open", "[-]", "{\"a\":tru}", ""}) {
+    JsonDoc b;
+    std::string e;
+    EXPECT_FALSE(b.parse(bad, &e)) << bad;
+    EXPECT_NE(e.find(" at offset "), std::string::npos) << bad;
   }
 }
