@@ -153,3 +153,49 @@ TEST(DecodeOracle, StrictDecoderAgreesWithObjdumpOnEveryFirstWord) {
   for (size_t i = 0; i < std::size(kExceptions); ++i)
     EXPECT_GT(used[i], 0) << "exception no longer needed: " << kExceptions[i].reason;
 }
+
+// The fixture lists each instruction with its offset, its length as the
+// assembler emitted it, the expected kind and its branch target.
+TEST(DecodeRoundTrip, AssembledInstructionsDecodeToTheirKindLengthAndTarget) {
+  std::string path = VASK_DECODE_ROUNDTRIP_BIN;
+  if (path.empty()) GTEST_SKIP() << "m68k-linux-gnu-as not found at configure time";
+  std::ifstream f(path, std::ios::binary);
+  ASSERT_TRUE(f.good()) << path;
+  std::vector<uint8_t> bin((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  RomImage img = image_of(bin);
+  uint32_t table = rom_read32(&img, 0), table_end = rom_read32(&img, 4);
+  ASSERT_LE(table_end, bin.size());
+  ASSERT_GT(table_end, table);
+  ASSERT_EQ((table_end - table) % 16, 0u);
+
+  bool kinds_seen[M68K_OP_COUNT] = {};
+  uint32_t expected_offset = 8;  // the instructions follow one another from the header on
+  for (uint32_t e = table; e < table_end; e += 16) {
+    uint32_t offset = rom_read32(&img, e), length = rom_read32(&img, e + 4);
+    uint32_t op = rom_read32(&img, e + 8);
+    int32_t target = (int32_t)rom_read32(&img, e + 12);
+    EXPECT_EQ(offset, expected_offset);
+    expected_offset = offset + length;
+    ASSERT_LT(op, (uint32_t)M68K_OP_COUNT);
+    kinds_seen[op] = true;
+    for (int strict = 0; strict < 2; ++strict) {
+      M68kInsn d;
+      ASSERT_EQ(strict ? m68k_decode_68000(&img, offset, &d) : m68k_decode(&img, offset, &d), 1);
+      SCOPED_TRACE(::testing::Message() << (strict ? "strict" : "permissive") << " at $" << std::hex
+                                        << offset << " word $" << d.words[0]);
+      EXPECT_EQ(d.op, op);
+      EXPECT_EQ(d.length, length);
+      EXPECT_EQ(d.has_target, target != -1 ? 1 : 0);
+      if (target != -1) {
+        EXPECT_EQ(d.target, target);
+      }
+      for (int i = 0; i < d.word_count; ++i) EXPECT_EQ(d.words[i], rom_read16(&img, offset + 2 * i));
+    }
+  }
+  EXPECT_EQ(expected_offset, table);
+  // Every kind the MC68000 has is in the fixture.
+  for (uint32_t k = 1; k < M68K_OP_COUNT; ++k) {
+    if (k == M68K_OP_MOVEC) continue;  // not an MC68000 instruction
+    EXPECT_TRUE(kinds_seen[k]) << "no fixture instruction of kind " << k;
+  }
+}
