@@ -8,10 +8,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/machine/z80.h"
 #include "runtime/sound/audio_event.h"
-
-// Chip-trace context (frame count and last sound writer's PC).
-extern uint32_t g_snd_frame;
-extern uint32_t g_snd_pcz;
+#include "runtime/state/state_services.h"
 
 namespace {
 
