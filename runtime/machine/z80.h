@@ -7,7 +7,8 @@
 //
 // Functions, by file:
 //   z80.cpp      z80_init, z80_step, z80_step_no_interrupts, z80_gen_nmi,
-//                z80_gen_int, z80_debug_output
+//                z80_gen_int, z80_debug_output, z80_get_f, z80_set_f
+//   z80_tables.cpp  the T-state tables (z80_internal.h)
 //   z80_bus.cpp  gbus_z80_read, gbus_z80_write
 #pragma once
 
