@@ -8,7 +8,7 @@
 
 #include "runtime/machine/rom_image.h"
 
-// Operation kinds. The order is fixed (stored in generated tables).
+// Operation kinds, in a fixed order.
 enum M68kOp : uint32_t {
   M68K_OP_UNKNOWN = 0,
   M68K_OP_MOVE = 1,
