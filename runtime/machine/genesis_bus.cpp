@@ -11,10 +11,7 @@
 #include "runtime/machine/vdp.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/cpu/glue.h"
-
-// Chip-trace context: frame count and the last sound writer's PC.
-extern uint32_t g_snd_frame;
-extern uint32_t g_snd_pcz;
+#include "runtime/state/state_services.h"
 
 namespace {
 

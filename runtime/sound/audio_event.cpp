@@ -6,12 +6,7 @@
 #include <cstring>
 
 #include "runtime/sound/audio_event_internal.h"
-
-// Chip-trace context, maintained by the machine and this queue.
-extern uint32_t g_snd_frame;
-extern uint32_t g_snd_pcz;
-extern int32_t g_snd_line;
-extern uint32_t g_snd_mc;
+#include "runtime/state/state_services.h"
 
 namespace {
 
@@ -97,8 +92,7 @@ void write_dump_line(uint32_t stamp, uint8_t port, uint8_t value) {
 }  // namespace
 
 void audio_event_push(uint32_t stamp, uint8_t port, uint8_t value) {
-  g_snd_line = int(stamp / 3420);
-  g_snd_mc = stamp;
+  g_snd_line = int32_t(stamp / 3420);
   write_dump_line(stamp, port, value);
   if (ring_full()) {
     ++s_overflow_count;

@@ -10,9 +10,7 @@
 #include "tests/machine/fake_guest.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp.h"
-
-extern uint32_t g_snd_frame;
-extern uint32_t g_snd_pcz;
+#include "runtime/state/state_services.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp.h"
+#include "runtime/state/state_services.h"
 
 FakeGuest g_fake;
 
@@ -18,7 +19,6 @@ uint32_t g_68k_stamp_rebase;
 uint32_t g_snd_frame;
 uint32_t g_snd_pcz;
 int32_t g_snd_line;
-uint32_t g_snd_mc;
 
 void fake_guest_reset(void) {
   g_fake = FakeGuest();
@@ -30,7 +30,6 @@ void fake_guest_reset(void) {
   g_snd_frame = 0;
   g_snd_pcz = 0;
   g_snd_line = 0;
-  g_snd_mc = 0;
 }
 
 void fake_guest_set_time(uint32_t master) {
