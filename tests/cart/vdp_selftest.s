@@ -2,8 +2,9 @@
 | wrote and stores a verdict word in work RAM. GNU as, 68000, Motorola operand
 | order with %-prefixed registers: m68k-linux-gnu-as -m68000.
 |
-| Call:    jsr vdp_selftest   (supervisor or user mode; interrupts may stay on
-|          as long as their handlers leave the VDP ports alone)
+| Call:    jsr vdp_selftest   in supervisor mode; interrupts are masked for
+|          its duration (a handler touching the ports between two command
+|          words would break the sequences) and SR is restored on return
 | Result:  word at VDP_SELFTEST_RESULT ($FFF000):
 |            $600D        every step passed
 |            $BA00 + n    step n failed (n listed below), later steps not run
@@ -12,8 +13,9 @@
 | Scratch: VDP_SELFTEST_SCRATCH ($FFF010-$FFF01F), a DMA source in work RAM
 | Leaves:  all registers preserved. VDP register 1 = $14 (display off, DMA on,
 |          mode 5), register 15 = 2, registers 19-23 changed; VRAM
-|          $C000-$C1FF, CRAM 1-5 and VSRAM 0 zeroed again. Set up the screen
-|          after calling it.
+|          $C000-$C1FF, CRAM 1-5 and VSRAM 0 zeroed again; its status reads
+|          clear the vertical-interrupt-pending flag. Set up the screen after
+|          calling it.
 |
 | Steps:
 |   1  VRAM words written at $C000 read back in order
@@ -62,6 +64,8 @@
         .text
         .even
 vdp_selftest:
+        move.w  %sr,-(%sp)
+        or.w    #0x0700,%sr
         movem.l %d0-%d7/%a0-%a6,-(%sp)
         lea     VDP_DATA,%a4
         lea     VDP_CTRL,%a5
@@ -261,6 +265,7 @@ vdp_selftest:
         move.w  #0,(%a4)
 
         movem.l (%sp)+,%d0-%d7/%a0-%a6
+        move.w  (%sp)+,%sr
         rts
 
 | DMA source and length registers: d0 = source byte address, d2 = words.
