@@ -213,7 +213,7 @@ void decode_line4(Decoder& x, uint16_t op) {
     d->op = M68K_OP_EXT;
     d->reg = op & 7;
     d->size = (op & 0x0040) ? M68K_SIZE_LONG : M68K_SIZE_WORD;
-  } else if ((op & 0xFB80) == 0x4880) {  // MOVEM; mode 0 was EXT; direction in bit 10
+  } else if ((op & 0xFB80) == 0x4880 && (op & 0x0038) != 0) {  // MOVEM; direction in bit 10
     d->op = M68K_OP_MOVEM;
     d->size = (op & 0x0040) ? M68K_SIZE_LONG : M68K_SIZE_WORD;
     next_word(x);  // register mask

@@ -136,6 +136,7 @@ const Case kPermissive[] = {
     {"EXT.L D1", {0x48C1}, M68K_OP_EXT, 2, 2, kAny, 1},
     {"MOVEM.L regs,-(A7)", {0x48E7, 0xFFFE}, M68K_OP_MOVEM, 2, 4, 0x27},
     {"MOVEM.W (d16,A0),regs", {0x4CA8, 0x000F, 0x0010}, M68K_OP_MOVEM, 1, 6, 0x28},
+    {"MOVEM mode 0 (not EXT)", {0x4C80, 0x0001}, M68K_OP_UNKNOWN, -1, 2},
     {"NBCD D4", {0x4804}, M68K_OP_NBCD, 0, 2, 4},
     {"TAS (A0)", {0x4AD0}, M68K_OP_TAS, 0, 2, 0x10},
     {"TST.L A2 is accepted", {0x4A8A}, M68K_OP_TST, 2, 2, 0x0A},
