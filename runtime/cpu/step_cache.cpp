@@ -26,6 +26,7 @@ void vask_step_cache_clear(void) {
 
 int vask_step_cached(StepCpu* cpu, const StepModule* module) {
   if (!module || !module->rows) return STEP_NOT_HANDLED;
+  if (cpu->jump) return STEP_REENTERED;  // as m68k_step_module_execute
   uint32_t pc = cpu->pc;
   StepCacheEntry& entry = slots[vask_step_cache_index(module, pc)];
   // A hit still goes through the word check of m68k_step_execute.

@@ -487,6 +487,8 @@ const StepOperation* m68k_step_module_find(const StepModule* module, uint32_t pc
 
 int m68k_step_module_execute(StepCpu* cpu, const StepModule* module) {
   if (!module || !module->rows || module->row_count == 0) return STEP_NOT_HANDLED;
+  // Refused from inside a running instruction even when PC has no row.
+  if (cpu->jump) return STEP_REENTERED;
   const StepOperation* row = m68k_step_module_find(module, cpu->pc);
   if (!row) return STEP_NOT_HANDLED;
   return execute_operation(cpu, row, row->step, 0, 0);
