@@ -81,33 +81,40 @@ void clear_words(FlatBus& bus, const VecState& s) {
 
 // Runs one test; returns "" when it matches, else what differs. The suite
 // takes no trace exception after an instruction run with T set (T stays set
-// and PC moves on), while the step CPU traces: such tests run with T clear and
-// their SR is compared without T.
-std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, uint64_t* cycles) {
-  const uint16_t t_mask = (t.initial.sr & 0x8000) ? 0x7FFF : 0xFFFF;
+// and PC moves on), while the step CPU traces: a test whose run ends in the
+// trace exception runs again with T clear and its SR is compared without T.
+// Instructions that take their own exception are not traced either way.
+std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, uint64_t* cycles, bool* traced) {
   const VecState& in = t.initial;
   const VecState& out = t.final;
   for (const auto& m : out.memory) {  // words only written are listed in the final state
     bus.listed[m.first & 0xFFFFFF] = 1;
     bus.listed[(m.first + 1) & 0xFFFFFF] = 1;
   }
-  for (const auto& m : in.memory) put_word(bus, m.first, m.second);
   uint32_t pc = (in.pc - 4) & 0xFFFFFF;
-  put_word(bus, pc, (uint16_t)in.prefetch[0]);
-  put_word(bus, pc + 2, (uint16_t)in.prefetch[1]);
-  bus.stray = 0;
-
   StepCpu cpu;
-  m68k_step_init(&cpu, &kBus, &bus);
-  memcpy(cpu.d, in.d, sizeof cpu.d);
-  memcpy(cpu.a, in.a, sizeof in.a);
-  bool super = (in.sr & 0x2000) != 0;
-  cpu.a[7] = super ? in.ssp : in.usp;
-  cpu.usp = in.usp;
-  cpu.ssp = in.ssp;
-  cpu.sr = (uint16_t)(in.sr & t_mask);
-  cpu.pc = pc;
-  int result = m68k_step_execute(&cpu, &row);
+  uint16_t t_mask = 0xFFFF;
+  int result = 0;
+  for (int attempt = 0; attempt < 2; attempt++) {
+    for (const auto& m : in.memory) put_word(bus, m.first, m.second);
+    put_word(bus, pc, (uint16_t)in.prefetch[0]);
+    put_word(bus, pc + 2, (uint16_t)in.prefetch[1]);
+    bus.stray = 0;
+    m68k_step_init(&cpu, &kBus, &bus);
+    memcpy(cpu.d, in.d, sizeof cpu.d);
+    memcpy(cpu.a, in.a, sizeof in.a);
+    bool super = (in.sr & 0x2000) != 0;
+    cpu.a[7] = super ? in.ssp : in.usp;
+    cpu.usp = in.usp;
+    cpu.ssp = in.ssp;
+    cpu.sr = (uint16_t)(in.sr & t_mask);
+    cpu.pc = pc;
+    result = m68k_step_execute(&cpu, &row);
+    // Vector 9 taken, or its frame faulted (odd A7) before it was recorded.
+    if (!(in.sr & 0x8000) || (cpu.vector != 9 && cpu.vector != 0) || attempt == 1) break;
+    t_mask = 0x7FFF;
+    *traced = true;
+  }
   *cycles = cpu.cycles;
 
   char buf[160];
@@ -201,9 +208,10 @@ TEST_P(StepVectors, MatchesFinalState) {
       address_errors++;
       continue;
     }
-    if (t.initial.sr & 0x8000) traced++;
     uint64_t cycles = 0;
-    std::string diff = run_one(*bus, row, t, &cycles);
+    bool was_traced = false;
+    std::string diff = run_one(*bus, row, t, &cycles, &was_traced);
+    if (was_traced) traced++;
     if (diff.empty()) {
       passed++;
       if (cycles != t.cycles) {
