@@ -1,0 +1,196 @@
+// The lookup cache against the binary search.
+#include "runtime/cpu/step_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "runtime/cpu/step_cpu_internal.h"
+#include "tests/cpu/step_test_bus.h"
+
+namespace {
+
+// Register-only rows whose effect depends on the row, so a wrong row shows.
+void step_mix(StepCpu* cpu) {
+  cpu->d[0] = cpu->d[0] * 31 + cpu->insn_pc;
+  cpu->d[1] += cpu->opcode;
+  cpu->insn_cycles += cpu->insn_pc & 6;
+}
+
+void step_mix_b(StepCpu* cpu) { cpu->d[2] += cpu->insn_pc; }
+
+struct TestModule {
+  std::vector<StepOperation> rows;
+  StepModule module;
+};
+
+bool same_registers(const StepCpu& a, const StepCpu& b) {
+  return std::memcmp(&a, &b, STEP_CPU_REGISTER_BLOCK) == 0 && a.cycles == b.cycles &&
+         a.instructions == b.instructions && a.fault == b.fault;
+}
+
+class StepCacheTest : public ::testing::Test {
+ protected:
+  StepTestBus bus;
+  StepBus table = StepTestBus::table();
+  TestModule a, b;
+
+  void SetUp() override {
+    for (uint32_t pc = 0x1000; pc < 0x3400; pc += 2) bus.poke16(pc, static_cast<uint16_t>(pc * 7 + 0x1111));
+    fill(a, 0x1000, 0x2000, step_mix);
+    fill(a, 0x3000, 0x3400, step_mix);
+    a.module = StepModule{"a", 0x1000, 0x2402, 0, a.rows.data(), a.rows.size()};
+    fill(b, 0x1800, 0x1900, step_mix_b);
+    b.module = StepModule{"b", 0x1800, 0x102, 0, b.rows.data(), b.rows.size()};
+    vask_step_cache_clear();
+  }
+  // Dense rows over [begin, end), one or two words each (overlapping, as in dense modules).
+  void fill(TestModule& m, uint32_t begin, uint32_t end, StepFunction step) {
+    for (uint32_t pc = begin; pc < end; pc += 2) {
+      uint32_t cycles = 4 + (pc & 0xE);
+      m.rows.push_back((pc & 2) ? step_test_row(pc, {bus.peek16(pc), bus.peek16(pc + 2)}, cycles, step)
+                                : step_test_row(pc, {bus.peek16(pc)}, cycles, step));
+    }
+  }
+  void init(StepCpu& cpu) {
+    m68k_step_init(&cpu, &table, &bus);
+    cpu.sr = 0x2700;
+  }
+};
+
+TEST_F(StepCacheTest, ModulesAreValid) {
+  EXPECT_EQ(m68k_step_module_valid(&a.module), 1);
+  EXPECT_EQ(m68k_step_module_valid(&b.module), 1);
+}
+
+TEST_F(StepCacheTest, RandomSequencesMatchBinarySearch) {
+  StepCpu cached, binary;
+  init(cached);
+  init(binary);
+  std::mt19937 rng(12345);
+  // PCs: rows, gaps, odd addresses, out of range, and a few colliding pairs.
+  std::vector<uint32_t> pool;
+  for (uint32_t pc = 0x0FF0; pc < 0x3410; pc += 1) pool.push_back(pc);
+  std::vector<uint32_t> colliding;
+  for (uint32_t pc = 0x1000; pc < 0x2000; pc += 2) {
+    uint32_t other = pc ^ 0x800;  // same entry within one module
+    if (vask_step_cache_index(&a.module, pc) == vask_step_cache_index(&a.module, other)) colliding.push_back(pc);
+  }
+  ASSERT_FALSE(colliding.empty());
+  uint64_t hits_possible = 0;
+  uint32_t stale_pc = 0;
+  for (int i = 0; i < 200000; i++) {
+    uint32_t pc;
+    unsigned pick = rng() % 8;
+    if (pick < 3)
+      pc = colliding[rng() % colliding.size()] ^ ((rng() & 1) ? 0x800 : 0);
+    else
+      pc = pool[rng() % pool.size()];
+    const StepModule* module = (rng() % 4 == 0) ? &b.module : &a.module;
+    // Now and then a word in memory changes under a row, and changes back.
+    if (rng() % 64 == 0) {
+      if (stale_pc) {
+        bus.poke16(stale_pc, static_cast<uint16_t>(bus.peek16(stale_pc) ^ 0x8000));
+        stale_pc = 0;
+      } else {
+        stale_pc = pool[rng() % pool.size()] & ~1u;
+        bus.poke16(stale_pc, static_cast<uint16_t>(bus.peek16(stale_pc) ^ 0x8000));
+      }
+    }
+    StepCacheEntry entry = vask_step_cache_entry(vask_step_cache_index(module, pc));
+    if (entry.module == module && entry.pc == pc) hits_possible++;
+    cached.pc = pc;
+    binary.pc = pc;
+    int rc = vask_step_cached(&cached, module);
+    int rb = m68k_step_module_execute(&binary, module);
+    ASSERT_EQ(rc, rb) << "step " << i << " pc " << pc;
+    ASSERT_TRUE(same_registers(cached, binary)) << "step " << i << " pc " << pc;
+    ASSERT_TRUE(rc == STEP_EXECUTED || rc == STEP_NOT_HANDLED);
+    if (rc == STEP_NOT_HANDLED && !m68k_step_module_find(module, pc)) {
+      StepCacheEntry after = vask_step_cache_entry(vask_step_cache_index(module, pc));
+      ASSERT_EQ(0, std::memcmp(&after, &entry, sizeof entry)) << "a miss is not remembered";
+    }
+  }
+  EXPECT_GT(hits_possible, 10000u);
+  EXPECT_GT(cached.instructions, 50000u);
+}
+
+TEST_F(StepCacheTest, CollidingPcsAlternate) {
+  uint32_t p = 0x1000, q = 0x1000 ^ 0x800;
+  ASSERT_EQ(vask_step_cache_index(&a.module, p), vask_step_cache_index(&a.module, q));
+  uint32_t index = vask_step_cache_index(&a.module, p);
+  StepCpu cpu;
+  init(cpu);
+  for (int round = 0; round < 4; round++) {
+    uint32_t pc = (round & 1) ? q : p;
+    cpu.pc = pc;
+    uint32_t d0 = cpu.d[0];
+    ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
+    EXPECT_EQ(cpu.d[0], d0 * 31 + pc) << "the row of this PC ran";
+    StepCacheEntry e = vask_step_cache_entry(index);
+    EXPECT_EQ(e.pc, pc) << "the entry was overwritten";
+    EXPECT_EQ(e.row, m68k_step_module_find(&a.module, pc));
+  }
+}
+
+TEST_F(StepCacheTest, MissesNeverFillAnEntry) {
+  StepCpu cpu;
+  init(cpu);
+  for (uint32_t pc : {0x2000u, 0x2002u, 0x1001u, 0x0u, 0x3400u}) {
+    SCOPED_TRACE(pc);
+    cpu.pc = pc;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(vask_step_cached(&cpu, &a.module), STEP_NOT_HANDLED);
+    StepCacheEntry e = vask_step_cache_entry(vask_step_cache_index(&a.module, pc));
+    EXPECT_EQ(e.module, nullptr);
+  }
+  cpu.pc = 0x1000;
+  EXPECT_EQ(vask_step_cached(&cpu, nullptr), STEP_NOT_HANDLED);
+  StepModule no_rows{"x", 0, 0x100, 0, nullptr, 3};
+  EXPECT_EQ(vask_step_cached(&cpu, &no_rows), STEP_NOT_HANDLED);
+  EXPECT_EQ(cpu.instructions, 0u);
+}
+
+TEST_F(StepCacheTest, StaleWordsRefusedOnAHit) {
+  StepCpu cpu;
+  init(cpu);
+  cpu.pc = 0x1204;
+  ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
+  bus.poke16(0x1204, static_cast<uint16_t>(bus.peek16(0x1204) + 1));
+  cpu.pc = 0x1204;
+  StepCpu before = cpu;
+  StepCacheEntry e = vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204));
+  ASSERT_EQ(e.pc, 0x1204u) << "the row is cached";
+  EXPECT_EQ(vask_step_cached(&cpu, &a.module), STEP_NOT_HANDLED);
+  EXPECT_TRUE(same_registers(before, cpu));
+  vask_step_cache_clear();
+  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).module, nullptr);
+}
+
+TEST_F(StepCacheTest, LookupSwitch) {
+  const struct {
+    const char* value;  // nullptr: unset
+    int binary;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"binary", 1}, {"BINARY", 0}, {"cached", 0}, {"binary2", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      setenv("VASK_AOT_LOOKUP", c.value, 1);
+    else
+      unsetenv("VASK_AOT_LOOKUP");
+    EXPECT_EQ(vask_step_lookup_binary_from_env(), c.binary);
+  }
+  unsetenv("VASK_AOT_LOOKUP");
+  StepCpu one, two;
+  init(one);
+  init(two);
+  for (uint32_t pc = 0x0FFC; pc < 0x2010; pc += 2) {
+    one.pc = two.pc = pc;
+    ASSERT_EQ(vask_step_lookup_execute(&one, &a.module, 1), vask_step_lookup_execute(&two, &a.module, 0));
+    ASSERT_TRUE(same_registers(one, two));
+  }
+}
+
+}  // namespace
