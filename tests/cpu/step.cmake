@@ -7,3 +7,9 @@ vask_gtest(step_cache_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/step_cache_test.cpp
   LIBS vask_cpu vask_platform
   LABELS cpu)
+
+find_package(ZLIB REQUIRED)
+vask_gtest(step_exception_vectors_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/step_exception_vectors_test.cpp
+  LIBS vask_cpu vask_platform ZLIB::ZLIB
+  LABELS cpu m68k_suite)
