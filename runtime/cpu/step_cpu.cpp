@@ -65,23 +65,30 @@ static int bus_call(StepCpu* cpu, Call call) {
   return status;
 }
 
-// Runs one access slot call with the wait-and-retry protocol. 1 done, 0 faulted
+// The wait-and-retry protocol after a slot answered `status`. 1 done, 0 faulted
 // (outside an instruction only).
 template <class Call>
-static int bus_access(StepCpu* cpu, uint32_t address, int is_write, Call call) {
+static int bus_resolve(StepCpu* cpu, uint32_t address, int is_write, Call call, int status) {
   for (;;) {
-    int status = bus_call(cpu, call);
     if (status == 1) return 1;
     if (status == 2) {
       StepWaitFn wait = cpu->bus_table.wait;
       // No retry limit: the wait slot decides.
-      if (wait && bus_call(cpu, [&] { return wait(cpu->user, address, is_write); })) continue;
+      if (wait && bus_call(cpu, [&] { return wait(cpu->user, address, is_write); })) {
+        status = bus_call(cpu, call);
+        continue;
+      }
       fault_raise(cpu, STEP_WAIT_FAILED, address);
       return 0;
     }
     fault_raise(cpu, STEP_BUS_ERROR, address);
     return 0;
   }
+}
+
+template <class Call>
+static int bus_access(StepCpu* cpu, uint32_t address, int is_write, Call call) {
+  return bus_resolve(cpu, address, is_write, call, bus_call(cpu, call));
 }
 
 // ---- Data-region fast path --------------------------------------------------
@@ -403,8 +410,17 @@ static bool words_match(StepCpu* cpu, const StepOperation* row) {
   if (cpu->code_span && !(pc & 1) && pc < ADDRESS_END && pc + 2 * n <= ADDRESS_END) {
     if (const uint8_t* bytes = cpu->code_span(cpu->user, pc, 2 * n)) return words_equal(row->words, n, bytes);
   }
+  if (pc & 1) return m68k_step_fetch16(cpu, pc) == row->words[0];  // faults with 4
+  // The hot path of every instruction: the fetch slot is called directly (tracking
+  // is off here); an answer other than 1 continues through the full protocol.
+  StepRead16Fn fetch = cpu->bus_table.fetch16;
   for (uint32_t i = 0; i < n; i++) {
-    if (m68k_step_fetch16(cpu, pc + 2 * i) != row->words[i]) return false;
+    uint32_t address = (pc + 2 * i) & ADDRESS_MASK;
+    uint16_t word = 0;
+    int status = fetch(cpu->user, address, &word);
+    if (status != 1)
+      bus_resolve(cpu, address, 0, [&] { return fetch(cpu->user, address, &word); }, status);
+    if (word != row->words[i]) return false;
   }
   return true;
 }
