@@ -1,0 +1,204 @@
+// What only the glue files and their tests share: the scheduling, detector
+// and interrupt state (file-scope in spirit; several files need it), the
+// "sched" section image, and the whole-function runtime and interpreter entry
+// points the glue calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/cpu/fiber.h"
+#include "runtime/cpu/glue.h"
+
+// ---- Scheduling state (glue_fiber.cpp) ------------------------------------
+
+extern Fiber* s_main_fiber;             // the converted thread
+extern Fiber* s_game_fiber;
+extern uint32_t s_game_running;         // chunks, interrupts and queries act only when 1
+extern uint32_t s_game_fiber_resume_pc; // restart PC; 0 = cold start
+extern uint32_t s_yield_site;           // YieldSite
+extern uint32_t s_chunk_running;        // 1 while the scheduler is inside a chunk
+extern uint32_t s_irq_native_active;    // a natively delivered interrupt handler runs
+extern uint32_t s_chunk_cycles;         // budget of the chunk last started
+extern int32_t s_chunk_remaining;       // cycles left in the running chunk
+extern uint32_t s_chunk_audio_mark;     // g_audio_cycle_counter at the last budget check
+extern uint32_t s_cycle_divisor;        // divisor of instruction cycles (1 normally)
+extern uint32_t s_main_cpu_clock;       // remainder of that division
+extern uint32_t s_main_cpu_stalls;      // stall cycles since the last budget check
+extern uint32_t s_irq_cycle_debt;       // native handler cycles later chunks pay off
+extern uint32_t s_irq_cycle_debt_level; // 6 or 4: the level that caused the debt
+extern uint32_t s_game_yielded_vblank;  // 1 while the game waits for the vertical blank
+extern uint32_t s_state_requested;
+extern uint32_t s_state_parked;
+extern uint32_t s_vblank_fired_this_frame;
+extern uint32_t s_vblank_executed_this_frame;  // never set in this build
+extern uint32_t s_watchdog_counter;     // accessor calls since the last reset
+extern uintptr_t s_game_stack_top;      // stack address recorded at fiber entry
+extern size_t s_game_stack_last_report; // depth last reported by a stack note
+
+enum : uint32_t {
+  GLUE_BUS_WATCHDOG = 10000000,         // accessor calls without a yield
+  GLUE_INSN_WATCHDOG = 19999999,        // instructions without a chunk boundary (exceeded)
+  GLUE_VBLANK_CHECK_BUDGET = 255711,    // accumulator past which the vblank check runs the budget check
+  GLUE_STACK_RUNAWAY = 29360127,        // 28 MiB less one byte
+};
+
+// Sets the yield site and switches to the scheduler (no effect on the scheduler).
+void glue_yield_to_scheduler(uint32_t site);
+// Stack-depth note at a named yield point (game fiber only); ends the process
+// with exit code 2 past 28 MiB.
+void glue_stack_note(const char* reason);
+// Ends the process with exit code 2 after flushing the standard streams.
+[[noreturn]] void glue_exit_fatal(void);
+
+// The budget check's cheap part, inlined into the accessors and the main loop.
+void glue_budget_charge(void);
+inline void glue_budget_check_fast(void) {
+  if (s_chunk_running && !s_irq_native_active) glue_budget_charge();
+}
+
+// ---- Bus detectors (glue_bus.cpp) -----------------------------------------
+
+struct GlueBusRingEntry {
+  uint32_t address;  // 24 bits
+  uint8_t kind;      // GlueBusKind
+};
+enum GlueBusKind : uint8_t { GLUE_R8, GLUE_R16, GLUE_R32, GLUE_W8, GLUE_W16, GLUE_W32 };
+enum : uint32_t { GLUE_BUS_RING = 64, GLUE_IO_LOG_LINES = 200, GLUE_DETECTOR_LIMIT = 256 };
+
+extern GlueBusRingEntry s_bus_ring[GLUE_BUS_RING];
+extern uint32_t s_bus_ring_head;
+extern uint64_t s_bus_ring_total;
+extern uint32_t s_spin_addr;
+extern uint32_t s_spin_count;
+extern uint32_t s_z80poll_last_addr;
+extern uint32_t s_z80poll_streak;
+extern uint32_t s_io_log_count;
+
+// ---- Interrupt state (glue_irq.cpp) ---------------------------------------
+
+extern uint32_t s_own_vint_latched;
+extern uint32_t s_own_hint_latched;
+extern uint32_t s_pending_irq;             // deferred level (0 none)
+extern uint32_t s_irq_in_progress;         // a deferred handler runs
+extern uint32_t s_native_full_program;     // the step main loop owns the interrupts
+extern uint32_t s_native_pc_scope;         // an instruction scope is open
+extern uint32_t s_native_instruction_open; // an instruction executes inside the scope
+extern uint32_t s_native_vblank_completed; // a native vint completed since the last vblank wait
+extern uint32_t s_rte_real;
+extern uint32_t s_rte_dummy;
+extern int s_interleave_irq;               // -1 until GENESIS_INTERLEAVE_IRQ is read
+
+// Runs every deferred interrupt on the game fiber (vblank wait).
+void own_run_handler_interleaved(uint32_t level);
+
+// ---- "sched" section image (glue_state.cpp, glue_state.md) -----------------
+
+struct GlueSchedImage {
+  uint64_t frame_count;           // 0
+  uint32_t cycle_accumulator;     // 8
+  uint32_t vblank_threshold;      // 12
+  uint32_t audio_cycle_counter;   // 16
+  uint32_t stamp_rebase;          // 20
+  uint32_t hybrid_cycle_counter;  // 24
+  uint32_t ws_margin;             // 28
+  uint8_t controller1_buttons;    // 32
+  uint8_t controller2_buttons;    // 33
+  uint16_t zero34;                // 34
+  uint32_t vblank_fired;          // 36
+  uint32_t vblank_executed;       // 40
+  uint32_t rte_real;              // 44
+  uint32_t rte_dummy;             // 48
+  uint32_t rte_points_at_dummy;   // 52
+  uint32_t early_return;          // 56
+  uint32_t irq_native_active;     // 60
+  uint32_t game_running;          // 64
+  uint32_t resume_pc;             // 68
+  uint32_t yield_site;            // 72
+  uint32_t main_cpu_clock;        // 76
+  uint32_t cycle_divisor;         // 80
+  uint32_t main_cpu_stalls;       // 84
+  uint32_t irq_in_progress;       // 88
+  int32_t chunk_remaining;        // 92
+  uint32_t game_yielded_vblank;   // 96
+  uint32_t irq_cycle_debt;        // 100
+  uint32_t irq_cycle_debt_level;  // 104
+  uint32_t chunk_audio_mark;      // 108
+  uint32_t zero112;               // 112
+  uint32_t chunk_running;         // 116
+  uint32_t chunk_cycles;          // 120
+  uint32_t vint_latched;          // 124
+  uint32_t hint_latched;          // 128
+  uint32_t pending_irq;           // 132
+  uint32_t state_requested;       // 136
+  uint32_t state_parked;          // 140
+  uint32_t spin_addr;             // 144
+  uint32_t spin_count;            // 148
+  uint32_t z80poll_last_addr;     // 152
+  uint32_t z80poll_streak;        // 156
+  uint32_t in_floor;              // 160
+  uint32_t watchdog_counter;      // 164
+  uint32_t split_sp_popped;       // 168
+  int32_t pc_scope;               // 172
+  int32_t instruction_open;       // 176
+  int32_t vblank_completed;       // 180
+  int32_t full_program;           // 184
+  uint32_t zero188;               // 188
+};
+static_assert(sizeof(GlueSchedImage) == GLUE_RB_SCHED_SIZE, "sched section is 192 bytes");
+static_assert(offsetof(GlueSchedImage, cycle_accumulator) == 8);
+static_assert(offsetof(GlueSchedImage, stamp_rebase) == 20);
+static_assert(offsetof(GlueSchedImage, ws_margin) == 28);
+static_assert(offsetof(GlueSchedImage, controller1_buttons) == 32);
+static_assert(offsetof(GlueSchedImage, controller2_buttons) == 33);
+static_assert(offsetof(GlueSchedImage, zero34) == 34);
+static_assert(offsetof(GlueSchedImage, vblank_fired) == 36);
+static_assert(offsetof(GlueSchedImage, rte_points_at_dummy) == 52);
+static_assert(offsetof(GlueSchedImage, early_return) == 56);
+static_assert(offsetof(GlueSchedImage, game_running) == 64);
+static_assert(offsetof(GlueSchedImage, yield_site) == 72);
+static_assert(offsetof(GlueSchedImage, cycle_divisor) == 80);
+static_assert(offsetof(GlueSchedImage, chunk_remaining) == 92);
+static_assert(offsetof(GlueSchedImage, irq_cycle_debt) == 100);
+static_assert(offsetof(GlueSchedImage, chunk_audio_mark) == 108);
+static_assert(offsetof(GlueSchedImage, zero112) == 112);
+static_assert(offsetof(GlueSchedImage, chunk_running) == 116);
+static_assert(offsetof(GlueSchedImage, vint_latched) == 124);
+static_assert(offsetof(GlueSchedImage, pending_irq) == 132);
+static_assert(offsetof(GlueSchedImage, state_parked) == 140);
+static_assert(offsetof(GlueSchedImage, spin_addr) == 144);
+static_assert(offsetof(GlueSchedImage, z80poll_streak) == 156);
+static_assert(offsetof(GlueSchedImage, in_floor) == 160);
+static_assert(offsetof(GlueSchedImage, watchdog_counter) == 164);
+static_assert(offsetof(GlueSchedImage, split_sp_popped) == 168);
+static_assert(offsetof(GlueSchedImage, pc_scope) == 172);
+static_assert(offsetof(GlueSchedImage, instruction_open) == 176);
+static_assert(offsetof(GlueSchedImage, vblank_completed) == 180);
+static_assert(offsetof(GlueSchedImage, full_program) == 184);
+static_assert(offsetof(GlueSchedImage, zero188) == 188);
+
+// ---- Whole-function runtime and interpreter --------------------------------
+// Defined by those modules; glue_interim.cpp holds the least the glue needs
+// until they land (no whole-function code, an interpreter that executes nothing).
+
+struct TailFrame {
+  uint32_t pending;      // 1 while a transfer waits for this frame's drain loop
+  uint32_t target;       // 24-bit guest address of the transfer
+  TailFrame* outer;      // enclosing frame, none for the outermost
+  void (*function)(void);  // the target's generated function, or none
+};
+TailFrame* ferrox_tail_frame_get(void);
+void ferrox_tail_frame_set(TailFrame* frame);
+void ferrox_tail_frame_walk(void (*visit)(uint32_t pending, uint32_t target, void* user), void* user);
+// Runs the whole-function code at a guest address; returns the restored outer frame.
+TailFrame* ferrox_call_addr(uint32_t address);
+// GENESIS_FORCE_INTERP, read once: 1 when the interpreter drives the game.
+int genesis_force_interp(void);
+// Executes the instruction at g_cpu.pc; 0, or a failure status.
+int m68k_interp_step(void);
+// Runs an interrupt handler until its final RTE; 0, or a failure status.
+int m68k_interp_run_handler(uint32_t start);
+extern uint32_t g_m68ki_bad_pc;   // instruction that stopped the last run or step
+extern uint16_t g_m68ki_bad_op;
+extern uint32_t g_split_sp_popped; // stack bytes popped in the current generated routine
+extern uint32_t s_in_floor;        // 1 while a dispatch-miss floor run is in progress
