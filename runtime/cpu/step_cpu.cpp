@@ -13,7 +13,14 @@
 
 #include <cstring>
 
+#include "runtime/cpu/m68k_cpu.h"
 #include "runtime/cpu/step_cpu_internal.h"
+
+// The adapter copies g_cpu into and out of a StepCpu as one block.
+static_assert(sizeof(M68kCpu) == STEP_CPU_REGISTER_BLOCK);
+static_assert(offsetof(StepCpu, d) == offsetof(M68kCpu, d) && offsetof(StepCpu, a) == offsetof(M68kCpu, a) &&
+              offsetof(StepCpu, sr) == offsetof(M68kCpu, sr) && offsetof(StepCpu, pc) == offsetof(M68kCpu, pc) &&
+              offsetof(StepCpu, usp) == offsetof(M68kCpu, usp));
 
 namespace {
 
