@@ -1,0 +1,374 @@
+// Machine record and frame loop: 262 lines of 3420 master cycles; per line the
+// guest's 488-cycle chunk on the game fiber, latched interrupt services, the
+// Z80 slice with carry, the vertical interrupt, row delivery and the
+// horizontal interrupt. Also the row palette, time stamps and the machine's
+// state-file and rollback sections.
+//
+// Sections: record and module state; callbacks; row delivery; frame loop;
+// state file and rollback; diagnostics stubs.
+#include "runtime/machine/machine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/cpu/glue.h"
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/machine_internal.h"
+#include "runtime/machine/vdp_internal.h"
+#include "runtime/machine/vdp_render.h"
+#include "runtime/state/state_services.h"
+
+GenesisMachine g_machine;
+uint8_t g_sndwatch[8192];
+
+namespace {
+
+uint32_t s_line_base;  // master-cycle offset of the current line in the frame
+uint32_t s_z80_off;    // 15 x Z80 cycles already run in the line
+
+// Row palette: 0-63 normal, 64-127 shadow, 128-191 highlight colours of the 64
+// CRAM entries, 192 opaque black, 193-255 the presentation palette.
+uint32_t s_cram_argb[256];
+
+constexpr int kRowMax = GVDP_ROW_MAX;
+uint32_t s_rowbuf[kRowMax];
+uint8_t s_idxbuf[kRowMax];
+GvdpCapturedRow s_raster;
+
+// Host fields of the stored block (zeroed in rollback sections, kept on loads).
+constexpr size_t kVdpHostOff = offsetof(GenesisMachine, vdp) + GVDP_HOST_FIELDS_OFFSET;
+constexpr size_t kVdpHostLen = GVDP_HOST_FIELDS_SIZE;
+constexpr size_t kBusHostOff = offsetof(GenesisMachine, bus_io) + offsetof(GenesisBus, vdp);
+constexpr size_t kBusHostLen = sizeof(GenesisVdp*);
+constexpr size_t kZ80HostOff = offsetof(GenesisMachine, z80);
+constexpr size_t kZ80HostLen = offsetof(Z80Cpu, cycles);
+static_assert(kVdpHostOff == 0x10100 && kVdpHostLen == 32);
+static_assert(kBusHostOff == 0x10120 && kBusHostLen == 8);
+static_assert(kZ80HostOff == 0x161A8 && kZ80HostLen == 40);
+
+// Rollback section trailer.
+constexpr size_t kRbFrameOff = 0x16200;
+constexpr size_t kRbLineOff = 0x16208;
+constexpr size_t kRbStallOff = 0x1620C;
+constexpr size_t kRbSpritesOff = 0x16210;
+constexpr size_t kRbReservedOff = 0x16214;
+static_assert(kRbFrameOff == MACHINE_IMAGE_SIZE && kRbReservedOff + 4 == MACHINE_RB_SIZE);
+
+inline void put_u32(uint8_t* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+inline void put_u64(uint8_t* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+inline uint32_t get_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint64_t get_u64(const uint8_t* p) { return uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32; }
+
+// 9-bit colour of a CRAM word 0000BBB0GGG0RRR0.
+inline unsigned cram_to_9bit(uint16_t v) { return ((v >> 1) & 7) | ((v >> 2) & 0x38) | ((v >> 3) & 0x1C0); }
+
+// ---- callbacks ---------------------------------------------------------------
+
+uint16_t vdp_bus_read(void*, uint32_t address) { return uint16_t(gbus_read16(&g_machine.bus_io, address)); }
+
+void colour_cb(void*, int index, uint16_t value) {
+  if (index < 0 || index >= 64) return;
+  unsigned c = cram_to_9bit(value);
+  s_cram_argb[index] = genesis_dac_colors[GENESIS_DAC_NORMAL][c];
+  s_cram_argb[index + 64] = genesis_dac_colors[GENESIS_DAC_SHADOW][c];
+  s_cram_argb[index + 128] = genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][c];
+}
+
+uint8_t z80_read(void* user, uint16_t address) { return gbus_z80_read(static_cast<GenesisBus*>(user), address); }
+void z80_write(void* user, uint16_t address, uint8_t value) {
+  gbus_z80_write(static_cast<GenesisBus*>(user), address, value);
+}
+// I/O ports put the accumulator on the high address lines.
+uint8_t z80_port_in(Z80Cpu* z80, uint8_t port) {
+  return gbus_z80_read(static_cast<GenesisBus*>(z80->user), uint16_t(z80->a << 8 | port));
+}
+void z80_port_out(Z80Cpu* z80, uint8_t port, uint8_t value) {
+  gbus_z80_write(static_cast<GenesisBus*>(z80->user), uint16_t(z80->a << 8 | port), value);
+}
+
+void rebuild_colour_cache() {
+  for (int i = 0; i < 64; ++i) colour_cb(nullptr, i, g_machine.vdp.cram[i]);
+}
+
+// PC 0 and a cleared interrupt state; the other registers keep their values.
+void z80_reset_line() {
+  Z80Cpu& z = g_machine.z80;
+  z.pc = 0;
+  z.interrupt_mode = 0;
+  z.iff_delay = 0;
+  z.state &= uint8_t(~(Z80_STATE_IFF1 | Z80_STATE_IFF2 | Z80_STATE_HALTED | Z80_STATE_INT_PENDING |
+                       Z80_STATE_NMI_PENDING));
+  z.int_data = 0xFF;
+}
+
+void wire_host_fields() {
+  GenesisMachine& m = g_machine;
+  m.vdp.dma_read = vdp_bus_read;
+  m.vdp.dma_read_user = nullptr;
+  m.vdp.cram_changed = colour_cb;
+  m.vdp.cram_changed_user = nullptr;
+  m.bus_io.vdp = &m.vdp;
+  m.z80.read = z80_read;
+  m.z80.write = z80_write;
+  m.z80.port_in = z80_port_in;
+  m.z80.port_out = z80_port_out;
+  m.z80.user = &m.bus_io;
+}
+
+// ---- row delivery --------------------------------------------------------------
+
+void convert_row(NativeRow* nr) {
+  for (int i = 0; i < nr->count; ++i) nr->argb[i] = s_cram_argb[nr->idx[i]];
+  nr->argb_ready = 1;
+}
+
+void native_row_prepare(NativeRow* nr) {
+  int count = nr->captured ? gvdp_compose_captured(nr->captured, nr->idx)
+                           : gvdp_render_scanline(nr->machine, nr->row, nr->idx);
+  nr->count = count < 0 ? 0 : count > kRowMax ? kRowMax : count;
+  if (nr->captured) {
+    std::memcpy(&s_cram_argb[193], nr->captured->host_colors, GVDP_HOST_COLORS * sizeof(uint32_t));
+  } else if (const uint32_t* host = gvdp_host_palette()) {
+    std::memcpy(&s_cram_argb[193], host, GVDP_HOST_COLORS * sizeof(uint32_t));
+  } else if (gvdp_ext_active()) {
+    for (int i = 0; i < 48; ++i)
+      s_cram_argb[193 + i] =
+          genesis_dac_colors[GENESIS_DAC_NORMAL][cram_to_9bit(gvdp_ext_color(nr->row, 1 + i / 16, i % 16))];
+  }
+  nr->prepared = 1;
+}
+
+const uint32_t* native_row_fetch(NativeRow* nr) {
+  if (nr->argb_ready) return nr->argb;
+  if (!nr->prepared) native_row_prepare(nr);
+  convert_row(nr);
+  return nr->argb;
+}
+
+struct FrameSinks {
+  GenesisRowSink sink;
+  void* sink_user;
+  const GenesisRowPresentation* hooks;
+  void* hook_user;                    // U
+  const GenesisIndexedSink* indexed;  // or null
+};
+
+void deliver_row(const FrameSinks& fs, int r) {
+  GenesisVdp* vdp = &g_machine.vdp;
+  NativeRow nr = {vdp, r, 0, 0, 0, s_idxbuf, s_rowbuf, nullptr};
+  if (fs.hooks && fs.hooks->decide) {
+    int v = fs.hooks->decide(fs.hook_user);
+    if (v != 0) {
+      if (!(v & 2)) {
+        gvdp_evaluate_scanline(vdp, r);  // the following rows depend on its sprite state
+      } else if (gvdp_capture_presented_scanline(vdp, r, &s_raster)) {
+        nr.captured = &s_raster;
+      } else {
+        native_row_prepare(&nr);
+        convert_row(&nr);
+      }
+      if (fs.hooks->presenter)
+        fs.hooks->presenter(fs.hook_user, vdp, r, gvdp_active_width(vdp), native_row_fetch, &nr, nr.captured);
+      return;
+    }
+  }
+  if (fs.indexed && fs.indexed->indexed) {
+    native_row_prepare(&nr);
+    if (!fs.indexed->predicate || fs.indexed->predicate(fs.indexed->user, r, nr.count)) {
+      fs.indexed->indexed(fs.indexed->user, r, s_idxbuf, nr.count, s_cram_argb);
+      return;
+    }
+  }
+  if (!nr.prepared) native_row_prepare(&nr);
+  if (!nr.argb_ready) convert_row(&nr);
+  fs.sink(fs.sink_user, r, s_rowbuf, nr.count);
+}
+
+// ---- frame loop -------------------------------------------------------------
+
+void run_z80_slice() {
+  GenesisMachine& m = g_machine;
+  if (!m.bus_io.reset_released || m.bus_io.busreq) return;  // held: the carry waits
+  if (m.bus_io.reset_pending) {
+    m.bus_io.reset_pending = 0;
+    z80_reset_line();
+  }
+  m.z80.cycles = 0;
+  uint32_t n = m.z80_carry;
+  uint32_t previous = 0;
+  while (n < MACHINE_Z80_PER_LINE) {
+    s_z80_off = 15 * n;
+    z80_step(&m.z80);
+    n += m.z80.cycles - previous;
+    previous = m.z80.cycles;
+  }
+  m.z80_carry = n - MACHINE_Z80_PER_LINE;
+}
+
+}  // namespace
+
+GenesisBus* machine_init(void) {
+  GenesisMachine& m = g_machine;
+  std::memset(&m, 0, sizeof m);
+  gvdp_init(&m.vdp);
+  gbus_init(&m.bus_io, &m.vdp);
+  z80_init(&m.z80);
+  z80_reset_line();
+  s_cram_argb[192] = 0xFF000000u;
+  wire_host_fields();
+  return &m.bus_io;
+}
+
+void machine_run_frame_ex(GenesisRowSink sink, void* sink_user, const GenesisRowPresentation* hooks) {
+  GenesisMachine& m = g_machine;
+  GenesisVdp* vdp = &m.vdp;
+  FrameSinks fs = {sink, sink_user, hooks, sink_user, nullptr};
+  if (sink == genesis_indexed_sink_adapter && sink_user) {
+    fs.indexed = static_cast<const GenesisIndexedSink*>(sink_user);
+    fs.hook_user = fs.indexed->user;
+  }
+  // The frame's height is taken once: a mid-frame V30 switch shows next frame.
+  const int height = gvdp_screen_height(vdp);
+  for (int line = 0; line < int(MACHINE_LINES); ++line) {
+    int flags = gvdp_begin_scanline(vdp, line);
+    s_line_base = uint32_t(line) * MACHINE_MASTER_PER_LINE;
+    s_z80_off = 0;
+    g_snd_line = line;
+    glue_run_game_chunk(MACHINE_68K_PER_LINE);
+    // An interrupt held earlier because the guest could not take it goes now.
+    glue_own_vint_service_latched(vdp);
+    glue_own_hint_service_latched(vdp);
+    run_z80_slice();
+    if (flags & GVDP_IRQ_VINT) {
+      // The Z80's INT stays latched until it accepts it.
+      m.z80.state |= Z80_STATE_INT_PENDING;
+      glue_own_interrupt(6, vdp);
+    }
+    if (line < height) {
+      int d = gvdp_interlace_double(vdp);
+      for (int k = 0; k <= d; ++k) {
+        int r = (line << d) + k;
+        if (!sink)
+          gvdp_evaluate_scanline(vdp, r);
+        else
+          deliver_row(fs, r);
+      }
+    }
+    if (flags & GVDP_IRQ_HINT) glue_own_interrupt(4, vdp);
+    m.master_count += MACHINE_MASTER_PER_LINE;
+  }
+  g_snd_frame += 1;
+}
+
+void machine_run_frame(GenesisRowSink sink, void* sink_user) { machine_run_frame_ex(sink, sink_user, nullptr); }
+
+uint32_t machine_z80_stamp(void) { return s_line_base + s_z80_off; }
+uint32_t machine_z80_pc(void) { return g_machine.z80.pc; }
+
+void machine_set_pad(int index, uint16_t bits) {
+  if (index < 0 || index > 1) return;
+  gbus_set_pad(&g_machine.bus_io, index, bits);
+}
+
+void machine_set_pad_type(int index, int type) { gbus_set_pad_type(&g_machine.bus_io, index, type); }
+
+void genesis_indexed_sink_adapter(void* record, int row, const uint32_t* pixels, int count) {
+  const GenesisIndexedSink* s = static_cast<const GenesisIndexedSink*>(record);
+  if (!s || !s->argb) return;
+  s->argb(s->user, row, pixels, count);
+}
+
+// ---- state file and rollback ------------------------------------------------
+
+namespace {
+
+// Copies a stored image over the block, keeping the running machine's host
+// fields and the cartridge's SRAM geometry.
+void apply_image(const uint8_t* image) {
+  GenesisMachine& m = g_machine;
+  GenesisBus& b = m.bus_io;
+  uint32_t start = b.sram_start, end = b.sram_end, size = b.sram_size;
+  uint8_t present = b.sram_present, beyond = b.sram_beyond_rom;
+  std::memcpy(&m, image, MACHINE_IMAGE_SIZE);
+  wire_host_fields();
+  b.sram_start = start;
+  b.sram_end = end;
+  b.sram_size = size;
+  b.sram_present = present;
+  b.sram_beyond_rom = beyond;
+}
+
+uint8_t s_load_buf[MACHINE_STATE_SIZE];
+
+}  // namespace
+
+int machine_save_state(FILE* file) {
+  if (!file) return 0;
+  uint8_t frame[8];
+  put_u64(frame, g_snd_frame);
+  if (std::fwrite(&g_machine, 1, MACHINE_IMAGE_SIZE, file) != MACHINE_IMAGE_SIZE) return 0;
+  return std::fwrite(frame, 1, sizeof frame, file) == sizeof frame ? 1 : 0;
+}
+
+int machine_load_state(FILE* file) {
+  // Read the whole section before touching the machine: a short file must not
+  // leave a half-loaded machine behind.
+  if (!file || std::fread(s_load_buf, 1, MACHINE_STATE_SIZE, file) != MACHINE_STATE_SIZE) {
+    std::fprintf(stderr, "[machine] state load refused: short machine section\n");
+    return 0;
+  }
+  gvdp_hd_reset();
+  apply_image(s_load_buf);
+  g_snd_frame = uint32_t(get_u64(s_load_buf + MACHINE_IMAGE_SIZE));
+  rebuild_colour_cache();
+  return 1;
+}
+
+size_t machine_rb_save(void* buffer, size_t length) {
+  if (!buffer) return MACHINE_RB_SIZE;
+  if (length < MACHINE_RB_SIZE) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  std::memcpy(out, &g_machine, MACHINE_IMAGE_SIZE);
+  std::memset(out + kVdpHostOff, 0, kVdpHostLen);
+  std::memset(out + kBusHostOff, 0, kBusHostLen);
+  std::memset(out + kZ80HostOff, 0, kZ80HostLen);
+  put_u64(out + kRbFrameOff, g_snd_frame);
+  put_u32(out + kRbLineOff, uint32_t(g_snd_line));
+  put_u32(out + kRbStallOff, uint32_t(gvdp_rb_pending_stall()));
+  put_u32(out + kRbSpritesOff, gvdp_unlimited_sprites());
+  put_u32(out + kRbReservedOff, 0);
+  return MACHINE_RB_SIZE;
+}
+
+int machine_rb_load(const void* buffer, size_t length) {
+  if (!buffer) return 0;
+  if (length != MACHINE_RB_SIZE) {
+    std::fprintf(stderr, "[machine] rollback section refused: %zu bytes, expected %u\n", length,
+                 unsigned(MACHINE_RB_SIZE));
+    return 0;
+  }
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  gvdp_hd_reset();
+  apply_image(in);
+  g_snd_frame = uint32_t(get_u64(in + kRbFrameOff));
+  g_snd_line = int32_t(get_u32(in + kRbLineOff));
+  gvdp_rb_set_pending_stall(int32_t(get_u32(in + kRbStallOff)));
+  gvdp_set_unlimited_sprites(get_u32(in + kRbSpritesOff));
+  rebuild_colour_cache();
+  return 1;
+}
+
+// ---- diagnostics stubs ------------------------------------------------------
+
+void snd_trace_dump(const char*) { std::fputs("[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr); }
+void z80_ram_dump(const char*) { std::fputs("[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr); }
+
+// ---- internal (tests) -------------------------------------------------------
+
+const uint32_t* machine_row_palette(void) { return s_cram_argb; }
