@@ -44,6 +44,7 @@ count:  addq.w  #3,d0
         subq.l  #1,d2                   | d2 = -1: N set
         smi     d3                      | true: $FF
         seq     d4                      | false: $00
+        beq.s   done                    | not taken: 8 cycles, the row says 10
         bsr.s   sub                     | pushes the address of back
 back:   addq.l  #1,a0
         bra.s   done

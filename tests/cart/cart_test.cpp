@@ -113,6 +113,21 @@ TEST_F(Cart, UndefinedWordsGiveIllegalRows) {
   EXPECT_EQ(beq->word_count, 2);
 }
 
+TEST_F(Cart, ShortBranchRowCountsTakenBodyReportsNotTaken) {
+  const StepOperation* beq = row_at(0x20E);
+  ASSERT_NE(beq, nullptr);
+  ASSERT_EQ(beq->words[0] & 0xFF00, 0x6700);
+  EXPECT_EQ(beq->cycles, 10u);
+  for (uint16_t sr : {0x2700, 0x2704}) {
+    m68k_step_init(&cpu, &kBus, &bus);
+    cpu.sr = sr;
+    cpu.pc = 0x20E;
+    ASSERT_EQ(m68k_step_execute(&cpu, beq), STEP_EXECUTED);
+    EXPECT_EQ(cpu.cycles, sr & 4 ? 10u : 8u);
+    EXPECT_EQ(cpu.pc, sr & 4 ? 0x20Eu + 2 + (beq->words[0] & 0xFF) : 0x210u);
+  }
+}
+
 TEST_F(Cart, RunsFromResetToItsClosingLoop) {
   ASSERT_EQ(m68k_step_reset(&cpu), STEP_EXECUTED);
   ASSERT_EQ(cpu.pc, 0x200u);
@@ -124,7 +139,7 @@ TEST_F(Cart, RunsFromResetToItsClosingLoop) {
     steps++;
   }
   // Every instruction up to the first pass of the closing BRA.S to itself.
-  EXPECT_EQ(cpu.cycles, 8u + 6 * 4 + 5 * 10 + 14 + 8 + 6 + 4 + 18 + 4 + 10 + 8 + 10 + 10);
+  EXPECT_EQ(cpu.cycles, 8u + 6 * 4 + 5 * 10 + 14 + 8 + 6 + 4 + 8 + 18 + 4 + 10 + 8 + 10 + 10);
   EXPECT_EQ(cpu.d[0], 18u);
   EXPECT_EQ(cpu.d[1], 0xFFFFu);
   EXPECT_EQ(cpu.d[2], 0xFFFFFFFFu);
@@ -135,7 +150,7 @@ TEST_F(Cart, RunsFromResetToItsClosingLoop) {
   EXPECT_EQ(cpu.a[7], 0xFFFE00u - 4);
   // BSR pushed the address of the instruction after it.
   const uint8_t* ret = &bus.ram[0xFE00 - 4];
-  EXPECT_EQ((uint32_t)(ret[0] << 24 | ret[1] << 16 | ret[2] << 8 | ret[3]), 0x210u);
+  EXPECT_EQ((uint32_t)(ret[0] << 24 | ret[1] << 16 | ret[2] << 8 | ret[3]), 0x212u);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ struct GenImage {
 
 // Loads a file at base. 1, or 0 with "gen: ..." on stderr.
 int gen_image_load(GenImage* img, const char* path, uint32_t base);
+// Loads a cartridge image at 0 through the ROM reader (size and "SEGA"
+// header checked). 1, or 0 with the reader's message on stderr.
+int gen_image_load_rom(GenImage* img, const char* path);
 // Points img->view at img (call after filling or moving the record).
 void gen_image_bind(GenImage* img);
 // Byte / big-endian word at a guest address ($FF / $FFFF when absent).

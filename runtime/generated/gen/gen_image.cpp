@@ -40,6 +40,17 @@ int gen_image_load(GenImage* img, const char* path, uint32_t base) {
   return 1;
 }
 
+int gen_image_load_rom(GenImage* img, const char* path) {
+  RomImage rom;
+  if (!rom_parse(path, &rom)) return 0;
+  img->base = 0;
+  img->sparse.clear();
+  img->bytes.assign(rom.data, rom.data + rom.size);
+  rom_free(&rom);
+  gen_image_bind(img);
+  return 1;
+}
+
 int gen_image_has(const GenImage* img, uint32_t address) {
   if (!img->sparse.empty()) return img->sparse.count(address) != 0;
   uint32_t off = address - img->base;

@@ -154,8 +154,12 @@ int main(int argc, char** argv) {
         return 2;
       }
     if (image.empty()) return usage();
+    // Cartridge images go through the ROM reader; the work-RAM routine's image
+    // is plain bytes at its base.
     GenImage img;
-    if (!gen_image_load(&img, image.c_str(), cfg.code_base)) return 1;
+    bool cartridge = cfg.code_base == 0;
+    if (cartridge ? !gen_image_load_rom(&img, image.c_str()) : !gen_image_load(&img, image.c_str(), cfg.code_base))
+      return 1;
     if (cfg.image_size && img.bytes.size() != cfg.image_size) {
       fprintf(stderr, "gen: %s holds %zu bytes; %s needs an image of %u bytes\n", image.c_str(),
               img.bytes.size(), cfg.prefix.c_str(), cfg.image_size);
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gen: %s needs --reference <image of the main module>\n", cfg.prefix.c_str());
         return 2;
       }
-      if (!gen_image_load(&ref, reference.c_str(), cfg.code_base)) return 1;
+      if (!gen_image_load_rom(&ref, reference.c_str())) return 1;
       if (ref.bytes.size() != img.bytes.size()) {
         fprintf(stderr, "gen: reference %s differs in size from %s\n", reference.c_str(), image.c_str());
         return 1;
