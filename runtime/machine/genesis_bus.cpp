@@ -189,7 +189,11 @@ uint32_t read_word(GenesisBus* bus, uint32_t address, bool side_effects) {
     return uint32_t(bus->sram[o]) << 8 | bus->sram[(o + 1) % bus->sram_size];
   }
   if (a < kRomSize) return rom_word(a);
-  // No second ROM is ever installed: $400000-$7FFFFF reads as unmapped.
+  if (g_rom_ext && a <= 0x7FFFFF && a - kRomSize < g_rom_ext_size) {
+    uint32_t o = a - kRomSize;
+    uint8_t lo = o + 1 < g_rom_ext_size ? g_rom_ext[o + 1] : 0xFF;  // a missing low byte reads $FF
+    return uint32_t(g_rom_ext[o]) << 8 | lo;
+  }
   if (exp_word_hit(a)) {
     const uint8_t* p = s_exp_ram + (a - s_exp_base);
     return uint32_t(p[0]) << 8 | p[1];

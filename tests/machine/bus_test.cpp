@@ -372,6 +372,20 @@ TEST_F(BusTest, SramWindowAndEnable) {
   EXPECT_EQ(gbus_read8(bus, 0x200010), 0x5A);
 }
 
+TEST_F(BusTest, SecondRomWindow) {
+  static uint8_t ext[5] = {1, 2, 3, 4, 5};
+  g_rom_ext = ext;
+  g_rom_ext_size = 5;
+  EXPECT_EQ(gbus_read16(bus, 0x400000), 0x0102u);
+  EXPECT_EQ(gbus_read16(bus, 0x400004), 0x05FFu) << "a missing low byte reads $FF";
+  EXPECT_EQ(gbus_read8(bus, 0x400003), 0x04);
+  EXPECT_EQ(gbus_read16(bus, 0x400006), 0xFFFFFFFFu) << "beyond its size: unmapped";
+  gbus_write16(bus, 0x400000, 0xFFFF);
+  EXPECT_EQ(ext[0], 1) << "read only";
+  g_rom_ext = nullptr;
+  g_rom_ext_size = 0;
+}
+
 TEST_F(BusTest, ExpansionRamWindow) {
   static uint8_t mem[0x100];
   EXPECT_EQ(gbus_map_expansion_ram(0x7FFFFE, mem, 0x100), 0);

@@ -12,6 +12,8 @@ FakeGuest g_fake;
 // Execution core state the memory map reads.
 uint8_t g_ram[GLUE_RAM_SIZE];
 uint8_t g_rom[GLUE_ROM_SIZE + 1];
+uint8_t* g_rom_ext;
+uint32_t g_rom_ext_size;
 uint32_t g_audio_cycle_counter;
 uint32_t g_68k_stamp_rebase;
 
@@ -25,6 +27,8 @@ void fake_guest_reset(void) {
   std::memset(g_ram, 0, sizeof g_ram);
   std::memset(g_rom, 0, sizeof g_rom);
   g_rom[GLUE_ROM_SIZE] = 0xFF;
+  g_rom_ext = nullptr;
+  g_rom_ext_size = 0;
   g_audio_cycle_counter = 0;
   g_68k_stamp_rebase = 0;
   g_snd_frame = 0;
