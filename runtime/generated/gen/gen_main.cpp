@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
         return 2;
       }
     if (image.empty()) return usage();
+    if (cfg.diff_module && reference.empty()) {
+      fprintf(stderr, "gen: %s needs --reference <image of the main module>\n", cfg.prefix.c_str());
+      return 2;
+    }
     // Cartridge images go through the ROM reader; the work-RAM routine's image
     // is plain bytes at its base.
     GenImage img;
@@ -172,10 +176,6 @@ int main(int argc, char** argv) {
     }
     GenImage ref;
     if (cfg.diff_module) {
-      if (reference.empty()) {
-        fprintf(stderr, "gen: %s needs --reference <image of the main module>\n", cfg.prefix.c_str());
-        return 2;
-      }
       if (!gen_image_load_rom(&ref, reference.c_str())) return 1;
       if (ref.bytes.size() != img.bytes.size()) {
         fprintf(stderr, "gen: reference %s differs in size from %s\n", reference.c_str(), image.c_str());
