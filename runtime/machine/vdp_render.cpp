@@ -1,0 +1,755 @@
+// VDP scanline renderer: row geometry, plane and window fetch, priority merge
+// with shadow/highlight, widescreen columns and bars, row capture and
+// composition, and the host extension hooks.
+//
+// Sections: host hooks / widescreen settings and geometry / priority table /
+// plane fetch / composition / rows.
+//
+// The plane fetch and the composition work on byte lanes: a tile row's four
+// pattern bytes become eight layer bytes in one 64-bit value through a lookup
+// table, and the merge evaluates eight positions per step with lane masks.
+// Both rely on a little-endian host (lane 0 = lowest byte = leftmost pixel).
+#include <bit>
+#include <cstring>
+
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/vdp.h"
+#include "runtime/machine/vdp_render.h"
+#include "runtime/machine/vdp_render_internal.h"
+
+static_assert(std::endian::native == std::endian::little, "byte-lane code assumes little-endian");
+
+// ---- host hooks ------------------------------------------------------------------
+
+namespace {
+
+struct SpriteBank {
+  const uint8_t* data;
+  uint32_t bytes;
+  const uint8_t* lines;
+};
+
+uint32_t s_host_palette[GVDP_HOST_COLORS];
+bool s_host_palette_on;
+uint8_t s_ext_tiles[2048];
+bool s_ext_on;
+uint16_t s_ext_top[48];
+uint16_t s_ext_bottom[48];
+int s_ext_split = 0x100000;
+SpriteBank s_banks[2];
+GvdpHostSpriteFn s_host_sprites;
+void* s_host_sprites_user;
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+}  // namespace
+
+int gvdp_set_host_palette(const uint32_t* colours, int count) {
+  if (count > GVDP_HOST_COLORS) return 0;
+  for (int i = 0; i < GVDP_HOST_COLORS; ++i)
+    s_host_palette[i] = (colours && i < count) ? colours[i] : kOpaqueBlack;
+  s_host_palette_on = count > 0 && colours != nullptr;
+  return 1;
+}
+
+const uint32_t* gvdp_host_palette(void) { return s_host_palette_on ? s_host_palette : nullptr; }
+
+void gvdp_set_ext_tiles(const uint8_t* table) {
+  if (table) std::memcpy(s_ext_tiles, table, sizeof s_ext_tiles);
+  s_ext_on = table != nullptr;
+}
+
+int gvdp_ext_active(void) { return s_ext_on ? 1 : 0; }
+const uint8_t* gvdp_ext_tiles(void) { return s_ext_on ? s_ext_tiles : nullptr; }
+
+int gvdp_ext_line(int pattern) {
+  if (!s_ext_on) return 0;
+  int v = s_ext_tiles[pattern & 0x7FF];
+  return v > 3 ? 0 : v;
+}
+
+void gvdp_set_ext_colors(const uint16_t* top, const uint16_t* bottom, int split) {
+  if (top) std::memcpy(s_ext_top, top, sizeof s_ext_top);
+  else std::memset(s_ext_top, 0, sizeof s_ext_top);
+  if (bottom) std::memcpy(s_ext_bottom, bottom, sizeof s_ext_bottom);
+  else std::memcpy(s_ext_bottom, s_ext_top, sizeof s_ext_bottom);
+  s_ext_split = split;
+}
+
+uint16_t gvdp_ext_color(int row, int line, int colour) {
+  if (line < 1 || line > 3 || colour < 0 || colour > 15) return 0;
+  const uint16_t* set = row < s_ext_split ? s_ext_top : s_ext_bottom;
+  return set[(line - 1) * 16 + colour];
+}
+
+int gvdp_set_sprite_patterns_bank(int bank, const uint8_t* data, uint32_t bytes,
+                                  const uint8_t* lines) {
+  if (bank != 0 && bank != 1) return 0;
+  if (!data) {
+    s_banks[bank] = SpriteBank{nullptr, 0, nullptr};
+    return 1;
+  }
+  if (bytes < 1 || bytes > 65536 || bytes % 32 != 0) return 0;
+  s_banks[bank] = SpriteBank{data, bytes, lines};
+  return 1;
+}
+
+int gvdp_set_sprite_patterns(const uint8_t* data, uint32_t bytes, const uint8_t* lines) {
+  return gvdp_set_sprite_patterns_bank(0, data, bytes, lines);
+}
+
+const uint8_t* gvdp_sprite_patterns(uint8_t b2, uint32_t* bytes) {
+  const SpriteBank& bank = s_banks[(b2 >> 6) & 1];
+  if ((b2 & 0x80) && bank.data) {
+    if (bytes) *bytes = bank.bytes;
+    return bank.data;
+  }
+  if (bytes) *bytes = 0;
+  return nullptr;
+}
+
+static int bank_line_raw(const SpriteBank& bank, int pattern) {
+  if (!bank.lines || pattern < 0 || (uint32_t)pattern * 32 >= bank.bytes) return 0;
+  return bank.lines[pattern];
+}
+
+int gvdp_sprite_pattern_line(uint8_t b2, int pattern) {
+  const SpriteBank& bank = s_banks[(b2 >> 6) & 1];
+  if ((b2 & 0x80) && bank.data) {
+    int v = bank_line_raw(bank, pattern);
+    return v > 3 ? 0 : v;
+  }
+  return gvdp_ext_line(pattern);
+}
+
+int gvdp_sprite_palette_line(uint8_t b2, int pattern, int nonzero_palette) {
+  const SpriteBank& bank = s_banks[(b2 >> 6) & 1];
+  int raw;
+  if ((b2 & 0xA0) && bank.data) raw = bank_line_raw(bank, pattern);
+  else raw = s_ext_on ? s_ext_tiles[pattern & 0x7FF] : 0;
+  int line = raw & 0x7F;
+  if (line < 1 || line > 3) return 0;
+  // A line on a sprite with its own palette needs the explicit override bit.
+  if (nonzero_palette && !(raw & 0x80)) return 0;
+  return line;
+}
+
+void gvdp_set_host_sprites(GvdpHostSpriteFn callback, void* user) {
+  s_host_sprites = callback;
+  s_host_sprites_user = user;
+  if (!callback) gvdp_set_host_palette(nullptr, 0);
+}
+
+int gvdp_host_hooks_set(void) {
+  return (s_host_palette_on || s_ext_on || s_banks[0].data || s_banks[1].data ||
+          s_host_sprites)
+             ? 1
+             : 0;
+}
+
+// ---- widescreen settings and geometry ------------------------------------------------
+
+static int s_ws_extra;
+static int s_ws_canvas_w;
+static int s_ws_bar_black;
+static int s_ws_bgdiag;
+
+void gvdp_set_ws_extra(int columns) { s_ws_extra = columns; }
+
+void gvdp_set_ws_canvas(int width) {
+  s_ws_canvas_w = width < 0 ? 0 : width > GVDP_ROW_MAX ? GVDP_ROW_MAX : width;
+}
+
+int gvdp_set_ws_bar_black(int flag) {
+  s_ws_bar_black = flag ? 1 : 0;
+  return s_ws_bar_black;
+}
+
+void gvdp_set_bgdiag(int flag) { s_ws_bgdiag = flag; }
+
+const char* gvdp_plane_implementation(void) { return "BATCHED"; }
+
+void gvdp_row_geometry(const GenesisVdp* vdp, GvdpRowGeometry* g) {
+  bool h40 = vdp->regs[12] & 1;
+  g->screen = h40 ? 320 : 256;
+  int max_extra = h40 ? 96 : 128;
+  g->extra = s_ws_extra < 0 ? 0 : s_ws_extra > max_extra ? max_extra : s_ws_extra;
+  g->active = g->screen + 2 * g->extra;
+  g->width = g->active > s_ws_canvas_w ? g->active : s_ws_canvas_w;
+  if (g->width > GVDP_ROW_MAX) g->width = GVDP_ROW_MAX;
+  g->left_bar = (g->width - g->active) / 2;
+  g->origin = g->left_bar + g->extra;
+  g->backdrop = vdp->regs[7] & 0x3F;
+  g->bar_color = s_ws_bar_black ? (uint8_t)GVDP_INDEX_BLACK : g->backdrop;
+}
+
+int gvdp_active_width(const GenesisVdp* vdp) {
+  GvdpRowGeometry g;
+  gvdp_row_geometry(vdp, &g);
+  return g.width;
+}
+
+// ---- priority table -------------------------------------------------------------------
+
+// sprite high > A high > B high > sprite low > A low > B low > backdrop; only
+// opaque pixels count.
+const uint8_t s_layer_select[64] = {
+    0, 2, 0, 6, 1, 2, 1, 6, 0, 2, 0, 6, 5, 5, 5, 6,  //
+    3, 3, 3, 6, 3, 3, 3, 6, 3, 3, 3, 6, 5, 5, 5, 6,  //
+    0, 2, 0, 6, 1, 2, 1, 6, 0, 2, 0, 6, 5, 5, 5, 6,  //
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  //
+};
+
+// ---- plane fetch ----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kLanes1 = 0x0101010101010101ull;
+constexpr uint64_t kLanesHi = 0x8080808080808080ull;
+
+// For each palette and pattern byte (left pixel in the high nibble): the two
+// layer bytes, left pixel in the low byte; opaque pixels carry the opaque bit
+// and the palette. The flipped table has the two pixels swapped.
+struct SpreadTables {
+  uint16_t normal[4][256];
+  uint16_t flipped[4][256];
+  constexpr SpreadTables() : normal(), flipped() {
+    for (int pal = 0; pal < 4; ++pal) {
+      for (int v = 0; v < 256; ++v) {
+        int left = v >> 4, right = v & 15;
+        int lb = left ? (GVDP_LAYER_OPAQUE | pal << 4 | left) : 0;
+        int rb = right ? (GVDP_LAYER_OPAQUE | pal << 4 | right) : 0;
+        normal[pal][v] = (uint16_t)(lb | rb << 8);
+        flipped[pal][v] = (uint16_t)(rb | lb << 8);
+      }
+    }
+  }
+};
+constexpr SpreadTables kSpread;
+
+struct PlaneSource {
+  const uint8_t* vram;
+  uint32_t base;        // name table base
+  uint32_t width_mask;  // plane width in pixels - 1
+  uint32_t wc;          // name table width in cells
+  uint32_t y_mask;      // plane height in pixels - 1
+  int th_shift;         // log2 of the tile height
+  uint32_t pattern_bytes;
+  int layer;            // HD layer: 0 plane A / window, 1 plane B
+  bool hd;
+  bool host;            // host colour lines active
+};
+
+inline uint32_t be32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// Spreads a tile row into eight layer bytes, leftmost pixel in lane 0.
+inline uint64_t spread_row(const uint8_t* pat, uint32_t palette, bool hflip, bool priority) {
+  uint64_t v;
+  if (!hflip) {
+    const uint16_t* t = kSpread.normal[palette];
+    v = (uint64_t)t[pat[0]] | (uint64_t)t[pat[1]] << 16 | (uint64_t)t[pat[2]] << 32 |
+        (uint64_t)t[pat[3]] << 48;
+  } else {
+    const uint16_t* t = kSpread.flipped[palette];
+    v = (uint64_t)t[pat[3]] | (uint64_t)t[pat[2]] << 16 | (uint64_t)t[pat[1]] << 32 |
+        (uint64_t)t[pat[0]] << 48;
+  }
+  return priority ? v | kLanesHi : v;
+}
+
+// n pixels of one plane from plane coordinates (px, py) into dst[pos ..],
+// a tile row at a time. Each tile stores a full 8-byte lane value; the bytes
+// past the span are overwritten by the next span (spans go left to right) or
+// land in the buffer's slack.
+void fetch_plane_span(const PlaneSource& s, int px, int py, int n, uint8_t* dst, int pos,
+                      uint8_t* host_dst) {
+  uint32_t y = (uint32_t)py & s.y_mask;
+  uint32_t th = 1u << s.th_shift;
+  uint32_t row_addr = (s.base + (y >> s.th_shift) * s.wc * 2) & 0xFFFF;
+  uint32_t fine = y & (th - 1);
+  uint32_t x = (uint32_t)px & s.width_mask;
+  while (n > 0) {
+    uint32_t entry_addr = (row_addr + (x >> 3) * 2) & 0xFFFF;
+    uint32_t entry = (uint32_t)s.vram[entry_addr] << 8 | s.vram[(entry_addr + 1) & 0xFFFF];
+    bool priority = entry & 0x8000;
+    uint32_t palette = (entry >> 13) & 3;
+    bool vflip = entry & 0x1000;
+    bool hflip = entry & 0x0800;
+    uint32_t pattern = entry & 0x7FF;
+    uint32_t prow = vflip ? th - 1 - fine : fine;
+    const uint8_t* pat = s.vram + ((pattern * s.pattern_bytes + prow * 4) & 0xFFFF);
+    int first = (int)(x & 7);
+    int count = 8 - first < n ? 8 - first : n;
+    uint64_t v = spread_row(pat, palette, hflip, priority) >> (8 * first);
+    std::memcpy(dst + pos, &v, 8);
+    int line = 0;
+    if (s.host && palette == 0) line = gvdp_ext_line((int)pattern);
+    if (s.host) {
+      for (int i = 0; i < count; ++i) {
+        uint8_t c = dst[pos + i] & 0x0F;
+        host_dst[pos + i] = (line && c) ? (uint8_t)(GVDP_INDEX_HOST + 16 * (line - 1) + c) : 0;
+      }
+    }
+    if (s.hd) {
+      int base = line ? 177 + 16 * line : (int)palette * 16;
+      gvdp_hd_emit(s.layer, pos, count, be32(pat), first, hflip, base, priority, 0xFF);
+    }
+    pos += count;
+    n -= count;
+    x = (x + (uint32_t)count) & s.width_mask;
+  }
+}
+
+inline uint32_t cells_of(uint32_t code) { return code == 1 ? 64 : code == 3 ? 128 : 32; }
+
+inline uint32_t vram_word(const uint8_t* vram, uint32_t addr) {
+  addr &= 0xFFFF;
+  return (uint32_t)vram[addr] << 8 | vram[(addr + 1) & 0xFFFF];
+}
+
+// Everything a row's fetch reads of the registers.
+struct RowParams {
+  int line;                // ls: row / 2 in interlace mode 2
+  int hscroll_a, hscroll_b;
+  uint32_t vmask;
+  bool per_column;
+  bool window_row;         // the whole screen part is window
+  int window_edge;         // horizontal edge in pixels
+  bool window_right;
+  PlaneSource a, b, w;
+};
+
+void row_params(const GenesisVdp* vdp, int row, RowParams* p) {
+  const uint8_t* r = vdp->regs;
+  bool h40 = r[12] & 1;
+  bool interlace2 = (r[12] & 6) == 6;
+  p->line = interlace2 ? row / 2 : row;
+  uint32_t table = (uint32_t)r[13] * 1024 & 0xFFFF;
+  uint32_t entry;
+  switch (r[11] & 3) {
+    case 0: entry = table; break;
+    case 2: entry = table + (uint32_t)(p->line & ~7) * 4; break;
+    default: entry = table + (uint32_t)p->line * 4; break;
+  }
+  p->hscroll_a = (int)(vram_word(vdp->vram, entry) & 0x3FF);
+  // The plane-B diagnostic keeps plane B at the frame's first scroll value.
+  p->hscroll_b = (int)(vram_word(vdp->vram, s_ws_bgdiag ? table + 2 : entry + 2) & 0x3FF);
+  p->vmask = interlace2 ? 0x7FF : 0x3FF;
+  p->per_column = r[11] & 4;
+  p->window_row = (p->line < (r[18] & 0x1F) * 8) != ((r[18] & 0x80) != 0);
+  p->window_edge = (r[17] & 0x1F) * 16;
+  p->window_right = r[17] & 0x80;
+
+  uint32_t wc = cells_of(r[16] & 3);
+  uint32_t hc = cells_of((r[16] >> 4) & 3);
+  int th_shift = interlace2 ? 4 : 3;
+  uint32_t y_mask = (hc << th_shift) - 1;
+  bool hd = g_gvdp_hd_capture_active != 0;
+  bool host = s_ext_on;
+  PlaneSource base{vdp->vram, 0, wc * 8 - 1, wc, y_mask, th_shift,
+                   interlace2 ? 64u : 32u, 0, hd, host};
+  p->a = base;
+  p->a.base = ((uint32_t)r[2] << 10) & 0xE000;
+  p->b = base;
+  p->b.base = ((uint32_t)r[4] << 13) & 0xFFFF;
+  p->b.layer = 1;
+  p->w = base;
+  uint32_t wbase = ((uint32_t)r[3] << 10) & 0xFFFF;
+  if (h40) wbase &= ~0x400u;
+  p->w.base = wbase;
+  p->w.wc = h40 ? 64 : 32;
+  p->w.width_mask = p->w.wc * 8 - 1;
+}
+
+inline bool chunk_is_window(const RowParams& p, int x) {
+  if (p.window_row) return true;
+  return p.window_right ? x >= p.window_edge : x < p.window_edge;
+}
+
+// Fetches the row's plane A / window and plane B layers (and host indices).
+void fetch_layers(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g, const RowParams& p,
+                  uint8_t* a, uint8_t* b, uint8_t* a_host, uint8_t* b_host) {
+  const uint16_t* vs = vdp->vsram;
+  const int origin = g.origin;
+  const int screen = g.screen;
+  const int extra = g.extra;
+  const int ha = p.hscroll_a, hb = p.hscroll_b;
+
+  if (extra > 0) {
+    int va = (int)(vs[0] & p.vmask), vb = (int)(vs[1] & p.vmask);
+    fetch_plane_span(p.a, -extra - ha, row + va, extra, a, origin - extra, a_host);
+    fetch_plane_span(p.b, -extra - hb, row + vb, extra, b, origin - extra, b_host);
+  }
+
+  // The screen in 16-pixel columns; neighbouring columns with the same source
+  // and vertical scroll are fetched as one span.
+  const int columns = screen / 16;
+  int x = 0;
+  while (x < screen) {
+    int c = x / 16;
+    bool win = chunk_is_window(p, x);
+    int va = (int)(vs[p.per_column ? 2 * c : 0] & p.vmask);
+    int vb = (int)(vs[p.per_column ? 2 * c + 1 : 1] & p.vmask);
+    int end = x + 16;
+    if (!p.per_column) {
+      while (end < screen && chunk_is_window(p, end) == win) end += 16;
+    }
+    int n = end - x;
+    if (win) fetch_plane_span(p.w, x, row, n, a, origin + x, a_host);
+    else fetch_plane_span(p.a, x - ha, row + va, n, a, origin + x, a_host);
+    fetch_plane_span(p.b, x - hb, row + vb, n, b, origin + x, b_host);
+    x = end;
+  }
+
+  if (extra > 0) {
+    int c = columns - 1;
+    int va = (int)(vs[p.per_column ? 2 * c : 0] & p.vmask);
+    int vb = (int)(vs[p.per_column ? 2 * c + 1 : 1] & p.vmask);
+    fetch_plane_span(p.a, screen - ha, row + va, extra, a, origin + screen, a_host);
+    fetch_plane_span(p.b, screen - hb, row + vb, extra, b, origin + screen, b_host);
+  }
+
+  // Bars hold no layer pixels (the last tile's lane store spills into them).
+  int right = g.left_bar + g.active;
+  std::memset(a, 0, (size_t)g.left_bar);
+  std::memset(b, 0, (size_t)g.left_bar);
+  std::memset(a + right, 0, (size_t)(g.width - right));
+  std::memset(b + right, 0, (size_t)(g.width - right));
+  if (p.a.host) {
+    std::memset(a_host, 0, (size_t)g.left_bar);
+    std::memset(b_host, 0, (size_t)g.left_bar);
+    std::memset(a_host + right, 0, (size_t)(g.width - right));
+    std::memset(b_host + right, 0, (size_t)(g.width - right));
+  }
+}
+
+}  // namespace
+
+// ---- composition ----------------------------------------------------------------------
+
+namespace {
+
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// 0xFF in every lane whose bit `bit` is set.
+inline uint64_t lane_mask(uint64_t v, int bit) { return ((v >> bit) & kLanes1) * 0xFF; }
+
+// 0xFF in every lane that is non-zero, for lanes holding values 0..0x7F.
+inline uint64_t lane_nonzero7(uint64_t v) {
+  return (((v + 0x7F7F7F7F7F7F7F7Full) & kLanesHi) >> 7) * 0xFF;
+}
+
+inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
+  return (base & ~mask) | (value & mask);
+}
+
+// Eight positions of the priority merge and shadow/highlight.
+inline uint64_t compose8(const GvdpComposeInput* in, int p) {
+  uint64_t a = load8(in->a + p), b = load8(in->b + p);
+  uint64_t so = lane_mask(load8(in->spr_op + p), 0);
+  uint64_t shi = lane_mask(load8(in->spr_hi + p), 0);
+  uint64_t si = load8(in->spr_idx + p);
+  uint64_t a_op = lane_mask(a, 6), a_pri = lane_mask(a, 7);
+  uint64_t b_op = lane_mask(b, 6), b_pri = lane_mask(b, 7);
+  uint64_t a_hi = a_op & a_pri, b_hi = b_op & b_pri, s_hi = so & shi;
+  const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
+
+  uint64_t res = kLanes1 * in->backdrop;
+  res = blend(res, b & colour, b_op);
+  res = blend(res, a & colour, a_op);
+  res = blend(res, si, so);
+  res = blend(res, b & colour, b_hi);
+  res = blend(res, a & colour, a_hi);
+  res = blend(res, si, s_hi);
+  if (!in->shadow_highlight) return res;
+
+  uint64_t sh_op = lane_mask(load8(in->shadow_op + p), 0);
+  uint64_t hl_op = lane_mask(load8(in->hilite_op + p), 0);
+  uint64_t any = so | sh_op | hl_op;
+  uint64_t plane_pri = a_pri | b_pri;
+  uint64_t high_plane = a_hi | b_hi;
+  uint64_t not_col14 = lane_nonzero7((si & 0x0F0F0F0F0F0F0F0Full) ^ 0x0E0E0E0E0E0E0E0Eull);
+  uint64_t op_applies = shi | ~high_plane;
+  uint64_t shadow = (~any & ~plane_pri) | (sh_op & op_applies) | (so & ~shi & ~plane_pri & not_col14);
+  uint64_t highlight = hl_op & plane_pri & op_applies;
+  // Host colours (193 and up) are left alone.
+  uint64_t cram = ~lane_nonzero7((res >> 6) & 0x0303030303030303ull);
+  return res | (shadow & cram & 0x4040404040404040ull) | (highlight & cram & kLanesHi);
+}
+
+// One position of the same (the row's tail).
+inline uint8_t compose1(const GvdpComposeInput* in, int p) {
+  uint8_t a = in->a[p], b = in->b[p];
+  int so = in->spr_op[p] & 1, shi = in->spr_hi[p] & 1;
+  int sel = s_layer_select[(a >> 6 & 1) | (a >> 7 & 1) << 1 | (b >> 6 & 1) << 2 |
+                           (b >> 7 & 1) << 3 | so << 4 | shi << 5];
+  uint8_t res;
+  switch (sel & 3) {
+    case 0: res = in->backdrop; break;
+    case 1: res = b & GVDP_LAYER_COLOR; break;
+    case 2: res = a & GVDP_LAYER_COLOR; break;
+    default: res = in->spr_idx[p]; break;
+  }
+  if (!in->shadow_highlight || res >= 64) return res;
+  int sh_op = in->shadow_op[p] & 1, hl_op = in->hilite_op[p] & 1;
+  bool plane_pri = (a | b) & 0x80;
+  bool high_plane = ((a & 0xC0) == 0xC0) || ((b & 0xC0) == 0xC0);
+  bool op_applies = shi || !high_plane;
+  bool shadow = (!(so | sh_op | hl_op) && !plane_pri) || (sh_op && op_applies) ||
+                (so && !shi && !plane_pri && (in->spr_idx[p] & 0x0F) != 14);
+  if (shadow) return (uint8_t)(res + GVDP_INDEX_SHADOW);
+  if (hl_op && plane_pri && op_applies) return (uint8_t)(res + GVDP_INDEX_HIGHLIGHT);
+  return res;
+}
+
+}  // namespace
+
+void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out) {
+  const int begin = in->left_bar, end = in->left_bar + in->active;
+  std::memset(out, in->bar_color, (size_t)begin);
+  std::memset(out + end, in->bar_color, (size_t)(in->width - end));
+  if (!in->display_enabled) {
+    std::memset(out + begin, in->backdrop, (size_t)in->active);
+    return;
+  }
+  int p = begin;
+  for (; p + 8 <= end; p += 8) {
+    uint64_t v = compose8(in, p);
+    std::memcpy(out + p, &v, 8);
+  }
+  for (; p < end; ++p) out[p] = compose1(in, p);
+
+  // Host colour lines replace the composed colour where their plane wins.
+  if (in->a_host && in->b_host) {
+    for (p = begin; p < end; ++p) {
+      uint8_t ah = in->a_host[p], bh = in->b_host[p];
+      if (!(ah | bh)) continue;
+      uint8_t a = in->a[p], b = in->b[p];
+      int sel = s_layer_select[(a >> 6 & 1) | (a >> 7 & 1) << 1 | (b >> 6 & 1) << 2 |
+                               (b >> 7 & 1) << 3 | (in->spr_op[p] & 1) << 4 |
+                               (in->spr_hi[p] & 1) << 5] & 3;
+      if (sel == 2 && ah) out[p] = ah;
+      else if (sel == 1 && bh) out[p] = bh;
+    }
+  }
+
+  // Plane-B diagnostic: a shadowed copy where plane B's scrolled x wraps.
+  if (in->diagnostic) {
+    for (p = begin; p < end; ++p) {
+      if ((((uint32_t)p - in->diag_offset) & in->plane_mask) != 0) continue;
+      if (out[p] <= GVDP_INDEX_BLACK) out[p] = (uint8_t)((out[p] & 0x3F) + GVDP_INDEX_SHADOW);
+    }
+  }
+}
+
+// ---- rows -----------------------------------------------------------------------------
+
+namespace {
+
+uint8_t s_layer_a[GVDP_ROW_BUFFER];
+uint8_t s_layer_b[GVDP_ROW_BUFFER];
+uint8_t s_host_a[GVDP_ROW_BUFFER];
+uint8_t s_host_b[GVDP_ROW_BUFFER];
+uint8_t s_cb_idx[GVDP_ROW_MAX];
+uint8_t s_cb_op[GVDP_ROW_MAX];
+uint8_t s_cb_hi[GVDP_ROW_MAX];
+
+// Host sprite callback after the sprite pass. Under shadow/highlight the
+// callback sees operator positions as taken.
+void run_host_sprites(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g) {
+  if (!s_host_sprites) return;
+  const size_t n = (size_t)g.width;
+  bool sh = vdp->regs[12] & 8;
+  if (sh) {
+    for (size_t i = 0; i < n; ++i)
+      if (s_spr_shadow_op[i] | s_spr_hilite_op[i]) s_spr_op[i] = 1;
+  }
+  bool hd = g_gvdp_hd_capture_active != 0;
+  if (hd) {
+    std::memcpy(s_cb_idx, s_spr_idx, n);
+    std::memcpy(s_cb_op, s_spr_op, n);
+    std::memcpy(s_cb_hi, s_spr_hi, n);
+  }
+  GvdpHostSpriteRow r{row, g.width, g.origin, s_spr_idx, s_spr_op, s_spr_hi};
+  s_host_sprites(s_host_sprites_user, vdp, &r);
+  if (hd && (std::memcmp(s_cb_idx, s_spr_idx, n) || std::memcmp(s_cb_op, s_spr_op, n) ||
+             std::memcmp(s_cb_hi, s_spr_hi, n)))
+    gvdp_hd_ineligible();
+  if (sh) {
+    for (size_t i = 0; i < n; ++i)
+      if (s_spr_shadow_op[i] | s_spr_hilite_op[i]) s_spr_op[i] = 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    s_spr_op[i] = s_spr_op[i] != 0;
+    s_spr_hi[i] = s_spr_hi[i] != 0;
+  }
+}
+
+void begin_row(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g) {
+  gvdp_hd_begin_row(vdp, row, g.width, g.left_bar, g.active, g.backdrop, g.bar_color,
+                    gvdp_display_enabled(vdp), (vdp->regs[12] & 8) ? 1 : 0);
+}
+
+// Plane-B scroll + row origin: where the diagnostic's wrap column starts.
+uint32_t diag_offset(const RowParams& p, const GvdpRowGeometry& g) {
+  return (uint32_t)(p.hscroll_b + g.origin);
+}
+
+void fill_input(GvdpComposeInput* in, const GvdpRowGeometry& g, int display, int sh) {
+  in->width = g.width;
+  in->left_bar = g.left_bar;
+  in->active = g.active;
+  in->backdrop = g.backdrop;
+  in->bar_color = g.bar_color;
+  in->display_enabled = (uint8_t)display;
+  in->shadow_highlight = (uint8_t)sh;
+}
+
+void copy_row(uint8_t* dst, const uint8_t* src, int width) {
+  std::memcpy(dst, src, (size_t)width);
+  std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width));
+}
+
+}  // namespace
+
+int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
+  GvdpRowGeometry g;
+  gvdp_row_geometry(vdp, &g);
+  begin_row(vdp, row, g);
+  GvdpComposeInput in;
+  int display = gvdp_display_enabled(vdp);
+  fill_input(&in, g, display, (vdp->regs[12] & 8) ? 1 : 0);
+  if (!display) {
+    // No sprite pass: the sprite flags keep their values.
+    gvdp_compose_row(&in, out);
+    gvdp_hd_end_row();
+    return g.width;
+  }
+  RowParams p;
+  row_params(vdp, row, &p);
+  in.diagnostic = s_ws_bgdiag ? 1 : 0;
+  in.diag_offset = diag_offset(p, g);
+  in.plane_mask = p.b.width_mask;
+  gvdp_hd_set_diagnostic(in.diagnostic, in.diag_offset, in.plane_mask);
+  sprite_render_line(vdp, row, g.width, g.origin);
+  run_host_sprites(vdp, row, g);
+  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
+  in.a = s_layer_a;
+  in.b = s_layer_b;
+  in.a_host = p.a.host ? s_host_a : nullptr;
+  in.b_host = p.a.host ? s_host_b : nullptr;
+  in.spr_idx = s_spr_idx;
+  in.spr_op = s_spr_op;
+  in.spr_hi = s_spr_hi;
+  in.shadow_op = s_spr_shadow_op;
+  in.hilite_op = s_spr_hilite_op;
+  gvdp_compose_row(&in, out);
+  gvdp_hd_end_row();
+  return g.width;
+}
+
+int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* rec) {
+  if (!vdp || !rec || row < 0 || row > GVDP_CAPTURE_ROW_MAX) return 0;
+  GvdpRowGeometry g;
+  gvdp_row_geometry(vdp, &g);
+  int display = gvdp_display_enabled(vdp);
+  rec->row_width = (uint32_t)g.width;
+  rec->left_bar = (uint32_t)g.left_bar;
+  rec->active_width = (uint32_t)g.active;
+  rec->diag_offset = 0;
+  rec->plane_mask = 0;
+  rec->backdrop = g.backdrop;
+  rec->bar_color = g.bar_color;
+  rec->display_enabled = (uint8_t)display;
+  rec->shadow_highlight = (vdp->regs[12] & 8) ? 1 : 0;
+  rec->diagnostic = s_ws_bgdiag ? 1 : 0;
+  rec->host_lines = 0;
+  rec->padding[0] = rec->padding[1] = 0;
+  for (uint32_t& c : rec->host_colors) c = kOpaqueBlack;
+
+  begin_row(vdp, row, g);
+  if (gvdp_host_hooks_set()) gvdp_hd_ineligible();
+  if (!display) {
+    // The ten byte buffers are consecutive (see the offset checks in the header).
+    std::memset(rec->plane_a, 0, GVDP_ROW_MAX * 10);
+    gvdp_hd_end_row();
+    return g.width;
+  }
+  RowParams p;
+  row_params(vdp, row, &p);
+  rec->diag_offset = diag_offset(p, g);
+  rec->plane_mask = p.b.width_mask;
+  gvdp_hd_set_diagnostic(rec->diagnostic, rec->diag_offset, rec->plane_mask);
+  sprite_render_line(vdp, row, g.width, g.origin);
+  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
+  run_host_sprites(vdp, row, g);
+  copy_row(rec->plane_a, s_layer_a, g.width);
+  copy_row(rec->plane_b, s_layer_b, g.width);
+  if (p.a.host) {
+    rec->host_lines = 1;
+    copy_row(rec->plane_a_host, s_host_a, g.width);
+    copy_row(rec->plane_b_host, s_host_b, g.width);
+  } else {
+    std::memset(rec->plane_a_host, 0, GVDP_ROW_MAX);
+    std::memset(rec->plane_b_host, 0, GVDP_ROW_MAX);
+  }
+  copy_row(rec->sprite_color, s_spr_idx, g.width);
+  copy_row(rec->sprite_opaque, s_spr_op, g.width);
+  copy_row(rec->sprite_priority, s_spr_hi, g.width);
+  copy_row(rec->sprite_owner, s_spr_owner, g.width);
+  copy_row(rec->shadow_ops, s_spr_shadow_op, g.width);
+  copy_row(rec->highlight_ops, s_spr_hilite_op, g.width);
+  if (s_host_palette_on) {
+    std::memcpy(rec->host_colors, s_host_palette, sizeof rec->host_colors);
+  } else if (s_ext_on) {
+    for (int line = 1; line <= 3; ++line) {
+      for (int c = 0; c < 16; ++c) {
+        uint16_t w = gvdp_ext_color(row, line, c);
+        int idx9 = ((w >> 9) & 7) * 64 + ((w >> 5) & 7) * 8 + ((w >> 1) & 7);
+        rec->host_colors[16 * (line - 1) + c] = genesis_dac_colors[GENESIS_DAC_NORMAL][idx9];
+      }
+    }
+  }
+  gvdp_hd_end_row();
+  return g.width;
+}
+
+int gvdp_capture_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* rec) {
+  if (gvdp_host_hooks_set()) return 0;
+  return gvdp_capture_presented_scanline(vdp, row, rec);
+}
+
+int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
+  if (!rec || !out) return 0;
+  if (rec->row_width < 1 || rec->row_width > (uint32_t)GVDP_ROW_MAX) return 0;
+  if (rec->left_bar > rec->row_width) return 0;
+  if (rec->row_width - rec->left_bar < rec->active_width) return 0;
+  GvdpComposeInput in;
+  in.width = (int)rec->row_width;
+  in.left_bar = (int)rec->left_bar;
+  in.active = (int)rec->active_width;
+  in.backdrop = rec->backdrop;
+  in.bar_color = rec->bar_color;
+  in.display_enabled = rec->display_enabled;
+  in.shadow_highlight = rec->shadow_highlight;
+  in.diagnostic = rec->diagnostic;
+  in.diag_offset = rec->diag_offset;
+  in.plane_mask = rec->plane_mask;
+  in.a = rec->plane_a;
+  in.b = rec->plane_b;
+  in.a_host = rec->host_lines ? rec->plane_a_host : nullptr;
+  in.b_host = rec->host_lines ? rec->plane_b_host : nullptr;
+  in.spr_idx = rec->sprite_color;
+  in.spr_op = rec->sprite_opaque;
+  in.spr_hi = rec->sprite_priority;
+  in.shadow_op = rec->shadow_ops;
+  in.hilite_op = rec->highlight_ops;
+  gvdp_compose_row(&in, out);
+  return (int)rec->row_width;
+}

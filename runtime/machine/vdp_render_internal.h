@@ -1,0 +1,105 @@
+// What only the renderer's own files and its tests share: the per-row sprite
+// buffers, the sprite pass, the priority table, the row geometry, the layer
+// fetch and the composition steps, and the HD raster recorder's entry points
+// that the renderer calls.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/machine/vdp.h"
+#include "runtime/machine/vdp_render.h"
+
+// Row buffers carry slack past GVDP_ROW_MAX, so 8-byte lane stores at the
+// last positions of a row stay inside them.
+constexpr int GVDP_ROW_BUFFER = GVDP_ROW_MAX + 16;
+
+// ---- per-row sprite buffers (vdp_sprites.cpp), rebuilt by every sprite pass --
+
+extern uint8_t s_spr_op[GVDP_ROW_BUFFER];        // 1 where a sprite put a colour
+extern uint8_t s_spr_idx[GVDP_ROW_BUFFER];       // that colour index
+extern uint8_t s_spr_hi[GVDP_ROW_BUFFER];        // owner's priority (colour or operator)
+extern uint8_t s_spr_owner[GVDP_ROW_BUFFER];     // owner's sprite number + 1
+extern uint8_t s_spr_shadow_op[GVDP_ROW_BUFFER]; // 1 at shadow operator pixels
+extern uint8_t s_spr_hilite_op[GVDP_ROW_BUFFER]; // 1 at highlight operator pixels
+
+// Sprite pass for output row `row` over row positions 0 .. width - 1, with
+// screen x = 0 at row position `origin`: fills the buffers above and sets the
+// VDP's sprite-overflow and sprite-collision flags.
+void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin);
+
+// ---- row geometry and registers (vdp_render.cpp) -----------------------------
+
+struct GvdpRowGeometry {
+  int screen;      // S: 320 in H40, 256 in H32
+  int extra;       // E: widescreen columns per side, clamped
+  int active;      // A = S + 2E
+  int width;       // W = max(A, canvas), at most 512
+  int left_bar;    // floor((W - A) / 2)
+  int origin;      // row position of screen x = 0: left_bar + E
+  uint8_t backdrop;   // register 7 & 0x3F
+  uint8_t bar_color;  // 192 with black bars, else the backdrop
+};
+
+void gvdp_row_geometry(const GenesisVdp* vdp, GvdpRowGeometry* out);
+
+// Priority table: index (A opaque) | (A priority) << 1 | (B opaque) << 2 |
+// (B priority) << 3 | (sprite opaque) << 4 | (sprite priority) << 5; entry
+// bits 0-1 the layer (0 backdrop, 1 plane B, 2 plane A or window, 3 sprite),
+// bit 2 a high-priority layer won.
+extern const uint8_t s_layer_select[64];
+
+// Layer byte bits.
+constexpr uint8_t GVDP_LAYER_PRIORITY = 0x80;
+constexpr uint8_t GVDP_LAYER_OPAQUE = 0x40;
+constexpr uint8_t GVDP_LAYER_COLOR = 0x3F;  // palette x 16 + colour
+
+// Everything the composition of one row reads.
+struct GvdpComposeInput {
+  int width, left_bar, active;
+  uint8_t backdrop, bar_color, display_enabled, shadow_highlight;
+  uint8_t diagnostic;
+  uint32_t diag_offset, plane_mask;
+  const uint8_t* a;          // layer bytes by row position
+  const uint8_t* b;
+  const uint8_t* a_host;     // null when no host colour lines
+  const uint8_t* b_host;
+  const uint8_t* spr_idx;
+  const uint8_t* spr_op;
+  const uint8_t* spr_hi;
+  const uint8_t* shadow_op;
+  const uint8_t* hilite_op;
+};
+
+// Writes the W row colour indices: bars, then the active positions (backdrop
+// with the display off, else priority merge, shadow/highlight, host colours,
+// diagnostic marker), eight positions per step with a per-position tail.
+void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out);
+
+// 1 when any host hook (host palette, tile lines, sprite banks, host sprite
+// callback) is set.
+int gvdp_host_hooks_set(void);
+
+// ---- HD raster recorder entry points (no-ops until the recorder exists) ------
+
+// Non-zero while a row is being recorded; the renderer skips spans when 0.
+extern int g_gvdp_hd_capture_active;
+// Starts a row: canvas width, active start and width, backdrop index, outside
+// (bar) index, display on, shadow/highlight on.
+void gvdp_hd_begin_row(const GenesisVdp* vdp, int row, int width, int active_start,
+                       int active_width, int backdrop, int outside, int display_on,
+                       int shadow_highlight);
+// Plane-wrap marker of the current row: on, phase (plane-B scroll + row
+// origin), mask (plane width in pixels - 1).
+void gvdp_hd_set_diagnostic(int on, uint32_t phase, uint32_t mask);
+// One span of 1-8 pixels of one pattern row: layer 0 plane A / window, 1 plane
+// B, 2 sprites; pattern row leftmost pixel in the top nibble; mask bit k for
+// pixel k of the span (planes 0xFF).
+void gvdp_hd_emit(int layer, int x, int count, uint32_t pattern, int first, int flip,
+                  int palette_base, int priority, int mask);
+// Operator pixel x of the current row: light 1 highlight, 0 shadow; high is
+// the operator sprite's priority.
+void gvdp_hd_operator(int x, int light, int high);
+// Closes the current row.
+void gvdp_hd_end_row(void);
+// The frame being built cannot be described; withdraw it.
+void gvdp_hd_ineligible(void);
