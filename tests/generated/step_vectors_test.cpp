@@ -6,6 +6,7 @@
 // the row rules fix some path-independent values on purpose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -195,6 +196,14 @@ TEST_P(StepVectors, MatchesFinalState) {
   static FlatBus* bus = new FlatBus;
   unsigned passed = 0, failed = 0, address_errors = 0, traced = 0, cycle_mismatch = 0, shown = 0;
   std::map<std::string, std::map<std::pair<uint64_t, uint32_t>, unsigned>> cycle_rules;
+  // Row values that differ from the vectors' totals: rows count the path
+  // their rule names (taken branch, loop-back, true Scc, maxima), bodies
+  // overwrite them where the path decides.
+  struct RowDiff {
+    unsigned tests = 0, body_right = 0;
+    uint32_t lo = ~0u, hi = 0;
+  };
+  std::map<std::pair<std::string, uint32_t>, RowDiff> row_diffs;
   size_t k = 0;
   for (const VecTest& t : tests) {
     if (!vec_selected(t, g.mask, g.value)) continue;
@@ -214,6 +223,14 @@ TEST_P(StepVectors, MatchesFinalState) {
     if (was_traced) traced++;
     if (diff.empty()) {
       passed++;
+      if ((row.cycles & 0xFFFF) != t.cycles) {
+        std::string rule = cycle_rule(t);
+        RowDiff& d = row_diffs[{rule.substr(0, rule.find(' ')), row.cycles & 0xFFFF}];
+        d.tests++;
+        if (cycles == t.cycles) d.body_right++;
+        d.lo = std::min(d.lo, t.cycles);
+        d.hi = std::max(d.hi, t.cycles);
+      }
       if (cycles != t.cycles) {
         cycle_mismatch++;
         cycle_rules[cycle_rule(t)][{cycles, t.cycles}]++;
@@ -228,6 +245,9 @@ TEST_P(StepVectors, MatchesFinalState) {
     for (const auto& c : rule.second)
       printf("%s: cycles %s: %llu here, %u in the vectors (%u tests)\n", g.label, rule.first.c_str(),
              (unsigned long long)c.first.first, c.first.second, c.second);
+  for (const auto& r : row_diffs)
+    printf("%s: row cycles %s %u: %u tests total %u-%u, the body reports it in %u\n", g.label,
+           r.first.first.c_str(), r.first.second, r.second.tests, r.second.lo, r.second.hi, r.second.body_right);
   if (address_errors)
     printf("%s: %u address-error vectors not run (no exception frame by design)\n", g.label, address_errors);
   if (traced) printf("%s: %u vectors with T set run with T clear (the suite does not trace)\n", g.label, traced);
