@@ -21,3 +21,9 @@ vask_gtest(z80_test
 vask_gtest(z80_bus_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/z80_bus_test.cpp ${PROJECT_SOURCE_DIR}/runtime/machine/z80_bus.cpp
   LABELS machine)
+
+# The Z80 run by the frame loop, against the scripted guest.
+vask_gtest(z80_machine_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/z80_machine_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_guest.cpp
+  LIBS vask_machine vask_sound
+  LABELS machine)
