@@ -483,6 +483,25 @@ TEST_F(MachineTest, RollbackSectionLayout) {
   for (size_t o = 0x10100; o < 0x10128; ++o) ASSERT_EQ(sec[o], 0) << std::hex << o;
   for (size_t o = 0x161A8; o < 0x161D0; ++o) ASSERT_EQ(sec[o], 0) << std::hex << o;
   EXPECT_EQ(sec[0x10120 + 0x2070], 0x80) << "bus version register";
+  // Little-endian fields at their stored offsets.
+  bus->ym_ta_next = 0x0102030405060708ull;
+  bus->sram_start = 0x00200000u;
+  bus->pad_buttons[1] = 0xABCD;
+  g_machine.z80_carry = 0x11;
+  g_machine.master_count = 0xA1B2C3D4u;
+  g_machine.z80.pc = 0x1234;
+  ASSERT_EQ(machine_rb_save(sec.data(), sec.size()), 90648u);
+  const struct { size_t off; std::vector<uint8_t> bytes; } fields[] = {
+      {0x10120 + 0x2038, {8, 7, 6, 5, 4, 3, 2, 1}},
+      {0x10120 + 0x6074, {0x00, 0x00, 0x20, 0x00}},
+      {0x10120 + 0x204A, {0xCD, 0xAB}},
+      {0x161F8, {0x11, 0, 0, 0}},
+      {0x161FC, {0xD4, 0xC3, 0xB2, 0xA1}},
+      {0x161A8 + 0x2C, {0x34, 0x12}},
+  };
+  for (const auto& f : fields)
+    EXPECT_EQ(std::vector<uint8_t>(sec.begin() + long(f.off), sec.begin() + long(f.off + f.bytes.size())), f.bytes)
+        << std::hex << f.off;
   gvdp_rb_set_pending_stall(0);
   gvdp_set_unlimited_sprites(0);
 }
