@@ -275,15 +275,17 @@ bool emit_trapv(GenBody& b) {
 
 // ---- frames and the user stack pointer ----------------------------------------
 
-// LINK An,#d: the pushed value is An after A7 moved (LINK A7 pushes the
-// decremented A7, as the processor does).
+// LINK An,#d: the pushed value is the one An held before the instruction;
+// LINK A7 pushes A7 as it was before the decrement, as the processor does.
 bool emit_link(GenBody& b) {
   const M68kInsn& in = *b.insn;
   std::string an = gen_areg(in.reg);
   std::string sp = gen_areg(7);
   uint32_t d = (uint32_t)(int32_t)(int16_t)in.words[1];
+  std::string v = gen_temp(b, "v");
+  gen_line(b, "uint32_t %s = %s;", v.c_str(), an.c_str());
   gen_line(b, "%s -= 4;", sp.c_str());
-  gen_line(b, "m68k_step_write32(cpu, %s, %s);", sp.c_str(), an.c_str());
+  gen_line(b, "m68k_step_write32(cpu, %s, %s);", sp.c_str(), v.c_str());
   if (in.reg != 7) gen_line(b, "%s = %s;", an.c_str(), sp.c_str());
   gen_line(b, "%s += %s;", sp.c_str(), gen_hex(d).c_str());
   return true;
