@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,10 @@ TEST_P(StepVectors, MatchesFinalState) {
   const VectorGroup& g = kVectorGroups[GetParam()];
   std::vector<VecTest> tests;
   std::string error;
+  // The rows were generated from the vectors found at configure time, so the
+  // same copy is read here whatever VASK_TESTDATA_DIR says now.
+  struct stat st;
+  if (stat(kVectorDir, &st) != 0) GTEST_SKIP() << kVectorDir << " is gone; reconfigure";
   std::string path = std::string(kVectorDir) + "/" + g.file;
   ASSERT_TRUE(vec_read_file(path, &tests, &error)) << error;
 
