@@ -492,10 +492,11 @@ void log_on_change(const char* label, uint32_t value) {
   fprintf(stderr, "LOG %s = $%08X\n", text, value);
 }
 
+// The fatal paths usually fire on the game fiber: flush every stream, then
+// leave without running exit handlers or destructors on that stack.
 void glue_exit_fatal(void) {
-  fflush(stdout);
-  fflush(stderr);
-  exit(2);
+  fflush(nullptr);
+  _Exit(2);
 }
 
 void glue_stack_note(const char* reason) {

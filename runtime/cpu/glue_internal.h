@@ -48,7 +48,7 @@ void glue_yield_to_scheduler(uint32_t site);
 // Stack-depth note at a named yield point (game fiber only); ends the process
 // with exit code 2 past 28 MiB.
 void glue_stack_note(const char* reason);
-// Ends the process with exit code 2 after flushing the standard streams.
+// Ends the process with exit code 2 after flushing every output stream.
 [[noreturn]] void glue_exit_fatal(void);
 
 // The budget check's cheap part, inlined into the accessors and the main loop.

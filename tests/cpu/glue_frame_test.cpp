@@ -1,0 +1,222 @@
+// Per-frame logs, interrupt-poll and SR-write yields, deferred interrupts, the
+// state-boundary queries and the game fiber's stack-depth notes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "runtime/cpu/glue_internal.h"
+#include "runtime/host/host_services.h"
+#include "runtime/machine/machine.h"
+#include "tests/cpu/glue_fake.h"
+
+namespace {
+
+class GlueFrame : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(gt::start(), 1); }
+  void TearDown() override { gt::stop(); }
+};
+
+// ---- Frame log ------------------------------------------------------------------
+
+std::string frame_log_path(void) { return ::testing::TempDir() + "glue_frame_log.txt"; }
+
+class GlueFrameDeathTest : public GlueFrame {};
+
+void write_frame_log_child(void) {
+  setenv("GENESIS_FRAME_LOG", frame_log_path().c_str(), 1);
+  const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
+  memcpy(g_ram, bytes, 4);
+  g_ram[0xF628] = 0xAB;
+  g_ram[0xF629] = 0xCD;
+  g_ram[0xF700] = 0x01;
+  g_ram[0xF701] = 0x02;
+  g_ram[0xF680] = 0x03;
+  g_ram[0xF681] = 0x04;
+  for (int i = 0; i < 10005; ++i) glue_service_vblank();
+  exit(g_frame_count == 10005 ? 0 : 1);
+}
+
+TEST_F(GlueFrameDeathTest, FrameLogStopsAfterFrame9999) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::remove(frame_log_path().c_str());
+  // The variable is read once per process: write the log in a child.
+  EXPECT_EXIT(write_frame_log_child(), ::testing::ExitedWithCode(0), "");
+  std::ifstream in(frame_log_path());
+  std::string line, first, last;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    if (lines == 0) first = line;
+    last = line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 10000);
+  EXPECT_EQ(first, "F000 mode=12 vbl=12 cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=12/34");
+  EXPECT_EQ(last, "F9999 mode=12 vbl=12 cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=12/34");
+  std::remove(frame_log_path().c_str());
+}
+
+// ---- Vertical-blank wait: yield log and deferred interrupts ---------------------
+
+int s_wakes;
+void waiting_loop(void) {
+  g_cpu.sr = 0x2300;
+  g_cpu.a[7] = 0xFFFFFF00;  // above the resume stack top: clamped by the wait
+  for (;;) {
+    glue_yield_for_vblank();
+    s_wakes += 1;
+  }
+}
+
+TEST_F(GlueFrame, VblankWaitWritesTheYieldLogAndClampsA7) {
+  s_wakes = 0;
+  gt::entry = waiting_loop;
+  FILE* log = tmpfile();
+  g_yield_log_file = log;
+  g_cycle_accumulator = 5;
+  glue_run_game_chunk(488);
+  g_yield_log_file = nullptr;
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
+  EXPECT_EQ(g_cpu.a[7], 0xFFFFFEu);
+  rewind(log);
+  char text[64] = {};
+  ASSERT_NE(fgets(text, sizeof text, log), nullptr);
+  // Frame, accumulator, then the long and byte at the layout's (empty) addresses.
+  EXPECT_STREQ(text, "0 5 16776704 0\n");
+  fclose(log);
+}
+
+uint32_t s_seen_in_progress;
+uint32_t s_seen_a7;
+uint16_t s_seen_sr;
+void deferred_handler(void) {
+  s_seen_in_progress = s_irq_in_progress;
+  s_seen_a7 = g_cpu.a[7];
+  s_seen_sr = g_cpu.sr;
+  memset(g_ram + 0xFF00, 0xEE, 0xFE);
+  g_audio_cycle_counter += 70;
+}
+
+TEST_F(GlueFrame, InterleavedVintRunsOnTheGameFiberAsItLeavesItsWait) {
+  s_wakes = 0;
+  s_interleave_irq = 1;
+  gt::entry = waiting_loop;
+  gt::vint = deferred_handler;
+  glue_run_game_chunk(488);
+  ASSERT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
+  glue_own_interrupt(6, &g_machine.vdp);
+  EXPECT_EQ(s_pending_irq, 6u);  // deferred: nothing ran on the scheduler
+  EXPECT_EQ(s_game_yielded_vblank, 0u);
+  EXPECT_EQ(s_seen_in_progress, 0u);
+  const M68kCpu regs = g_cpu;
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_seen_in_progress, 1u);
+  EXPECT_EQ(s_seen_a7, 0xFFFFFEu);
+  EXPECT_EQ(s_seen_sr, 0x2600);
+  EXPECT_EQ(s_pending_irq, 0u);
+  EXPECT_EQ(s_irq_in_progress, 0u);
+  EXPECT_EQ(s_wakes, 1);
+  EXPECT_EQ(g_ram[0xFF00], 0);  // scratch bytes restored
+  EXPECT_EQ(memcmp(&g_cpu, &regs, sizeof regs), 0);
+  EXPECT_EQ(s_irq_cycle_debt, 0u);  // no debt for a deferred handler
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
+  s_interleave_irq = -1;
+}
+
+// ---- Site 5: interrupt poll, SR write, deliverable latched vint ------------------
+
+int s_phase;
+void sr_game(void) {
+  g_cpu.sr = 0x2700;
+  glue_yield_for_interrupt_poll();
+  s_phase = 1;
+  g_cpu.sr = 0x2300;
+  glue_sr_written();
+  s_phase = 2;
+  for (;;) {
+    g_native_insn_count += 1;
+    g_audio_cycle_counter += 8;
+    check_cycle_budget();
+  }
+}
+
+TEST_F(GlueFrame, LatchedVintEndsTheChunkOnceTheMaskAllowsIt) {
+  int vints = 0;
+  static int* counter;
+  counter = &vints;
+  s_phase = 0;
+  gt::entry = sr_game;
+  gt::vint = [] { *counter += 1; };
+  glue_run_game_chunk(488);
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_IRQ_POLL);
+  glue_own_interrupt(6, &g_machine.vdp);  // mask 7: latched
+  EXPECT_EQ(vints, 0);
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_phase, 1);  // the SR write ended the chunk
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_IRQ_POLL);
+  EXPECT_EQ(glue_own_vint_service_latched(&g_machine.vdp), 1);
+  EXPECT_EQ(vints, 1);
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_phase, 2);
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_BUDGET);
+  uint64_t before = g_native_insn_count;
+  s_own_vint_latched = 1;  // latched while masked, mask since lowered by an RTE
+  glue_run_game_chunk(488);
+  EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_IRQ_POLL);
+  EXPECT_EQ(g_native_insn_count - before, 1u);  // at the first budget check
+}
+
+TEST_F(GlueFrame, StateBoundaryQueries) {
+  EXPECT_EQ(glue_state_boundary_ready(), 0);
+  s_state_parked = 1;
+  EXPECT_EQ(glue_state_boundary_ready(), 1);  // boundary mode 0
+  glue_state_boundary_request(1);
+  EXPECT_EQ(s_state_parked, 1u);
+  glue_state_boundary_request(0);
+  EXPECT_EQ(s_state_parked, 0u);
+  EXPECT_EQ(s_state_requested, 0u);
+}
+
+// ---- Stack-depth notes -------------------------------------------------------------
+
+int deep(int n) {
+  volatile char pad[60000];
+  pad[0] = (char)n;
+  pad[59999] = 1;
+  if (n == 0) {
+    glue_yield_for_interrupt_poll();
+    return pad[0];
+  }
+  return deep(n - 1) + pad[59999];
+}
+
+int s_depth;
+void deep_game(void) {
+  for (;;) deep(s_depth);
+}
+
+TEST_F(GlueFrame, DeepYieldsAreReportedPerMebibyte) {
+  s_depth = 20;  // about 1.2 MB
+  gt::entry = deep_game;
+  testing::internal::CaptureStderr();
+  glue_run_game_chunk(488);
+  glue_run_game_chunk(488);  // the same depth again: no second line
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[STACK] reason=irq-poll used=", 0), 0u) << err;
+  EXPECT_NE(err.find(" frame=0 a7=FFFE00 vblank_service=0\n"), std::string::npos);
+  EXPECT_EQ(err.find("[STACK]", 1), std::string::npos);
+  EXPECT_GE(s_game_stack_last_report, (size_t)(1u << 20));
+}
+
+TEST_F(GlueFrameDeathTest, StackRunawayExitsWithCode2) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  s_depth = 500;  // about 30 MB of the 32 MiB stack
+  gt::entry = deep_game;
+  EXPECT_EXIT(glue_run_game_chunk(488), ::testing::ExitedWithCode(2), "game fiber stack runaway: [0-9]+ bytes used at irq-poll");
+}
+
+}  // namespace
