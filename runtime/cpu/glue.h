@@ -88,7 +88,8 @@ enum YieldSite : uint32_t {
 
 // Copies the ROM image (none/empty: nothing), converts the thread and creates
 // the game fiber (not run yet). 1 when the game can run; 0 after printing why
-// (image above 4 MiB, fiber conversion or creation failed).
+// (image above 4 MiB, fiber conversion or creation failed): the runner then
+// ends with its start-up failure code instead of running a game that never runs.
 int glue_init(const uint8_t* rom, size_t length);
 // Flushes evidence, destroys the game fiber, reverts the thread.
 void glue_shutdown(void);
