@@ -75,13 +75,29 @@ size_t glue_rb_exec_save(void* buffer, size_t capacity) {
 }
 
 int glue_rb_exec_load(const void* buffer, size_t size) {
-  if (!buffer || size < GLUE_RB_EXEC_HEADER) return 0;
+  if (!buffer) return 0;
   const uint8_t* in = (const uint8_t*)buffer;
+  if (size < GLUE_RB_EXEC_HEADER) {
+    fprintf(stderr, "glue: exec section of %zu bytes refused (shorter than its %u-byte header)\n", size,
+            (unsigned)GLUE_RB_EXEC_HEADER);
+    return 0;
+  }
   uint32_t n = get_u32(in + 8);
-  if (size != GLUE_RB_EXEC_HEADER + (size_t)n) return 0;
+  if (size != GLUE_RB_EXEC_HEADER + (size_t)n) {
+    fprintf(stderr, "glue: exec section of %zu bytes refused (header says %zu)\n", size,
+            (size_t)GLUE_RB_EXEC_HEADER + n);
+    return 0;
+  }
   if (n) {
-    if (!s_game_fiber) return 0;
-    if (fiber_snapshot_load(s_game_fiber, in + GLUE_RB_EXEC_HEADER, n) != 0) return 0;
+    if (!s_game_fiber) {
+      fprintf(stderr, "glue: exec section refused: no game fiber for its snapshot\n");
+      return 0;
+    }
+    int rc = fiber_snapshot_load(s_game_fiber, in + GLUE_RB_EXEC_HEADER, n);
+    if (rc != 0) {
+      fprintf(stderr, "glue: exec section refused: game fiber snapshot rejected (%d)\n", rc);
+      return 0;
+    }
   }
   // The head is a host address on the game fiber's stack, valid again now
   // that the stack is back byte for byte.
@@ -175,15 +191,21 @@ size_t glue_rb_sched_save(void* buffer, size_t capacity) {
 }
 
 int glue_rb_sched_load(const void* buffer, size_t size) {
-  if (!buffer || size != GLUE_RB_SCHED_SIZE) return 0;
+  if (!buffer) return 0;
+  if (size != GLUE_RB_SCHED_SIZE) {
+    fprintf(stderr, "glue: sched section of %zu bytes refused (expected %u)\n", size, (unsigned)GLUE_RB_SCHED_SIZE);
+    return 0;
+  }
   GlueSchedImage m;
   memcpy(&m, buffer, sizeof m);
   // The scope flags nest: an open instruction or step ownership needs an
   // open scope. Anything else could not have been saved by this core.
-  if (m.pc_scope < 0 || m.pc_scope > 1) return 0;
-  if (m.instruction_open < 0 || m.instruction_open > m.pc_scope) return 0;
-  if (m.full_program < 0 || m.full_program > m.pc_scope) return 0;
-  if (m.vblank_completed < 0 || m.vblank_completed > 1) return 0;
+  if (m.pc_scope < 0 || m.pc_scope > 1 || m.instruction_open < 0 || m.instruction_open > m.pc_scope ||
+      m.full_program < 0 || m.full_program > m.pc_scope || m.vblank_completed < 0 || m.vblank_completed > 1) {
+    fprintf(stderr, "glue: sched section refused: instruction-scope words %d/%d/%d/%d are inconsistent\n",
+            m.pc_scope, m.instruction_open, m.vblank_completed, m.full_program);
+    return 0;
+  }
 
   g_frame_count = m.frame_count;
   g_cycle_accumulator = m.cycle_accumulator;

@@ -239,6 +239,9 @@ TEST_F(GlueState, RefusedSchedSectionsChangeNothing) {
     EXPECT_EQ(sched_bytes(), good) << r.name;
   }
   EXPECT_EQ(glue_rb_sched_load(nullptr, 192), 0);
+  testing::internal::CaptureStderr();
+  glue_rb_sched_load(other.data(), 191);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "glue: sched section of 191 bytes refused (expected 192)\n");
   EXPECT_EQ(glue_rb_sched_load(other.data(), 192), 1);  // the unmodified image loads
   EXPECT_EQ(sched_bytes(), other);
 }
