@@ -1,0 +1,126 @@
+// The glue inside the real machine: the frame loop's 262 chunks, the real
+// memory map behind the accessors, the vertical interrupt latched for the step
+// path and a DMA stall charged back to the running chunk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/cpu/glue_internal.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
+#include "runtime/state/state_services.h"
+
+namespace {
+
+void (*s_entry)(void);
+void entry_hook(void) {
+  if (s_entry) s_entry();
+}
+
+GameSpec make_spec(void) {
+  GameSpec s;
+  memset(&s, 0, sizeof s);
+  s.exe_id = "GlueMachine";
+  s.entry = entry_hook;
+  return s;
+}
+
+GameLayout make_layout(void) {
+  GameLayout l;
+  memset(&l, 0, sizeof l);
+  l.resume_stack_top = l.second_stack_top = l.irq_stack_top = 0xFFFFFE;
+  return l;
+}
+
+}  // namespace
+
+const GameSpec g_game_spec = make_spec();
+const GameLayout g_game_layout = make_layout();
+
+namespace {
+
+uint64_t s_retired;
+int s_vints_taken;
+int32_t s_vint_line;
+uint64_t s_dma_at;  // instruction that starts a 68000 transfer, 0 none
+
+// One "instruction": 8 cycles and a work-RAM read through the accessors; a
+// due interrupt is taken as the step CPU would (acknowledge, mask, 44 cycles).
+int retire(void*, uint32_t* cycles) {
+  s_retired += 1;
+  int level = genesis_native_pending_interrupt();
+  if (level) {
+    genesis_native_ack_interrupt(level);
+    s_vints_taken += level == 6;
+    s_vint_line = g_snd_line;
+    g_cpu.sr = (uint16_t)((g_cpu.sr & ~0x0700) | (level << 8));
+    *cycles = 44;
+    return 1;
+  }
+  if (s_dma_at && s_retired == s_dma_at) {
+    // 32 words from work RAM to VRAM: the VDP owes the 68000 the bus time.
+    static const uint16_t kWords[] = {0x8F02, 0x9320, 0x9400, 0x9500, 0x9680, 0x977F, 0x4000, 0x0080};
+    for (uint16_t w : kWords) m68k_write16(0xC00004, w);
+  }
+  (void)m68k_read16(0xFF0000 + (uint32_t)(s_retired & 0x7E));
+  g_cpu.pc += 2;
+  *cycles = 8;
+  return 1;
+}
+
+void step_game(void) {
+  g_cpu.sr = 0x2000;
+  genesis_native_mainloop(0x200, retire, nullptr);
+}
+
+class GlueMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machine_init();
+    static const uint8_t rom[8] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00};
+    s_entry = step_game;
+    s_retired = 0;
+    s_vints_taken = 0;
+    s_vint_line = -1;
+    s_dma_at = 0;
+    g_audio_cycle_counter = 0;
+    g_chunk_yield_count = 0;
+    ASSERT_EQ(glue_init(rom, sizeof rom), 1);
+  }
+  void TearDown() override { glue_shutdown(); }
+};
+
+TEST_F(GlueMachine, OneFrameIs262ChunksAndTheVintIsTakenOnTheStepPath) {
+  gvdp_write_control(&g_machine.vdp, 0x8164);  // display and vertical interrupt on
+  uint32_t frame_before = g_snd_frame;
+  glue_end_of_wall_frame();
+  machine_run_frame(nullptr, nullptr);
+  EXPECT_EQ(g_snd_frame, frame_before + 1);
+  EXPECT_EQ(s_vints_taken, 1);
+  EXPECT_EQ(s_vint_line, 225);  // latched after line 224's chunk, taken in the next one
+  EXPECT_EQ(s_own_vint_latched, 0u);
+  EXPECT_EQ(g_chunk_yield_count, 262u);
+  EXPECT_EQ(g_audio_cycle_counter, 262u * 488 + 4);  // 44 + 56 x 8 overshoots that line by 4
+  glue_service_vblank();
+  glue_end_of_wall_frame();
+  EXPECT_EQ(g_audio_cycle_counter, 0u);
+  EXPECT_EQ(g_pace_snap.instructions, s_retired);
+  EXPECT_EQ(g_pace_snap.bus_accesses, s_retired - 1);  // the interrupt entry reads nothing
+}
+
+TEST_F(GlueMachine, DmaStallShortensTheRunningChunk) {
+  gvdp_write_control(&g_machine.vdp, 0x8114);  // display off, DMA on, no interrupts
+  s_dma_at = 3;
+  glue_run_game_chunk(488);
+  uint32_t with_stall = (uint32_t)s_retired;
+  uint32_t spent = g_audio_cycle_counter;
+  EXPECT_GT(spent, with_stall * 8u);  // the transfer's bus time was charged
+  EXPECT_LT(with_stall, 61u);         // ... to the running chunk
+  EXPECT_GE(spent, 488u);             // which ended on the instruction that crossed it
+  EXPECT_LT(spent - 8u, 488u);
+  glue_run_game_chunk(488);
+  EXPECT_EQ((uint32_t)s_retired - with_stall, 61u);
+}
+
+}  // namespace
