@@ -42,9 +42,21 @@ struct EdgeBus {
   bool refused(uint32_t a, int bytes) const {
     return refuse != 0xFFFFFFFFu && a <= refuse && refuse < a + (uint32_t)bytes;
   }
+  std::vector<uint32_t> dirty;  // bytes to zero before the next case
+  void set8(uint32_t a, uint32_t v) {
+    mem[a & 0xFFFFFF] = (uint8_t)v;
+    dirty.push_back(a & 0xFFFFFF);
+  }
   void put16(uint32_t a, uint32_t v) {
-    mem[a & 0xFFFFFF] = (uint8_t)(v >> 8);
-    mem[(a + 1) & 0xFFFFFF] = (uint8_t)v;
+    set8(a, v >> 8);
+    set8(a + 1, v);
+  }
+  void clear() {
+    for (uint32_t a : dirty) mem[a] = 0;
+    dirty.clear();
+    log.clear();
+    refuse = 0xFFFFFFFFu;
+    resets = 0;
   }
   void put32(uint32_t a, uint32_t v) {
     put16(a, v >> 16);
@@ -71,7 +83,7 @@ int rd16(void* u, uint32_t a, uint16_t* out) {
 int wr8(void* u, uint32_t a, uint8_t v) {
   EdgeBus* b = static_cast<EdgeBus*>(u);
   if (b->refused(a, 1)) return 0;
-  b->mem[a & 0xFFFFFF] = v;
+  b->set8(a, v);
   b->log.push_back({'w', 8, a, v});
   return 1;
 }
@@ -226,7 +238,7 @@ const std::vector<EdgeCase>& cases() {
       {"CLR.B on an I/O address: one read, then one write; Z set, N V C cleared, X kept", 0x1050,
        [](Machine& m) {
          m.cpu.a[0] = 0xA10003;
-         m.bus.mem[0xA10003] = 0xAB;
+         m.bus.set8(0xA10003, 0xAB);
          m.cpu.sr = 0x271B;
        },
        [](const Machine& m) {
@@ -240,7 +252,7 @@ const std::vector<EdgeCase>& cases() {
          EXPECT_EQ(m.bus.log[2].kind, 'w');
          EXPECT_EQ(m.cpu.a[0], 0xFF0004u);
        }},
-      {"TST.B (A0): the read only", 0x1060, [](Machine& m) { m.bus.mem[0xFF0000] = 0x80; },
+      {"TST.B (A0): the read only", 0x1060, [](Machine& m) { m.bus.set8(0xFF0000, 0x80); },
        [](const Machine& m) {
          EXPECT_EQ(m.bus.log, (std::vector<Access>{{'r', 8, 0xFF0000, 0x80}}));
          EXPECT_EQ(m.cpu.sr, 0x2708);
@@ -540,10 +552,7 @@ TEST_P(MoveEdge, Case) {
   ASSERT_NE(row->step, m68k_step_illegal);
   ASSERT_NE(row->step, m68k_step_unimplemented);
   static Machine* m = new Machine;
-  std::fill(m->bus.mem.begin(), m->bus.mem.end(), 0);
-  m->bus.log.clear();
-  m->bus.refuse = 0xFFFFFFFFu;
-  m->bus.resets = 0;
+  m->bus.clear();
   start(*m, c.pc);
   if (c.setup) c.setup(*m);
   m->bus.log.clear();

@@ -25,7 +25,8 @@
 //   lists none of the extension words the processor never fetched; the row
 //   built from it runs past the listed words and is an illegal row.
 // Vectors whose instruction takes an address error are counted apart: the step
-// CPU builds no address-error frame by design.
+// CPU builds no address-error frame by design. Cycle differences are listed by
+// addressing mode without failing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -270,6 +271,7 @@ TEST_P(MoveVectors, MatchesFinalStateOrReasoned) {
   static FlatBus* bus = new FlatBus;
   unsigned passed = 0, failed = 0, accepted = 0, address_errors = 0, traced = 0, shown = 0;
   std::map<std::string, unsigned> rules;
+  std::map<std::string, unsigned> cycles;  // listed, not failed: the row rules fix some values
   size_t k = 0;
   for (const VecTest& t : tests) {
     ASSERT_LT(k, *g.row_count) << g.label << ": more vectors than generated rows; rebuild";
@@ -283,6 +285,12 @@ TEST_P(MoveVectors, MatchesFinalStateOrReasoned) {
     clear_test(*bus, t);
     if (r.traced) traced++;
     std::string rule = r.diffs.empty() ? "" : explain(g.label, t, row, r);
+    if ((r.diffs.empty() || !rule.empty()) && r.cpu.cycles != t.cycles) {
+      char key[64];
+      snprintf(key, sizeof key, "mode %u: %llu here, %u in the vectors", (vec_opcode(t) >> 3) & 7,
+               (unsigned long long)r.cpu.cycles, t.cycles);
+      cycles[key]++;
+    }
     if (r.diffs.empty()) {
       passed++;
     } else if (!rule.empty()) {
@@ -294,6 +302,7 @@ TEST_P(MoveVectors, MatchesFinalStateOrReasoned) {
     }
   }
   EXPECT_EQ(k, *g.row_count) << g.label << ": fewer vectors than generated rows";
+  for (const auto& c : cycles) printf("%s: cycles %s (%u tests)\n", g.label, c.first.c_str(), c.second);
   for (const auto& rule : rules) printf("%s: %u differences reasoned as \"%s\"\n", g.label, rule.second, rule.first.c_str());
   if (address_errors) printf("%s: %u address-error vectors not run (no exception frame by design)\n", g.label, address_errors);
   if (traced) printf("%s: %u vectors with T set run with T clear (the suite does not trace)\n", g.label, traced);
