@@ -117,3 +117,6 @@ inline bool vsg_cc_ge(uint16_t sr) { return ((sr >> 3) & 1) == ((sr >> 1) & 1); 
 inline bool vsg_cc_lt(uint16_t sr) { return ((sr >> 3) & 1) != ((sr >> 1) & 1); }
 inline bool vsg_cc_gt(uint16_t sr) { return (sr & VSG_Z) == 0 && vsg_cc_ge(sr); }
 inline bool vsg_cc_le(uint16_t sr) { return (sr & VSG_Z) != 0 || vsg_cc_lt(sr); }
+
+// Shift, rotate, bit, decimal and divide helpers.
+#include "runtime/generated/step_gen_arith.h"
