@@ -20,10 +20,13 @@
 
 namespace {
 
-// Flat 24-bit memory; bytes not listed by the test count as stray accesses.
+// Flat 24-bit memory, zero where a test lists nothing (as the suite's own
+// memory); bytes not listed by the test count as stray accesses. Every byte
+// written is remembered and cleared again before the next test.
 struct FlatBus {
   std::vector<uint8_t> mem = std::vector<uint8_t>(1u << 24);
   std::vector<uint8_t> listed = std::vector<uint8_t>(1u << 24);
+  std::vector<uint32_t> dirty;
   unsigned stray = 0;
   uint32_t first_stray = 0;
   void touch(uint32_t a) {
@@ -31,6 +34,18 @@ struct FlatBus {
       if (!stray) first_stray = a;
       stray++;
     }
+  }
+  void set(uint32_t a, uint8_t v) {
+    a &= 0xFFFFFF;
+    mem[a] = v;
+    dirty.push_back(a);
+  }
+  void reset() {
+    for (uint32_t a : dirty) {
+      mem[a] = 0;
+      listed[a] = 0;
+    }
+    dirty.clear();
   }
 };
 
@@ -50,15 +65,15 @@ int bus_read16(void* user, uint32_t address, uint16_t* out) {
 int bus_write8(void* user, uint32_t address, uint8_t value) {
   FlatBus* b = static_cast<FlatBus*>(user);
   b->touch(address);
-  b->mem[address & 0xFFFFFF] = value;
+  b->set(address, value);
   return 1;
 }
 int bus_write16(void* user, uint32_t address, uint16_t value) {
   FlatBus* b = static_cast<FlatBus*>(user);
   b->touch(address);
   b->touch(address + 1);
-  b->mem[address & 0xFFFFFF] = (uint8_t)(value >> 8);
-  b->mem[(address + 1) & 0xFFFFFF] = (uint8_t)value;
+  b->set(address, (uint8_t)(value >> 8));
+  b->set(address + 1, (uint8_t)value);
   return 1;
 }
 
@@ -66,19 +81,10 @@ const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16
 
 void put_word(FlatBus& bus, uint32_t a, uint16_t w) {
   a &= 0xFFFFFF;
-  bus.mem[a] = (uint8_t)(w >> 8);
-  bus.mem[(a + 1) & 0xFFFFFF] = (uint8_t)w;
+  bus.set(a, (uint8_t)(w >> 8));
+  bus.set(a + 1, (uint8_t)w);
   bus.listed[a] = 1;
   bus.listed[(a + 1) & 0xFFFFFF] = 1;
-}
-
-void clear_words(FlatBus& bus, const VecState& s) {
-  for (const auto& m : s.memory) {
-    bus.listed[m.first & 0xFFFFFF] = 0;
-    bus.listed[(m.first + 1) & 0xFFFFFF] = 0;
-  }
-  uint32_t pc = s.pc - 4;
-  for (uint32_t k = 0; k < 4; k++) bus.listed[(pc + k) & 0xFFFFFF] = 0;
 }
 
 // Runs one test; returns "" when it matches, else what differs. The suite
@@ -90,14 +96,18 @@ std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, ui
   const VecState& in = t.initial;
   const VecState& out = t.final;
   for (const auto& m : out.memory) {  // words only written are listed in the final state
-    bus.listed[m.first & 0xFFFFFF] = 1;
-    bus.listed[(m.first + 1) & 0xFFFFFF] = 1;
+    for (uint32_t k = 0; k < 2; k++) {
+      uint32_t a = (m.first + k) & 0xFFFFFF;
+      bus.listed[a] = 1;
+      bus.dirty.push_back(a);
+    }
   }
   uint32_t pc = (in.pc - 4) & 0xFFFFFF;
   StepCpu cpu;
   uint16_t t_mask = 0xFFFF;
   int result = 0;
   for (int attempt = 0; attempt < 2; attempt++) {
+    for (uint32_t a : bus.dirty) bus.mem[a] = 0;  // a rerun starts from the same memory
     for (const auto& m : in.memory) put_word(bus, m.first, m.second);
     put_word(bus, pc, (uint16_t)in.prefetch[0]);
     put_word(bus, pc + 2, (uint16_t)in.prefetch[1]);
@@ -147,8 +157,8 @@ std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, ui
     snprintf(buf, sizeof buf, " %s=%08X want %08X", fsuper ? "usp" : "ssp", other, other_want);
     diff += buf;
   }
-  if (cpu.sr != (out.sr & t_mask)) {
-    snprintf(buf, sizeof buf, " sr=%04X want %04X", cpu.sr, out.sr & t_mask);
+  if ((cpu.sr & t_mask) != (out.sr & t_mask)) {
+    snprintf(buf, sizeof buf, " sr=%04X want %04X", cpu.sr & t_mask, out.sr & t_mask);
     diff += buf;
   }
   uint32_t pc_want = (out.pc - 4) & 0xFFFFFF;
@@ -168,8 +178,7 @@ std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, ui
     snprintf(buf, sizeof buf, " %u stray accesses (first %06X)", bus.stray, bus.first_stray);
     diff += buf;
   }
-  clear_words(bus, in);
-  clear_words(bus, out);
+  bus.reset();
   return diff;
 }
 
