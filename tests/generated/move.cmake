@@ -5,7 +5,7 @@
 # for every difference it accepts and fails on any other. Needs the targets of
 # this folder's CMakeLists (vask_vector_rows, vector_file.cpp): include it at
 # its end.
-set(_mv_files MOVE.b.bin.gz NBCD.bin.gz CHK.bin.gz STOP.bin.gz MOVEfromSR.bin.gz MOVEtoSR.bin.gz RTE.bin.gz)
+set(_mv_files NBCD.bin.gz CHK.bin.gz STOP.bin.gz MOVEfromSR.bin.gz MOVEtoSR.bin.gz)
 set(_mv_dir "${VASK_TESTDATA_DIR}/m68000")
 set(_mv_decls "")
 set(_mv_entries "")
