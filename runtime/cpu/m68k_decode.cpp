@@ -136,6 +136,17 @@ void decode_move(Decoder& x, uint16_t op) {
   consume_ea(x, d->dest_ea, d->size);
 }
 
+// The register of bits 11-9 and the effective address of bits 5-0 (LEA, CHK
+// and lines 8, 9, B, C, D); the direction, where there is one, stays in bit 8.
+void decode_reg_ea(Decoder& x, uint16_t op, uint32_t kind, int32_t size) {
+  M68kInsn* d = x.d;
+  d->op = kind;
+  d->reg = (op >> 9) & 7;
+  d->size = size;
+  d->ea = op & 63;
+  consume_ea(x, d->ea, d->size);
+}
+
 // JSR/JMP know their target for absolute and d16(PC) operands.
 void jump_target(Decoder& x) {
   M68kInsn* d = x.d;
@@ -189,17 +200,9 @@ void decode_line4(Decoder& x, uint16_t op) {
     consume_ea(x, ea, M68K_SIZE_NONE);
     jump_target(x);
   } else if ((op & 0xF1C0) == 0x41C0) {
-    d->op = M68K_OP_LEA;
-    d->reg = (op >> 9) & 7;
-    d->size = M68K_SIZE_LONG;
-    d->ea = ea;
-    consume_ea(x, ea, d->size);
+    decode_reg_ea(x, op, M68K_OP_LEA, M68K_SIZE_LONG);
   } else if ((op & 0xF1C0) == 0x4180) {
-    d->op = M68K_OP_CHK;
-    d->reg = (op >> 9) & 7;
-    d->size = M68K_SIZE_WORD;
-    d->ea = ea;
-    consume_ea(x, ea, d->size);
+    decode_reg_ea(x, op, M68K_OP_CHK, M68K_SIZE_WORD);
   } else if (op >= 0x4840 && op <= 0x4847) {
     d->op = M68K_OP_SWAP;
     d->reg = op & 7;
@@ -311,45 +314,20 @@ void decode_bcd(Decoder& x, uint16_t op, uint32_t kind) {
   d->size = M68K_SIZE_BYTE;
 }
 
-// Dn-register arithmetic and logic of lines 8, 9, B, C, D; direction in bit 8.
-void decode_dn_op(Decoder& x, uint16_t op, uint32_t kind) {
-  M68kInsn* d = x.d;
-  d->op = kind;
-  d->reg = (op >> 9) & 7;
-  d->size = size_field(op);
-  d->ea = op & 63;
-  consume_ea(x, d->ea, d->size);
-}
-
-void decode_word_ea(Decoder& x, uint16_t op, uint32_t kind) {
-  M68kInsn* d = x.d;
-  d->op = kind;
-  d->reg = (op >> 9) & 7;
-  d->size = M68K_SIZE_WORD;
-  d->ea = op & 63;
-  consume_ea(x, d->ea, d->size);
-}
-
-void decode_addr_op(Decoder& x, uint16_t op, uint32_t kind) {
-  M68kInsn* d = x.d;
-  d->op = kind;
-  d->reg = (op >> 9) & 7;
-  d->size = (op & 0x0100) ? M68K_SIZE_LONG : M68K_SIZE_WORD;
-  d->ea = op & 63;
-  consume_ea(x, d->ea, d->size);
-}
+// ADDA, SUBA, CMPA: bit 8 selects a long source.
+int32_t address_op_size(uint16_t op) { return (op & 0x0100) ? M68K_SIZE_LONG : M68K_SIZE_WORD; }
 
 void decode_line8(Decoder& x, uint16_t op) {
-  if ((op & 0x01C0) == 0x00C0) decode_word_ea(x, op, M68K_OP_DIVU);
-  else if ((op & 0x01C0) == 0x01C0) decode_word_ea(x, op, M68K_OP_DIVS);
+  if ((op & 0x01C0) == 0x00C0) decode_reg_ea(x, op, M68K_OP_DIVU, M68K_SIZE_WORD);
+  else if ((op & 0x01C0) == 0x01C0) decode_reg_ea(x, op, M68K_OP_DIVS, M68K_SIZE_WORD);
   else if ((op & 0x01F0) == 0x0100) decode_bcd(x, op, M68K_OP_SBCD);
-  else decode_dn_op(x, op, M68K_OP_OR);
+  else decode_reg_ea(x, op, M68K_OP_OR, size_field(op));
 }
 
 void decode_addsub(Decoder& x, uint16_t op) {
   bool add = (op >> 12) == 0xD;
   if ((op & 0x00C0) == 0x00C0) {
-    decode_addr_op(x, op, add ? M68K_OP_ADDA : M68K_OP_SUBA);
+    decode_reg_ea(x, op, add ? M68K_OP_ADDA : M68K_OP_SUBA, address_op_size(op));
   } else if ((op & 0x0130) == 0x0100) {
     M68kInsn* d = x.d;
     d->op = add ? M68K_OP_ADDX : M68K_OP_SUBX;
@@ -358,15 +336,15 @@ void decode_addsub(Decoder& x, uint16_t op) {
     d->memory_form = (op >> 3) & 1;
     d->size = size_field(op);
   } else {
-    decode_dn_op(x, op, add ? M68K_OP_ADD : M68K_OP_SUB);
+    decode_reg_ea(x, op, add ? M68K_OP_ADD : M68K_OP_SUB, size_field(op));
   }
 }
 
 void decode_lineB(Decoder& x, uint16_t op) {
   if ((op & 0x00C0) == 0x00C0) {
-    decode_addr_op(x, op, M68K_OP_CMPA);
+    decode_reg_ea(x, op, M68K_OP_CMPA, address_op_size(op));
   } else if (!(op & 0x0100)) {
-    decode_dn_op(x, op, M68K_OP_CMP);
+    decode_reg_ea(x, op, M68K_OP_CMP, size_field(op));
   } else if ((op & 0x0038) == 0x0008) {
     M68kInsn* d = x.d;
     d->op = M68K_OP_CMPM;
@@ -374,19 +352,19 @@ void decode_lineB(Decoder& x, uint16_t op) {
     d->ea = op & 63;
     d->size = size_field(op);
   } else {
-    decode_dn_op(x, op, M68K_OP_EOR);
+    decode_reg_ea(x, op, M68K_OP_EOR, size_field(op));
   }
 }
 
 void decode_lineC(Decoder& x, uint16_t op) {
-  if ((op & 0x01C0) == 0x00C0) decode_word_ea(x, op, M68K_OP_MULU);
-  else if ((op & 0x01C0) == 0x01C0) decode_word_ea(x, op, M68K_OP_MULS);
+  if ((op & 0x01C0) == 0x00C0) decode_reg_ea(x, op, M68K_OP_MULU, M68K_SIZE_WORD);
+  else if ((op & 0x01C0) == 0x01C0) decode_reg_ea(x, op, M68K_OP_MULS, M68K_SIZE_WORD);
   else if ((op & 0x01F0) == 0x0100) decode_bcd(x, op, M68K_OP_ABCD);
   else if ((op & 0x01F8) == 0x0140 || (op & 0x01F8) == 0x0148 || (op & 0x01F8) == 0x0188) {
     x.d->op = M68K_OP_EXG;  // registers stay in the opcode
     x.d->size = M68K_SIZE_LONG;
   } else {
-    decode_dn_op(x, op, M68K_OP_AND);
+    decode_reg_ea(x, op, M68K_OP_AND, size_field(op));
   }
 }
 

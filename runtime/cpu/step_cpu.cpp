@@ -110,7 +110,8 @@ static uint8_t* data_pointer(StepCpu* cpu, uint32_t address, uint32_t size, int 
   if (!cpu->data_region) return nullptr;
   StepRegion window{0, 0, nullptr};
   if (!cpu->data_region(cpu->user, address, size, is_write, &window)) return nullptr;
-  if (!window.host || window.base > ADDRESS_MASK || window.base + window.length > ADDRESS_END ||
+  // base is checked first, so the end test cannot wrap whatever length the callback gave.
+  if (!window.host || window.base > ADDRESS_MASK || window.length > ADDRESS_END - window.base ||
       address < window.base)
     return nullptr;
   uint64_t offset = address - window.base;
@@ -121,13 +122,24 @@ static uint8_t* data_pointer(StepCpu* cpu, uint32_t address, uint32_t size, int 
 
 // ---- Accessors --------------------------------------------------------------
 
+// Sub-steps 1 and 2 of the protocol: a word access at an odd address faults
+// with 4 before anything else, an empty slot with 3. false when it faulted.
+static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_slot) {
+  if (word && (address & 1)) {
+    fault_raise(cpu, STEP_ADDRESS_ERROR, address);
+    return false;
+  }
+  if (!has_slot) {
+    fault_raise(cpu, STEP_BUS_ERROR, address);
+    return false;
+  }
+  return true;
+}
+
 uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
   address &= ADDRESS_MASK;
   StepRead8Fn slot = cpu->bus_table.read8;
-  if (!slot) {
-    fault_raise(cpu, STEP_BUS_ERROR, address);
-    return 0;
-  }
+  if (!access_allowed(cpu, address, false, slot != nullptr)) return 0;
   if (cpu->tracking) {
     if (const uint8_t* p = data_pointer(cpu, address, 1, 0)) return p[0];
   }
@@ -138,15 +150,8 @@ uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
 
 uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address) {
   address &= ADDRESS_MASK;
-  if (address & 1) {
-    fault_raise(cpu, STEP_ADDRESS_ERROR, address);
-    return 0;
-  }
   StepRead16Fn slot = cpu->bus_table.read16;
-  if (!slot) {
-    fault_raise(cpu, STEP_BUS_ERROR, address);
-    return 0;
-  }
+  if (!access_allowed(cpu, address, true, slot != nullptr)) return 0;
   if (cpu->tracking) {
     if (const uint8_t* p = data_pointer(cpu, address, 2, 0))
       return static_cast<uint32_t>(p[0]) << 8 | p[1];
@@ -166,10 +171,7 @@ uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address) {
 void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
   address &= ADDRESS_MASK;
   StepWrite8Fn slot = cpu->bus_table.write8;
-  if (!slot) {
-    fault_raise(cpu, STEP_BUS_ERROR, address);
-    return;
-  }
+  if (!access_allowed(cpu, address, false, slot != nullptr)) return;
   uint8_t byte = static_cast<uint8_t>(value);
   if (cpu->tracking) {
     if (uint8_t* p = data_pointer(cpu, address, 1, 1)) {
@@ -182,15 +184,8 @@ void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
 
 void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {
   address &= ADDRESS_MASK;
-  if (address & 1) {
-    fault_raise(cpu, STEP_ADDRESS_ERROR, address);
-    return;
-  }
   StepWrite16Fn slot = cpu->bus_table.write16;
-  if (!slot) {
-    fault_raise(cpu, STEP_BUS_ERROR, address);
-    return;
-  }
+  if (!access_allowed(cpu, address, true, slot != nullptr)) return;
   uint16_t word = static_cast<uint16_t>(value);
   if (cpu->tracking) {
     if (uint8_t* p = data_pointer(cpu, address, 2, 1)) {
@@ -210,15 +205,8 @@ void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value) {
 
 uint32_t m68k_step_fetch16(StepCpu* cpu, uint32_t address) {
   address &= ADDRESS_MASK;
-  if (address & 1) {
-    fault_raise(cpu, STEP_ADDRESS_ERROR, address);
-    return 0;
-  }
   StepRead16Fn slot = cpu->bus_table.fetch16;
-  if (!slot) {
-    fault_raise(cpu, STEP_BUS_ERROR, address);
-    return 0;
-  }
+  if (!access_allowed(cpu, address, true, slot != nullptr)) return 0;
   uint16_t value = 0;
   bus_access(cpu, address, 0, [&] { return slot(cpu->user, address, &value); });
   return value;
@@ -557,8 +545,10 @@ static int execute_preconditions(const StepCpu* cpu) {
 }
 
 // The forms without an exit point skip trace, so they refuse to run with T set.
-static bool plain_context(const StepCpu* cpu) {
-  return cpu->code_span && !(cpu->sr & SR_T) && !(cpu->pc & 1) && cpu->pc <= ADDRESS_MASK;
+// needs_span: the form compares words through code_span, or (register forms)
+// requires the callback even when the caller has checked the words.
+static bool plain_context(const StepCpu* cpu, bool needs_span) {
+  return (cpu->code_span || !needs_span) && !(cpu->sr & SR_T) && !(cpu->pc & 1) && cpu->pc <= ADDRESS_MASK;
 }
 
 static void begin_row(StepCpu* cpu, const StepOperation* row) {
@@ -572,7 +562,7 @@ static void begin_row(StepCpu* cpu, const StepOperation* row) {
 static int execute_register(StepCpu* cpu, const StepOperation* row, bool compare) {
   int pre = execute_preconditions(cpu);
   if (pre != STEP_EXECUTED) return pre;
-  if (!row || !row->step || !row_usable(row, cpu->pc) || !plain_context(cpu)) return STEP_NOT_HANDLED;
+  if (!row || !row->step || !row_usable(row, cpu->pc) || !plain_context(cpu, true)) return STEP_NOT_HANDLED;
   uint32_t bytes = 2u * row->word_count;
   if (cpu->pc + bytes > ADDRESS_END) return STEP_NOT_HANDLED;
   if (compare) {
@@ -601,7 +591,7 @@ static int execute_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance, 
   int pre = execute_preconditions(cpu);
   if (pre != STEP_EXECUTED) return pre;
   if (!span || !span->rows || !span->function || span->row_count < 2 || span->row_count > 8 ||
-      !plain_context(cpu))
+      !plain_context(cpu, compare))
     return STEP_NOT_HANDLED;
   uint32_t address = cpu->pc;
   uint32_t sum = 0;

@@ -222,7 +222,8 @@ int m68k_step_execute_live(StepCpu* cpu, StepFunction step);
 int m68k_step_execute_register(StepCpu* cpu, const StepOperation* row);
 int m68k_step_execute_validated_register(StepCpu* cpu, const StepOperation* row);
 // 2-8 consecutive rows by one span function whose cycles add up to total_cycles
-// exactly, total at most allowance; words compared by one code_span call.
+// exactly, total at most allowance; words compared by one code_span call (the
+// validated forms need no code_span). No exit point, no trace: 1 while T is set.
 int m68k_step_execute_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance);
 int m68k_step_execute_validated_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance);
 // As the span forms, but the last row may transfer control: total at least the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/cpu/fiber.h"
+#include "runtime/cpu/step_cache.h"
 #include "tests/cpu/step_test_bus.h"
 
 namespace {
@@ -557,11 +558,22 @@ TEST_F(StepCpuTest, ReentryFromABusCallbackIsRefused) {
     answers.push_back(m68k_step_interrupt(&cpu, 7));
     answers.push_back(m68k_step_code_span(&cpu, nullptr));
     answers.push_back(m68k_step_data_regions(&cpu, nullptr));
+    answers.push_back(vask_step_cached(&cpu, &module));
+    answers.push_back(m68k_step_execute_tracked(&cpu, &row));
+    answers.push_back(m68k_step_execute_validated(&cpu, &row, 0));
+    answers.push_back(m68k_step_execute_register(&cpu, &row));
+    answers.push_back(m68k_step_execute_validated_register(&cpu, &row));
+    const StepOperation* rows[] = {&row, &row};
+    StepSpan span{rows, step_nop, 2, 16};
+    answers.push_back(m68k_step_execute_span(&cpu, &span, 100));
+    answers.push_back(m68k_step_execute_validated_span(&cpu, &span, 100));
+    answers.push_back(m68k_step_execute_flow_span(&cpu, &span, 100));
+    answers.push_back(m68k_step_execute_validated_flow_span(&cpu, &span, 100));
   };
   g_kind = ACC_R16;
   g_address = 0x2000;
   ASSERT_EQ(m68k_step_execute(&cpu, &row), STEP_EXECUTED);
-  EXPECT_EQ(answers, (std::vector<int>{6, 6, 6, 6, 0, 0, 0}));
+  EXPECT_EQ(answers, (std::vector<int>{6, 6, 6, 6, 0, 0, 0, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
   EXPECT_EQ(cpu.instructions, 1u);
   EXPECT_EQ(cpu.irq_level, 0) << "a refused request is not recorded";
 }
@@ -763,6 +775,50 @@ TEST_F(StepCpuTest, TrackedExecutionUsesDataRegions) {
   EXPECT_EQ(bus.data_log().front().slot, TSLOT_READ16);
 }
 
+// A data_region callback that answers a scripted window.
+StepRegion g_window;
+int g_window_answer;
+int data_region_scripted(void* user, uint32_t address, uint32_t size, int is_write, StepRegion* window) {
+  (void)user, (void)address, (void)size, (void)is_write;
+  *window = g_window;
+  return g_window_answer;
+}
+
+void step_read_4000(StepCpu* cpu) { cpu->d[0] = m68k_step_read16(cpu, 0x4000); }
+
+TEST_F(StepCpuTest, DataRegionWindowsAreChecked) {
+  uint8_t* mem = bus.mem;
+  const struct {
+    const char* name;
+    int answer;
+    StepRegion window;
+    bool used;
+  } cases[] = {
+      {"whole memory", 1, {0, 1u << 24, mem}, true},
+      {"exactly the word", 1, {0x3000, 0x1002, mem + 0x3000}, true},
+      {"callback answers 0", 0, {0, 1u << 24, mem}, false},
+      {"no host pointer", 1, {0, 1u << 24, nullptr}, false},
+      {"base above 24 bits", 1, {0x1000000, 0x10, mem}, false},
+      {"window passes $1000000", 1, {0x3000, 0xFFD001, mem + 0x3000}, false},
+      {"length that wraps the end test", 1, {0x10, UINT64_MAX, mem + 0x10}, false},
+      {"address below the base", 1, {0x4002, 0x100, mem + 0x4002}, false},
+      {"one byte left of a word", 1, {0x3000, 0x1001, mem + 0x3000}, false},
+  };
+  bus.poke16(0x4000, 0x1234);
+  StepOperation row = place(kPc, {0x3038, 0x4000}, 12, step_read_4000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init();
+    bus.log.clear();
+    g_window = c.window;
+    g_window_answer = c.answer;
+    ASSERT_EQ(m68k_step_data_regions(&cpu, data_region_scripted), 1);
+    ASSERT_EQ(m68k_step_execute_tracked(&cpu, &row), STEP_EXECUTED);
+    EXPECT_EQ(cpu.d[0], 0x1234u);
+    EXPECT_EQ(bus.data_log().empty(), c.used) << "a refused window falls back to the read16 slot";
+  }
+}
+
 TEST_F(StepCpuTest, ValidatedAndLiveForms) {
   StepOperation row = place(kPc, {0x5280}, 8, step_addq_d0);
   bus.poke16(kPc, 0x0000);
@@ -849,6 +905,22 @@ TEST_F(StepCpuTest, SpanForms) {
   cpu.pc = kPc + 2;
   StepSpan short_total{flow, span_addq_then_branch, 2, 17};
   EXPECT_EQ(m68k_step_execute_validated_flow_span(&cpu, &short_total, 100), STEP_NOT_HANDLED);
+
+  // The validated forms compare nothing, so they need no code_span; a span
+  // has no trace, so none runs with T set.
+  ASSERT_EQ(m68k_step_code_span(&cpu, nullptr), 1);
+  cpu.pc = kPc;
+  cpu.d[0] = 0;
+  EXPECT_EQ(m68k_step_execute_span(&cpu, &span, 16), STEP_NOT_HANDLED) << "compares through code_span";
+  ASSERT_EQ(m68k_step_execute_validated_span(&cpu, &span, 16), STEP_EXECUTED);
+  EXPECT_EQ(cpu.d[0], 2u);
+  cpu.pc = kPc + 2;
+  EXPECT_EQ(m68k_step_execute_flow_span(&cpu, &branch, 18), STEP_NOT_HANDLED);
+  ASSERT_EQ(m68k_step_execute_validated_flow_span(&cpu, &branch, 18), STEP_EXECUTED);
+  EXPECT_EQ(cpu.pc, 0x3000u);
+  cpu.pc = kPc;
+  cpu.sr = 0xA700;
+  EXPECT_EQ(m68k_step_execute_validated_span(&cpu, &span, 16), STEP_NOT_HANDLED) << "T set";
 }
 
 }  // namespace
