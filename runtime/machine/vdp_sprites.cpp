@@ -152,14 +152,19 @@ void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin) {
   uint32_t link = 0;
 
   for (;;) {
-    uint8_t e[8];
+    // The entry's first half decides whether the sprite is on the row; the
+    // rest is read only for those that are.
+    const uint8_t* vram = vdp->vram;
     uint32_t at = table + link * 8;
-    for (uint32_t i = 0; i < 8; ++i) e[i] = vdp->vram[(at + i) & 0xFFFF];
-    int y = (e[0] << 8 | e[1]) & 0x3FF;
+    int y = (vram[at & 0xFFFF] << 8 | vram[(at + 1) & 0xFFFF]) & 0x3FF;
+    uint8_t b2 = vram[(at + 2) & 0xFFFF];
+    uint8_t b3 = vram[(at + 3) & 0xFFFF];
     int top = y - (interlace2 ? 256 : 128);
-    int height = ((e[2] & 3) + 1) * c.th;
-    int width_px = (((e[2] >> 2) & 3) + 1) * 8;
+    int height = ((b2 & 3) + 1) * c.th;
+    int width_px = (((b2 >> 2) & 3) + 1) * 8;
     if (row >= top && row < top + height) {
+      uint8_t e[8];
+      for (uint32_t i = 0; i < 8; ++i) e[i] = vram[(at + i) & 0xFFFF];
       if (++count > limit && !unlimited) {
         vdp->sprite_overflow = 1;
         return;
@@ -175,7 +180,7 @@ void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin) {
         return;
       }
     }
-    link = e[3] & 0x7F;
+    link = b3 & 0x7Fu;
     if (link == 0) return;
     if (++visited >= max_chain) return;
   }

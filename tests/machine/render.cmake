@@ -16,3 +16,9 @@ add_test(NAME vdp_png_synthetic_png
   COMMAND vdp_png ${CMAKE_CURRENT_BINARY_DIR}/vdp_png_scene.vdp ${CMAKE_CURRENT_BINARY_DIR}/vdp_png_scene.png)
 set_tests_properties(vdp_png_synthetic_state PROPERTIES LABELS machine FIXTURES_SETUP vdp_png_scene)
 set_tests_properties(vdp_png_synthetic_png PROPERTIES LABELS machine FIXTURES_REQUIRED vdp_png_scene)
+
+# The recorder calls, against a recording fake of the HD recorder.
+vask_gtest(render_hd_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_hd_test.cpp
+  LIBS vask_machine
+  LABELS machine)
