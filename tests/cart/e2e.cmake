@@ -1,0 +1,65 @@
+# The end-to-end cartridge: game.s with the self-check routines, linked by
+# e2e_game.ld into a 32 KiB image, translated into two step modules (the ROM
+# code and the routine it copies into work RAM), and run on the whole machine
+# by cart_run and vask_e2e_test.
+
+set(_e2e_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+file(MAKE_DIRECTORY ${_e2e_dir})
+set(_e2e_as ${VASK_M68K_AS} -m68000 --register-prefix-optional)
+set(_e2e_sources game.s move_selftest.s vdp_selftest.s)
+set(_e2e_objects)
+set(_e2e_commands)
+foreach(_s ${_e2e_sources})
+  get_filename_component(_n ${_s} NAME_WE)
+  list(APPEND _e2e_objects ${_e2e_dir}/${_n}.o)
+  list(APPEND _e2e_commands COMMAND ${_e2e_as} -o ${_e2e_dir}/${_n}.o ${CMAKE_CURRENT_SOURCE_DIR}/${_s})
+endforeach()
+list(TRANSFORM _e2e_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+
+set(VASK_E2E_IMAGE ${_e2e_dir}/game.bin CACHE INTERNAL "end-to-end cartridge image")
+set(_e2e_ram_image ${_e2e_dir}/game_ram.bin)
+add_custom_command(
+  OUTPUT ${VASK_E2E_IMAGE} ${_e2e_ram_image}
+  ${_e2e_commands}
+  COMMAND ${VASK_M68K_LD} -T ${CMAKE_CURRENT_SOURCE_DIR}/e2e_game.ld -o ${_e2e_dir}/game.elf ${_e2e_objects}
+  COMMAND ${VASK_M68K_OBJCOPY} -O binary ${_e2e_dir}/game.elf ${VASK_E2E_IMAGE}
+  COMMAND ${VASK_M68K_OBJCOPY} -O binary -j .ramcode ${_e2e_dir}/game.elf ${_e2e_ram_image}
+  DEPENDS ${_e2e_sources} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_game.ld
+  COMMENT "Assembling the end-to-end cartridge"
+  VERBATIM)
+add_custom_target(vask_e2e_image DEPENDS ${VASK_E2E_IMAGE} ${_e2e_ram_image})
+
+# The spans follow e2e_game.ld: code $200-$5FFF, the work-RAM routine $FF8000-$FF80FF.
+vask_generate_step_module(vask_gamestep PREFIX gamestep
+  GEN_ARGS --prefix gamestep --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --quiet
+  DEPENDS ${VASK_E2E_IMAGE})
+vask_generate_step_module(vask_gameram PREFIX gameram
+  GEN_ARGS --prefix gameram --image ${_e2e_ram_image} --base FF8000 --size 100 --dense FF8000:FF8100 --quiet
+  DEPENDS ${_e2e_ram_image})
+
+add_library(vask_e2e STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_png.cpp)
+target_include_directories(vask_e2e PUBLIC ${PROJECT_SOURCE_DIR})
+set(VASK_E2E_LIBS vask_e2e vask_gamestep vask_gameram vask_cpu vask_machine vask_sound vask_host vask_state
+    vask_platform CACHE INTERNAL "what an end-to-end program links")
+
+add_executable(cart_run ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp)
+target_include_directories(cart_run PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(cart_run PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
+vask_link_runtime(cart_run ${VASK_E2E_LIBS})
+
+vask_gtest(vask_e2e_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
+  LABELS generated machine)
+target_compile_definitions(vask_e2e_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
+vask_link_runtime(vask_e2e_test ${VASK_E2E_LIBS})
+
+# Determinism across processes: two runs print the same hashes at frames 1, 60
+# and 600, and a state file saved at frame 300 and loaded into a fresh process
+# gives the frame-600 hashes of the straight run.
+add_test(NAME vask_e2e_processes
+  COMMAND ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/processes
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_processes.script)
+set_tests_properties(vask_e2e_processes PROPERTIES LABELS "generated;machine")

@@ -1,0 +1,357 @@
+// Headless host of the end-to-end cartridge: start-up in the runner's order,
+// the simulation step, the indexed row sink, the chip-write drain, hashes,
+// in-process rollback and the direct state file.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "runtime/cpu/glue.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
+#include "runtime/sound/audio_event.h"
+#include "tests/cart/e2e_cart.h"
+
+#include <stb/stb_image_write.h>
+
+namespace {
+
+uint32_t s_argb[E2E_FRAME_MAX_W * E2E_FRAME_MAX_H];
+uint8_t s_index[E2E_FRAME_MAX_W * E2E_FRAME_MAX_H];
+int s_width;
+int s_height;
+int s_rows_this_frame;
+uint64_t s_frame;
+
+AudioEvent s_events[E2E_EVENTS_MAX];
+size_t s_event_count;
+size_t s_event_carried;
+size_t s_carry_next;  // events put back by the last drain
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+const uint64_t kFnvBasis = 0xCBF29CE484222325ull;
+
+void indexed_row(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
+  if (row < 0 || row >= int(E2E_FRAME_MAX_H)) return;
+  if (count > int(E2E_FRAME_MAX_W)) count = E2E_FRAME_MAX_W;
+  uint32_t* out = &s_argb[size_t(row) * E2E_FRAME_MAX_W];
+  uint8_t* idx = &s_index[size_t(row) * E2E_FRAME_MAX_W];
+  for (int i = 0; i < count; ++i) {
+    idx[i] = indices[i];
+    out[i] = palette[indices[i]];
+  }
+  if (row == 0 || count > s_width) s_width = count;
+  if (row + 1 > s_rows_this_frame) s_rows_this_frame = row + 1;
+}
+
+// Not used: every row goes out indexed.
+void argb_row(void*, int row, const uint32_t* pixels, int count) {
+  if (row < 0 || row >= int(E2E_FRAME_MAX_H)) return;
+  if (count > int(E2E_FRAME_MAX_W)) count = E2E_FRAME_MAX_W;
+  memcpy(&s_argb[size_t(row) * E2E_FRAME_MAX_W], pixels, size_t(count) * 4);
+  if (row + 1 > s_rows_this_frame) s_rows_this_frame = row + 1;
+}
+
+GenesisIndexedSink s_sink = {nullptr, argb_row, indexed_row, nullptr};
+
+void drain_events(void) {
+  s_event_count = 0;
+  s_event_carried = s_carry_next;
+  AudioEvent e;
+  static AudioEvent later[E2E_EVENTS_MAX];
+  size_t n_later = 0;
+  while (s_event_count < E2E_EVENTS_MAX && audio_event_pop(&e)) {
+    s_events[s_event_count++] = e;
+    if (e.stamp > E2E_MIXER_FRAME) {
+      later[n_later] = e;
+      later[n_later].stamp = e.stamp - E2E_MIXER_FRAME;
+      n_later++;
+    }
+  }
+  audio_event_requeue(later, n_later);
+  s_carry_next = n_later;
+}
+
+bool read_file(const char* path, std::vector<uint8_t>* out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+// Host frame state carried by the rollback buffer.
+struct HostPart {
+  uint64_t frame;
+  uint64_t carry_next;
+};
+
+// Rollback parts, each length-prefixed (u64) in this order.
+enum Part { PART_EXEC, PART_SCHED, PART_MACHINE, PART_EVQ, PART_CPU, PART_RAM, PART_GAME, PART_HOST, PART_COUNT };
+
+size_t part_save(int part, void* buffer, size_t size) {
+  switch (part) {
+    case PART_EXEC: return glue_rb_exec_save(buffer, size);
+    case PART_SCHED: return glue_rb_sched_save(buffer, size);
+    case PART_MACHINE: return machine_rb_save(buffer, size);
+    case PART_EVQ: return audio_event_rb_save(buffer, size);
+    case PART_CPU:
+      if (!buffer) return sizeof g_cpu;
+      if (size < sizeof g_cpu) return 0;
+      memcpy(buffer, &g_cpu, sizeof g_cpu);
+      return sizeof g_cpu;
+    case PART_RAM:
+      if (!buffer) return sizeof g_ram;
+      if (size < sizeof g_ram) return 0;
+      memcpy(buffer, g_ram, sizeof g_ram);
+      return sizeof g_ram;
+    case PART_GAME: return g_game_spec.rb_save ? g_game_spec.rb_save(buffer, size) : 0;
+    case PART_HOST: {
+      if (!buffer) return sizeof(HostPart);
+      if (size < sizeof(HostPart)) return 0;
+      HostPart h = {s_frame, s_carry_next};
+      memcpy(buffer, &h, sizeof h);
+      return sizeof h;
+    }
+    default: return 0;
+  }
+}
+
+int part_load(int part, const void* buffer, size_t size) {
+  switch (part) {
+    case PART_EXEC: return glue_rb_exec_load(buffer, size);
+    case PART_SCHED: return glue_rb_sched_load(buffer, size);
+    case PART_MACHINE: return machine_rb_load(buffer, size);
+    case PART_EVQ: return audio_event_rb_load(buffer, size);
+    case PART_CPU:
+      if (size != sizeof g_cpu) return 0;
+      memcpy(&g_cpu, buffer, size);
+      return 1;
+    case PART_RAM:
+      if (size != sizeof g_ram) return 0;
+      memcpy(g_ram, buffer, size);
+      return 1;
+    case PART_GAME: return g_game_spec.rb_load ? g_game_spec.rb_load(buffer, size) : size == 0;
+    case PART_HOST: {
+      if (size != sizeof(HostPart)) return 0;
+      HostPart h;
+      memcpy(&h, buffer, sizeof h);
+      s_frame = h.frame;
+      s_carry_next = size_t(h.carry_next);
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+const char kStateMagic[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
+
+}  // namespace
+
+int e2e_start(const char* rom_path) {
+  std::vector<uint8_t> rom;
+  if (!read_file(rom_path, &rom) || rom.empty()) {
+    fprintf(stderr, "[cart_run] cannot read the cartridge image %s\n", rom_path);
+    return 0;
+  }
+  GenesisBus* bus = machine_init();
+  if (!glue_init(rom.data(), rom.size())) return 0;
+  gbus_sram_setup(bus, uint32_t(rom.size()));
+  gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, uint32_t(rom.size()));
+  audio_event_queue_reset();
+  s_frame = 0;
+  s_carry_next = 0;
+  return 1;
+}
+
+uint16_t e2e_pad_script(uint64_t frame) {
+  uint16_t bits = 0;
+  if (frame >= 10 && frame <= 59) bits |= 0x008;    // Right
+  if (frame >= 20 && frame <= 39) bits |= 0x002;    // Down
+  if (frame >= 100 && frame <= 119) bits |= 0x004;  // Left
+  if (frame >= 130 && frame <= 149) bits |= 0x001;  // Up
+  return bits;
+}
+
+void e2e_run_frame(uint16_t pad) {
+  glue_reset_frame_sync();
+  glue_run_game_frame();
+  machine_set_pad(0, pad);
+  machine_set_pad_type(0, 0);
+  machine_set_pad(1, 0);
+  machine_set_pad_type(1, 0);
+  glue_sched_frame_begin();
+  s_rows_this_frame = 0;
+  machine_run_frame_ex(genesis_indexed_sink_adapter, &s_sink, nullptr);
+  s_height = s_rows_this_frame;
+  drain_events();
+  glue_service_vblank();
+  glue_end_of_wall_frame();
+  s_frame += 1;
+}
+
+uint64_t e2e_frame_number(void) { return s_frame; }
+
+const uint32_t* e2e_frame_argb(int* width, int* height) {
+  if (width) *width = s_width;
+  if (height) *height = s_height;
+  return s_argb;
+}
+
+uint8_t e2e_frame_index(int x, int y) {
+  if (x < 0 || y < 0 || x >= int(E2E_FRAME_MAX_W) || y >= int(E2E_FRAME_MAX_H)) return 0;
+  return s_index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)];
+}
+
+E2eHashes e2e_hashes(void) {
+  E2eHashes h = {kFnvBasis, kFnvBasis, kFnvBasis};
+  for (int y = 0; y < s_height; ++y) h.frame = fnv(h.frame, &s_argb[size_t(y) * E2E_FRAME_MAX_W], size_t(s_width) * 4);
+  h.ram = fnv(h.ram, g_ram, sizeof g_ram);
+  GenesisBus* bus = &g_machine.bus_io;
+  h.ram = fnv(h.ram, gbus_sram_buffer(bus), gbus_sram_size(bus));
+  for (size_t i = 0; i < s_event_count; ++i) {
+    const AudioEvent& e = s_events[i];
+    h.sound = fnv(h.sound, &e.stamp, 4);
+    h.sound = fnv(h.sound, &e.port, 1);
+    h.sound = fnv(h.sound, &e.value, 1);
+  }
+  return h;
+}
+
+const AudioEvent* e2e_frame_events(size_t* count, size_t* carried) {
+  if (count) *count = s_event_count;
+  if (carried) *carried = s_event_carried;
+  return s_events;
+}
+
+uint16_t e2e_peek16(uint32_t address) { return glue_peek16(address); }
+uint32_t e2e_peek32(uint32_t address) { return glue_peek32(address); }
+
+uint8_t e2e_sram_byte(uint32_t offset) {
+  GenesisBus* bus = &g_machine.bus_io;
+  return offset < gbus_sram_size(bus) ? gbus_sram_buffer(bus)[offset] : 0;
+}
+
+size_t e2e_rb_save(void* buffer, size_t size) {
+  size_t need = 0;
+  for (int p = 0; p < PART_COUNT; ++p) need += 8 + part_save(p, nullptr, 0);
+  if (!buffer) return need;
+  if (size < need) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  size_t at = 0;
+  for (int p = 0; p < PART_COUNT; ++p) {
+    size_t n = part_save(p, out + at + 8, size - at - 8);
+    if (n == 0 && part_save(p, nullptr, 0) != 0) return 0;
+    uint64_t len = n;
+    memcpy(out + at, &len, 8);
+    at += 8 + n;
+  }
+  return at;
+}
+
+int e2e_rb_load(const void* buffer, size_t size) {
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  if (!in) return 0;
+  // Walk the length prefixes first: a malformed buffer loads nothing.
+  size_t at = 0;
+  size_t offset[PART_COUNT], length[PART_COUNT];
+  for (int p = 0; p < PART_COUNT; ++p) {
+    uint64_t len;
+    if (at + 8 > size) return 0;
+    memcpy(&len, in + at, 8);
+    if (len > size - at - 8) return 0;
+    offset[p] = at + 8;
+    length[p] = size_t(len);
+    at += 8 + size_t(len);
+  }
+  if (at != size) return 0;
+  for (int p = 0; p < PART_COUNT; ++p) {
+    if (!part_load(p, in + offset[p], length[p])) {
+      fprintf(stderr, "[cart_run] rollback part %d refused\n", p);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int e2e_state_save(const char* path) {
+  FILE* f = fopen(path, "wb");
+  if (!f) {
+    fprintf(stderr, "[SAVE] failed to open %s\n", path);
+    return 0;
+  }
+  static std::vector<uint8_t> queue(audio_event_state_size());
+  int ok = fwrite(kStateMagic, 1, 8, f) == 8 && glue_save_state(f) && fwrite(g_ram, 1, sizeof g_ram, f) == sizeof g_ram &&
+           machine_save_state(f) && audio_event_state_save(queue.data(), queue.size()) &&
+           fwrite(queue.data(), 1, queue.size(), f) == queue.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok) fprintf(stderr, "[SAVE] failed while writing %s\n", path);
+  return ok ? 1 : 0;
+}
+
+int e2e_state_load(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    fprintf(stderr, "[LOAD] empty/missing %s\n", path);
+    return 0;
+  }
+  char magic[8];
+  if (fread(magic, 1, 8, f) != 8 || memcmp(magic, kStateMagic, 8) != 0) {
+    fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path);
+    fclose(f);
+    return 0;
+  }
+  // The length is checked before anything is read into the machine.
+  const long expected = long(8 + GLUE_STATE_SIZE + sizeof g_ram + MACHINE_STATE_SIZE + audio_event_state_size());
+  if (fseek(f, 0, SEEK_END) != 0 || ftell(f) != expected || fseek(f, 8, SEEK_SET) != 0) {
+    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+    fclose(f);
+    return 0;
+  }
+  static std::vector<uint8_t> ram(sizeof g_ram);
+  static std::vector<uint8_t> queue(audio_event_state_size());
+  int ok = glue_load_state(f) && fread(ram.data(), 1, ram.size(), f) == ram.size() && machine_load_state(f) &&
+           fread(queue.data(), 1, queue.size(), f) == queue.size() && fgetc(f) == EOF &&
+           audio_event_state_load(queue.data(), queue.size(), 1);
+  fclose(f);
+  if (!ok) {
+    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+    return 0;
+  }
+  memcpy(g_ram, ram.data(), ram.size());
+  s_frame = g_frame_count;
+  s_carry_next = audio_event_queue_count();
+  return 1;
+}
+
+int e2e_warm_up(void) {
+  for (int i = 0; i < 8; ++i) {
+    e2e_run_frame(0);
+    if (glue_yield_site() == YIELD_BUDGET) return 1;
+  }
+  fprintf(stderr, "[cart_run] the game fiber never yielded at an instruction boundary\n");
+  return 0;
+}
+
+int e2e_write_png(const char* path) {
+  if (s_width <= 0 || s_height <= 0) return 0;
+  std::vector<uint8_t> rgb(size_t(s_width) * size_t(s_height) * 3);
+  for (int y = 0; y < s_height; ++y)
+    for (int x = 0; x < s_width; ++x) {
+      uint32_t p = s_argb[size_t(y) * E2E_FRAME_MAX_W + size_t(x)];
+      uint8_t* o = &rgb[(size_t(y) * size_t(s_width) + size_t(x)) * 3];
+      o[0] = uint8_t(p >> 16);
+      o[1] = uint8_t(p >> 8);
+      o[2] = uint8_t(p);
+    }
+  return stbi_write_png(path, s_width, s_height, 3, rgb.data(), s_width * 3) ? 1 : 0;
+}

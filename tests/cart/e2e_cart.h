@@ -1,0 +1,94 @@
+// The end-to-end cartridge on the whole machine: a game adapter of its own
+// (e2e_adapter.cpp: g_game_spec, entry into the step main loop, the retire
+// hook over the cartridge's step modules, the step bus, vint/hint) and a
+// headless host around it (e2e_cart.cpp: start-up in the runner's order, one
+// frame at a time as the simulation step runs it, an indexed row sink into a
+// native frame, a drain of the chip-write queue, hashes, rollback and state
+// files). Used by cart_run, the tests and the benchmark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/sound/audio_event.h"
+
+// ---- Adapter (e2e_adapter.cpp) --------------------------------------------
+
+// The adapter's "game" rollback part: its main step CPU, raw. Only meaningful
+// inside the process that saved it (the record holds host pointers), like the
+// execution core's "exec" section. Null buffer -> size; too small -> 0.
+size_t e2e_adapter_rb_save(void* buffer, size_t size);
+// 1 when loaded; 0 (nothing changed) for a wrong length.
+int e2e_adapter_rb_load(const void* buffer, size_t size);
+// Instructions the retire hook ran on the main step CPU / on interrupt CPUs.
+uint64_t e2e_adapter_main_instructions(void);
+
+// ---- Host (e2e_cart.cpp) --------------------------------------------------
+
+enum : uint32_t {
+  E2E_FRAME_MAX_W = 512,
+  E2E_FRAME_MAX_H = 480,
+  E2E_MIXER_FRAME = 895780,   // master cycles a mixer frame takes from the queue
+  E2E_EVENTS_MAX = 262144,
+  // Work-RAM addresses of the cartridge (game.s).
+  E2E_RAM_FRAME_COUNT = 0xFF0000,
+  E2E_RAM_SPRITE_X = 0xFF0006,
+  E2E_RAM_SPRITE_Y = 0xFF0008,
+  E2E_RAM_RAM_RESULT = 0xFF0010,
+  E2E_RAM_RAM_CALLS = 0xFF0012,
+  E2E_RAM_Z80_SEEN = 0xFF0014,
+  E2E_RAM_RESULT = 0xFF0020,
+  E2E_RESULT_PASS = 0x600D,
+  E2E_SPRITE_X0 = 152,
+  E2E_SPRITE_Y0 = 104,
+};
+
+struct E2eHashes {
+  uint64_t frame;  // FNV-1a 64 over the native frame's ARGB pixels, row by row
+  uint64_t ram;    // over work RAM and the SRAM bytes
+  uint64_t sound;  // over the chip writes drained after the frame (stamp, port, value)
+};
+
+// Reads the image, then machine_init, glue_init, SRAM from the header (the
+// runner's order). 1, or 0 after printing why.
+int e2e_start(const char* rom_path);
+// The pad-1 buttons (GenesisPadBits) the built-in script holds in frame n
+// (1-based): Right in 10-59, Down in 20-39, Left in 100-119, Up in 130-149.
+uint16_t e2e_pad_script(uint64_t frame);
+// One guest frame as the simulation step runs it, with pad 1 = pad; then the
+// frame's chip writes are drained (writes stamped past the mixer frame go back
+// into the queue, shifted, as the mixer does).
+void e2e_run_frame(uint16_t pad);
+// Frames run since power-on (restored by the state loads).
+uint64_t e2e_frame_number(void);
+// The last frame: ARGB pixels (E2E_FRAME_MAX_W per row), its size and, per
+// pixel, the row colour index the VDP delivered.
+const uint32_t* e2e_frame_argb(int* width, int* height);
+uint8_t e2e_frame_index(int x, int y);
+E2eHashes e2e_hashes(void);
+// Chip writes drained after the last frame, in queue order; carried = how many
+// leading ones were put back by the previous frame's drain.
+const AudioEvent* e2e_frame_events(size_t* count, size_t* carried);
+// Guest memory through the side-effect-free peeks.
+uint16_t e2e_peek16(uint32_t address);
+uint32_t e2e_peek32(uint32_t address);
+uint8_t e2e_sram_byte(uint32_t offset);
+
+// In-process rollback: the "exec", "sched", "machine" and "evq" sections, the
+// guest registers and work RAM, the adapter's part and the host's frame state,
+// in one buffer. Size query with a null buffer; 0 when too small.
+size_t e2e_rb_save(void* buffer, size_t size);
+// 1 when every part loaded, else 0.
+int e2e_rb_load(const void* buffer, size_t size);
+
+// Direct state file: "GFOWNS3\0", GlueState, work RAM, the machine section and
+// the chip-write queue image. Loadable into a fresh process once e2e_warm_up
+// has brought the game fiber into the step main loop. 1 / 0 after printing why.
+int e2e_state_save(const char* path);
+int e2e_state_load(const char* path);
+// Runs frames from power-on until the game fiber last yielded at an
+// instruction boundary (budget spent). 1, or 0 after 8 frames without.
+int e2e_warm_up(void);
+
+// Writes the last frame as an RGB PNG. 1 / 0.
+int e2e_write_png(const char* path);

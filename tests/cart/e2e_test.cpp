@@ -1,0 +1,256 @@
+// The end-to-end cartridge on the whole machine, in one process: its own
+// verdict, pixel probes of known frames, the Z80's YM2612 writes in the
+// chip-write queue, and an in-process rollback at frame 300 that re-runs to
+// frame 600 with the same hashes. (Separate processes and the direct state
+// file: vask_e2e_processes.)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "tests/cart/e2e_cart.h"
+
+namespace {
+
+enum : uint32_t {
+  MASTER_PER_FRAME = 896040,
+  MASTER_PER_LINE = 3420,
+  TIMER_A_PERIOD = (1024 - 0x300) * 1008,  // the Z80 program's timer A
+  ROW_WINDOW_END = 16,      // window on cell rows 0-1
+  ROW_STRIPES = 80,         // plane A cell rows 10-11
+  ROW_STRIPES_END = 96,
+  INDEX_SHADOW = 64,
+  BAND_PALETTE = 16,        // backdrop bands: palette 1 colours 1-4
+};
+
+struct Snapshot {
+  std::vector<uint8_t> index;  // E2E_FRAME_MAX_W per row
+  int width = 0;
+  int height = 0;
+  uint32_t frame_counter = 0;  // the cartridge's own, after the frame
+  uint8_t at(int x, int y) const { return index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)]; }
+};
+
+struct TimedEvent {
+  uint64_t time;  // frame x 896040 + stamp
+  AudioEvent event;
+};
+
+// One 600-frame run shared by the tests, with what they look at recorded.
+struct Run {
+  bool started = false;
+  std::map<uint64_t, E2eHashes> hashes;
+  std::map<uint64_t, Snapshot> snapshots;
+  std::map<uint64_t, uint16_t> verdicts;
+  std::vector<TimedEvent> ym;       // Z80 writes to ports 0-3, queue order within each frame
+  std::vector<TimedEvent> psg;
+  bool ym_in_order = true;
+  uint64_t ym_out_of_order_frame = 0;
+  std::vector<uint8_t> rollback;    // taken after frame 300
+};
+
+Run s_run;
+
+Snapshot take_snapshot() {
+  Snapshot s;
+  e2e_frame_argb(&s.width, &s.height);
+  s.index.resize(size_t(E2E_FRAME_MAX_W) * E2E_FRAME_MAX_H);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) s.index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)] = e2e_frame_index(x, y);
+  s.frame_counter = e2e_peek32(E2E_RAM_FRAME_COUNT);
+  return s;
+}
+
+void record_events(uint64_t frame) {
+  size_t count = 0, carried = 0;
+  const AudioEvent* ev = e2e_frame_events(&count, &carried);
+  uint32_t last = 0;
+  for (size_t i = carried; i < count; ++i) {
+    TimedEvent t = {(frame - 1) * MASTER_PER_FRAME + ev[i].stamp, ev[i]};
+    if (ev[i].port < 4) {
+      if (ev[i].stamp < last && s_run.ym_in_order) {
+        s_run.ym_in_order = false;
+        s_run.ym_out_of_order_frame = frame;
+      }
+      last = ev[i].stamp;
+      s_run.ym.push_back(t);
+    } else {
+      s_run.psg.push_back(t);
+    }
+  }
+}
+
+class E2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (s_run.started) return;
+    s_run.started = true;
+    ASSERT_EQ(e2e_start(VASK_E2E_IMAGE), 1);
+    for (uint64_t n = 1; n <= 600; ++n) {
+      e2e_run_frame(e2e_pad_script(n));
+      ASSERT_EQ(e2e_frame_number(), n);
+      record_events(n);
+      if (n == 1 || n == 60 || n == 300 || n == 301 || n == 600) s_run.hashes[n] = e2e_hashes();
+      if (n == 60 || n == 200) s_run.snapshots[n] = take_snapshot();
+      if (n == 60 || n == 600) s_run.verdicts[n] = e2e_peek16(E2E_RAM_RESULT);
+      if (n == 300) {
+        s_run.rollback.resize(e2e_rb_save(nullptr, 0));
+        ASSERT_EQ(e2e_rb_save(s_run.rollback.data(), s_run.rollback.size()), s_run.rollback.size());
+      }
+    }
+  }
+};
+
+// Where the pad script has put the sprite by the end of frame n: the vertical
+// interrupt of each frame first stores the position into the sprite table and
+// then moves it by that frame's pad, so frame F shows the moves of frames
+// 1..F-2.
+void sprite_shown(uint64_t frame, int* x, int* y) {
+  *x = E2E_SPRITE_X0;
+  *y = E2E_SPRITE_Y0;
+  for (uint64_t f = 1; f + 2 <= frame; ++f) {
+    uint16_t p = e2e_pad_script(f);
+    if (p & 0x001) --*y;
+    if (p & 0x002) ++*y;
+    if (p & 0x004) --*x;
+    if (p & 0x008) ++*x;
+  }
+}
+
+// Backdrop band of row y: the horizontal interrupt every 8 lines moves to the
+// next band; from band 14 on the frame is in shadow/highlight mode.
+uint8_t band_index(int y) {
+  int band = y / 8;
+  uint8_t index = uint8_t(BAND_PALETTE + 1 + (band & 3));
+  return band >= 14 ? uint8_t(index + INDEX_SHADOW) : index;
+}
+
+TEST_F(E2e, CartridgeChecksPass) {
+  EXPECT_EQ(s_run.verdicts[60], E2E_RESULT_PASS) << std::hex << s_run.verdicts[60];
+  EXPECT_EQ(s_run.verdicts[600], E2E_RESULT_PASS) << std::hex << s_run.verdicts[600];
+  EXPECT_EQ(e2e_peek16(0xFFF000), 0x600D) << "vdp_selftest";
+  EXPECT_EQ(e2e_peek16(0xFFF020), 0x600D) << "move_selftest";
+  EXPECT_EQ(e2e_peek16(E2E_RAM_RAM_RESULT), 5050) << "work-RAM routine";
+  EXPECT_NE(e2e_peek16(0xFF0014) >> 8, 0) << "the Z80 counter had moved by frame 60";
+  // One vertical interrupt per frame once the start-up is through, and the
+  // work-RAM routine once per frame after it.
+  const uint32_t vints = e2e_peek32(E2E_RAM_FRAME_COUNT);
+  EXPECT_GE(vints, 595u);
+  EXPECT_LE(vints, 600u);
+  EXPECT_GE(e2e_peek16(E2E_RAM_RAM_CALLS), vints - 2);
+  // The main loop writes the frame counter's low byte into SRAM ($200001).
+  EXPECT_EQ(e2e_sram_byte(1), uint8_t(vints));
+}
+
+TEST_F(E2e, PixelProbes) {
+  const Snapshot& s = s_run.snapshots[60];
+  ASSERT_EQ(s.width, 320);
+  ASSERT_EQ(s.height, 224);
+  struct Probe {
+    int x, y;
+    uint8_t index;
+    const char* what;
+  } probes[] = {
+      {5, 3, 3, "window, cell rows 0-1"},
+      {310, 12, 3, "window, right edge"},
+      {8, 40, 2, "plane B, high priority"},
+      {8, 200, 2, "plane B, high priority, not shadowed"},
+      {100, 40, 2, "plane B, low priority"},
+      {100, 200, 2 + INDEX_SHADOW, "plane B, low priority, shadowed"},
+      {300, 40, band_index(40), "backdrop band 5"},
+      {300, 150, band_index(150), "backdrop band 18, shadowed"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(s.at(p.x, p.y), p.index) << p.what << " at " << p.x << "," << p.y;
+}
+
+TEST_F(E2e, RasterBandsOnTheirLines) {
+  const Snapshot& s = s_run.snapshots[60];
+  for (int y = ROW_WINDOW_END; y < s.height; ++y) {
+    if (y >= int(ROW_STRIPES) && y < int(ROW_STRIPES_END)) continue;
+    ASSERT_EQ(s.at(300, y), band_index(y)) << "row " << y;
+  }
+}
+
+TEST_F(E2e, PlaneAScrollsWithTheFrameCounter) {
+  for (uint64_t n : {60u, 200u}) {
+    const Snapshot& s = s_run.snapshots[n];
+    // The vertical interrupt of the previous frame set the scroll to its count.
+    const int scroll = int(s.frame_counter - 1);
+    for (int x = 160; x < 320; ++x) {
+      int plane_x = (x - scroll) & 511;
+      bool stripe = (plane_x & 7) < 4;
+      uint8_t got = s.at(x, ROW_STRIPES + 3);
+      if (stripe) EXPECT_EQ(got, 4) << "frame " << n << " x " << x;
+      else EXPECT_EQ(got, band_index(ROW_STRIPES + 3)) << "frame " << n << " x " << x;
+    }
+  }
+}
+
+TEST_F(E2e, SpriteFollowsThePad) {
+  for (uint64_t n : {60u, 200u}) {
+    const Snapshot& s = s_run.snapshots[n];
+    int sx, sy;
+    sprite_shown(n, &sx, &sy);
+    for (int y = sy - 1; y <= sy + 16; ++y)
+      for (int x = sx - 1; x <= sx + 16; ++x) {
+        bool inside = x >= sx && x < sx + 16 && y >= sy && y < sy + 16;
+        if (inside) ASSERT_EQ(s.at(x, y), 5) << "frame " << n << " sprite pixel " << x << "," << y;
+        else ASSERT_NE(s.at(x, y), 5) << "frame " << n << " outside the sprite " << x << "," << y;
+      }
+  }
+}
+
+TEST_F(E2e, Z80WritesTheYm2612OnItsTimer) {
+  EXPECT_TRUE(s_run.ym_in_order) << "frame " << s_run.ym_out_of_order_frame;
+  // Per timer-A overflow: register $A0 with the counter, then $27 = $15.
+  std::vector<TimedEvent> data;
+  for (size_t i = 0; i + 1 < s_run.ym.size(); ++i) {
+    const AudioEvent& a = s_run.ym[i].event;
+    const AudioEvent& d = s_run.ym[i + 1].event;
+    if (a.port == 0 && d.port == 1 && a.value == 0xA0) data.push_back(s_run.ym[i + 1]);
+  }
+  ASSERT_GT(data.size(), 600u * 3);
+  for (const TimedEvent& t : s_run.ym) ASSERT_LT(t.event.stamp, MASTER_PER_FRAME);
+  int regular = 0;
+  for (size_t i = 1; i < data.size(); ++i) {
+    EXPECT_EQ(uint8_t(data[i].event.value - data[i - 1].event.value), 1) << i;
+    uint64_t gap = data[i].time - data[i - 1].time;
+    // The Z80 polls the flag in a loop of a few dozen cycles; only the bus
+    // hold of the 68000 at frame 60 may delay one overflow further.
+    EXPECT_GE(gap, TIMER_A_PERIOD - 2000) << i;
+    EXPECT_LE(gap, TIMER_A_PERIOD + 20000) << i;
+    if (gap >= TIMER_A_PERIOD - 1000 && gap <= TIMER_A_PERIOD + 1000) ++regular;
+  }
+  EXPECT_GE(regular, int(data.size()) - 3);
+}
+
+TEST_F(E2e, PsgWritesComeFromTheVerticalInterrupt) {
+  ASSERT_GE(s_run.psg.size(), 3u * 590);
+  for (const TimedEvent& t : s_run.psg) {
+    uint32_t line = t.event.stamp / MASTER_PER_LINE;
+    if (t.event.value == 0x9F) continue;  // the start-up's silence
+    ASSERT_GE(line, 224u) << std::hex << int(t.event.value);
+    ASSERT_LT(line, 262u);
+  }
+}
+
+TEST_F(E2e, RollbackAtFrame300ReplaysToTheSameHashes) {
+  ASSERT_FALSE(s_run.rollback.empty());
+  ASSERT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size()), 1);
+  ASSERT_EQ(e2e_frame_number(), 300u);
+  for (uint64_t n = 301; n <= 600; ++n) {
+    e2e_run_frame(e2e_pad_script(n));
+    if (n == 301 || n == 600) {
+      E2eHashes h = e2e_hashes();
+      EXPECT_EQ(h.frame, s_run.hashes[n].frame) << n;
+      EXPECT_EQ(h.ram, s_run.hashes[n].ram) << n;
+      EXPECT_EQ(h.sound, s_run.hashes[n].sound) << n;
+    }
+  }
+  // A wrong length is refused before anything is loaded.
+  EXPECT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size() - 1), 0);
+  EXPECT_EQ(e2e_frame_number(), 600u);
+}
+
+}  // namespace
