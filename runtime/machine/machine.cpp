@@ -222,6 +222,10 @@ GenesisBus* machine_init(void) {
   z80_reset_line();
   s_cram_argb[192] = 0xFF000000u;
   wire_host_fields();
+  // The palette follows the (zeroed) CRAM from the start, as it does after a
+  // state load: otherwise colours never written would differ between a run and
+  // the same run resumed from a state (and keep a previous machine's colours).
+  rebuild_colour_cache();
   return &m.bus_io;
 }
 

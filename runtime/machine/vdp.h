@@ -115,7 +115,7 @@ enum : uint8_t {
 // One port event. The diagnostics command server prints each field under its
 // own name as a JSON key.
 struct GvdpEvent {
-  uint32_t seq;     // the event's count: 1 for the first event ever logged
+  uint32_t seq;     // events logged before this one: 0 for the first event ever logged
   uint8_t kind;     // GvdpEventKind
   uint8_t code;     // code register after the write; kind 1: register number 0-31
   uint8_t reason;   // GvdpEventReason, 0 when none
@@ -164,7 +164,8 @@ enum : uint32_t { GVDP_EVENT_SLOTS = 16384 };
 // carries n, so a reader tells a current slot from an overwritten (or never
 // written) one. Not saved in states; only the VDP writes it.
 extern GvdpEvent g_gvdp_events[GVDP_EVENT_SLOTS];
-// Count of all events ever logged (= seq of the newest event, 0 before any).
+// Count of all events ever logged, which is the seq the next event gets (the
+// newest event carries this count minus 1).
 extern uint32_t g_gvdp_event_seq;
 
 // Zeroes the record, resets the HD recorder, clears the control state and the

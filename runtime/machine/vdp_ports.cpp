@@ -19,7 +19,9 @@ static uint32_t s_unlimited_sprites;
 
 void gvdp_log_event(const GenesisVdp* vdp, uint8_t kind, uint8_t code, uint8_t reason,
                     uint16_t addr, uint16_t value, uint16_t inc, uint16_t len, uint32_t src) {
-  uint32_t seq = ++g_gvdp_event_seq;
+  // The event logged when the count is n carries n; the count then names the
+  // next event, so readers scan [count - 16384, count).
+  uint32_t seq = g_gvdp_event_seq++;
   GvdpEvent* e = &g_gvdp_events[seq % GVDP_EVENT_SLOTS];
   e->seq = seq;
   e->kind = kind;

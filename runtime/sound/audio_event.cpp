@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/sound/audio_event_internal.h"
+#include "runtime/state/chip_trace.h"
 #include "runtime/state/state_services.h"
 
 namespace {
@@ -92,7 +93,13 @@ void write_dump_line(uint32_t stamp, uint8_t port, uint8_t value) {
 }  // namespace
 
 void audio_event_push(uint32_t stamp, uint8_t port, uint8_t value) {
+  // Trace context and dump first: a write lost to a full ring is still traced.
   g_snd_line = int32_t(stamp / 3420);
+  g_snd_mc = stamp;
+  if (port == AUDIO_EVENT_PORT_PSG)
+    snd_trace_chip(1, 0, value);
+  else
+    snd_trace_chip(0, port, value);
   write_dump_line(stamp, port, value);
   if (ring_full()) {
     ++s_overflow_count;

@@ -30,8 +30,9 @@ enum : uint32_t {
 };
 
 // Appends one chip write (port 0-4). A full ring drops and counts it (the first
-// nine losses of the run are reported on stderr). Also sets g_snd_line and the
-// chip-trace context, and writes the GENESIS_AUDIO_WRITEDUMP line when enabled.
+// nine losses of the run are reported on stderr). Also sets g_snd_line and
+// g_snd_mc, calls snd_trace_chip, and writes the GENESIS_AUDIO_WRITEDUMP line
+// when enabled (all of these also for a write the full ring then drops).
 void audio_event_push(uint32_t stamp, uint8_t port, uint8_t value);
 // 1 and the oldest event, or 0 when the queue is empty.
 int audio_event_pop(AudioEvent* out);

@@ -5,6 +5,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp.h"
+#include "runtime/state/chip_trace.h"
 #include "runtime/state/state_services.h"
 
 FakeGuest g_fake;
@@ -21,6 +22,8 @@ uint32_t g_68k_stamp_rebase;
 uint32_t g_snd_frame;
 uint32_t g_snd_pcz;
 int32_t g_snd_line;
+uint32_t g_snd_mc;
+void snd_trace_chip(int, uint8_t, uint8_t) {}
 
 void fake_guest_reset(void) {
   g_fake = FakeGuest();
@@ -34,6 +37,7 @@ void fake_guest_reset(void) {
   g_snd_frame = 0;
   g_snd_pcz = 0;
   g_snd_line = 0;
+  g_snd_mc = 0;
 }
 
 void fake_guest_set_time(uint32_t master) {

@@ -114,6 +114,15 @@ TEST_F(MachineTest, InitWiresTheBlock) {
   EXPECT_EQ(g_machine.z80.state, 0);
   EXPECT_EQ(machine_row_palette()[192], 0xFF000000u);
   EXPECT_EQ(bus->reset_released, 0) << "the Z80 starts held in reset";
+  // The row palette follows the zeroed CRAM, also after an earlier machine's colours.
+  cram_write(1, 0x0EEE);
+  machine_init();
+  const uint32_t* pal = machine_row_palette();
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(pal[i], genesis_dac_colors[GENESIS_DAC_NORMAL][0]) << i;
+    ASSERT_EQ(pal[i + 64], genesis_dac_colors[GENESIS_DAC_SHADOW][0]) << i;
+    ASSERT_EQ(pal[i + 128], genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][0]) << i;
+  }
 }
 
 // ---- frame structure ----------------------------------------------------------
@@ -512,8 +521,12 @@ TEST_F(MachineTest, RollbackRoundTripKeepsHostFieldsAndSramGeometry) {
   bus->sram[5] = 0x5A;
   bus->sram_enabled = 1;
   g_snd_line = 12;
+  gvdp_rb_set_pending_stall(33);
+  gvdp_set_unlimited_sprites(1);
   std::vector<uint8_t> sec(machine_rb_save(nullptr, 0));
   ASSERT_EQ(machine_rb_save(sec.data(), sec.size()), sec.size());
+  gvdp_rb_set_pending_stall(0);
+  gvdp_set_unlimited_sprites(0);
   std::vector<uint8_t> before = image_of_machine();
   uint32_t frame = g_snd_frame;
 
@@ -541,6 +554,8 @@ TEST_F(MachineTest, RollbackRoundTripKeepsHostFieldsAndSramGeometry) {
   EXPECT_EQ(g_fake.hd_resets, resets + 1);
   EXPECT_EQ(g_snd_frame, frame);
   EXPECT_EQ(g_snd_line, 12);
+  EXPECT_EQ(gvdp_rb_pending_stall(), 33) << "the owed DMA stall travels with the section";
+  EXPECT_EQ(gvdp_unlimited_sprites(), 1u);
   EXPECT_EQ(bus->sram[5], 0x5A) << "SRAM bytes travel with the state";
   EXPECT_EQ(bus->sram_enabled, 1);
   EXPECT_EQ(bus->sram_start, 0x300000u) << "the cartridge's geometry stays";
@@ -557,6 +572,8 @@ TEST_F(MachineTest, RollbackRoundTripKeepsHostFieldsAndSramGeometry) {
   machine_rb_save(again.data(), again.size());
   std::memcpy(again.data() + 0x10120 + 0x6074, sec.data() + 0x10120 + 0x6074, 16);
   EXPECT_EQ(again, sec);
+  gvdp_rb_set_pending_stall(0);
+  gvdp_set_unlimited_sprites(0);
 }
 
 TEST_F(MachineTest, StateFileRoundTripAndShortFile) {

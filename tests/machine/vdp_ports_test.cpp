@@ -35,8 +35,10 @@ class VdpTest : public ::testing::Test {
   }
   std::vector<GvdpEvent> events() const {
     std::vector<GvdpEvent> out;
-    for (uint32_t s = seq0 + 1; s <= g_gvdp_event_seq; s++)
+    for (uint32_t s = seq0; s != g_gvdp_event_seq; s++) {
+      EXPECT_EQ(g_gvdp_events[s % GVDP_EVENT_SLOTS].seq, s) << "the event logged at count n carries n";
       out.push_back(g_gvdp_events[s % GVDP_EVENT_SLOTS]);
+    }
     return out;
   }
   uint16_t vram16(uint16_t a) const { return (uint16_t)(vdp.vram[a] << 8 | vdp.vram[a + 1]); }
@@ -577,16 +579,20 @@ TEST_F(VdpTest, EventRingKeepsTheNewestWithTheirCounts) {
   for (uint32_t i = 0; i < GVDP_EVENT_SLOTS + 5; i++) gvdp_write_data(&vdp, (uint16_t)i);
   uint32_t end = g_gvdp_event_seq;
   EXPECT_EQ(end - start, GVDP_EVENT_SLOTS + 5);
-  const GvdpEvent& newest = g_gvdp_events[end % GVDP_EVENT_SLOTS];
-  EXPECT_EQ(newest.seq, end);
+  // The count is the number of the next event: readers take [end - 16384, end).
+  const GvdpEvent& newest = g_gvdp_events[(end - 1) % GVDP_EVENT_SLOTS];
+  EXPECT_EQ(newest.seq, end - 1);
   EXPECT_EQ(newest.value, (uint16_t)(GVDP_EVENT_SLOTS + 4));
+  const GvdpEvent& oldest_kept = g_gvdp_events[(end - GVDP_EVENT_SLOTS) % GVDP_EVENT_SLOTS];
+  EXPECT_EQ(oldest_kept.seq, end - GVDP_EVENT_SLOTS);
+  EXPECT_EQ(oldest_kept.value, 5);
   // The slot of an overwritten event now carries a later count.
-  EXPECT_EQ(g_gvdp_events[(start + 1) % GVDP_EVENT_SLOTS].seq, start + 1 + GVDP_EVENT_SLOTS);
+  EXPECT_EQ(g_gvdp_events[start % GVDP_EVENT_SLOTS].seq, start + GVDP_EVENT_SLOTS);
 
   gvdp_begin_scanline(&vdp, 224);
   gvdp_begin_scanline(&vdp, 230);
   gvdp_write_control(&vdp, 0x8144);
-  const GvdpEvent& e = g_gvdp_events[g_gvdp_event_seq % GVDP_EVENT_SLOTS];
+  const GvdpEvent& e = g_gvdp_events[(g_gvdp_event_seq - 1) % GVDP_EVENT_SLOTS];
   EXPECT_EQ(e.line, 230);
   EXPECT_EQ(e.vbl, 1);
 }

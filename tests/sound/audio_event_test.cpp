@@ -10,12 +10,26 @@
 
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/audio_event_internal.h"
+#include "runtime/state/chip_trace.h"
 #include "runtime/state/state_services.h"
 
-// Chip-trace context (the state services are not linked here).
+// Chip-trace context (the state services are not linked here); the trace hook
+// records its calls.
 uint32_t g_snd_frame;
 int32_t g_snd_line;
 uint32_t g_snd_pcz;
+uint32_t g_snd_mc;
+
+namespace {
+struct TraceCall {
+  int kind;
+  uint8_t port, value;
+  bool operator==(const TraceCall& o) const { return kind == o.kind && port == o.port && value == o.value; }
+};
+std::vector<TraceCall> s_trace;
+}  // namespace
+
+void snd_trace_chip(int kind, uint8_t port, uint8_t value) { s_trace.push_back({kind, port, value}); }
 
 namespace {
 
@@ -37,15 +51,22 @@ uint64_t fnv(const std::vector<uint8_t>& bytes) {
 
 class AudioEventTest : public ::testing::Test {
  protected:
-  void SetUp() override { audio_event_queue_reset(); }
+  void SetUp() override {
+    audio_event_queue_reset();
+    s_trace.clear();
+  }
   void TearDown() override { audio_event_queue_reset(); }
 };
 
 TEST_F(AudioEventTest, PushPopInOrderAndSetsLine) {
   audio_event_push(3420 * 5 + 1, 1, 0x22);
   EXPECT_EQ(g_snd_line, 5);
+  EXPECT_EQ(g_snd_mc, 3420u * 5 + 1);
   audio_event_push(10, 4, 0x9F);
   EXPECT_EQ(g_snd_line, 0);
+  EXPECT_EQ(g_snd_mc, 10u);
+  // The chip trace sees YM2612 writes as kind 0 with their port, PSG writes as kind 1, port 0.
+  EXPECT_EQ(s_trace, (std::vector<TraceCall>{{0, 1, 0x22}, {1, 0, 0x9F}}));
   EXPECT_EQ(audio_event_queue_count(), 2u);
   AudioEvent e;
   ASSERT_EQ(audio_event_pop(&e), 1);
@@ -85,10 +106,17 @@ TEST_F(AudioEventTest, FullRingDropsAndReportsTheFirstNine) {
     for (uint64_t k = from; k <= to; ++k) n += k <= 9;
     return n;
   };
+  s_trace.clear();
   testing::internal::CaptureStderr();
-  audio_event_push(1, 1, 1);
+  audio_event_push(3420 * 7, 2, 0x5C);
   std::string first = testing::internal::GetCapturedStderr();
-  if (before == 0) EXPECT_EQ(first, "[audio-queue] OVERFLOW cap=262144 head=262143 tail=0\n");
+  if (before == 0) {
+    EXPECT_EQ(first, "[audio-queue] OVERFLOW cap=262144 head=262143 tail=0\n");
+  }
+  // A dropped write still reaches the trace context.
+  EXPECT_EQ(g_snd_line, 7);
+  EXPECT_EQ(g_snd_mc, 3420u * 7);
+  EXPECT_EQ(s_trace, (std::vector<TraceCall>{{0, 2, 0x5C}}));
   testing::internal::CaptureStderr();
   for (int i = 0; i < 9; ++i) audio_event_push(1, 1, 1);
   std::string rest = testing::internal::GetCapturedStderr();

@@ -1,0 +1,15 @@
+// Chip-trace context of the sound-chip write queue: the master-cycle offset of
+// the last chip write and the per-write trace hook. This build compiles the
+// trace itself out; the hook does nothing. (The frame, line and writer-PC
+// counters of the same context are declared in state_services.h.)
+#pragma once
+
+#include <cstdint>
+
+// Master-cycle offset in the frame of the last sound-chip write (set by
+// audio_event_push).
+extern uint32_t g_snd_mc;
+
+// Called by audio_event_push for every chip write: kind 1 PSG (port 0), kind 0
+// YM2612 (port 0-3). Does nothing in this build.
+void snd_trace_chip(int kind, uint8_t port, uint8_t value);
