@@ -662,6 +662,35 @@ TEST_F(RenderHostHooks, HostColourLinesBypassShadowAndRefuseUnpresentedCapture) 
   EXPECT_EQ(composed, row);
 }
 
+TEST_F(RenderHostHooks, SpritePatternBanksAndLines) {
+  static uint8_t bank[64];
+  static uint8_t lines[2] = {0, 0x82};  // pattern 1: line 2, even over a sprite palette
+  std::memset(bank, 0x55, 32);
+  std::memset(bank + 32, 0x66, 32);
+  ASSERT_EQ(gvdp_set_sprite_patterns(bank, 64, lines), 1);
+  EXPECT_EQ(gvdp_sprite_pattern_line(0x80, 1), 0) << "raw values above 3 are no line";
+  EXPECT_EQ(gvdp_sprite_palette_line(0x80, 1, 1), 2);
+  EXPECT_EQ(gvdp_sprite_palette_line(0x80, 2, 0), 0) << "beyond the bank";
+  lines[1] = 2;
+  EXPECT_EQ(gvdp_sprite_pattern_line(0x80, 1), 2);
+  EXPECT_EQ(gvdp_sprite_palette_line(0x80, 1, 1), 0) << "a sprite palette needs bit 7";
+  EXPECT_EQ(gvdp_sprite_palette_line(0x80, 1, 0), 2);
+  lines[1] = 0x82;
+
+  RenderFixture f;
+  f.pattern_solid(1, 9);  // VRAM pattern 1: what a bank sprite does not draw
+  f.sprite(0, 0, 0, 1, 1, 1, tile(0, 1));
+  f.sprite(1, 16, 0, 1, 1, 2, tile(1, 1));
+  f.sprite(2, 32, 0, 1, 1, 3, tile(2, 1));
+  f.sprite(3, 48, 0, 1, 1, 0, tile(1, 1));  // byte 2 bit 7 clear: VRAM
+  for (int n = 0; n < 3; ++n) f.vdp->vram[RenderFixture::kSprites + n * 8 + 2] |= 0x80;
+  auto row = f.render(0);
+  EXPECT_EQ(row[0], 16 + 5) << "bank pattern 0";
+  EXPECT_EQ(row[16], 193 + 16 + 6) << "bank pattern 1 in host line 2";
+  EXPECT_EQ(row[32], 0) << "beyond the bank reads as 0";
+  EXPECT_EQ(row[48], 16 + 9);
+}
+
 TEST_F(RenderHostHooks, HostSpriteCallbackRewritesTheRow) {
   RenderFixture f;
   struct Seen { int row = -1, width = 0, origin = -1, calls = 0; } seen;
