@@ -235,6 +235,7 @@ const AudioEvent* e2e_frame_events(size_t* count, size_t* carried) {
 
 uint16_t e2e_peek16(uint32_t address) { return glue_peek16(address); }
 uint32_t e2e_peek32(uint32_t address) { return glue_peek32(address); }
+void e2e_poke16(uint32_t address, uint16_t value) { glue_poke16(address, value); }
 
 uint8_t e2e_sram_byte(uint32_t offset) {
   GenesisBus* bus = &g_machine.bus_io;

@@ -73,6 +73,8 @@ const AudioEvent* e2e_frame_events(size_t* count, size_t* carried);
 uint16_t e2e_peek16(uint32_t address);
 uint32_t e2e_peek32(uint32_t address);
 uint8_t e2e_sram_byte(uint32_t offset);
+// Guest memory write as a tool makes it (work RAM directly).
+void e2e_poke16(uint32_t address, uint16_t value);
 
 // In-process rollback: the "exec", "sched", "machine" and "evq" sections, the
 // guest registers and work RAM, the adapter's part and the host's frame state,

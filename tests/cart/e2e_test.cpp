@@ -126,6 +126,21 @@ uint8_t band_index(int y) {
   return band >= 14 ? uint8_t(index + INDEX_SHADOW) : index;
 }
 
+// The work-RAM routine overwritten behind its rows: the retire hook finds no
+// row whose words match memory there, reports it, and the step main loop ends
+// the run. (Death tests run first, in a child of their own.)
+TEST(E2eDeathTest, OverwrittenWorkRamCodeEndsTheRun) {
+  EXPECT_DEATH(
+      {
+        if (e2e_start(VASK_E2E_IMAGE) != 1) return;
+        for (uint64_t n = 1; n <= 3; ++n) e2e_run_frame(0);
+        e2e_poke16(0xFF8000, 0x4E71);  // NOP where the routine's MOVEQ was
+        for (uint64_t n = 4; n <= 6; ++n) e2e_run_frame(0);
+      },
+      "\\[AOT\\] missing/invalid operation PC=\\$FF8000 opcode=\\$4E71 result=1\n"
+      "native main program miss at \\$FF8000");
+}
+
 TEST_F(E2e, CartridgeChecksPass) {
   EXPECT_EQ(s_run.verdicts[60], E2E_RESULT_PASS) << std::hex << s_run.verdicts[60];
   EXPECT_EQ(s_run.verdicts[600], E2E_RESULT_PASS) << std::hex << s_run.verdicts[600];
