@@ -26,10 +26,12 @@ enum : uint32_t {
 
 struct Snapshot {
   std::vector<uint8_t> index;  // E2E_FRAME_MAX_W per row
+  std::vector<uint32_t> argb;
   int width = 0;
   int height = 0;
   uint32_t frame_counter = 0;  // the cartridge's own, after the frame
   uint8_t at(int x, int y) const { return index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)]; }
+  uint32_t argb_at(int x, int y) const { return argb[size_t(y) * E2E_FRAME_MAX_W + size_t(x)]; }
 };
 
 struct TimedEvent {
@@ -54,7 +56,8 @@ Run s_run;
 
 Snapshot take_snapshot() {
   Snapshot s;
-  e2e_frame_argb(&s.width, &s.height);
+  const uint32_t* argb = e2e_frame_argb(&s.width, &s.height);
+  s.argb.assign(argb, argb + size_t(E2E_FRAME_MAX_W) * E2E_FRAME_MAX_H);
   s.index.resize(size_t(E2E_FRAME_MAX_W) * E2E_FRAME_MAX_H);
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) s.index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)] = e2e_frame_index(x, y);
@@ -177,6 +180,25 @@ TEST_F(E2e, PixelProbes) {
       {300, 150, band_index(150), "backdrop band 18, shadowed"},
   };
   for (const Probe& p : probes) EXPECT_EQ(s.at(p.x, p.y), p.index) << p.what << " at " << p.x << "," << p.y;
+}
+
+// The sink turns indices into colours through the row palette: CRAM $0E00
+// (blue), $00E0 (green) at full channel, the shadowed green at about half.
+TEST_F(E2e, ProbedColours) {
+  const Snapshot& s = s_run.snapshots[60];
+  auto channel = [](uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); };
+  uint32_t blue = s.argb_at(5, 3), green = s.argb_at(8, 40), dark = s.argb_at(100, 200);
+  EXPECT_EQ(blue >> 24, 0xFFu);
+  EXPECT_EQ(channel(blue, 16), 0);
+  EXPECT_EQ(channel(blue, 8), 0);
+  EXPECT_GE(channel(blue, 0), 0xE0);
+  EXPECT_EQ(channel(green, 16), 0);
+  EXPECT_GE(channel(green, 8), 0xE0);
+  EXPECT_EQ(channel(green, 0), 0);
+  EXPECT_EQ(channel(dark, 16), 0);
+  EXPECT_GT(channel(dark, 8), channel(green, 8) / 3);
+  EXPECT_LT(channel(dark, 8), channel(green, 8) * 2 / 3);
+  EXPECT_EQ(channel(dark, 0), 0);
 }
 
 TEST_F(E2e, RasterBandsOnTheirLines) {
