@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/glue_layout.h"
@@ -259,7 +260,10 @@ void glue_yield_for_vblank(void) {
             glue_peek32(layout.frame_counter_addr), (unsigned)glue_peek8(layout.vblank_flag_addr));
   }
 
-  if (layout.resume_stack_top && g_cpu.a[7] > layout.resume_stack_top) g_cpu.a[7] = layout.resume_stack_top;
+  // A7 is an address: $FFFFF000 and $00FFF000 are the same stack slot, so the
+  // ceiling is compared on the 24 bits the bus sees.
+  const uint32_t ceiling = layout.resume_stack_top & 0xFFFFFFu;
+  if (ceiling && (g_cpu.a[7] & 0xFFFFFFu) > ceiling) g_cpu.a[7] = ceiling;
   s_game_yielded_vblank = 1;
   if (s_state_requested && g_game_spec.boundary_ready && g_game_spec.boundary_ready()) s_state_parked = 1;
 
@@ -279,8 +283,10 @@ void glue_yield_for_vblank(void) {
   if (g_pacing_mode == 0) g_cycle_accumulator = 0;
 
   if (g_game_spec.vblank_wait && layout.vblank_routine_addr && glue_peek16(layout.vblank_routine_addr) != 0) {
+    // D0-D7, A0-A7, SR and PC are the game's; the hook may leave USP changed.
     M68kCpu saved = g_cpu;
     g_game_spec.vblank_wait();
+    saved.usp = g_cpu.usp;
     g_cpu = saved;
   }
 }
@@ -481,14 +487,14 @@ void runtime_request_vblank(void) {}
 // ---- Logs and watchdogs -----------------------------------------------------
 
 void log_on_change(const char* label, uint32_t value) {
-  static char last_label[64];
+  static std::string last_label;
   static uint32_t last_value;
   static int printed;
   const char* text = label ? label : "";
-  if (printed && last_value == value && strncmp(last_label, text, sizeof last_label) == 0) return;
+  if (printed && last_value == value && last_label == text) return;
   printed = 1;
   last_value = value;
-  snprintf(last_label, sizeof last_label, "%s", text);
+  last_label = text;
   fprintf(stderr, "LOG %s = $%08X\n", text, value);
 }
 

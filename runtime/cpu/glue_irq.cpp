@@ -152,6 +152,8 @@ static void own_deliver(uint32_t level, GenesisVdp* vdp) {
   if (level == 6) s_game_yielded_vblank = 0;
 }
 
+static void own_deliver_vint(GenesisVdp* vdp) { own_deliver(6, vdp); }
+
 void own_run_handler_interleaved(uint32_t level) {
   M68kCpu saved = g_cpu;
   uint32_t saved_split = g_split_sp_popped;
@@ -200,7 +202,7 @@ static void raise_native(uint32_t level, GenesisVdp* vdp) {
       s_game_yielded_vblank = 0;
       return;
     }
-    own_deliver(6, vdp);
+    own_deliver_vint(vdp);
   } else if (level == 4) {
     if (!(g_cpu.sr & SR_MASK_BIT2)) {
       s_own_hint_latched = 0;
@@ -226,7 +228,7 @@ int glue_own_vint_service_latched(GenesisVdp* vdp) {
       m68k_sr_mask(g_cpu.sr) > 5)
     return 0;
   s_own_vint_latched = 0;
-  own_deliver(6, vdp);
+  own_deliver_vint(vdp);
   return 1;
 }
 
@@ -265,19 +267,28 @@ static void deliver_latched_before_instruction(void) {
   GenesisVdp* vdp = &g_machine.vdp;
   if (s_own_vint_latched && s_game_running && m68k_sr_mask(g_cpu.sr) <= 5) {
     s_own_vint_latched = 0;
-    own_deliver(6, vdp);
+    own_deliver_vint(vdp);
   }
   if (!s_native_full_program && !s_native_instruction_open) glue_own_hint_service_latched(vdp);
 }
 
-static inline int step_ok(int result, uint32_t cycles) {
-  return result != 0 && cycles >= 1 && cycles <= INSN_CYCLES_MAX;
-}
-
-static inline void count_instruction(uint32_t cycles) {
+// One instruction of an instruction scope: retire it, count it, then the
+// budget check (which may switch to the scheduler). `failure` names the scope
+// in the abort line when the callback fails or reports impossible cycles.
+static void scope_step(GenesisRetireFn step, void* user, const char* failure) {
+  s_native_instruction_open = 1;
+  uint32_t cycles = 0;
+  int result = step(user, &cycles);
+  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) {
+    fprintf(stderr, "%s at $%06X\n", failure, g_cpu.pc & 0xFFFFFFu);
+    fflush(stderr);
+    abort();
+  }
   g_native_insn_count += 1;
   g_cycle_accumulator += cycles;
   g_audio_cycle_counter += cycles;
+  s_native_instruction_open = 0;
+  glue_budget_check_fast();
 }
 
 void genesis_native_mainloop(uint32_t pc, GenesisRetireFn retire, void* user) {
@@ -288,17 +299,7 @@ void genesis_native_mainloop(uint32_t pc, GenesisRetireFn retire, void* user) {
     s_native_instruction_open = 0;
     // Ownership can only go away by loading a "sched" section that says so.
     if (!s_native_full_program) deliver_latched_before_instruction();
-    s_native_instruction_open = 1;
-    uint32_t cycles = 0;
-    int result = retire(user, &cycles);
-    if (!step_ok(result, cycles)) {
-      fprintf(stderr, "native main program miss at $%06X\n", g_cpu.pc & 0xFFFFFFu);
-      fflush(stderr);
-      abort();
-    }
-    count_instruction(cycles);
-    s_native_instruction_open = 0;
-    glue_budget_check_fast();
+    scope_step(retire, user, "native main program miss");
   }
 }
 
@@ -315,17 +316,7 @@ int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) 
     s_native_instruction_open = 0;
     deliver_latched_before_instruction();
     const int last = g_cpu.a[7] == entry_a7 && glue_peek16(g_cpu.pc) == 0x4E75;  // the routine's own RTS
-    s_native_instruction_open = 1;
-    uint32_t cycles = 0;
-    int result = step(user, &cycles);
-    if (!step_ok(result, cycles)) {
-      fprintf(stderr, "native instruction scope failed at $%06X\n", g_cpu.pc & 0xFFFFFFu);
-      fflush(stderr);
-      abort();
-    }
-    count_instruction(cycles);
-    s_native_instruction_open = 0;
-    glue_budget_check_fast();
+    scope_step(step, user, "native instruction scope failed");
     if (last) break;
     if (n >= SCOPE_INSN_GUARD) {
       fprintf(stderr, "native instruction scope exceeded its instruction guard\n");

@@ -286,7 +286,10 @@ TEST(GlueInit, RefusesAnImageLargerThanTheRomBuffer) {
 TEST(GlueInit, KeepsTheRomPaddingByte) {
   std::vector<uint8_t> full(GLUE_ROM_SIZE, 0x11);
   gt::reset_all();
+  testing::internal::CaptureStderr();
   ASSERT_EQ(glue_init(full.data(), full.size()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fiber] game stack 33554432 bytes (engine-owned, committed, guard page)\n");
   EXPECT_EQ(g_rom[GLUE_ROM_SIZE - 1], 0x11);
   EXPECT_EQ(g_rom[GLUE_ROM_SIZE], 0xFF);
   glue_shutdown();

@@ -20,6 +20,7 @@ void (*entry)(void);
 void (*vint)(void);
 void (*hint)(void);
 void (*resume)(uint32_t);
+void (*vblank_wait)(void);
 uint32_t divisor = 1;
 
 const uint8_t rom_image[16] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00};
@@ -35,6 +36,9 @@ static void t_hint(void) {
 }
 static void t_resume(uint32_t pc) {
   if (resume) resume(pc);
+}
+static void t_vblank_wait(void) {
+  if (vblank_wait) vblank_wait();
 }
 static uint32_t t_chunk(uint32_t) { return divisor; }
 
@@ -57,6 +61,7 @@ void reset_all(void) {
   entry = nullptr;
   vint = hint = nullptr;
   resume = nullptr;
+  vblank_wait = nullptr;
   divisor = 1;
   memset(&g_machine, 0, sizeof g_machine);
   memset(g_ram, 0, sizeof g_ram);
@@ -185,6 +190,7 @@ static GameSpec make_spec(void) {
   s.vint = gt::t_vint;
   s.hint = gt::t_hint;
   s.resume = gt::t_resume;
+  s.vblank_wait = gt::t_vblank_wait;
   s.chunk_runner = gt::t_chunk;
   return s;
 }
@@ -196,6 +202,7 @@ static GameLayout make_layout(void) {
   l.resume_stack_top = 0xFFFFFE;
   l.second_stack_top = 0xFFFFFE;
   l.irq_stack_top = 0xFFFFFE;
+  l.vblank_routine_addr = gt::kVblankRoutine;
   return l;
 }
 const GameLayout g_game_layout = make_layout();

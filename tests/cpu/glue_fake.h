@@ -28,7 +28,11 @@ extern void (*entry)(void);
 extern void (*vint)(void);
 extern void (*hint)(void);
 extern void (*resume)(uint32_t pc);
+extern void (*vblank_wait)(void);  // called while the RAM word at kVblankRoutine is non-zero
 extern uint32_t divisor;  // chunk hook answer (0 counts as 1)
+
+// The layout's routine-pointer word (work RAM, zero unless a test sets it).
+constexpr uint32_t kVblankRoutine = 0xFFF0F0;
 
 // Test ROM: SP $00FFFE00, reset PC $000200, zero elsewhere.
 extern const uint8_t rom_image[16];

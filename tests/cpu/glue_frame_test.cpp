@@ -60,14 +60,58 @@ TEST_F(GlueFrameDeathTest, FrameLogStopsAfterFrame9999) {
   std::remove(frame_log_path().c_str());
 }
 
+void empty_frame_log_child(void) {
+  setenv("GENESIS_FRAME_LOG", "", 1);
+  glue_service_vblank();
+  setenv("GENESIS_FRAME_LOG", frame_log_path().c_str(), 1);  // read once: too late
+  glue_service_vblank();
+  exit(0);
+}
+
+TEST_F(GlueFrameDeathTest, EmptyFrameLogOpensNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::remove(frame_log_path().c_str());
+  // Nothing but the start-up line of the fixture: no attempt to open a file.
+  EXPECT_EXIT(empty_frame_log_child(), ::testing::ExitedWithCode(0), "^\\[fiber\\] game stack [0-9]+ bytes[^\n]*\n$");
+  EXPECT_FALSE(std::ifstream(frame_log_path()).good());
+}
+
+// ---- Forced interpreter ----------------------------------------------------------
+
+// Both switches are read once per process: run the game in a child. The
+// interpreter here executes nothing, so the first real step halts.
+void forced_interpreter_child(void) {
+  setenv("GENESIS_FORCE_INTERP", "1", 1);
+  setenv("GENESIS_COSIM_WAITVBL_PC", "200", 1);  // the test ROM's reset PC
+  const uint8_t ret[] = {0x00, 0x00, 0x03, 0x00};  // the wait routine's return address
+  memcpy(g_ram + 0xFE00, ret, 4);                  // at the reset SP
+  glue_run_game_chunk(488);
+  int ok = glue_yield_site() == YIELD_VBLANK && g_cpu.sr == 0x2300 && g_cpu.pc == 0x000200;
+  glue_own_interrupt(6, &g_machine.vdp);
+  glue_run_game_chunk(488);
+  ok = ok && glue_yield_site() == YIELD_PARKED && g_cpu.pc == 0x000300 && g_cpu.a[7] == 0x00FFFE04;
+  exit(ok ? 0 : 1);
+}
+
+TEST_F(GlueFrameDeathTest, ForcedInterpreterStartsAtTheResetPcAndParksOnAHalt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(forced_interpreter_child(), ::testing::ExitedWithCode(0),
+              "\\[FORCE_INTERP\\] driving from reset PC \\$000200\n(.|\n)*"
+              "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$0000 \xE2\x80\x94 parking "
+              "\\(unimplemented instruction: complete the interpreter\\)\n");
+}
+
 // ---- Vertical-blank wait: yield log and deferred interrupts ---------------------
 
 int s_wakes;
+uint32_t s_wait_a7 = 0xFFFFFF00;
+M68kCpu s_woke;  // registers as the last wait returned
 void waiting_loop(void) {
   g_cpu.sr = 0x2300;
-  g_cpu.a[7] = 0xFFFFFF00;  // above the resume stack top: clamped by the wait
+  g_cpu.a[7] = s_wait_a7;
   for (;;) {
     glue_yield_for_vblank();
+    s_woke = g_cpu;
     s_wakes += 1;
   }
 }
@@ -81,13 +125,65 @@ TEST_F(GlueFrame, VblankWaitWritesTheYieldLogAndClampsA7) {
   glue_run_game_chunk(488);
   g_yield_log_file = nullptr;
   EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
-  EXPECT_EQ(g_cpu.a[7], 0xFFFFFEu);
   rewind(log);
   char text[64] = {};
   ASSERT_NE(fgets(text, sizeof text, log), nullptr);
   // Frame, accumulator, then the long and byte at the layout's (empty) addresses.
   EXPECT_STREQ(text, "0 5 16776704 0\n");
   fclose(log);
+}
+
+// The ceiling applies to the address A7 holds: a sign-extended stack pointer
+// below the top is the same stack slot as its 24-bit form and stays put.
+TEST_F(GlueFrame, VblankWaitLowersA7ToTheResumeStackTop) {
+  const struct {
+    uint32_t in, out;
+  } kCases[] = {{0x00FFFFFF, 0x00FFFFFE}, {0xFFFFFFFF, 0x00FFFFFE}, {0x00FFFFFE, 0x00FFFFFE},
+                {0xFFFFFF00, 0xFFFFFF00}, {0xFFFFF000, 0xFFFFF000}, {0x00FF8000, 0x00FF8000}};
+  for (const auto& c : kCases) {
+    gt::stop();
+    ASSERT_EQ(gt::start(), 1);
+    gt::entry = waiting_loop;
+    s_wait_a7 = c.in;
+    glue_run_game_chunk(488);
+    ASSERT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
+    EXPECT_EQ(g_cpu.a[7], c.out) << std::hex << c.in;
+  }
+  s_wait_a7 = 0xFFFFFF00;
+}
+
+int s_hooks;
+M68kCpu s_in_hook;
+void clobbering_hook(void) {
+  s_hooks += 1;
+  s_in_hook = g_cpu;
+  for (uint32_t i = 0; i < 8; ++i) g_cpu.d[i] = g_cpu.a[i] = 0xDEAD0000u + i;
+  g_cpu.sr = 0x2700;
+  g_cpu.pc = 0x004444;
+  g_cpu.usp = 0xFF7000;
+}
+
+TEST_F(GlueFrame, VblankWaitHookRunsWhileTheRoutineWordIsSetWithRegistersSaved) {
+  s_wakes = 0;
+  s_hooks = 0;
+  gt::entry = waiting_loop;
+  gt::vblank_wait = clobbering_hook;
+  glue_run_game_chunk(488);
+  glue_own_interrupt(6, &g_machine.vdp);  // mask 3: delivered natively, the wait ends
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_wakes, 1);
+  EXPECT_EQ(s_hooks, 0);  // routine word 0
+
+  g_ram[gt::kVblankRoutine & 0xFFFF] = 0x12;
+  const M68kCpu waiting = g_cpu;
+  glue_own_interrupt(6, &g_machine.vdp);
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_wakes, 2);
+  ASSERT_EQ(s_hooks, 1);
+  EXPECT_EQ(memcmp(&s_in_hook, &waiting, sizeof waiting), 0);
+  M68kCpu want = waiting;  // D0-D7, A0-A7, SR and PC come back; USP is the hook's
+  want.usp = 0xFF7000;
+  EXPECT_EQ(memcmp(&s_woke, &want, sizeof want), 0);
 }
 
 uint32_t s_seen_in_progress;
@@ -179,6 +275,22 @@ TEST_F(GlueFrame, StateBoundaryQueries) {
   glue_state_boundary_request(0);
   EXPECT_EQ(s_state_parked, 0u);
   EXPECT_EQ(s_state_requested, 0u);
+}
+
+TEST(GlueLog, LogOnChangePrintsOnlyANewPair) {
+  const std::string long_a(70, 'a');
+  std::string long_b = long_a;
+  long_b[69] = 'b';  // differs past the 64th character
+  testing::internal::CaptureStderr();
+  log_on_change("mode", 1);
+  log_on_change("mode", 1);
+  log_on_change("mode", 2);
+  log_on_change("other", 2);
+  log_on_change(long_a.c_str(), 2);
+  log_on_change(long_b.c_str(), 2);
+  log_on_change(long_b.c_str(), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "LOG mode = $00000001\nLOG mode = $00000002\nLOG other = $00000002\nLOG " +
+                                                        long_a + " = $00000002\nLOG " + long_b + " = $00000002\n");
 }
 
 // ---- Stack-depth notes -------------------------------------------------------------

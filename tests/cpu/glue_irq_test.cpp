@@ -286,6 +286,9 @@ TEST_F(GlueIrqDeathTest, MainLoopAbortsOnAMiss) {
     s_miss_cycles = c.cycles;
     EXPECT_DEATH(genesis_native_mainloop(0x01000200, miss_retire, nullptr), "native main program miss at \\$000200\n")
         << c.name;
+    EXPECT_DEATH(genesis_interruptible_native(0x01000200, miss_retire, nullptr),
+                 "native instruction scope failed at \\$000200\n")
+        << c.name;
   }
   s_good = 2;
   EXPECT_DEATH(genesis_native_mainloop(0x200, good_then_miss, nullptr), "native main program miss at \\$000204\n");
