@@ -89,3 +89,29 @@ vask_gtest(vask_arith_vectors
   SOURCES ${_as_dir}/arith_vectors_test.cpp ${_as_dir}/vector_file.cpp ${_as_registry}
   LIBS ${_as_libs} vask_cpu z
   LABELS generated m68k_suite)
+
+# The cartridge routine arith_selftest in a minimal cartridge of its own, run
+# on the step CPU by vask_arith_selftest (the assembler tools come from
+# tests/cart).
+if(VASK_M68K_AS AND VASK_M68K_LD AND VASK_M68K_OBJCOPY)
+  set(_as_cart ${CMAKE_CURRENT_BINARY_DIR}/arith_cart)
+  set(_as_cart_src ${_as_dir}/arith_selftest_cart.s ${PROJECT_SOURCE_DIR}/tests/cart/arith_selftest.s)
+  add_custom_command(
+    OUTPUT ${_as_cart}.bin
+    COMMAND ${VASK_M68K_AS} -m68000 -o ${_as_cart}_main.o ${_as_dir}/arith_selftest_cart.s
+    COMMAND ${VASK_M68K_AS} -m68000 -o ${_as_cart}_selftest.o ${PROJECT_SOURCE_DIR}/tests/cart/arith_selftest.s
+    COMMAND ${VASK_M68K_LD} -Ttext=0 -e _start -o ${_as_cart}.elf ${_as_cart}_main.o ${_as_cart}_selftest.o
+    COMMAND ${VASK_M68K_OBJCOPY} -O binary --pad-to=0x2000 ${_as_cart}.elf ${_as_cart}.bin
+    DEPENDS ${_as_cart_src}
+    COMMENT "Assembling the arith_selftest cartridge"
+    VERBATIM)
+  vask_generate_step_module(arith_cart PREFIX arith_cart PARTS 4
+    GEN_ARGS --prefix arith_cart --image ${_as_cart}.bin --base 0 --size 2000 --dense 200:2000 --quiet
+    DEPENDS ${_as_cart}.bin
+    COMPILE_OPTIONS -O1 -g0)
+  vask_gtest(vask_arith_selftest
+    SOURCES ${_as_dir}/arith_selftest_test.cpp
+    LIBS arith_cart vask_cpu
+    LABELS generated)
+  target_compile_definitions(vask_arith_selftest PRIVATE ARITH_CART_IMAGE="${_as_cart}.bin")
+endif()
