@@ -40,12 +40,13 @@ const uint64_t kFnvBasis = 0xCBF29CE484222325ull;
 void indexed_row(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
   if (row < 0 || row >= int(E2E_FRAME_MAX_H)) return;
   if (count > int(E2E_FRAME_MAX_W)) count = E2E_FRAME_MAX_W;
+  // A local copy of the indices: the ARGB stores cannot alias it, so the
+  // loop is one load, one palette load and one store a pixel.
+  uint8_t local[E2E_FRAME_MAX_W];
+  memcpy(local, indices, size_t(count));
+  memcpy(&s_index[size_t(row) * E2E_FRAME_MAX_W], local, size_t(count));
   uint32_t* out = &s_argb[size_t(row) * E2E_FRAME_MAX_W];
-  uint8_t* idx = &s_index[size_t(row) * E2E_FRAME_MAX_W];
-  for (int i = 0; i < count; ++i) {
-    idx[i] = indices[i];
-    out[i] = palette[indices[i]];
-  }
+  for (int i = 0; i < count; ++i) out[i] = palette[local[i]];
   if (row == 0 || count > s_width) s_width = count;
   if (row + 1 > s_rows_this_frame) s_rows_this_frame = row + 1;
 }
