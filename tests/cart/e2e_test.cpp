@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "runtime/cpu/glue.h"
+#include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
 
 namespace {
@@ -288,6 +290,27 @@ TEST_F(E2e, RollbackAtFrame300ReplaysToTheSameHashes) {
   // A wrong length is refused before anything is loaded.
   EXPECT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size() - 1), 0);
   EXPECT_EQ(e2e_frame_number(), 600u);
+}
+
+// The descriptor's vint, as the core's native delivery uses it: with the
+// exception frame pushed and the mask raised, the cartridge's handler runs on
+// a private step CPU up to its RTE, which returns to the interrupted PC.
+TEST_F(E2e, VintRunsTheHandlerToItsRte) {
+  std::vector<uint8_t> before(e2e_rb_save(nullptr, 0));
+  ASSERT_EQ(e2e_rb_save(before.data(), before.size()), before.size());
+  const M68kCpu saved = g_cpu;
+  const uint32_t vints = e2e_peek32(E2E_RAM_FRAME_COUNT);
+  g_cpu.a[7] -= 6;
+  glue_poke16(g_cpu.a[7], saved.sr);
+  glue_poke32(g_cpu.a[7] + 2, saved.pc);
+  g_cpu.sr = uint16_t((saved.sr & ~0x0700) | 0x0600);
+  ASSERT_NE(g_game_spec.vint, nullptr);
+  g_game_spec.vint();
+  EXPECT_EQ(e2e_peek32(E2E_RAM_FRAME_COUNT), vints + 1);
+  EXPECT_EQ(g_cpu.pc, saved.pc);
+  EXPECT_EQ(g_cpu.sr, saved.sr);
+  EXPECT_EQ(g_cpu.a[7], saved.a[7]);
+  ASSERT_EQ(e2e_rb_load(before.data(), before.size()), 1);
 }
 
 }  // namespace
