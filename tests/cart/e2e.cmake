@@ -6,7 +6,7 @@
 set(_e2e_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e)
 file(MAKE_DIRECTORY ${_e2e_dir})
 set(_e2e_as ${VASK_M68K_AS} -m68000 --register-prefix-optional)
-set(_e2e_sources game.s move_selftest.s vdp_selftest.s)
+set(_e2e_sources game.s move_selftest.s vdp_selftest.s arith_selftest.s)
 set(_e2e_objects)
 set(_e2e_commands)
 foreach(_s ${_e2e_sources})

@@ -151,6 +151,7 @@ TEST_F(E2e, CartridgeChecksPass) {
   EXPECT_EQ(s_run.verdicts[600], E2E_RESULT_PASS) << std::hex << s_run.verdicts[600];
   EXPECT_EQ(e2e_peek16(0xFFF000), 0x600D) << "vdp_selftest";
   EXPECT_EQ(e2e_peek16(0xFFF020), 0x600D) << "move_selftest";
+  EXPECT_EQ(e2e_peek16(0xFFF050), 0x600D) << "arith_selftest";
   EXPECT_EQ(e2e_peek16(E2E_RAM_RAM_RESULT), 5050) << "work-RAM routine";
   EXPECT_NE(e2e_peek16(0xFF0014) >> 8, 0) << "the Z80 counter had moved by frame 60";
   // One vertical interrupt per frame once the start-up is through, and the

@@ -5,7 +5,8 @@
 | routine loaded at RAMCODE_LOAD and run at RAMCODE_RUN).
 |
 | What it does, in order:
-|   start-up   self-check routines (move_selftest, vdp_selftest), VDP registers (H40, planes A and B,
+|   start-up   self-check routines (move_selftest, vdp_selftest,
+|              arith_selftest), VDP registers (H40, planes A and B,
 |              window, sprites, horizontal interrupt every 8 lines), patterns
 |              and palettes by 68000 DMA from ROM, the name tables, the Z80
 |              program loaded and released, SRAM enabled, the work-RAM routine
@@ -24,7 +25,7 @@
 | check so far passed, else $BA00 + n for the last failing check n:
 |   1  vdp_selftest did not report $600D       4  work-RAM routine result
 |   2  move_selftest did not report $600D      5  SRAM read-back
-|   3  (reserved for arith_selftest)           6  Z80 counter still zero at frame 60
+|   3  arith_selftest did not report $600D     6  Z80 counter still zero at frame 60
 |   $BAEE  an unexpected exception was taken
 
         .equ    VDP_DATA, 0xC00000
@@ -126,7 +127,11 @@ _start:
         cmpi.w  #0x600D,0xFFF000
         beq.s   3f
         move.w  #0xBA01,FAIL_CODE
-3:
+3:      jsr     arith_selftest
+        cmpi.w  #0x600D,0xFFF050
+        beq.s   4f
+        move.w  #0xBA03,FAIL_CODE
+4:
 
         lea     VDP_DATA,a4
         lea     VDP_CTRL,a5
