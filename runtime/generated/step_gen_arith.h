@@ -6,6 +6,7 @@
 // Counts at or beyond the size are settled by comparisons, never by a loop.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // SR with N and Z from r at `bits`, V cleared, and C (plus X when set_x) from c.
@@ -163,9 +164,14 @@ inline void vsg_divu(uint16_t& sr, uint32_t& dn, uint32_t divisor) {
   vsg_div_result(sr, dn, q, dn % divisor);
 }
 inline void vsg_divs(uint16_t& sr, uint32_t& dn, uint32_t divisor) {
-  int64_t a = (int32_t)dn;
-  int64_t b = (int16_t)(uint16_t)divisor;
-  int64_t q = a / b;  // truncated toward zero; the remainder takes a's sign
+  const int32_t a = (int32_t)dn;
+  const int32_t b = (int16_t)(uint16_t)divisor;
+  // $80000000 / -1 overflows the host division as well as the quotient.
+  if (a == INT32_MIN && b == -1) {
+    vsg_div_overflow(sr);
+    return;
+  }
+  const int32_t q = a / b;  // truncated toward zero; the remainder takes a's sign
   if (q < -32768 || q > 32767) {
     vsg_div_overflow(sr);
     return;

@@ -85,6 +85,7 @@ TEST(ArithEdge, Table) {
       {"DIVS.W D2,D0 of $FFFF8000 by 1", {0x81C2}, {{D0, 0xFFFF8000}, {D2, 1}}, {}, {{D0, 0x00008000}, {AR_SR, 0x2708}}},
       {"DIVS.W D2,D0 of $FFFF8000 by -1 overflows", {0x81C2}, {{D0, 0xFFFF8000}, {D2, 0xFFFF}, {AR_SR, 0x2711}},
        {}, {{AR_SR, 0x271A}, {AR_CYCLES, 158}}},
+      {"DIVS.W D2,D0 of $80000000 by -1 overflows", {0x81C2}, {{D0, 0x80000000}, {D2, 0xFFFF}}, {}, {{AR_SR, 0x270A}}},
       {"DIVS.W D2,D0 of -65536 by 2 gives -32768", {0x81C2}, {{D0, 0xFFFF0000}, {D2, 2}}, {}, {{D0, 0x00008000}, {AR_SR, 0x2708}}},
       // Decimal.
       {"ABCD D1,D0 of $99 and $01", {0xC101}, {{D0, 0x99}, {D1, 0x01}, {AR_SR, 0x2706}}, {}, {{D0, 0x00}, {AR_SR, 0x2715}}},
