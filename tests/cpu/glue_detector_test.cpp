@@ -13,7 +13,7 @@ namespace {
 
 // ---- A scripted guest: reads from a table, then polls for an interrupt ------
 
-enum OpKind { R16, R8, R32, FRAME };
+enum OpKind { R16, R8, R32, FRAME, HANDLER };  // HANDLER: address 1 enters a native handler, 0 leaves it
 struct Op {
   OpKind kind;
   uint32_t address;
@@ -37,8 +37,10 @@ void scripted_guest(void) {
         case R8: s_values.push_back(m68k_read8(op.address)); break;
         case R32: s_values.push_back(m68k_read32(op.address)); break;
         case FRAME: glue_sched_frame_begin(); break;
+        case HANDLER: break;
       }
     }
+    if (op.kind == HANDLER) s_irq_native_active = op.address;
   }
   for (;;) glue_yield_for_interrupt_poll();  // site 5 marks the end of the script
 }
@@ -80,6 +82,9 @@ const DetectorCase kCases[] = {
      cat({yields(4, 0, 3, 1), yields(5, 3)})},
     {"another byte address resets the streak", {{R8, MB_B, 257}, {R8, 0xFF0000, 1}, {R8, MB_B, 1}},
      cat({yields(4, 0, 256, 1), yields(4, 257), yields(5, 258)})},
+    {"a native handler neither spins nor polls, and its reads end the run",
+     {{R16, X, 200}, {HANDLER, 1, 0}, {R16, X, 300}, {R8, MB_B, 3}, {HANDLER, 0, 0}, {R16, X, 256}},
+     yields(5, 756)},
 };
 
 class GlueDetector : public ::testing::TestWithParam<DetectorCase> {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/machine/machine.h"
@@ -219,6 +220,66 @@ TEST_F(GlueIrq, OpenInstructionOnlyLatches) {
   EXPECT_EQ(s_handlers, 0);
   EXPECT_EQ(s_own_vint_latched, 1u);
   EXPECT_EQ(glue_own_vint_service_latched(&g_machine.vdp), 0);
+}
+
+// ---- Step main loop without the interrupts --------------------------------------
+
+int s_retires;
+std::vector<int> s_order;  // levels of the handlers, in the order they ran
+M68kCpu s_at_vint, s_at_hint;
+
+int counting_retire(void*, uint32_t* cycles) {
+  s_retires += 1;
+  g_cpu.pc += 2;
+  *cycles = 8;
+  return 1;
+}
+
+void mainloop_entry(void) {
+  g_cpu.sr = 0x2300;
+  g_cpu.a[7] = 0xFF8000;
+  genesis_native_mainloop(0x200, counting_retire, nullptr);
+}
+
+// A loaded "sched" section may say the step path does not own the interrupts:
+// the loop then delivers latched levels itself before the next instruction,
+// as real exceptions inside its scope.
+TEST_F(GlueIrq, MainLoopDeliversLatchedLevelsOnceItNoLongerOwnsThem) {
+  s_retires = 0;
+  s_order.clear();
+  gt::entry = mainloop_entry;
+  gt::vint = [] {
+    s_order.push_back(6);
+    s_at_vint = g_cpu;
+    g_audio_cycle_counter += 100;
+  };
+  gt::hint = [] {
+    s_order.push_back(4);
+    s_at_hint = g_cpu;
+  };
+  g_machine.vdp.regs[0] = 0x10;
+  glue_run_game_chunk(488);
+  ASSERT_EQ(s_retires, 61);
+  glue_own_interrupt(6, &g_machine.vdp);
+  glue_own_interrupt(4, &g_machine.vdp);
+  EXPECT_TRUE(s_order.empty());  // latched: the step path owns them
+  const uint32_t pc = g_cpu.pc;
+
+  s_native_full_program = 0;
+  glue_run_game_chunk(488);
+  ASSERT_EQ(s_order, (std::vector<int>{6, 4}));
+  EXPECT_EQ(s_at_vint.sr, 0x2600);
+  EXPECT_EQ(s_at_vint.a[7], 0xFF7FFAu);  // SR and PC stacked below the game's A7
+  EXPECT_EQ(s_at_hint.sr, 0x2400);       // SR back from the vint's frame first
+  EXPECT_EQ(s_at_hint.a[7], 0xFF7FFAu);
+  EXPECT_EQ(s_own_vint_latched, 0u);
+  EXPECT_EQ(s_own_hint_latched, 0u);
+  EXPECT_EQ(s_native_vblank_completed, 1u);
+  EXPECT_EQ(s_irq_cycle_debt, 100u);
+  EXPECT_EQ(s_retires, 122);  // the handlers' cycles went to the debt, not to this line
+  EXPECT_EQ(g_cpu.pc, pc + 61 * 2);
+  EXPECT_EQ(g_cpu.a[7], 0xFF8000u);
+  EXPECT_EQ(g_cpu.sr, 0x2300);
 }
 
 // ---- Interruptible routine -----------------------------------------------------
