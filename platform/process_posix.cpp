@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 int platform_user_shadow_stack_enabled(void) {
   // Linux reports enabled x86 user features as "x86_Thread_features: shstk ...".
@@ -17,4 +18,23 @@ int platform_user_shadow_stack_enabled(void) {
   }
   std::fclose(f);
   return enabled;
+}
+
+int platform_program_folder(char* out, unsigned long cap) {
+  if (!out || cap < 2) return 0;
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  char* slash = nullptr;
+  if (n > 0) {
+    path[n] = 0;
+    slash = std::strrchr(path, '/');
+  }
+  if (!slash || (unsigned long)(slash - path) + 1 > cap) {
+    std::strcpy(out, ".");
+    return 0;
+  }
+  if (slash == path) slash++;  // the root folder itself
+  *slash = 0;
+  std::strcpy(out, path);
+  return 1;
 }

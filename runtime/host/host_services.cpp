@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
+#include "platform/process.h"
 #include "runtime/cpu/m68k_cpu.h"
 
 uint32_t g_pacing_mode = 1;
@@ -14,12 +14,9 @@ FILE* g_yield_log_file;
 uint32_t g_ws_margin;
 
 static std::string program_folder(void) {
-  std::error_code ec;
-  // Linux names the running program here; elsewhere this fails and the
-  // working folder stands in.
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return ".";
-  return exe.parent_path().string();
+  char folder[1024];
+  platform_program_folder(folder, sizeof folder);  // "." when unknown
+  return folder;
 }
 
 const char* exe_relative(const char* name) {
