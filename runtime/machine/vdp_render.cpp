@@ -240,10 +240,6 @@ struct PlaneSource {
   bool host;            // host colour lines active
 };
 
-inline uint32_t be32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
 // Spreads a tile row into eight layer bytes, leftmost pixel in lane 0.
 inline uint64_t spread_row(const uint8_t* pat, uint32_t palette, bool hflip, bool priority) {
   uint64_t v;
@@ -294,7 +290,7 @@ void fetch_plane_span(const PlaneSource& s, int px, int py, int n, uint8_t* dst,
     }
     if (s.hd) {
       int base = line ? 177 + 16 * line : (int)palette * 16;
-      gvdp_hd_emit(s.layer, pos, count, be32(pat), first, hflip, base, priority, 0xFF);
+      gvdp_hd_emit(s.layer, pos, count, gvdp_be32(pat), first, hflip, base, priority, 0xFF);
     }
     pos += count;
     n -= count;
@@ -346,10 +342,10 @@ void row_params(const GenesisVdp* vdp, int row, RowParams* p) {
   uint32_t hc = cells_of((r[16] >> 4) & 3);
   int th_shift = interlace2 ? 4 : 3;
   uint32_t y_mask = (hc << th_shift) - 1;
-  bool hd = g_gvdp_hd_capture_active != 0;
+  // hd is set by the row's drawing, once the recorder has opened the row.
   bool host = s_ext_on;
   PlaneSource base{vdp->vram, 0, wc * 8 - 1, wc, y_mask, th_shift,
-                   interlace2 ? 64u : 32u, 0, hd, host};
+                   interlace2 ? 64u : 32u, 0, false, host};
   p->a = base;
   p->a.base = ((uint32_t)r[2] << 10) & 0xE000;
   p->b = base;
@@ -616,6 +612,19 @@ void copy_row(uint8_t* dst, const uint8_t* src, int width) {
   std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width));
 }
 
+// What an enabled row draws from, shared by render and capture: the HD
+// plane-wrap marker, the sprite pass, the host sprite callback and the layer
+// fetch into s_layer_a / s_layer_b (and the host colour buffers). The callback
+// only sees the sprite buffers, so running it before the fetch is the same as
+// after it.
+void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowParams& p) {
+  p.a.hd = p.b.hd = p.w.hd = g_gvdp_hd_capture_active != 0;
+  gvdp_hd_set_diagnostic(s_ws_bgdiag ? 1 : 0, diag_offset(p, g), p.b.width_mask);
+  sprite_render_line(vdp, row, g.width, g.origin);
+  run_host_sprites(vdp, row, g);
+  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
+}
+
 }  // namespace
 
 int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
@@ -633,13 +642,10 @@ int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
   }
   RowParams p;
   row_params(vdp, row, &p);
+  draw_row_sources(vdp, row, g, p);
   in.diagnostic = s_ws_bgdiag ? 1 : 0;
   in.diag_offset = diag_offset(p, g);
   in.plane_mask = p.b.width_mask;
-  gvdp_hd_set_diagnostic(in.diagnostic, in.diag_offset, in.plane_mask);
-  sprite_render_line(vdp, row, g.width, g.origin);
-  run_host_sprites(vdp, row, g);
-  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
   in.a = s_layer_a;
   in.b = s_layer_b;
   in.a_host = p.a.host ? s_host_a : nullptr;
@@ -658,12 +664,15 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
   if (!vdp || !rec || row < 0 || row > GVDP_CAPTURE_ROW_MAX) return 0;
   GvdpRowGeometry g;
   gvdp_row_geometry(vdp, &g);
+  RowParams p;
+  row_params(vdp, row, &p);
   int display = gvdp_display_enabled(vdp);
+  // The whole header, whatever the display enable: a presenter may read it.
   rec->row_width = (uint32_t)g.width;
   rec->left_bar = (uint32_t)g.left_bar;
   rec->active_width = (uint32_t)g.active;
-  rec->diag_offset = 0;
-  rec->plane_mask = 0;
+  rec->diag_offset = diag_offset(p, g);
+  rec->plane_mask = p.b.width_mask;
   rec->backdrop = g.backdrop;
   rec->bar_color = g.bar_color;
   rec->display_enabled = (uint8_t)display;
@@ -681,14 +690,7 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
     gvdp_hd_end_row();
     return g.width;
   }
-  RowParams p;
-  row_params(vdp, row, &p);
-  rec->diag_offset = diag_offset(p, g);
-  rec->plane_mask = p.b.width_mask;
-  gvdp_hd_set_diagnostic(rec->diagnostic, rec->diag_offset, rec->plane_mask);
-  sprite_render_line(vdp, row, g.width, g.origin);
-  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
-  run_host_sprites(vdp, row, g);
+  draw_row_sources(vdp, row, g, p);
   copy_row(rec->plane_a, s_layer_a, g.width);
   copy_row(rec->plane_b, s_layer_b, g.width);
   if (p.a.host) {
@@ -710,8 +712,7 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
   } else if (s_ext_on) {
     for (int line = 1; line <= 3; ++line) {
       for (int c = 0; c < 16; ++c) {
-        uint16_t w = gvdp_ext_color(row, line, c);
-        int idx9 = ((w >> 9) & 7) * 64 + ((w >> 5) & 7) * 8 + ((w >> 1) & 7);
+        uint32_t idx9 = gvdp_colour9(gvdp_ext_color(row, line, c));
         rec->host_colors[16 * (line - 1) + c] = genesis_dac_colors[GENESIS_DAC_NORMAL][idx9];
       }
     }

@@ -119,7 +119,7 @@ const uint32_t* gvdp_host_palette(void);
 
 // Host colour lines for plane tiles of palette 0 (and sprites): a 2048-byte
 // table by pattern number, 1-3 names a line, other values none. Null disables.
-// The table is borrowed, not copied.
+// The table is copied; gvdp_ext_tiles returns the copy.
 void gvdp_set_ext_tiles(const uint8_t* table);
 // 1 when a tile table is set.
 int gvdp_ext_active(void);

@@ -13,6 +13,17 @@
 // last positions of a row stay inside them.
 constexpr int GVDP_ROW_BUFFER = GVDP_ROW_MAX + 16;
 
+// A pattern row's four bytes as one value, leftmost pixel in the top nibble.
+inline uint32_t gvdp_be32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// A console colour word (bits 1-3 red, 5-7 green, 9-11 blue) as the 9-bit
+// index of the DAC colour tables (b * 64 + g * 8 + r).
+inline uint32_t gvdp_colour9(uint16_t word) {
+  return (uint32_t)((word >> 9) & 7) * 64 + (uint32_t)((word >> 5) & 7) * 8 + ((word >> 1) & 7);
+}
+
 // ---- per-row sprite buffers (vdp_sprites.cpp), rebuilt by every sprite pass --
 
 extern uint8_t s_spr_op[GVDP_ROW_BUFFER];        // 1 where a sprite put a colour

@@ -30,10 +30,6 @@ struct SpriteRowContext {
   int th;          // cell height: 16 in interlace mode 2, else 8
 };
 
-inline uint32_t be32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
 // The four pattern bytes of one sprite cell row, from VRAM or a host bank.
 uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t pattern,
                             uint32_t cell_row) {
@@ -50,7 +46,7 @@ uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t patt
     }
   }
   // offset is a multiple of 4, so the 16-bit wrap never splits the row.
-  return be32(c.vdp->vram + (offset & 0xFFFF));
+  return gvdp_be32(c.vdp->vram + (offset & 0xFFFF));
 }
 
 // Draws one row of sprite `number` at row position x0 (its left edge).

@@ -177,6 +177,35 @@ TEST_F(RenderHd, SpriteColumnsAndOperators) {
   EXPECT_EQ(s_rec.ops[2].high, 0);
 }
 
+TEST_F(RenderHd, CaptureReportsWhatARenderReports) {
+  RenderFixture f;
+  f.reg(12, 0x89);
+  f.pattern_fill(1, 0x12345678);
+  f.pattern_fill(2, 0xEEFF0000);
+  f.fill_plane(Plane::A, tile(1, 1));
+  f.fill_plane(Plane::B, tile(1, 2, true, true));
+  f.hscroll(0, 3, 5);
+  f.sprite(0, 30, 0, 2, 1, 1, tile(1, 1, true));
+  f.sprite(1, 100, 0, 1, 1, 0, tile(2, 3));  // operators
+  f.render(0);
+  Recorder rendered = s_rec;
+  s_rec = Recorder();
+  auto rec = std::make_unique<GvdpCapturedRow>();
+  ASSERT_EQ(gvdp_capture_presented_scanline(f.vdp, 0, rec.get()), 320);
+  ASSERT_EQ(s_rec.spans.size(), rendered.spans.size());
+  ASSERT_FALSE(s_rec.spans.empty());
+  for (size_t i = 0; i < s_rec.spans.size(); ++i) {
+    const Span &c = s_rec.spans[i], &r = rendered.spans[i];
+    EXPECT_TRUE(c.layer == r.layer && c.x == r.x && c.count == r.count && c.pattern == r.pattern &&
+                c.first == r.first && c.flip == r.flip && c.base == r.base &&
+                c.priority == r.priority && c.mask == r.mask)
+        << "span " << i;
+  }
+  EXPECT_EQ(s_rec.ops.size(), rendered.ops.size());
+  EXPECT_EQ(s_rec.diagnostics, 1);
+  EXPECT_EQ(s_rec.ends, 1);
+}
+
 TEST_F(RenderHd, HostHooksMakeTheFrameIneligible) {
   RenderFixture f;
   gvdp_set_host_sprites([](void*, const GenesisVdp*, GvdpHostSpriteRow*) {}, nullptr);

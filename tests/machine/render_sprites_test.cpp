@@ -96,6 +96,18 @@ TEST(RenderSprites, DotLimitIsTheRowWidth) {
     EXPECT_EQ(f.vdp->sprite_overflow, 0);
   }
   {
+    SpriteFixture f;  // widescreen: the budget is the whole row, 400 dots
+    gvdp_set_ws_extra(40);
+    // Sprite i at row position 32 i; the thirteenth ends past the row.
+    for (int i = 0; i < 13; ++i) f.sprite(i, 32 * i - 40, 0, 4, 1, i + 1, tile(1 + i));
+    f.sprite(13, 100 - 40, 0, 4, 1, 0, tile(2));  // over the fourth
+    auto row = f.render(0);
+    EXPECT_EQ(row[12 * 32 + 15], 12 + 2) << "the thirteenth (416 dots) is drawn";
+    EXPECT_EQ(f.vdp->sprite_overflow, 1);
+    EXPECT_EQ(f.vdp->sprite_collision, 0) << "the fourteenth is not drawn";
+    gvdp_set_ws_extra(0);
+  }
+  {
     SpriteFixture f;  // H32: 256 dots, eight 32-pixel sprites
     f.reg(12, 0x00);
     for (int i = 0; i < 9; ++i) f.sprite(i, 28 * i, 0, 4, 1, i + 1 < 9 ? i + 1 : 0, tile(1 + i));

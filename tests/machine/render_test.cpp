@@ -555,8 +555,12 @@ TEST(RenderCapture, DisplayOffComposesToBarsAndBackdrop) {
   gvdp_set_ws_canvas(360);
   gvdp_set_ws_bar_black(1);
   auto rec = std::make_unique<GvdpCapturedRow>();
+  f.reg(16, 0x03);  // 128-cell planes
+  f.hscroll(0, 0, 30);
   ASSERT_EQ(gvdp_capture_presented_scanline(f.vdp, 3, rec.get()), 360);
   EXPECT_EQ(rec->display_enabled, 0);
+  EXPECT_EQ(rec->plane_mask, 1023u) << "the header is whole with the display off";
+  EXPECT_EQ(rec->diag_offset, 30u + 20u);
   std::vector<uint8_t> composed(512), rendered(512);
   ASSERT_EQ(gvdp_compose_captured(rec.get(), composed.data()), 360);
   ASSERT_EQ(gvdp_render_scanline(f.vdp, 3, rendered.data()), 360);

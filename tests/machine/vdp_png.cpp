@@ -27,6 +27,7 @@
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp.h"
 #include "runtime/machine/vdp_render.h"
+#include "runtime/machine/vdp_render_internal.h"
 #include "tests/machine/render_fixture.h"
 
 namespace {
@@ -68,15 +69,11 @@ int load_state(const char* path, GenesisVdp* vdp) {
   return 1;
 }
 
-uint32_t colour9(uint16_t cram) {
-  return (uint32_t)((cram >> 9) & 7) * 64 + (uint32_t)((cram >> 5) & 7) * 8 + ((cram >> 1) & 7);
-}
-
 int render_png(const GenesisVdp* source, const char* out_path) {
   auto vdp = std::make_unique<GenesisVdp>(*source);
   uint32_t palette[256];
   for (int i = 0; i < 64; ++i) {
-    uint32_t c = colour9(vdp->cram[i]);
+    uint32_t c = gvdp_colour9(vdp->cram[i]);
     palette[i] = genesis_dac_colors[GENESIS_DAC_NORMAL][c];
     palette[64 + i] = genesis_dac_colors[GENESIS_DAC_SHADOW][c];
     palette[128 + i] = genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][c];
