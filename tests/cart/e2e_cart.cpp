@@ -286,6 +286,14 @@ int e2e_rb_load(const void* buffer, size_t size) {
 }
 
 int e2e_state_save(const char* path) {
+  // The file holds the guest registers as they stand between instructions. A
+  // fiber that last yielded from inside an access (spin read, Z80 poll) is in
+  // the middle of one, with its live registers in the step CPU: refuse.
+  if (glue_yield_site() != YIELD_BUDGET) {
+    fprintf(stderr, "[SAVE] the game fiber is inside an instruction (yield site %u); not saved\n",
+            (unsigned)glue_yield_site());
+    return 0;
+  }
   FILE* f = fopen(path, "wb");
   if (!f) {
     fprintf(stderr, "[SAVE] failed to open %s\n", path);

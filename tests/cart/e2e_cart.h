@@ -85,7 +85,9 @@ int e2e_rb_load(const void* buffer, size_t size);
 
 // Direct state file: "GFOWNS3\0", GlueState, work RAM, the machine section and
 // the chip-write queue image. Loadable into a fresh process once e2e_warm_up
-// has brought the game fiber into the step main loop. 1 / 0 after printing why.
+// has brought the game fiber into the step main loop. 1 / 0 after printing why;
+// the save refuses unless the game fiber last yielded with its budget spent
+// (between instructions).
 int e2e_state_save(const char* path);
 int e2e_state_load(const char* path);
 // Runs frames from power-on until the game fiber last yielded at an

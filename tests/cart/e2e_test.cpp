@@ -52,6 +52,8 @@ struct Run {
   bool ym_in_order = true;
   uint64_t ym_out_of_order_frame = 0;
   std::vector<uint8_t> rollback;    // taken after frame 300
+  std::vector<uint8_t> rollback_poll;  // after frame 410, the fiber inside a read
+  std::map<uint64_t, uint32_t> yield_sites;
 };
 
 Run s_run;
@@ -96,12 +98,18 @@ class E2e : public ::testing::Test {
       e2e_run_frame(e2e_pad_script(n));
       ASSERT_EQ(e2e_frame_number(), n);
       record_events(n);
-      if (n == 1 || n == 60 || n == 300 || n == 301 || n == 600) s_run.hashes[n] = e2e_hashes();
+      if (n == 1 || n == 60 || n == 300 || n == 301 || n == 411 || n == 430 || n == 600)
+        s_run.hashes[n] = e2e_hashes();
+      s_run.yield_sites[n] = glue_yield_site();
       if (n == 60 || n == 200) s_run.snapshots[n] = take_snapshot();
       if (n == 60 || n == 600) s_run.verdicts[n] = e2e_peek16(E2E_RAM_RESULT);
       if (n == 300) {
         s_run.rollback.resize(e2e_rb_save(nullptr, 0));
         ASSERT_EQ(e2e_rb_save(s_run.rollback.data(), s_run.rollback.size()), s_run.rollback.size());
+      }
+      if (n == 410) {
+        s_run.rollback_poll.resize(e2e_rb_save(nullptr, 0));
+        ASSERT_EQ(e2e_rb_save(s_run.rollback_poll.data(), s_run.rollback_poll.size()), s_run.rollback_poll.size());
       }
     }
   }
@@ -265,12 +273,18 @@ TEST_F(E2e, Z80WritesTheYm2612OnItsTimer) {
   EXPECT_GE(regular, int(data.size()) - 3);
 }
 
+// 68000 writes are stamped by the cycles the 68000 has run in the frame. While
+// the game spends every line's budget that is the line's own time; in the
+// mailbox-poll frames (cartridge frames 400-419) each line ends at the first
+// poll, the count falls behind the lines, and the stamps with it.
 TEST_F(E2e, PsgWritesComeFromTheVerticalInterrupt) {
   ASSERT_GE(s_run.psg.size(), 3u * 590);
   for (const TimedEvent& t : s_run.psg) {
     uint32_t line = t.event.stamp / MASTER_PER_LINE;
+    uint64_t frame = t.time / MASTER_PER_FRAME + 1;
     if (t.event.value == 0x9F) continue;  // the start-up's silence
-    ASSERT_GE(line, 224u) << std::hex << int(t.event.value);
+    if (frame >= 400 && frame <= 425) continue;
+    ASSERT_GE(line, 224u) << std::hex << int(t.event.value) << std::dec << " frame " << frame;
     ASSERT_LT(line, 262u);
   }
 }
@@ -291,6 +305,28 @@ TEST_F(E2e, RollbackAtFrame300ReplaysToTheSameHashes) {
   // A wrong length is refused before anything is loaded.
   EXPECT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size() - 1), 0);
   EXPECT_EQ(e2e_frame_number(), 600u);
+}
+
+// Frames 400-419 wait polling the Z80 mailbox: the frame ends with the game
+// fiber parked inside that read, halfway through an instruction. The "exec"
+// section brings that fiber stack back and the adapter's part its step CPU,
+// so the replay matches; the direct state file cannot hold it and refuses.
+TEST_F(E2e, RollbackInsideAnInstruction) {
+  EXPECT_EQ(s_run.yield_sites[300], uint32_t(YIELD_BUDGET));
+  ASSERT_EQ(s_run.yield_sites[410], uint32_t(YIELD_Z80_POLL));
+  ASSERT_FALSE(s_run.rollback_poll.empty());
+  ASSERT_EQ(e2e_rb_load(s_run.rollback_poll.data(), s_run.rollback_poll.size()), 1);
+  ASSERT_EQ(e2e_frame_number(), 410u);
+  EXPECT_EQ(e2e_state_save("e2e_poll.state"), 0);
+  for (uint64_t n = 411; n <= 430; ++n) {
+    e2e_run_frame(e2e_pad_script(n));
+    if (n == 411 || n == 430) {
+      E2eHashes h = e2e_hashes();
+      EXPECT_EQ(h.frame, s_run.hashes[n].frame) << n;
+      EXPECT_EQ(h.ram, s_run.hashes[n].ram) << n;
+      EXPECT_EQ(h.sound, s_run.hashes[n].sound) << n;
+    }
+  }
 }
 
 // The descriptor's vint, as the core's native delivery uses it: with the

@@ -17,7 +17,8 @@
 |              pixel a frame), one PSG tone write
 |   hint       (level 4, every 8 lines) next backdrop band colour; from band
 |              14 on, shadow/highlight mode for the rest of the frame
-|   main loop  waits for the next frame, runs the work-RAM routine and checks
+|   main loop  waits for the next frame (frames 400-419: polling the Z80
+|              mailbox byte, which the core's detector turns into yields), runs the work-RAM routine and checks
 |              its result, writes the frame counter into SRAM and reads it
 |              back, checks at frame 60 that the Z80 program is counting
 |
@@ -37,6 +38,7 @@
         .equ    Z80_BUSREQ, 0xA11100
         .equ    Z80_RESET, 0xA11200
         .equ    Z80_COUNTER, 0xA01F00   | bumped by the Z80 on every timer-A overflow
+        .equ    Z80_MAILBOX, 0xA01FFD   | where sound drivers keep their mailbox
         .equ    SRAM_CTRL, 0xA130F1
         .equ    SRAM_BYTE, 0x200001     | odd-byte SRAM, $200001-$2003FF
 
@@ -51,12 +53,15 @@
         .equ    RAM_CALLS, 0xFF0012     | word
         .equ    Z80_SEEN, 0xFF0014      | byte, Z80 counter read at frame 60
         .equ    FAIL_CODE, 0xFF0016     | word, first start-up failure
+        .equ    VBL_FLAG, 0xFF0018      | word, set by every vertical interrupt
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    STACK_TOP, 0xFFE000
 
         .equ    SPRITE_X0, 152
         .equ    SPRITE_Y0, 104
         .equ    RAM_EXPECTED, 5050      | 1 + 2 + ... + 100
+        .equ    POLL_FIRST, 400         | frames whose wait polls the Z80 mailbox
+        .equ    POLL_END, 420
 
 | Fixed data addresses (the linker script places .cartdata at CART_DATA), so
 | that the DMA source registers can be computed here.
@@ -222,10 +227,22 @@ _start:
 | ---- Main loop ------------------------------------------------------------------
 main_loop:
         move.l  FRAME_COUNT,d7
+        cmpi.l  #POLL_FIRST,d7
+        blo.s   1f
+        cmpi.l  #POLL_END,d7
+        blo.s   2f
 1:      addq.l  #1,IDLE_COUNT           | touches another address: no spin on one word
         cmp.l   FRAME_COUNT,d7
         beq.s   1b
-
+        bra.s   waited
+| Frames POLL_FIRST to POLL_END - 1 wait while polling the sound driver's
+| mailbox byte, as games do; the core's mailbox detector then ends every line
+| inside that read.
+2:      clr.w   VBL_FLAG
+3:      move.b  Z80_MAILBOX,d0
+        tst.w   VBL_FLAG
+        beq.s   3b
+waited:
         jsr     RAMCODE_RUN
         cmpi.w  #RAM_EXPECTED,d0
         beq.s   2f
@@ -236,12 +253,12 @@ main_loop:
         beq.s   3f
         move.w  #0xBA05,RESULT
 3:      cmpi.l  #60,FRAME_COUNT
-        bne.s   main_loop
+        bne     main_loop
         bsr.s   z80_counter
         move.b  d0,Z80_SEEN
-        bne.s   main_loop
+        bne     main_loop
         move.w  #0xBA06,RESULT
-        bra.s   main_loop
+        bra     main_loop
 
 | d0.b := the Z80's counter byte, read with the Z80 bus held.
 z80_counter:
@@ -257,6 +274,7 @@ z80_counter:
 vint:
         movem.l d0-d1/a0-a1,-(sp)
         addq.l  #1,FRAME_COUNT
+        move.w  #1,VBL_FLAG
         lea     VDP_CTRL,a1
         lea     VDP_DATA,a0
         move.w  #0x8C81,(a1)            | S/H off for the top of the frame
