@@ -156,6 +156,34 @@ TEST_F(QuickBranch, SetOnConditionToMemoryOnlyWrites) {
   EXPECT_EQ(last_cycles(), 12u);
 }
 
+TEST_F(QuickBranch, SetAlwaysToMemoryOnlyWrites) {
+  cpu.a[0] = 0xFF0020;
+  ASSERT_EQ(run(0x21C), STEP_EXECUTED);  // ST (A0)
+  EXPECT_EQ(bus.ram[0xFF0020], 0xFF);
+  EXPECT_EQ(bus.writes, 1u);
+  EXPECT_EQ(bus.ram.count(0xFF0021), 0u);
+  EXPECT_EQ(last_cycles(), 12u);
+}
+
+// Branch targets wrap in the 24-bit address space like every other address.
+TEST_F(QuickBranch, TargetsWrapInThe24BitSpace) {
+  struct Case {
+    uint32_t pc, pc_after;
+    uint64_t cycles;
+  } cases[] = {
+      {0x000100, 0xFFFF02, 10},  // BRA.W below $000000
+      {0x000104, 0xFF8106, 10},  // DBF looping back below $000000
+      {0xFFFF00, 0x000102, 18},  // BSR.W past $FFFFFF
+  };
+  for (const Case& c : cases) {
+    cpu.d[1] = 5;
+    ASSERT_EQ(run(c.pc), STEP_EXECUTED) << std::hex << c.pc;
+    EXPECT_EQ(cpu.pc, c.pc_after) << std::hex << c.pc;
+    EXPECT_EQ(last_cycles(), c.cycles) << std::hex << c.pc;
+  }
+  EXPECT_EQ(bus.ram[0xFF7FFD] << 16 | bus.ram[0xFF7FFE] << 8 | bus.ram[0xFF7FFF], 0xFFFF04);  // BSR's return
+}
+
 TEST_F(QuickBranch, OneWordBranchWithDisplacementFF) {
   ASSERT_EQ(run(0x372A4), STEP_EXECUTED);
   EXPECT_EQ(cpu.pc, 0x372A5u);

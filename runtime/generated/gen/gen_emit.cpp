@@ -101,7 +101,7 @@ void gen_exception(GenBody& b, unsigned vector, unsigned cycles) {
 
 void gen_jump_const(GenBody& b, uint32_t target, bool pc_relative) {
   if (pc_relative) b.address_dependent = true;
-  gen_line(b, "%s = %s;", gen_pc(), gen_hex(target).c_str());
+  gen_line(b, "%s = %s;", gen_pc(), gen_hex(target & 0xFFFFFFu).c_str());
 }
 
 void gen_jump_computed(GenBody& b, const std::string& expr) {

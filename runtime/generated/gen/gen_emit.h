@@ -171,7 +171,7 @@ void gen_privilege(GenBody& b);
 // Exception raised by the instruction, its last action: pushes the PC field
 // (the next instruction's address) with the whole cost; emits `return;`.
 void gen_exception(GenBody& b, unsigned vector, unsigned cycles);
-// PC = constant target (stored as computed, odd values too). Marks the body
+// PC = constant target, kept to 24 bits (odd values stay odd). Marks the body
 // address-dependent when pc_relative (branches, d16(PC)).
 void gen_jump_const(GenBody& b, uint32_t target, bool pc_relative);
 // PC = expr & $FFFFFF (computed targets: register, popped values).

@@ -60,7 +60,7 @@ bool emit_dbcc(GenBody& b) {
   const M68kInsn& in = *b.insn;
   const int c = cond_of(in);
   const std::string d = gen_dreg(in.words[0] & 7);
-  const uint32_t target = (uint32_t)in.target;
+  const uint32_t target = (uint32_t)in.target & 0xFFFFFFu;
   b.address_dependent = true;
   if (c == 0) {
     gen_cycles(b, 12);
@@ -84,10 +84,12 @@ bool emit_dbcc(GenBody& b) {
   return true;
 }
 
-// Bcc/BRA/BSR: the target is row address + 2 + displacement, a constant.
+// Bcc/BRA/BSR: the target is row address + 2 + displacement, a constant. It
+// wraps in the 24-bit address space (a branch from low ROM below $000000 lands
+// in work RAM), so it is kept to the PC's 24 bits; an odd target stays odd.
 bool emit_branch(GenBody& b) {
   const M68kInsn& in = *b.insn;
-  const uint32_t target = (uint32_t)in.target;
+  const uint32_t target = (uint32_t)in.target & 0xFFFFFFu;
   if (in.op == M68K_OP_BRA) {
     gen_jump_const(b, target, true);
     gen_cycles(b, 10);
