@@ -35,7 +35,19 @@ inline void vsg_logic8(uint16_t& sr, uint32_t v) { vsg_logic_flags(sr, v, 0x80u)
 inline void vsg_logic16(uint16_t& sr, uint32_t v) { vsg_logic_flags(sr, v, 0x8000u); }
 inline void vsg_logic32(uint16_t& sr, uint32_t v) { vsg_logic_flags(sr, v, 0x80000000u); }
 
-// d + s (+ x); keep_z: ADDX clears Z only for a non-zero result.
+// N from the result; Z set for a zero result, or (ADDX/SUBX/NEGX: extend)
+// cleared only for a non-zero one.
+inline uint16_t vsg_nz_flags(uint16_t f, uint32_t r, uint32_t msb, bool extend) {
+  if (r & msb) f |= VSG_N;
+  if (r != 0) {
+    if (extend) f &= (uint16_t)~VSG_Z;
+  } else if (!extend) {
+    f |= VSG_Z;
+  }
+  return f;
+}
+
+// d + s (+ x); extend: ADDX (X added, Z cleared only for a non-zero result).
 inline uint32_t vsg_add_flags(uint16_t& sr, uint32_t s, uint32_t d, uint32_t x, uint32_t msb,
                               bool extend) {
   uint32_t mask = msb | (msb - 1);
@@ -46,13 +58,7 @@ inline uint32_t vsg_add_flags(uint16_t& sr, uint32_t s, uint32_t d, uint32_t x, 
   uint16_t f = (uint16_t)(sr & ~(VSG_X | VSG_N | VSG_V | VSG_C | (extend ? 0 : VSG_Z)));
   if (wide > mask) f |= VSG_C | VSG_X;
   if ((~(s ^ d) & (s ^ r)) & msb) f |= VSG_V;
-  if (r & msb) f |= VSG_N;
-  if (r != 0) {
-    if (extend) f &= (uint16_t)~VSG_Z;
-  } else if (!extend) {
-    f |= VSG_Z;
-  }
-  sr = f;
+  sr = vsg_nz_flags(f, r, msb, extend);
   return r;
 }
 
@@ -69,13 +75,7 @@ inline uint32_t vsg_sub_flags(uint16_t& sr, uint32_t s, uint32_t d, uint32_t x, 
   uint16_t f = (uint16_t)(sr & ~clear);
   if ((uint64_t)s + x > d) f |= set_x ? (VSG_C | VSG_X) : VSG_C;
   if (((s ^ d) & (r ^ d)) & msb) f |= VSG_V;
-  if (r & msb) f |= VSG_N;
-  if (r != 0) {
-    if (extend) f &= (uint16_t)~VSG_Z;
-  } else if (!extend) {
-    f |= VSG_Z;
-  }
-  sr = f;
+  sr = vsg_nz_flags(f, r, msb, extend);
   return r;
 }
 
