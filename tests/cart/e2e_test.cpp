@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/cpu/glue.h"
@@ -327,6 +328,46 @@ TEST_F(E2e, RollbackInsideAnInstruction) {
       EXPECT_EQ(h.sound, s_run.hashes[n].sound) << n;
     }
   }
+}
+
+// A direct state file is refused before anything is loaded when it is
+// missing, has another magic or the wrong length.
+TEST_F(E2e, StateFileRefusals) {
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<uint8_t> magic = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
+  std::vector<uint8_t> short_file = magic;
+  short_file.resize(8 + 94 + 65536, 0);
+  std::vector<uint8_t> other = short_file;
+  other[6] = '2';
+  const Case cases[] = {
+      {"e2e_missing.state", {}, "[LOAD] empty/missing "},
+      {"e2e_other.state", other, "is not an own-backend save"},
+      {"e2e_short.state", short_file, "[LOAD] failed/truncated "},
+  };
+  const E2eHashes before = e2e_hashes();
+  const uint64_t frame = e2e_frame_number();
+  for (const Case& c : cases) {
+    std::string path = dir + c.name;
+    std::remove(path.c_str());
+    if (!c.bytes.empty()) {
+      FILE* f = fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(fwrite(c.bytes.data(), 1, c.bytes.size(), f), c.bytes.size());
+      fclose(f);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(e2e_state_load(path.c_str()), 0) << c.name;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    std::remove(path.c_str());
+  }
+  EXPECT_EQ(e2e_frame_number(), frame);
+  EXPECT_EQ(e2e_hashes().ram, before.ram);
 }
 
 // The descriptor's vint, as the core's native delivery uses it: with the
