@@ -55,6 +55,8 @@ struct Run {
   std::vector<uint8_t> rollback;    // taken after frame 300
   std::vector<uint8_t> rollback_poll;  // after frame 410, the fiber inside a read
   std::map<uint64_t, uint32_t> yield_sites;
+  std::map<uint64_t, uint32_t> idle_counts;  // the busy wait's passes
+  std::map<uint64_t, uint32_t> vint_counts;
 };
 
 Run s_run;
@@ -102,6 +104,8 @@ class E2e : public ::testing::Test {
       if (n == 1 || n == 60 || n == 300 || n == 301 || n == 411 || n == 430 || n == 600)
         s_run.hashes[n] = e2e_hashes();
       s_run.yield_sites[n] = glue_yield_site();
+      s_run.idle_counts[n] = e2e_peek32(E2E_RAM_IDLE_COUNT);
+      s_run.vint_counts[n] = e2e_peek32(E2E_RAM_FRAME_COUNT);
       if (n == 60 || n == 200) s_run.snapshots[n] = take_snapshot();
       if (n == 60 || n == 600) s_run.verdicts[n] = e2e_peek16(E2E_RAM_RESULT);
       if (n == 300) {
@@ -328,6 +332,21 @@ TEST_F(E2e, RollbackInsideAnInstruction) {
       EXPECT_EQ(h.sound, s_run.hashes[n].sound) << n;
     }
   }
+}
+
+// In the cartridge's frames 450-459 the main loop sleeps in STOP: the busy
+// wait stops counting while the vertical interrupt keeps waking the CPU.
+TEST_F(E2e, StopSleepsUntilTheInterrupts) {
+  uint64_t first = 0, last = 0;
+  for (const auto& [n, vints] : s_run.vint_counts) {
+    if (vints == 452) first = n;
+    if (vints == 458) last = n;
+  }
+  ASSERT_NE(first, 0u);
+  ASSERT_EQ(last, first + 6) << "one vertical interrupt a frame while stopped";
+  EXPECT_EQ(s_run.idle_counts[last], s_run.idle_counts[first]);
+  EXPECT_GT(s_run.idle_counts[first], s_run.idle_counts[first - 60]);
+  EXPECT_GT(s_run.idle_counts[last + 10], s_run.idle_counts[last]) << "busy again after frame 460";
 }
 
 // A direct state file is refused before anything is loaded when it is

@@ -18,7 +18,8 @@
 |   hint       (level 4, every 8 lines) next backdrop band colour; from band
 |              14 on, shadow/highlight mode for the rest of the frame
 |   main loop  waits for the next frame (frames 400-419: polling the Z80
-|              mailbox byte, which the core's detector turns into yields), runs the work-RAM routine and checks
+|              mailbox byte, which the core's detector turns into yields;
+|              frames 450-459: in STOP), runs the work-RAM routine and checks
 |              its result, writes the frame counter into SRAM and reads it
 |              back, checks at frame 60 that the Z80 program is counting
 |
@@ -62,6 +63,8 @@
         .equ    RAM_EXPECTED, 5050      | 1 + 2 + ... + 100
         .equ    POLL_FIRST, 400         | frames whose wait polls the Z80 mailbox
         .equ    POLL_END, 420
+        .equ    STOP_FIRST, 450         | frames whose wait sleeps in STOP
+        .equ    STOP_END, 460
 
 | Fixed data addresses (the linker script places .cartdata at CART_DATA), so
 | that the DMA source registers can be computed here.
@@ -231,6 +234,10 @@ main_loop:
         blo.s   1f
         cmpi.l  #POLL_END,d7
         blo.s   2f
+        cmpi.l  #STOP_FIRST,d7
+        blo.s   1f
+        cmpi.l  #STOP_END,d7
+        blo.s   4f
 1:      addq.l  #1,IDLE_COUNT           | touches another address: no spin on one word
         cmp.l   FRAME_COUNT,d7
         beq.s   1b
@@ -242,6 +249,12 @@ main_loop:
 3:      move.b  Z80_MAILBOX,d0
         tst.w   VBL_FLAG
         beq.s   3b
+        bra.s   waited
+| Frames STOP_FIRST to STOP_END - 1 sleep in STOP until an interrupt; the
+| horizontal ones wake it too, so it goes back to sleep until the frame moves.
+4:      stop    #0x2300
+        cmp.l   FRAME_COUNT,d7
+        beq.s   4b
 waited:
         jsr     RAMCODE_RUN
         cmpi.w  #RAM_EXPECTED,d0
