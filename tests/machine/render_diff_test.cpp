@@ -1,6 +1,7 @@
-// Differential checks on seeded random VDP states: the batched renderer
-// equals the scalar reference, and composing a captured row equals rendering
-// it, across register settings, widescreen settings and rows.
+// Differential checks on seeded random VDP states: the batched renderer and
+// its sprite pass equal the scalar reference, and composing a captured row
+// equals rendering it, across register settings, widescreen settings, crowded
+// sprite tables and rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +22,33 @@ void random_vram(std::mt19937& rng, GenesisVdp* vdp) {
     int hi = nib(rng), lo = nib(rng);
     vdp->vram[i] = (uint8_t)((hi < 10 ? 0 : hi & 15) << 4 | (lo < 10 ? 0 : lo & 15));
   }
+}
+
+// A chain of n sprites at the attribute table whose tops lie around row
+// `band`, so the rows just below it meet the per-row sprite and dot limits,
+// masking and collisions. Returns the band.
+int crowd_sprites(std::mt19937& rng, RenderFixture& f) {
+  auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  GenesisVdp* v = f.vdp;
+  bool im2 = f.interlace2();
+  int band = u(0, gvdp_output_height(v) - 16);
+  uint32_t table = (uint32_t)v->regs[5] * 512 & 0xFFFF;
+  int n = u(1, 90);
+  for (int i = 0; i < n; ++i) {
+    uint8_t e[8];
+    int y = band - u(0, im2 ? 48 : 24) + (im2 ? 256 : 128);
+    int x = u(0, 7) == 0 ? 0 : u(0, 1023);
+    e[0] = (uint8_t)(y >> 8);
+    e[1] = (uint8_t)y;
+    e[2] = (uint8_t)u(0, 15);
+    e[3] = (uint8_t)(i + 1 < n ? (u(0, 15) == 0 ? u(0, 127) : i + 1) : 0);
+    e[4] = (uint8_t)u(0, 255);
+    e[5] = (uint8_t)u(0, 255);
+    e[6] = (uint8_t)(x >> 8);
+    e[7] = (uint8_t)x;
+    for (int k = 0; k < 8; ++k) v->vram[(table + (uint32_t)(i * 8 + k)) & 0xFFFF] = e[k];
+  }
+  return band;
 }
 
 void random_state(std::mt19937& rng, RenderFixture& f, RenderWs& ws) {
@@ -60,8 +88,10 @@ TEST(RenderDifferential, BatchedEqualsScalarAndComposeEqualsRender) {
     RenderWs ws;
     random_state(rng, f, ws);
     int height = gvdp_output_height(f.vdp);
+    int band = seed % 2 ? crowd_sprites(rng, f) : -1;
     for (int k = 0; k < 6; ++k) {
-      int row = std::uniform_int_distribution<int>(0, height - 1)(rng);
+      int row = band >= 0 && k % 2 ? band + std::uniform_int_distribution<int>(0, 15)(rng)
+                                   : std::uniform_int_distribution<int>(0, height - 1)(rng);
       SCOPED_TRACE(testing::Message() << "seed " << seed << " row " << row << " reg12 "
                                       << (int)f.vdp->regs[12] << " extra " << ws.extra
                                       << " canvas " << ws.canvas);

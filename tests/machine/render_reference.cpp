@@ -1,6 +1,6 @@
 #include "tests/machine/render_reference.h"
 
-#include "runtime/machine/vdp_render_internal.h"
+#include <cstring>
 
 namespace {
 
@@ -28,6 +28,67 @@ uint8_t plane_pixel(const GenesisVdp* v, uint32_t base, int wc, int hc, int px, 
   int c = col % 2 == 0 ? v->vram[addr] >> 4 : v->vram[addr] & 15;
   if (c == 0) return (uint8_t)(pri << 7);
   return (uint8_t)(pri << 7 | 0x40 | pal << 4 | c);
+}
+
+// The row's sprite pixels, one position at a time.
+struct SpriteRow {
+  uint8_t op[512], idx[512], hi[512], shadow[512], light[512], drawn[512];
+};
+
+void sprite_row(GenesisVdp* v, int row, int W, int origin, SpriteRow* s) {
+  std::memset(s, 0, sizeof *s);
+  const uint8_t* r = v->regs;
+  bool h40 = r[12] & 1, im2 = (r[12] & 6) == 6, sh = r[12] & 8;
+  int th = im2 ? 16 : 8, psize = im2 ? 64 : 32;
+  int limit = h40 ? 20 : 16, chain = h40 ? 80 : 64;
+  bool unlimited = gvdp_unlimited_sprites() != 0;
+  uint32_t table = (uint32_t)r[5] * 512 & 0xFFFF;
+  int dots = W, count = 0, visited = 0, link = 0;
+  for (;;) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = v->vram[(table + (uint32_t)link * 8 + (uint32_t)i) & 0xFFFF];
+    int top = ((b[0] << 8 | b[1]) & 0x3FF) - (im2 ? 256 : 128);
+    int hcells = (b[2] & 3) + 1, width = ((b[2] >> 2 & 3) + 1) * 8, height = hcells * th;
+    if (row >= top && row < top + height) {
+      if (++count > limit && !unlimited) {
+        v->sprite_overflow = 1;
+        return;
+      }
+      int x = (b[6] << 8 | b[7]) & 0x3FF;
+      if (x == 0 && count > 1) return;
+      int attr = b[4] << 8 | b[5];
+      int pri = attr >> 15 & 1, pal = attr >> 13 & 3;
+      int sr = (attr & 0x1000) ? height - 1 - (row - top) : row - top;
+      for (int px = 0; px < width; ++px) {
+        int p = origin + x - 128 + px;
+        if (p < 0 || p >= W) continue;
+        int sx = (attr & 0x0800) ? width - 1 - px : px;  // pixel of the unflipped sprite
+        int pattern = ((attr & 0x7FF) + hcells * (sx / 8) + sr / th) & 0x7FF;
+        uint32_t addr = ((uint32_t)pattern * (uint32_t)psize + (uint32_t)(sr % th) * 4 + (uint32_t)(sx % 8) / 2) & 0xFFFF;
+        int c = sx % 2 == 0 ? v->vram[addr] >> 4 : v->vram[addr] & 15;
+        if (c == 0) continue;
+        if (s->drawn[p]) {
+          v->sprite_collision = 1;
+          continue;
+        }
+        s->drawn[p] = 1;
+        s->hi[p] = (uint8_t)pri;
+        if (sh && pal == 3 && c == 14) s->light[p] = 1;
+        else if (sh && pal == 3 && c == 15) s->shadow[p] = 1;
+        else {
+          s->op[p] = 1;
+          s->idx[p] = (uint8_t)(pal * 16 + c);
+        }
+      }
+      dots -= width;
+      if (dots <= 0 && !unlimited) {
+        v->sprite_overflow = 1;
+        return;
+      }
+    }
+    link = b[3] & 0x7F;
+    if (link == 0 || ++visited >= chain) return;
+  }
 }
 
 }  // namespace
@@ -70,7 +131,8 @@ int render_reference_row(GenesisVdp* v, int row, const RenderWs& ws, uint8_t* ou
   bool win_row = (ls < (r[18] & 0x1F) * 8) != ((r[18] & 0x80) != 0);
   int win_x = (r[17] & 0x1F) * 16;
 
-  sprite_render_line(v, row, W, origin);
+  static SpriteRow spr;
+  sprite_row(v, row, W, origin, &spr);
 
   bool sh = r[12] & 8;
   for (int p = left; p < left + A; ++p) {
@@ -87,13 +149,19 @@ int render_reference_row(GenesisVdp* v, int row, const RenderWs& ws, uint8_t* ou
     uint8_t b = plane_pixel(v, base_b, wc, hc, x - hb, row + vb);
 
     int a_op = a >> 6 & 1, a_pri = a >> 7 & 1, b_op = b >> 6 & 1, b_pri = b >> 7 & 1;
-    int s_op = s_spr_op[p], s_pri = s_spr_hi[p];
-    int sel = s_layer_select[a_op | a_pri << 1 | b_op << 2 | b_pri << 3 | s_op << 4 | s_pri << 5];
-    int colour = (sel & 3) == 0 ? backdrop : (sel & 3) == 1 ? (b & 0x3F) : (sel & 3) == 2 ? (a & 0x3F) : s_spr_idx[p];
+    int s_op = spr.op[p], s_pri = spr.hi[p];
+    // sprite high > A high > B high > sprite low > A low > B low > backdrop
+    int colour = s_op && s_pri   ? spr.idx[p]
+                 : a_op && a_pri ? (a & 0x3F)
+                 : b_op && b_pri ? (b & 0x3F)
+                 : s_op          ? spr.idx[p]
+                 : a_op          ? (a & 0x3F)
+                 : b_op          ? (b & 0x3F)
+                                 : backdrop;
     if (sh && colour < 64) {
       bool plane_pri = a_pri || b_pri;
       bool high_plane = (a_op && a_pri) || (b_op && b_pri);
-      bool shadow_op = s_spr_shadow_op[p], hilite_op = s_spr_hilite_op[p];
+      bool shadow_op = spr.shadow[p], hilite_op = spr.light[p];
       bool sprite_high = s_pri;
       if (!s_op && !shadow_op && !hilite_op) {
         if (!plane_pri) colour += 64;
@@ -105,7 +173,7 @@ int render_reference_row(GenesisVdp* v, int row, const RenderWs& ws, uint8_t* ou
       } else {
         if (shadow_op) colour += 64;
         else if (hilite_op) { if (plane_pri) colour += 128; }
-        else if (!plane_pri && (s_spr_idx[p] & 0x0F) != 14) colour += 64;
+        else if (!plane_pri && (spr.idx[p] & 0x0F) != 14) colour += 64;
       }
     }
     out[p] = (uint8_t)colour;

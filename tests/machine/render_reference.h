@@ -1,6 +1,7 @@
 // Plain scalar reference of the scanline renderer: one position at a time,
-// straight from the rules (a pixel lookup per layer, the priority table, the
-// shadow/highlight rule list). The tests hold the batched renderer to it.
+// straight from the rules (a pixel lookup per layer and per sprite, the
+// priority order, the shadow/highlight rule list), sharing no code with the
+// renderer. The tests hold the batched renderer and its sprite pass to it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,6 @@ struct RenderWs {
 };
 
 // Renders output row `row` into out (at least 512 bytes); returns the row
-// width. Runs the shared sprite pass, so the VDP's sprite flags change as
-// they do in a real render. Host hooks are not modelled.
+// width. Sets the VDP's sprite-overflow and sprite-collision flags as a real
+// render does. Host hooks are not modelled.
 int render_reference_row(GenesisVdp* vdp, int row, const RenderWs& ws, uint8_t* out);

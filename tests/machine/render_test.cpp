@@ -62,6 +62,9 @@ TEST(RenderPlanes, H32RowAndPlaneSizes) {
   ASSERT_EQ(row.size(), 256u);
   EXPECT_EQ(gvdp_active_width(f.vdp), 256);
   EXPECT_EQ(find(row, 4), 44);
+  f.reg(16, 0x22);  // code 2 is 32 cells as well, both ways
+  EXPECT_EQ(f.render(0), row);
+  EXPECT_EQ(f.render(256), row) << "the plane wraps every 256 lines";
   f.reg(16, 0x03);  // 128 cells wide: 300 is on screen, not wrapped
   std::memset(f.vdp->vram + RenderFixture::kPlaneA, 0, 0x2000);
   f.name(Plane::A, 0, 0, tile(1));
