@@ -25,6 +25,7 @@
 #pragma GCC diagnostic pop
 
 #include "runtime/machine/color_lut.h"
+#include "runtime/machine/machine.h"
 #include "runtime/machine/vdp.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/machine/vdp_render_internal.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-constexpr long kVdpImage = 65824, kMachineImage = 90624, kMachineState = 90632;
+constexpr long kVdpImage = (long)sizeof(GenesisVdp), kMachineImage = MACHINE_IMAGE_SIZE,
+               kMachineState = MACHINE_STATE_SIZE;
 
 int usage() {
   std::fprintf(stderr,
