@@ -243,14 +243,19 @@ uint8_t e2e_sram_byte(uint32_t offset) {
   return offset < gbus_sram_size(bus) ? gbus_sram_buffer(bus)[offset] : 0;
 }
 
-size_t e2e_rb_save(void* buffer, size_t size) {
+namespace {
+
+// The parts of a mask, each a u64 length and its bytes, in part order.
+size_t parts_save(unsigned mask, void* buffer, size_t size) {
   size_t need = 0;
-  for (int p = 0; p < PART_COUNT; ++p) need += 8 + part_save(p, nullptr, 0);
+  for (int p = 0; p < PART_COUNT; ++p)
+    if (mask & (1u << p)) need += 8 + part_save(p, nullptr, 0);
   if (!buffer) return need;
   if (size < need) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   size_t at = 0;
   for (int p = 0; p < PART_COUNT; ++p) {
+    if (!(mask & (1u << p))) continue;
     size_t n = part_save(p, out + at + 8, size - at - 8);
     if (n == 0 && part_save(p, nullptr, 0) != 0) return 0;
     uint64_t len = n;
@@ -260,13 +265,14 @@ size_t e2e_rb_save(void* buffer, size_t size) {
   return at;
 }
 
-int e2e_rb_load(const void* buffer, size_t size) {
+int parts_load(unsigned mask, const void* buffer, size_t size) {
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   if (!in) return 0;
   // Walk the length prefixes first: a malformed buffer loads nothing.
   size_t at = 0;
-  size_t offset[PART_COUNT], length[PART_COUNT];
+  size_t offset[PART_COUNT] = {}, length[PART_COUNT] = {};
   for (int p = 0; p < PART_COUNT; ++p) {
+    if (!(mask & (1u << p))) continue;
     uint64_t len;
     if (at + 8 > size) return 0;
     memcpy(&len, in + at, 8);
@@ -277,6 +283,7 @@ int e2e_rb_load(const void* buffer, size_t size) {
   }
   if (at != size) return 0;
   for (int p = 0; p < PART_COUNT; ++p) {
+    if (!(mask & (1u << p))) continue;
     if (!part_load(p, in + offset[p], length[p])) {
       fprintf(stderr, "[cart_run] rollback part %d refused\n", p);
       return 0;
@@ -285,15 +292,55 @@ int e2e_rb_load(const void* buffer, size_t size) {
   return 1;
 }
 
-int e2e_state_save(const char* path) {
-  // The file holds the guest registers as they stand between instructions. A
-  // fiber that last yielded from inside an access (spin read, Z80 poll) is in
-  // the middle of one, with its live registers in the step CPU: refuse.
-  if (glue_yield_site() != YIELD_BUDGET) {
-    fprintf(stderr, "[SAVE] the game fiber is inside an instruction (yield site %u); not saved\n",
-            (unsigned)glue_yield_site());
+const unsigned kAllParts = (1u << PART_COUNT) - 1;
+// Everything but the parts with host addresses ("exec", the adapter's StepCpu).
+const unsigned kPortableParts = kAllParts & ~((1u << PART_EXEC) | (1u << PART_GAME));
+const char kSectionsMagic[8] = {'V', 'A', 'S', 'K', 'S', 'E', 'C', '1'};
+
+// The direct file and the sections file hold registers, not a fiber.
+bool at_instruction_boundary(void) {
+  if (glue_yield_site() == YIELD_BUDGET) return true;
+  fprintf(stderr, "[SAVE] the game fiber is inside an instruction (yield site %u); not saved\n",
+          (unsigned)glue_yield_site());
+  return false;
+}
+
+}  // namespace
+
+size_t e2e_rb_save(void* buffer, size_t size) { return parts_save(kAllParts, buffer, size); }
+
+int e2e_rb_load(const void* buffer, size_t size) { return parts_load(kAllParts, buffer, size); }
+
+int e2e_sections_save(const char* path) {
+  if (!at_instruction_boundary()) return 0;
+  std::vector<uint8_t> buf(parts_save(kPortableParts, nullptr, 0));
+  if (parts_save(kPortableParts, buf.data(), buf.size()) != buf.size()) return 0;
+  FILE* f = fopen(path, "wb");
+  if (!f) {
+    fprintf(stderr, "[SAVE] failed to open %s\n", path);
     return 0;
   }
+  int ok = fwrite(kSectionsMagic, 1, 8, f) == 8 && fwrite(buf.data(), 1, buf.size(), f) == buf.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok) fprintf(stderr, "[SAVE] failed while writing %s\n", path);
+  return ok ? 1 : 0;
+}
+
+int e2e_sections_load(const char* path) {
+  std::vector<uint8_t> buf;
+  if (!read_file(path, &buf) || buf.size() < 8 || memcmp(buf.data(), kSectionsMagic, 8) != 0) {
+    fprintf(stderr, "[LOAD] %s is no sections file\n", path);
+    return 0;
+  }
+  if (!parts_load(kPortableParts, buf.data() + 8, buf.size() - 8)) {
+    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+    return 0;
+  }
+  return 1;
+}
+
+int e2e_state_save(const char* path) {
+  if (!at_instruction_boundary()) return 0;
   FILE* f = fopen(path, "wb");
   if (!f) {
     fprintf(stderr, "[SAVE] failed to open %s\n", path);

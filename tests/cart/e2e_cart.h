@@ -91,6 +91,12 @@ int e2e_rb_load(const void* buffer, size_t size);
 // (between instructions).
 int e2e_state_save(const char* path);
 int e2e_state_load(const char* path);
+// The rollback sections that hold no host address ("sched", "machine", "evq"),
+// with the registers, work RAM and the host's frame state, as one file
+// ("VASKSEC1", then the parts as in the rollback buffer): loadable into a fresh
+// process like the direct state file, under the same conditions. 1 / 0.
+int e2e_sections_save(const char* path);
+int e2e_sections_load(const char* path);
 // Runs frames from power-on until the game fiber last yielded at an
 // instruction boundary (budget spent). 1, or 0 after 8 frames without.
 int e2e_warm_up(void);

@@ -3,10 +3,11 @@
 // PNG and prints the hashes of the frame, work RAM and the drained chip writes.
 //
 //   cart_run [--frames N] [--rom FILE] [--png FILE] [--hash-frames a,b,...]
-//            [--load-state FILE] [--save-state FILE] [--quiet]
+//            [--load-state FILE] [--save-state FILE]
+//            [--load-sections FILE] [--save-sections FILE] [--quiet]
 //
-// --load-state brings a fresh machine into the step main loop first, then
-// loads the file and runs N further frames. Exit code: 0 when the cartridge's
+// --load-state and --load-sections bring a fresh machine into the step main
+// loop first, then load the file and run N further frames. Exit code: 0 when the cartridge's
 // verdict word reads $600D, 1 when it does not or start-up failed, 2 for a bad
 // option.
 #include <chrono>
@@ -25,7 +26,7 @@ namespace {
 int usage(void) {
   fprintf(stderr,
           "usage: cart_run [--frames N] [--rom FILE] [--png FILE] [--hash-frames a,b,...] "
-          "[--load-state FILE] [--save-state FILE] [--quiet]\n");
+          "[--load-state FILE] [--save-state FILE] [--load-sections FILE] [--save-sections FILE] [--quiet]\n");
   return 2;
 }
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   uint64_t frames = 300;
   std::string rom = VASK_E2E_IMAGE;
   std::string png;
-  std::string load_path, save_path;
+  std::string load_path, save_path, load_sections, save_sections;
   std::set<uint64_t> hash_frames;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
       load_path = v;
     } else if (a == "--save-state") {
       save_path = v;
+    } else if (a == "--load-sections") {
+      load_sections = v;
+    } else if (a == "--save-sections") {
+      save_sections = v;
     } else if (a == "--hash-frames") {
       std::string list = v;
       size_t at = 0;
@@ -90,9 +95,11 @@ int main(int argc, char** argv) {
   if (png.empty()) png = exe_relative("cart_run.png");
 
   if (!e2e_start(rom.c_str())) return 1;
-  if (!load_path.empty()) {
-    if (!e2e_warm_up() || !e2e_state_load(load_path.c_str())) return 1;
-    if (!quiet) printf("[cart_run] loaded %s at frame %llu\n", load_path.c_str(), (unsigned long long)e2e_frame_number());
+  if (!load_path.empty() || !load_sections.empty()) {
+    if (!e2e_warm_up()) return 1;
+    if (!load_path.empty() && !e2e_state_load(load_path.c_str())) return 1;
+    if (!load_sections.empty() && !e2e_sections_load(load_sections.c_str())) return 1;
+    if (!quiet) printf("[cart_run] loaded at frame %llu\n", (unsigned long long)e2e_frame_number());
   }
 
   const uint64_t first = e2e_frame_number();
@@ -111,6 +118,7 @@ int main(int argc, char** argv) {
   e2e_frame_argb(&width, &height);
   int wrote = frames > 0 && e2e_write_png(png.c_str());
   if (!save_path.empty() && !e2e_state_save(save_path.c_str())) return 1;
+  if (!save_sections.empty() && !e2e_sections_save(save_sections.c_str())) return 1;
 
   if (!hash_frames.count(last)) print_hashes(last);
   if (!quiet) {
