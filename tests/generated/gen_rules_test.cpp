@@ -188,6 +188,38 @@ TEST(GenRows, ForwardRunsFollowTargetsAndStopAfterIllegal) {
   EXPECT_EQ(pcs, (std::vector<uint32_t>{0x40, 0x42, 0x44, 0x4A, 0x4C}));
 }
 
+TEST(GenRows, DenseRowAtTheSpanEndReadsTheImageBeyondIt) {
+  GenModuleConfig cfg{"tail", "tail", 0, 0x100, 0, false, false, {{0x20, 0x40, GEN_SPAN_DENSE}}};
+  std::vector<uint16_t> words(0x80, 0x4E71);
+  words[0x3E / 2] = 0x6700;  // BEQ.W: its displacement word stands at $40
+  words[0x40 / 2] = 0x0010;
+  GenImage img = image_of(0, words);
+  std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows.back().pc, 0x3Eu);
+  EXPECT_EQ(rows.back().kind, GEN_ROW_BODY);
+  EXPECT_EQ(rows.back().word_count, 2);
+  EXPECT_EQ(rows.back().words[1], 0x0010);
+}
+
+TEST(GenRows, RowAtTheBaseDecodesTheFirstVectorWord) {
+  // The game-2 module's configuration with a short span: the row at $000000
+  // comes before the span's rows; a stack pointer's high word $00FF is no
+  // instruction, so the row is illegal.
+  GenModuleConfig cfg = *gen_module_find("kd2step");
+  cfg.spans = {{0x200, 0x208, GEN_SPAN_DENSE}};
+  std::vector<uint16_t> words(0x104, 0x4E71);
+  words[0] = 0x00FF;
+  words[1] = 0xFE00;
+  GenImage img = image_of(0, words);
+  std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].pc, 0u);
+  EXPECT_EQ(rows[0].kind, GEN_ROW_ILLEGAL);
+  EXPECT_EQ(rows[0].words[0], 0x00FF);
+  EXPECT_EQ(rows[1].pc, 0x200u);
+}
+
 TEST(GenRows, DifferingRowsOfASecondImage) {
   GenModuleConfig cfg;
   cfg.prefix = cfg.name = "diff";
@@ -299,8 +331,11 @@ TEST(GenModules, TableOfBothGames) {
   struct Want {
     const char* prefix;
     uint32_t base, size, dense_rows;
-  } wants[] = {{"kd2step", 0, 0x280000, 200448}, {"kd2overlay", 0xFFE294, 0xD46, 1699},
-               {"kd1step", 0, 0x100000, 98048}, {"kd1jp", 0, 0x100000, 98048}};
+    std::vector<std::pair<uint32_t, uint32_t>> dense, runs;
+  } wants[] = {{"kd2step", 0, 0x280000, 200448, {{0x200, 0x62000}}, {}},
+               {"kd2overlay", 0xFFE294, 0xD46, 1699, {{0xFFE294, 0xFFEFDA}}, {}},
+               {"kd1step", 0, 0x100000, 98048, {{0x200, 0x30000}}, {{0x30000, 0x3518C}}},
+               {"kd1jp", 0, 0x100000, 98048, {{0x200, 0x30000}}, {{0x30000, 0x3518C}}}};
   for (const Want& w : wants) {
     const GenModuleConfig* m = gen_module_find(w.prefix);
     ASSERT_NE(m, nullptr) << w.prefix;
@@ -308,9 +343,14 @@ TEST(GenModules, TableOfBothGames) {
     EXPECT_EQ(m->code_base, w.base);
     EXPECT_EQ(m->code_size, w.size);
     uint32_t dense = 0;
-    for (const GenSpan& s : m->spans)
+    std::vector<std::pair<uint32_t, uint32_t>> dense_spans, run_spans;
+    for (const GenSpan& s : m->spans) {
       if (s.kind == GEN_SPAN_DENSE) dense += (s.end - s.begin) / 2;
+      (s.kind == GEN_SPAN_DENSE ? dense_spans : run_spans).emplace_back(s.begin, s.end);
+    }
     EXPECT_EQ(dense, w.dense_rows) << w.prefix;
+    EXPECT_EQ(dense_spans, w.dense) << w.prefix;
+    EXPECT_EQ(run_spans, w.runs) << w.prefix;
   }
   EXPECT_TRUE(gen_module_find("kd2step")->row_at_zero);  // 200,449 rows with the one at $000000
   EXPECT_EQ(gen_module_find("nothing"), nullptr);

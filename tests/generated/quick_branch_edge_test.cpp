@@ -10,8 +10,8 @@ extern const StepModule qb_edge_module;
 
 namespace {
 
-// Instruction words from the rows; data reads from $FE0000 up, writes from
-// $FF0000 up; everything else is refused.
+// Instruction words from the rows; data reads from $FE0000 up and in the
+// vector table, writes from $FF0000 up; everything else is refused.
 struct EdgeBus {
   std::map<uint32_t, uint8_t> ram;
   unsigned writes = 0;
@@ -27,14 +27,15 @@ int fetch16(void*, uint32_t a, uint16_t* out) {
   }
   return 0;
 }
+bool readable(uint32_t a) { return a >= 0xFE0000 || a < 0x400; }  // data, or the vector table
 int read8(void* u, uint32_t a, uint8_t* out) {
   *out = static_cast<EdgeBus*>(u)->ram[a];
-  return a >= 0xFE0000 ? 1 : 0;
+  return readable(a) ? 1 : 0;
 }
 int read16(void* u, uint32_t a, uint16_t* out) {
   EdgeBus* b = static_cast<EdgeBus*>(u);
   *out = (uint16_t)(b->ram[a] << 8 | b->ram[a + 1]);
-  return a >= 0xFE0000 ? 1 : 0;
+  return readable(a) ? 1 : 0;
 }
 int write8(void* u, uint32_t a, uint8_t v) {
   if (a < 0xFF0000) return 0;
@@ -82,6 +83,21 @@ TEST_F(QuickBranch, AddqWordWrapsTheLowWordOnly) {
   EXPECT_EQ(cpu.d[0], 0x12340000u);
   EXPECT_EQ(cpu.sr & 0x1F, 0x15);  // X Z C
   EXPECT_EQ(last_cycles(), 4u);
+}
+
+TEST_F(QuickBranch, TracedRowReportsItsCyclesPlusTheTraceException) {
+  bus.ram[0x24 + 2] = 0x12;  // trace vector: $001234
+  bus.ram[0x24 + 3] = 0x34;
+  cpu.sr = 0xA700;
+  cpu.d[0] = 1;
+  ASSERT_EQ(run(0x200), STEP_EXECUTED);  // ADDQ.W #1,D0
+  EXPECT_EQ(cpu.d[0], 2u);
+  EXPECT_EQ(cpu.pc, 0x001234u);
+  EXPECT_EQ(cpu.sr, 0x2700);
+  EXPECT_EQ(last_cycles(), 4u + 34u);
+  EXPECT_EQ(cpu.a[7], 0xFF8000u - 6);  // SR, then the next instruction's address
+  EXPECT_EQ(bus.ram[0xFF7FFA] << 8 | bus.ram[0xFF7FFB], 0xA700);
+  EXPECT_EQ(bus.ram[0xFF7FFE] << 8 | bus.ram[0xFF7FFF], 0x0202);
 }
 
 TEST_F(QuickBranch, QuickOnAddressRegistersActsOnAll32BitsWithoutFlags) {
