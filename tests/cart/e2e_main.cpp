@@ -38,6 +38,22 @@ bool parse_count(const char* text, uint64_t* out) {
   return true;
 }
 
+// The cartridge's verdict words (game.s).
+const char* verdict_text(uint16_t v) {
+  switch (v) {
+    case 0x600D: return "pass";
+    case 0x0000: return "FAIL: start-up did not finish";
+    case 0xBA01: return "FAIL: vdp_selftest";
+    case 0xBA02: return "FAIL: move_selftest";
+    case 0xBA03: return "FAIL: arith_selftest";
+    case 0xBA04: return "FAIL: work-RAM routine result";
+    case 0xBA05: return "FAIL: SRAM read-back";
+    case 0xBA06: return "FAIL: Z80 counter still zero at frame 60";
+    case 0xBAEE: return "FAIL: unexpected exception";
+    default: return "FAIL";
+  }
+}
+
 void print_hashes(uint64_t frame) {
   E2eHashes h = e2e_hashes();
   printf("[cart_run] frame %llu hash frame=%016llx ram=%016llx sound=%016llx\n", (unsigned long long)frame,
@@ -126,8 +142,7 @@ int main(int argc, char** argv) {
            (unsigned long long)(first + 1), (unsigned long long)last, seconds,
            seconds > 0 ? double(frames) / seconds : 0.0);
     printf("[cart_run] guest instructions %llu, cartridge verdict $%04X (%s)\n",
-           (unsigned long long)g_native_insn_count, (unsigned)verdict,
-           verdict == E2E_RESULT_PASS ? "pass" : "FAIL");
+           (unsigned long long)g_native_insn_count, (unsigned)verdict, verdict_text(verdict));
   }
   if (wrote) printf("[cart_run] picture of frame %llu (%dx%d): %s\n", (unsigned long long)last, width, height, png.c_str());
   glue_shutdown();
