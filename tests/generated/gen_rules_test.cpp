@@ -244,6 +244,19 @@ TEST(GenRows, DifferingRowsOfASecondImage) {
   EXPECT_TRUE(gen_module_rows(cfg, &ref, &ref).empty());
 }
 
+TEST(GenRows, IdenticalImagesHaveNoDifferingRowsAtARunEnd) {
+  // A two-word instruction at the end of a run's span is an illegal row in the
+  // reference; the second image, byte for byte the same, must give the same row.
+  GenModuleConfig cfg{"diff", "diff", 0, 0x100, 0, false, true,
+                      {{0x20, 0x40, GEN_SPAN_DENSE}, {0x40, 0x50, GEN_SPAN_RUNS}}};
+  std::vector<uint16_t> words(0x80, 0x4E71);
+  words[0x4E / 2] = 0x6700;  // BEQ.W: its displacement word at $50 is past the run
+  words[0x50 / 2] = 0x0010;
+  GenImage ref = image_of(0, words);
+  GenImage same = image_of(0, words);
+  EXPECT_TRUE(gen_module_rows(cfg, &same, &ref).empty());
+}
+
 TEST(GenRows, IdenticalWordsShareABodyUnlessAddressDependent) {
   std::vector<GenListEntry> list = {
       {0x1000, {0x5240}}, {0x2000, {0x5240}}, {0x3000, {0x6706}}, {0x4000, {0x6706}}, {0x5000, {0x5240}}};

@@ -63,18 +63,31 @@ static bool has_target(const GenImage* img, uint32_t pc, uint32_t* target) {
   return true;
 }
 
+// Where an instruction at pc must end: the module's end (dense rows and the
+// row at the base), or in a forward run the end of the run's span.
+static uint32_t row_limit(const GenModuleConfig& cfg, uint32_t pc) {
+  const uint32_t limit = cfg.code_base + cfg.code_size;
+  if (cfg.row_at_zero && pc == cfg.code_base) return limit;
+  for (const GenSpan& s : cfg.spans)
+    if (s.kind == GEN_SPAN_DENSE && pc >= s.begin && pc < s.end) return limit;
+  for (const GenSpan& s : cfg.spans)
+    if (s.kind == GEN_SPAN_RUNS && pc >= s.begin && pc < s.end) return std::min(limit, s.end);
+  return limit;
+}
+
 std::vector<GenRow> gen_module_rows(const GenModuleConfig& cfg, const GenImage* img,
                                     const GenImage* reference) {
   const uint32_t limit = cfg.code_base + cfg.code_size;
   if (cfg.diff_module) {
     // At every address where the reference image has a row, a row of this
-    // image whenever its instruction words differ there.
+    // image whenever its instruction words differ there (decoded under the
+    // same limit, so that equal bytes give equal rows).
     GenModuleConfig base = cfg;
     base.diff_module = false;
     std::vector<GenRow> ref = gen_module_rows(base, reference, nullptr);
     std::vector<GenRow> rows;
     for (const GenRow& r : ref) {
-      GenRow mine = gen_translate(img, r.pc, limit);
+      GenRow mine = gen_translate(img, r.pc, row_limit(cfg, r.pc));
       bool same = mine.word_count == r.word_count &&
                   std::equal(mine.words, mine.words + mine.word_count, r.words);
       if (!same) rows.push_back(std::move(mine));
@@ -104,7 +117,7 @@ std::vector<GenRow> gen_module_rows(const GenModuleConfig& cfg, const GenImage* 
       uint32_t a = *starts.begin();
       starts.erase(starts.begin());
       while (a < s.end && !rows.count(a)) {
-        GenRow row = gen_translate(img, a, std::min(limit, s.end));
+        GenRow row = gen_translate(img, a, row_limit(cfg, a));
         bool stop = row.kind == GEN_ROW_ILLEGAL;
         uint32_t next = a + 2u * (uint32_t)row.word_count;
         if (!stop) {
