@@ -2,9 +2,9 @@
 # this system in reasoned ways (undefined flags the step bodies fix, STOP's
 # program counter, the trace bit in a rerun, extension words a user-mode
 # vector never lists). They run in vask_move_vectors, which names the reason
-# for every difference it accepts and fails on any other. Needs the targets of
-# this folder's CMakeLists (vask_vector_rows, vector_file.cpp): include it at
-# its end.
+# for every difference it accepts and fails on any other. Needs the targets and
+# functions of this folder's CMakeLists (vask_vector_rows, vector_file.cpp,
+# vector_run.cpp, vask_vector_group_module): include it at its end.
 set(_mv_files NBCD.bin.gz CHK.bin.gz STOP.bin.gz MOVEfromSR.bin.gz MOVEtoSR.bin.gz)
 set(_mv_dir "${VASK_TESTDATA_DIR}/m68000")
 set(_mv_decls "")
@@ -16,17 +16,7 @@ if(IS_DIRECTORY "${_mv_dir}")
     string(REGEX REPLACE "\\.bin\\.gz$" "" _stem "${_file}")
     string(MAKE_C_IDENTIFIER "mv_${_stem}" _prefix)
     string(TOLOWER "${_prefix}" _prefix)
-    set(_rows ${CMAKE_CURRENT_BINARY_DIR}/${_prefix}.rows)
-    add_custom_command(
-      OUTPUT ${_rows}
-      COMMAND vask_vector_rows ${_mv_dir}/${_file} 0 0 ${_rows}
-      DEPENDS vask_vector_rows ${_mv_dir}/${_file}
-      COMMENT "Row list of ${_file}"
-      VERBATIM)
-    vask_generate_step_module(${_prefix} PREFIX ${_prefix} PARTS 4
-      GEN_ARGS --prefix ${_prefix} --rows ${_rows} --quiet
-      DEPENDS ${_rows}
-      COMPILE_OPTIONS -O1 -g0)
+    vask_vector_group_module(${_prefix} ${_mv_dir}/${_file} 0 0)
     list(APPEND _mv_libs ${_prefix})
     string(APPEND _mv_decls "extern const StepOperation ${_prefix}_rows[];\nextern const uint64_t ${_prefix}_row_count;\n")
     string(APPEND _mv_entries "    {\"${_stem}\", \"${_file}\", 0u, 0u, ${_prefix}_rows, &${_prefix}_row_count},\n")
@@ -52,7 +42,7 @@ const char* const kMoveVectorDir = \"${_mv_dir}\";
 ")
 
 vask_gtest(vask_move_vectors
-  SOURCES gen_move_vectors_test.cpp vector_file.cpp ${_mv_registry}
+  SOURCES gen_move_vectors_test.cpp vector_file.cpp vector_run.cpp ${_mv_registry}
   LIBS ${_mv_libs} vask_cpu z
   LABELS generated m68k_suite)
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <sys/stat.h>
 #include <string>
@@ -17,170 +16,9 @@
 #include "runtime/cpu/step_cpu.h"
 #include "tests/generated/vector_file.h"
 #include "tests/generated/vector_groups.h"
+#include "tests/generated/vector_run.h"
 
 namespace {
-
-// Flat 24-bit memory, zero where a test lists nothing (as the suite's own
-// memory); bytes not listed by the test count as stray accesses. Every byte
-// written is remembered and cleared again before the next test.
-struct FlatBus {
-  std::vector<uint8_t> mem = std::vector<uint8_t>(1u << 24);
-  std::vector<uint8_t> listed = std::vector<uint8_t>(1u << 24);
-  std::vector<uint32_t> dirty;
-  unsigned stray = 0;
-  uint32_t first_stray = 0;
-  void touch(uint32_t a) {
-    if (!listed[a & 0xFFFFFF]) {
-      if (!stray) first_stray = a;
-      stray++;
-    }
-  }
-  void set(uint32_t a, uint8_t v) {
-    a &= 0xFFFFFF;
-    mem[a] = v;
-    dirty.push_back(a);
-  }
-  void reset() {
-    for (uint32_t a : dirty) {
-      mem[a] = 0;
-      listed[a] = 0;
-    }
-    dirty.clear();
-  }
-};
-
-int bus_read8(void* user, uint32_t address, uint8_t* out) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(address);
-  *out = b->mem[address & 0xFFFFFF];
-  return 1;
-}
-int bus_read16(void* user, uint32_t address, uint16_t* out) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(address);
-  b->touch(address + 1);
-  *out = (uint16_t)((b->mem[address & 0xFFFFFF] << 8) | b->mem[(address + 1) & 0xFFFFFF]);
-  return 1;
-}
-int bus_write8(void* user, uint32_t address, uint8_t value) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(address);
-  b->set(address, value);
-  return 1;
-}
-int bus_write16(void* user, uint32_t address, uint16_t value) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(address);
-  b->touch(address + 1);
-  b->set(address, (uint8_t)(value >> 8));
-  b->set(address + 1, (uint8_t)value);
-  return 1;
-}
-
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr};
-
-void put_word(FlatBus& bus, uint32_t a, uint16_t w) {
-  a &= 0xFFFFFF;
-  bus.set(a, (uint8_t)(w >> 8));
-  bus.set(a + 1, (uint8_t)w);
-  bus.listed[a] = 1;
-  bus.listed[(a + 1) & 0xFFFFFF] = 1;
-}
-
-// Runs one test; returns "" when it matches, else what differs. The suite
-// takes no trace exception after an instruction run with T set (T stays set
-// and PC moves on), while the step CPU traces: a test whose run ends in the
-// trace exception runs again with T clear and its SR is compared without T.
-// Instructions that take their own exception are not traced either way.
-std::string run_one(FlatBus& bus, const StepOperation& row, const VecTest& t, uint64_t* cycles, bool* traced) {
-  const VecState& in = t.initial;
-  const VecState& out = t.final;
-  for (const auto& m : out.memory) {  // words only written are listed in the final state
-    for (uint32_t k = 0; k < 2; k++) {
-      uint32_t a = (m.first + k) & 0xFFFFFF;
-      bus.listed[a] = 1;
-      bus.dirty.push_back(a);
-    }
-  }
-  uint32_t pc = (in.pc - 4) & 0xFFFFFF;
-  StepCpu cpu;
-  uint16_t t_mask = 0xFFFF;
-  int result = 0;
-  for (int attempt = 0; attempt < 2; attempt++) {
-    for (uint32_t a : bus.dirty) bus.mem[a] = 0;  // a rerun starts from the same memory
-    for (const auto& m : in.memory) put_word(bus, m.first, m.second);
-    put_word(bus, pc, (uint16_t)in.prefetch[0]);
-    put_word(bus, pc + 2, (uint16_t)in.prefetch[1]);
-    bus.stray = 0;
-    m68k_step_init(&cpu, &kBus, &bus);
-    memcpy(cpu.d, in.d, sizeof cpu.d);
-    memcpy(cpu.a, in.a, sizeof in.a);
-    bool super = (in.sr & 0x2000) != 0;
-    cpu.a[7] = super ? in.ssp : in.usp;
-    cpu.usp = in.usp;
-    cpu.ssp = in.ssp;
-    cpu.sr = (uint16_t)(in.sr & t_mask);
-    cpu.pc = pc;
-    result = m68k_step_execute(&cpu, &row);
-    // Vector 9 taken, or its frame faulted (odd A7) before it was recorded.
-    if (!(in.sr & 0x8000) || (cpu.vector != 9 && cpu.vector != 0) || attempt == 1) break;
-    t_mask = 0x7FFF;
-    *traced = true;
-  }
-  *cycles = cpu.cycles;
-
-  char buf[160];
-  std::string diff;
-  if (result != STEP_EXECUTED) {
-    snprintf(buf, sizeof buf, " result=%d", result);
-    diff += buf;
-  }
-  for (int i = 0; i < 8; i++)
-    if (cpu.d[i] != out.d[i]) {
-      snprintf(buf, sizeof buf, " d%d=%08X want %08X", i, cpu.d[i], out.d[i]);
-      diff += buf;
-    }
-  for (int i = 0; i < 7; i++)
-    if (cpu.a[i] != out.a[i]) {
-      snprintf(buf, sizeof buf, " a%d=%08X want %08X", i, cpu.a[i], out.a[i]);
-      diff += buf;
-    }
-  bool fsuper = (out.sr & 0x2000) != 0;
-  uint32_t sp_want = fsuper ? out.ssp : out.usp;
-  if (cpu.a[7] != sp_want) {
-    snprintf(buf, sizeof buf, " a7=%08X want %08X", cpu.a[7], sp_want);
-    diff += buf;
-  }
-  uint32_t other = fsuper ? cpu.usp : cpu.ssp;
-  uint32_t other_want = fsuper ? out.usp : out.ssp;
-  if (other != other_want) {
-    snprintf(buf, sizeof buf, " %s=%08X want %08X", fsuper ? "usp" : "ssp", other, other_want);
-    diff += buf;
-  }
-  if ((cpu.sr & t_mask) != (out.sr & t_mask)) {
-    snprintf(buf, sizeof buf, " sr=%04X want %04X", cpu.sr & t_mask, out.sr & t_mask);
-    diff += buf;
-  }
-  uint32_t pc_want = (out.pc - 4) & 0xFFFFFF;
-  if (cpu.pc != pc_want) {
-    snprintf(buf, sizeof buf, " pc=%06X want %06X", cpu.pc, pc_want);
-    diff += buf;
-  }
-  for (const auto& m : out.memory) {
-    uint32_t a = m.first & 0xFFFFFF;
-    uint16_t got = (uint16_t)((bus.mem[a] << 8) | bus.mem[(a + 1) & 0xFFFFFF]);
-    if (got != m.second) {
-      snprintf(buf, sizeof buf, " mem[%06X]=%04X want %04X", a, got, m.second);
-      diff += buf;
-    }
-  }
-  if (bus.stray) {
-    snprintf(buf, sizeof buf, " %u stray accesses (first %06X)", bus.stray, bus.first_stray);
-    diff += buf;
-  }
-  bus.reset();
-  return diff;
-}
 
 // Cycle-mismatch key: mnemonic part of the name and the opcode's mode field.
 std::string cycle_rule(const VecTest& t) {
@@ -207,7 +45,7 @@ TEST_P(StepVectors, MatchesFinalState) {
   std::string path = std::string(kVectorDir) + "/" + g.file;
   ASSERT_TRUE(vec_read_file(path, &tests, &error)) << error;
 
-  static FlatBus* bus = new FlatBus;
+  static VecBus* bus = new VecBus;
   unsigned passed = 0, failed = 0, address_errors = 0, traced = 0, cycle_mismatch = 0, shown = 0;
   std::map<std::string, std::map<std::pair<uint64_t, uint32_t>, unsigned>> cycle_rules;
   // Row values that differ from the vectors' totals: rows count the path
@@ -231,11 +69,11 @@ TEST_P(StepVectors, MatchesFinalState) {
       address_errors++;
       continue;
     }
-    uint64_t cycles = 0;
-    bool was_traced = false;
-    std::string diff = run_one(*bus, row, t, &cycles, &was_traced);
-    if (was_traced) traced++;
-    if (diff.empty()) {
+    VecRun r = vec_run(*bus, row, t);
+    vec_clear(*bus, t);
+    const uint64_t cycles = r.cpu.cycles;
+    if (r.traced) traced++;
+    if (r.diffs.empty()) {
       passed++;
       if ((row.cycles & 0xFFFF) != t.cycles) {
         std::string rule = cycle_rule(t);
@@ -251,7 +89,7 @@ TEST_P(StepVectors, MatchesFinalState) {
       }
     } else {
       failed++;
-      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << diff;
+      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << vec_describe(r.diffs);
     }
   }
   EXPECT_EQ(k, *g.row_count) << g.label << ": fewer selected vectors than generated rows";
