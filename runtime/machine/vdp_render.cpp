@@ -479,6 +479,21 @@ inline uint64_t compose8(const GvdpComposeInput* in, int p) {
   return res | (shadow & cram & 0x4040404040404040ull) | (highlight & cram & kLanesHi);
 }
 
+// The same for eight positions without a sprite colour or operator: only the
+// planes and the backdrop, and without a sprite every colour is a CRAM one.
+inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
+  uint64_t a = load8(in->a + p), b = load8(in->b + p);
+  uint64_t a_op = lane_mask(a, 6), a_pri = lane_mask(a, 7);
+  uint64_t b_op = lane_mask(b, 6), b_hi = b_op & lane_mask(b, 7);
+  const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
+  uint64_t res = blend(kLanes1 * in->backdrop, b & colour, b_op);
+  // A wins when opaque, unless it is low and B is high.
+  res = blend(res, a & colour, a_op & (a_pri | ~b_hi));
+  if (!in->shadow_highlight) return res;
+  // Shadowed unless either plane's tile has its priority bit.
+  return res | ((~(a | b) & kLanesHi) >> 1);
+}
+
 // One position of the same (the row's tail).
 inline uint8_t compose1(const GvdpComposeInput* in, int p) {
   uint8_t a = in->a[p], b = in->b[p];
@@ -516,7 +531,8 @@ void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out) {
   }
   int p = begin;
   for (; p + 8 <= end; p += 8) {
-    uint64_t v = compose8(in, p);
+    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
+    uint64_t v = sprites ? compose8(in, p) : compose8_planes(in, p);
     std::memcpy(out + p, &v, 8);
   }
   for (; p < end; ++p) out[p] = compose1(in, p);
@@ -572,6 +588,7 @@ void run_host_sprites(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g) 
     std::memcpy(s_cb_op, s_spr_op, n);
     std::memcpy(s_cb_hi, s_spr_hi, n);
   }
+  gvdp_sprite_buffers_touched(0, g.width);
   GvdpHostSpriteRow r{row, g.width, g.origin, s_spr_idx, s_spr_op, s_spr_hi};
   s_host_sprites(s_host_sprites_user, vdp, &r);
   if (hd && (std::memcmp(s_cb_idx, s_spr_idx, n) || std::memcmp(s_cb_op, s_spr_op, n) ||
@@ -605,6 +622,8 @@ void fill_input(GvdpComposeInput* in, const GvdpRowGeometry& g, int display, int
   in->bar_color = g.bar_color;
   in->display_enabled = (uint8_t)display;
   in->shadow_highlight = (uint8_t)sh;
+  in->sprite_begin = 0;
+  in->sprite_end = g.width;
 }
 
 void copy_row(uint8_t* dst, const uint8_t* src, int width) {
@@ -655,6 +674,8 @@ int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
   in.spr_hi = s_spr_hi;
   in.shadow_op = s_spr_shadow_op;
   in.hilite_op = s_spr_hilite_op;
+  in.sprite_begin = s_spr_begin;
+  in.sprite_end = s_spr_end;
   gvdp_compose_row(&in, out);
   gvdp_hd_end_row();
   return g.width;
@@ -726,6 +747,21 @@ int gvdp_capture_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* rec) {
   return gvdp_capture_presented_scanline(vdp, row, rec);
 }
 
+// The positions of a captured row's sprite colours and operators: the merge
+// needs the sprite buffers only there.
+static void sprite_extent(const GvdpCapturedRow* rec, int* begin, int* end) {
+  const int n = (int)rec->row_width;
+  auto any = [rec](int p) {
+    return (rec->sprite_opaque[p] | rec->shadow_ops[p] | rec->highlight_ops[p]) != 0;
+  };
+  int b = 0;
+  while (b < n && !any(b)) ++b;
+  int e = n;
+  while (e > b && !any(e - 1)) --e;
+  *begin = b;
+  *end = e;
+}
+
 int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
   if (!rec || !out) return 0;
   if (rec->row_width < 1 || rec->row_width > (uint32_t)GVDP_ROW_MAX) return 0;
@@ -751,6 +787,7 @@ int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
   in.spr_hi = rec->sprite_priority;
   in.shadow_op = rec->shadow_ops;
   in.hilite_op = rec->highlight_ops;
+  sprite_extent(rec, &in.sprite_begin, &in.sprite_end);
   gvdp_compose_row(&in, out);
   return (int)rec->row_width;
 }

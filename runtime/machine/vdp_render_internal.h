@@ -33,6 +33,15 @@ extern uint8_t s_spr_owner[GVDP_ROW_BUFFER];     // owner's sprite number + 1
 extern uint8_t s_spr_shadow_op[GVDP_ROW_BUFFER]; // 1 at shadow operator pixels
 extern uint8_t s_spr_hilite_op[GVDP_ROW_BUFFER]; // 1 at highlight operator pixels
 
+// Row positions [s_spr_begin, s_spr_end) hold every position of the last pass
+// with a sprite colour or an operator (empty when begin >= end); the buffers
+// are zero elsewhere.
+extern int s_spr_begin;
+extern int s_spr_end;
+// Widens that range (and the part the next pass clears) to [begin, end), for
+// code that writes the buffers outside the pass.
+void gvdp_sprite_buffers_touched(int begin, int end);
+
 // Sprite pass for output row `row` over row positions 0 .. width - 1, with
 // screen x = 0 at row position `origin`: fills the buffers above and sets the
 // VDP's sprite-overflow and sprite-collision flags.
@@ -79,6 +88,9 @@ struct GvdpComposeInput {
   const uint8_t* spr_hi;
   const uint8_t* shadow_op;
   const uint8_t* hilite_op;
+  // Positions outside [sprite_begin, sprite_end) have no sprite colour and no
+  // operator, so the merge skips the sprite buffers there.
+  int sprite_begin, sprite_end;
 };
 
 // Writes the W row colour indices: bars, then the active positions (backdrop

@@ -18,7 +18,69 @@ uint8_t s_spr_hilite_op[GVDP_ROW_BUFFER];
 // the chain to touch a position owns it.
 static uint8_t drawn[GVDP_ROW_BUFFER];
 
+int s_spr_begin;
+int s_spr_end;
+// Positions the buffers may be non-zero at: a pass clears only these, as a
+// row with few sprites touches a small part of the row.
+static int s_dirty_begin;
+static int s_dirty_end;
+
+void gvdp_sprite_buffers_touched(int begin, int end) {
+  if (begin < s_dirty_begin) s_dirty_begin = begin;
+  if (end > s_dirty_end) s_dirty_end = end;
+  if (begin < s_spr_begin) s_spr_begin = begin;
+  if (end > s_spr_end) s_spr_end = end;
+}
+
 namespace {
+
+constexpr uint64_t kLanes1 = 0x0101010101010101ull;
+constexpr uint64_t kLanesHi = 0x8080808080808080ull;
+
+// For each pattern byte (left pixel in the high nibble) its two pixels as
+// lane bytes, left pixel in the low byte; the flipped table swaps them.
+struct NibbleTables {
+  uint16_t normal[256];
+  uint16_t flipped[256];
+  constexpr NibbleTables() : normal(), flipped() {
+    for (int v = 0; v < 256; ++v) {
+      normal[v] = (uint16_t)((v >> 4) | (v & 15) << 8);
+      flipped[v] = (uint16_t)((v & 15) | (v >> 4) << 8);
+    }
+  }
+};
+constexpr NibbleTables kNibbles;
+
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
+  return (base & ~mask) | (value & mask);
+}
+
+// 0xFF in every lane that is non-zero, for lanes holding values 0..0x7F.
+inline uint64_t lane_nonzero7(uint64_t v) {
+  return (((v + 0x7F7F7F7F7F7F7F7Full) & kLanesHi) >> 7) * 0xFF;
+}
+
+// A pattern row's eight colours as lanes, leftmost drawn pixel in lane 0.
+inline uint64_t colour_lanes(uint32_t bits, bool hflip) {
+  const uint16_t* t = hflip ? kNibbles.flipped : kNibbles.normal;
+  uint32_t b0 = bits >> 24, b1 = (bits >> 16) & 0xFF, b2 = (bits >> 8) & 0xFF, b3 = bits & 0xFF;
+  if (hflip) {
+    uint32_t t0 = b0, t1 = b1;
+    b0 = b3;
+    b1 = b2;
+    b2 = t1;
+    b3 = t0;
+  }
+  return (uint64_t)t[b0] | (uint64_t)t[b1] << 16 | (uint64_t)t[b2] << 32 | (uint64_t)t[b3] << 48;
+}
 
 struct SpriteRowContext {
   GenesisVdp* vdp;
@@ -72,6 +134,33 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
     uint32_t pattern = (first + vcells * col + (uint32_t)(s / c.th)) & 0x7FF;
     uint32_t bits = sprite_pattern_row(c, b2, pattern, (uint32_t)(s % c.th));
     int line = c.hooks ? gvdp_sprite_palette_line(b2, (int)pattern, palette != 0) : 0;
+    if (bits == 0 && !c.hd) continue;
+    if (!c.hd && !line && cx >= 0 && cx + 8 <= c.width) {
+      // A whole column inside the row, eight positions at once.
+      uint64_t colour = colour_lanes(bits, hflip);
+      uint64_t opaque = lane_nonzero7(colour);
+      uint64_t taken = load8(drawn + cx) * 0xFF;
+      if (opaque & taken) c.vdp->sprite_collision = 1;  // earlier sprites stay on top
+      uint64_t fresh = opaque & ~taken;
+      if (!fresh) continue;
+      store8(drawn + cx, load8(drawn + cx) | (fresh & kLanes1));
+      store8(s_spr_hi + cx, blend(load8(s_spr_hi + cx), kLanes1 * priority, fresh));
+      store8(s_spr_owner + cx, blend(load8(s_spr_owner + cx), kLanes1 * owner, fresh));
+      uint64_t coloured = fresh;
+      if (c.shadow_highlight && palette == 3) {
+        // Colours 14 and 15 of palette 3 are operators (see below).
+        uint64_t op = (((colour + 0x0202020202020202ull) >> 4) & kLanes1) * 0xFF;
+        uint64_t odd = (colour & kLanes1) * 0xFF;
+        uint64_t hilite = fresh & op & ~odd, shadow = fresh & op & odd;
+        store8(s_spr_hilite_op + cx, blend(load8(s_spr_hilite_op + cx), kLanes1, hilite));
+        store8(s_spr_shadow_op + cx, blend(load8(s_spr_shadow_op + cx), kLanes1, shadow));
+        coloured = fresh & ~op;
+      }
+      store8(s_spr_idx + cx, blend(load8(s_spr_idx + cx), colour | kLanes1 * (palette * 16), coloured));
+      store8(s_spr_op + cx, blend(load8(s_spr_op + cx), kLanes1, coloured));
+      gvdp_sprite_buffers_touched(cx, cx + 8);
+      continue;
+    }
     int lo = cx < 0 ? -cx : 0;
     int hi = cx + 8 > c.width ? c.width - cx : 8;
     int mask = 0;
@@ -86,6 +175,7 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
           continue;
         }
         drawn[p] = 1;
+        gvdp_sprite_buffers_touched(p, p + 1);
         s_spr_hi[p] = priority;
         s_spr_owner[p] = owner;
         if (line) {
@@ -117,14 +207,18 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
 void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin) {
   if (width > GVDP_ROW_MAX) width = GVDP_ROW_MAX;
   if (width < 0) width = 0;
-  size_t n = (size_t)width;
-  std::memset(s_spr_op, 0, n);
-  std::memset(s_spr_idx, 0, n);
-  std::memset(s_spr_hi, 0, n);
-  std::memset(s_spr_owner, 0, n);
-  std::memset(s_spr_shadow_op, 0, n);
-  std::memset(s_spr_hilite_op, 0, n);
-  std::memset(drawn, 0, n);
+  if (s_dirty_end > s_dirty_begin) {
+    size_t at = (size_t)s_dirty_begin, n = (size_t)(s_dirty_end - s_dirty_begin);
+    std::memset(s_spr_op + at, 0, n);
+    std::memset(s_spr_idx + at, 0, n);
+    std::memset(s_spr_hi + at, 0, n);
+    std::memset(s_spr_owner + at, 0, n);
+    std::memset(s_spr_shadow_op + at, 0, n);
+    std::memset(s_spr_hilite_op + at, 0, n);
+    std::memset(drawn + at, 0, n);
+  }
+  s_dirty_begin = s_spr_begin = GVDP_ROW_BUFFER;
+  s_dirty_end = s_spr_end = 0;
 
   const uint8_t* regs = vdp->regs;
   bool h40 = regs[12] & 1;
