@@ -210,10 +210,12 @@ constexpr uint64_t kLanesHi = 0x8080808080808080ull;
 // For each palette and pattern byte (left pixel in the high nibble): the two
 // layer bytes, left pixel in the low byte; opaque pixels carry the opaque bit
 // and the palette. The flipped table has the two pixels swapped.
+// by[hflip << 2 | palette] is the same table chosen by the name entry's bits.
 struct SpreadTables {
   uint16_t normal[4][256];
   uint16_t flipped[4][256];
-  constexpr SpreadTables() : normal(), flipped() {
+  uint16_t by[8][256];
+  constexpr SpreadTables() : normal(), flipped(), by() {
     for (int pal = 0; pal < 4; ++pal) {
       for (int v = 0; v < 256; ++v) {
         int left = v >> 4, right = v & 15;
@@ -221,6 +223,8 @@ struct SpreadTables {
         int rb = right ? (GVDP_LAYER_OPAQUE | pal << 4 | right) : 0;
         normal[pal][v] = (uint16_t)(lb | rb << 8);
         flipped[pal][v] = (uint16_t)(rb | lb << 8);
+        by[pal][v] = normal[pal][v];
+        by[4 | pal][v] = flipped[pal][v];
       }
     }
   }
@@ -255,12 +259,75 @@ inline uint64_t spread_row(const uint8_t* pat, uint32_t palette, bool hflip, boo
   return priority ? v | kLanesHi : v;
 }
 
+// Byte order reversed (lane 0 <-> lane 7); compilers turn this into one
+// instruction.
+inline uint64_t reverse_lanes(uint64_t v) {
+  v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
+  v = (v & 0x0000FFFF0000FFFFull) << 16 | ((v >> 16) & 0x0000FFFF0000FFFFull);
+  return v << 32 | v >> 32;
+}
+
+// The eight layer bytes of the tile row a name entry selects, computed on
+// lanes without a branch on its flip, palette or priority bits (they vary
+// from tile to tile). fine is the row within the tile, th_mask the tile
+// height - 1.
+inline uint64_t tile_lanes(const uint8_t* vram, uint32_t entry, uint32_t fine, uint32_t th_mask,
+                           uint32_t pattern_bytes) {
+  uint32_t prow = fine ^ (th_mask & (0u - ((entry >> 12) & 1)));
+  // A multiple of 4: the 16-bit wrap never splits the row.
+  uint32_t bytes;
+  std::memcpy(&bytes, vram + (((entry & 0x7FF) * pattern_bytes + prow * 4) & 0xFFFF), 4);
+  // Byte k of the row to bits 16k..16k+7, then its left (high) nibble to lane
+  // 2k and its right nibble to lane 2k + 1.
+  uint64_t x = bytes;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+  uint64_t c = ((x >> 4) & 0x000F000F000F000Full) | (x & 0x000F000F000F000Full) << 8;
+  if (entry & 0x0800) c = reverse_lanes(c);
+  uint64_t opaque = ((c + 0x7F7F7F7F7F7F7F7Full) >> 7) & kLanes1;
+  uint64_t v = c | opaque * (GVDP_LAYER_OPAQUE | ((entry >> 9) & 0x30));
+  return v | (kLanesHi & (0 - (uint64_t)(entry >> 15)));
+}
+
+// fetch_plane_span without host colour lines or the HD recorder, the usual
+// case: the first tile is shifted to the span's start, the rest are whole.
+void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out) {
+  // Locals: the byte stores below may alias anything, s included.
+  const uint8_t* vram = s.vram;
+  const uint32_t width_mask = s.width_mask, pattern_bytes = s.pattern_bytes;
+  uint32_t y = (uint32_t)py & s.y_mask;
+  uint32_t th_mask = (1u << s.th_shift) - 1;
+  uint32_t row_addr = (s.base + (y >> s.th_shift) * s.wc * 2) & 0xFFFF;
+  uint32_t fine = y & th_mask;
+  uint32_t x = (uint32_t)px & width_mask;
+  // Name table bases are even, so an entry's two bytes never wrap apart.
+  auto entry_at = [vram, row_addr](uint32_t at) {
+    uint32_t addr = (row_addr + (at >> 3) * 2) & 0xFFFF;
+    return (uint32_t)vram[addr] << 8 | vram[addr + 1];
+  };
+  int first = (int)(x & 7);
+  uint64_t v = tile_lanes(vram, entry_at(x), fine, th_mask, pattern_bytes) >> (8 * first);
+  std::memcpy(out, &v, 8);
+  int done = 8 - first;
+  out += done;
+  n -= done;
+  x = (x + (uint32_t)done) & width_mask;
+  for (; n > 0; n -= 8, out += 8, x = (x + 8) & width_mask) {
+    v = tile_lanes(vram, entry_at(x), fine, th_mask, pattern_bytes);
+    std::memcpy(out, &v, 8);
+  }
+}
+
 // n pixels of one plane from plane coordinates (px, py) into dst[pos ..],
 // a tile row at a time. Each tile stores a full 8-byte lane value; the bytes
 // past the span are overwritten by the next span (spans go left to right) or
 // land in the buffer's slack.
 void fetch_plane_span(const PlaneSource& s, int px, int py, int n, uint8_t* dst, int pos,
                       uint8_t* host_dst) {
+  if (!s.host && !s.hd) {
+    fetch_plane_plain(s, px, py, n, dst + pos);
+    return;
+  }
   uint32_t y = (uint32_t)py & s.y_mask;
   uint32_t th = 1u << s.th_shift;
   uint32_t row_addr = (s.base + (y >> s.th_shift) * s.wc * 2) & 0xFFFF;

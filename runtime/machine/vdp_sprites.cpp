@@ -245,16 +245,19 @@ void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin) {
     // The entry's first half decides whether the sprite is on the row; the
     // rest is read only for those that are.
     const uint8_t* vram = vdp->vram;
-    uint32_t at = table + link * 8;
-    int y = (vram[at & 0xFFFF] << 8 | vram[(at + 1) & 0xFFFF]) & 0x3FF;
-    uint8_t b2 = vram[(at + 2) & 0xFFFF];
-    uint8_t b3 = vram[(at + 3) & 0xFFFF];
+    // An entry starts at a multiple of 8, so its bytes never wrap apart.
+    uint32_t at = (table + link * 8) & 0xFFFF;
+    uint32_t head;
+    std::memcpy(&head, vram + at, 4);  // b0 in the low byte
+    int y = (int)((head & 0xFF) << 8 | ((head >> 8) & 0xFF)) & 0x3FF;
+    uint8_t b2 = (uint8_t)(head >> 16);
+    uint8_t b3 = (uint8_t)(head >> 24);
     int top = y - (interlace2 ? 256 : 128);
     int height = ((b2 & 3) + 1) * c.th;
     int width_px = (((b2 >> 2) & 3) + 1) * 8;
     if (row >= top && row < top + height) {
       uint8_t e[8];
-      for (uint32_t i = 0; i < 8; ++i) e[i] = vram[(at + i) & 0xFFFF];
+      std::memcpy(e, vram + at, 8);
       if (++count > limit && !unlimited) {
         vdp->sprite_overflow = 1;
         return;
