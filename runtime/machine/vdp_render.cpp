@@ -306,15 +306,22 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
     return (uint32_t)vram[addr] << 8 | vram[addr + 1];
   };
   int first = (int)(x & 7);
-  uint64_t v = tile_lanes(vram, entry_at(x), fine, th_mask, pattern_bytes) >> (8 * first);
+  uint32_t entry = entry_at(x);
+  uint64_t tile = tile_lanes(vram, entry, fine, th_mask, pattern_bytes);
+  uint64_t v = tile >> (8 * first);
   std::memcpy(out, &v, 8);
   int done = 8 - first;
   out += done;
   n -= done;
   x = (x + (uint32_t)done) & width_mask;
   for (; n > 0; n -= 8, out += 8, x = (x + 8) & width_mask) {
-    v = tile_lanes(vram, entry_at(x), fine, th_mask, pattern_bytes);
-    std::memcpy(out, &v, 8);
+    // Runs of the same name entry (empty areas, fills) reuse the row.
+    uint32_t next = entry_at(x);
+    if (next != entry) {
+      entry = next;
+      tile = tile_lanes(vram, entry, fine, th_mask, pattern_bytes);
+    }
+    std::memcpy(out, &tile, 8);
   }
 }
 
