@@ -40,13 +40,25 @@ const uint64_t kFnvBasis = 0xCBF29CE484222325ull;
 void indexed_row(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
   if (row < 0 || row >= int(E2E_FRAME_MAX_H)) return;
   if (count > int(E2E_FRAME_MAX_W)) count = E2E_FRAME_MAX_W;
-  // A local copy of the indices: the ARGB stores cannot alias it, so the
-  // loop is one load, one palette load and one store a pixel.
-  uint8_t local[E2E_FRAME_MAX_W];
-  memcpy(local, indices, size_t(count));
-  memcpy(&s_index[size_t(row) * E2E_FRAME_MAX_W], local, size_t(count));
+  // Eight indices at a time in a register: they are stored once for the
+  // index frame and looked up from the register, two pixels a store.
+  uint8_t* index_out = &s_index[size_t(row) * E2E_FRAME_MAX_W];
   uint32_t* out = &s_argb[size_t(row) * E2E_FRAME_MAX_W];
-  for (int i = 0; i < count; ++i) out[i] = palette[local[i]];
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t ix;
+    memcpy(&ix, indices + i, 8);
+    memcpy(index_out + i, &ix, 8);
+    for (int k = 0; k < 8; k += 2) {
+      uint64_t pair = uint64_t(palette[(ix >> (8 * k)) & 0xFF]) |
+                      uint64_t(palette[(ix >> (8 * k + 8)) & 0xFF]) << 32;
+      memcpy(out + i + k, &pair, 8);
+    }
+  }
+  for (; i < count; ++i) {
+    index_out[i] = indices[i];
+    out[i] = palette[indices[i]];
+  }
   if (row == 0 || count > s_width) s_width = count;
   if (row + 1 > s_rows_this_frame) s_rows_this_frame = row + 1;
 }
