@@ -65,9 +65,17 @@ static inline void prologue(uint32_t address, uint8_t kind) {
   s_bus_ring_total += 1;
 }
 
+// A word from the memory map; ROM and work RAM (no side effects there) are
+// read in place.
+static inline uint16_t map_word(uint32_t address) {
+  uint32_t v;
+  if (gbus_plain_word(bus(), address, &v)) return (uint16_t)v;
+  return (uint16_t)gbus_read16(bus(), address);
+}
+
 static inline uint16_t map_read16(uint32_t address) {
   g_hybrid_cycle_counter += 10;
-  return (uint16_t)gbus_read16(bus(), address);
+  return map_word(address);
 }
 
 static inline void trace_byte(uint32_t address, uint8_t value) {
@@ -130,8 +138,8 @@ uint32_t m68k_read32(uint32_t address) {
   spin_detect(a);
   glue_budget_check_fast();
   g_hybrid_cycle_counter += 10;
-  uint32_t hi = (uint16_t)gbus_read16(bus(), a);
-  uint32_t lo = (uint16_t)gbus_read16(bus(), (a + 2) & 0xFFFFFFu);
+  uint32_t hi = map_word(a);
+  uint32_t lo = map_word((a + 2) & 0xFFFFFFu);
   return (hi << 16) | lo;
 }
 
@@ -209,7 +217,12 @@ void m68k_write32(uint32_t address, uint32_t value) {
 
 uint8_t glue_peek8(uint32_t address) { return gbus_peek8(bus(), address & 0xFFFFFFu); }
 
-uint16_t glue_peek16(uint32_t address) { return (uint16_t)gbus_peek16(bus(), address & 0xFFFFFFu); }
+uint16_t glue_peek16(uint32_t address) {
+  uint32_t a = address & 0xFFFFFFu;
+  uint32_t v;
+  if (gbus_plain_word(bus(), a, &v)) return (uint16_t)v;
+  return (uint16_t)gbus_peek16(bus(), a);
+}
 
 uint32_t glue_peek32(uint32_t address) {
   return ((uint32_t)glue_peek16(address) << 16) | glue_peek16((address + 2) & 0xFFFFFFu);

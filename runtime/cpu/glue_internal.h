@@ -51,11 +51,10 @@ void glue_stack_note(const char* reason);
 // Ends the process with exit code 2 after flushing every output stream.
 [[noreturn]] void glue_exit_fatal(void);
 
-// The budget check's cheap part, inlined into the accessors and the main loop.
+// The full budget check (charge, then perhaps a yield).
 void glue_budget_charge(void);
-inline void glue_budget_check_fast(void) {
-  if (s_chunk_running && !s_irq_native_active) glue_budget_charge();
-}
+// The budget check, inlined into the accessors and the main loop.
+inline void glue_budget_check_fast(void);
 
 // ---- Bus detectors (glue_bus.cpp) -----------------------------------------
 
@@ -91,6 +90,26 @@ extern int s_interleave_irq;               // -1 until GENESIS_INTERLEAVE_IRQ is
 
 // Runs every deferred interrupt on the game fiber (vblank wait).
 void own_run_handler_interleaved(uint32_t level);
+
+// Runs after every instruction and before every access, so the usual outcome
+// is done inline: divisor 1 (or a deferred handler running), budget left and
+// no latched vertical interrupt that would end the chunk. That path makes the
+// same changes as glue_budget_charge; everything else goes there untouched.
+inline void glue_budget_check_fast(void) {
+  if (!s_chunk_running || s_irq_native_active) return;
+  if ((s_cycle_divisor <= 1 || s_irq_in_progress) && (!s_own_vint_latched || s_native_full_program)) {
+    const uint32_t counter = g_audio_cycle_counter;
+    const uint32_t delta = counter > s_chunk_audio_mark ? counter - s_chunk_audio_mark : 0;
+    const int64_t left = (int64_t)s_chunk_remaining - delta;
+    if (left > 0) {
+      s_main_cpu_stalls = 0;
+      s_chunk_remaining = (int32_t)left;
+      s_chunk_audio_mark = counter;
+      return;
+    }
+  }
+  glue_budget_charge();
+}
 
 // ---- "sched" section image (glue_state.cpp, glue_state.md) -----------------
 

@@ -148,10 +148,7 @@ void psg_68k_write(uint8_t value) {
 
 // ---- SRAM -----------------------------------------------------------------
 
-inline bool sram_hit(const GenesisBus* bus, uint32_t a) {
-  return bus->sram_present && (bus->sram_enabled || bus->sram_beyond_rom) && a >= bus->sram_start &&
-         a <= bus->sram_end;
-}
+inline bool sram_hit(const GenesisBus* bus, uint32_t a) { return gbus_sram_hit(bus, a); }
 
 void sram_map(GenesisBus* bus, uint32_t start, uint32_t end, uint32_t rom_size) {
   start &= ~1u;
@@ -184,6 +181,8 @@ inline uint32_t rom_word(uint32_t a) {
 
 uint32_t read_word(GenesisBus* bus, uint32_t address, bool side_effects) {
   uint32_t a = address & 0xFFFFFF;
+  uint32_t plain;
+  if (gbus_plain_word(bus, a, &plain)) return plain;
   if (sram_hit(bus, a)) {
     uint32_t o = a - bus->sram_start;
     return uint32_t(bus->sram[o]) << 8 | bus->sram[(o + 1) % bus->sram_size];

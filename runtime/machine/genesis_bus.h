@@ -120,6 +120,24 @@ void gbus_write8(GenesisBus* bus, uint32_t address, uint8_t value);
 uint32_t gbus_peek16(GenesisBus* bus, uint32_t address);
 uint8_t gbus_peek8(GenesisBus* bus, uint32_t address);
 
+// ---- Fast paths for cartridge ROM and work RAM -----------------------------
+// Nearly every access lands in ROM or work RAM, where reads have no side
+// effects; these give exactly what gbus_read16 and gbus_peek16 give there,
+// without the call and the rest of the decode. The SRAM window is checked
+// first because it takes precedence over both. A record gbus_init has not set
+// up (no VDP pointer) is not a live map: everything takes the full path.
+
+// 1 when the SRAM window answers a word or byte access at 24-bit address a.
+inline bool gbus_sram_hit(const GenesisBus* bus, uint32_t a);
+// The word at 24-bit address a when it is a plain ROM word (a below $3FFFFF)
+// or a work-RAM word ($FF0000 up): true with *out set; false (nothing set)
+// for every other address, which then needs the full decode.
+inline bool gbus_plain_word(const GenesisBus* bus, uint32_t a, uint32_t* out);
+// Host bytes (guest order) of [a, a + length) when every word read there is
+// a plain ROM or work-RAM word as gbus_plain_word defines them; else null.
+// a is a 24-bit address; a span reaching past $FFFFFF gives null.
+inline const uint8_t* gbus_plain_span(const GenesisBus* bus, uint32_t a, uint32_t length);
+
 // Pad buttons (GenesisPadBits, 1 = pressed) of port index 0 or 1; a null bus
 // or another index is ignored.
 void gbus_set_pad(GenesisBus* bus, int index, uint16_t bits);
@@ -154,3 +172,46 @@ void ym_write_side_effect(GenesisBus* bus, int port, uint8_t value, uint64_t t);
 void snd_trace_68k_write(uint32_t address, uint8_t value);
 void snd_trace_z80(uint16_t address, uint8_t value);
 void snd_trace_busreq(uint8_t value);
+
+// ---- Inline definitions ----------------------------------------------------
+
+// The execution core's ROM image and work RAM (runtime/cpu/glue.h).
+extern uint8_t g_ram[];
+extern uint8_t g_rom[];
+
+enum : uint32_t {
+  GBUS_PLAIN_ROM_END = 0x3FFFFF,  // the word at $3FFFFF needs the byte past the image: full decode
+  GBUS_PLAIN_RAM_BASE = 0xFF0000,
+};
+
+inline bool gbus_sram_hit(const GenesisBus* bus, uint32_t a) {
+  return bus->sram_present && (bus->sram_enabled || bus->sram_beyond_rom) && a >= bus->sram_start &&
+         a <= bus->sram_end;
+}
+
+inline bool gbus_plain_word(const GenesisBus* bus, uint32_t a, uint32_t* out) {
+  if (!bus->vdp) return false;
+  if (a < GBUS_PLAIN_ROM_END) {
+    if (gbus_sram_hit(bus, a)) return false;
+    *out = uint32_t(g_rom[a]) << 8 | g_rom[a + 1];
+    return true;
+  }
+  if (a >= GBUS_PLAIN_RAM_BASE && a <= 0xFFFFFF) {
+    if (gbus_sram_hit(bus, a)) return false;
+    *out = uint32_t(g_ram[a & 0xFFFF]) << 8 | g_ram[(a + 1) & 0xFFFF];
+    return true;
+  }
+  return false;
+}
+
+inline const uint8_t* gbus_plain_span(const GenesisBus* bus, uint32_t a, uint32_t length) {
+  if (!bus->vdp) return nullptr;
+  const uint64_t end = uint64_t(a) + length;  // exclusive
+  // Any overlap with an answering SRAM window: let the full decode decide.
+  if (bus->sram_present && (bus->sram_enabled || bus->sram_beyond_rom) && a <= bus->sram_end &&
+      end > bus->sram_start)
+    return nullptr;
+  if (end <= GBUS_PLAIN_ROM_END) return g_rom + a;
+  if (a >= GBUS_PLAIN_RAM_BASE && end <= 0x1000000) return g_ram + (a & 0xFFFF);
+  return nullptr;
+}
