@@ -12,6 +12,7 @@
 #include "runtime/cpu/step_cache.h"
 #include "runtime/cpu/step_cpu.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
 
 extern const StepModule gamestep_module;  // ROM code, $200-$5FFF
@@ -50,6 +51,12 @@ int bus_write16(void*, uint32_t address, uint16_t value) {
 int bus_fetch16(void*, uint32_t address, uint16_t* out) {
   *out = glue_peek16(address);
   return 1;
+}
+// The instruction words of a row in place when they lie in plain ROM or work
+// RAM, where the peek the fetch slot makes has no side effects and gives the
+// same bytes; anything else (null) is fetched word by word.
+const uint8_t* code_span(void*, uint32_t address, uint32_t length) {
+  return gbus_plain_span(&g_machine.bus_io, address, length);
 }
 // Clears the core's latch of the level being taken; the autovector follows.
 int bus_ack_interrupt(void*, int level) {
@@ -101,6 +108,7 @@ int retire(void* user, uint32_t* cycles) {
 void interrupt(uint32_t handler, uint32_t level) {
   StepCpu cpu;
   m68k_step_init(&cpu, &kBus, nullptr);
+  m68k_step_code_span(&cpu, code_span);
   const uint32_t frame = g_cpu.a[7];
   g_cpu.pc = handler & 0xFFFFFFu;
   s_main_cpu.stopped = 0;
@@ -128,6 +136,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   vask_step_cache_clear();
   m68k_step_init(&s_main_cpu, &kBus, nullptr);
+  m68k_step_code_span(&s_main_cpu, code_span);
   // The cartridge starts where its reset vector points.
   genesis_native_mainloop(glue_peek32(4) & 0xFFFFFFu, retire, &s_main_cpu);
 }
