@@ -519,7 +519,8 @@ inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
   return (base & ~mask) | (value & mask);
 }
 
-// Eight positions of the priority merge and shadow/highlight.
+// Eight positions of the priority merge and shadow/highlight (kSH: on).
+template <bool kSH>
 inline uint64_t compose8(const GvdpComposeInput* in, int p) {
   uint64_t a = load8(in->a + p), b = load8(in->b + p);
   uint64_t so = lane_mask(load8(in->spr_op + p), 0);
@@ -537,7 +538,7 @@ inline uint64_t compose8(const GvdpComposeInput* in, int p) {
   res = blend(res, b & colour, b_hi);
   res = blend(res, a & colour, a_hi);
   res = blend(res, si, s_hi);
-  if (!in->shadow_highlight) return res;
+  if constexpr (!kSH) return res;
 
   uint64_t sh_op = lane_mask(load8(in->shadow_op + p), 0);
   uint64_t hl_op = lane_mask(load8(in->hilite_op + p), 0);
@@ -555,6 +556,7 @@ inline uint64_t compose8(const GvdpComposeInput* in, int p) {
 
 // The same for eight positions without a sprite colour or operator: only the
 // planes and the backdrop, and without a sprite every colour is a CRAM one.
+template <bool kSH>
 inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
   uint64_t a = load8(in->a + p), b = load8(in->b + p);
   uint64_t a_op = lane_mask(a, 6), a_pri = lane_mask(a, 7);
@@ -563,7 +565,7 @@ inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
   uint64_t res = blend(kLanes1 * in->backdrop, b & colour, b_op);
   // A wins when opaque, unless it is low and B is high.
   res = blend(res, a & colour, a_op & (a_pri | ~b_hi));
-  if (!in->shadow_highlight) return res;
+  if constexpr (!kSH) return res;
   // Shadowed unless either plane's tile has its priority bit.
   return res | ((~(a | b) & kLanesHi) >> 1);
 }
@@ -593,9 +595,26 @@ inline uint8_t compose1(const GvdpComposeInput* in, int p) {
   return res;
 }
 
+// The active positions begin .. end - 1 in steps of eight; returns where
+// the per-position tail starts.
+template <bool kSH>
+int compose_lanes(const GvdpComposeInput* in, uint8_t* out, int begin, int end) {
+  int p = begin;
+  for (; p + 8 <= end; p += 8) {
+    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
+    uint64_t v = sprites ? compose8<kSH>(in, p) : compose8_planes<kSH>(in, p);
+    std::memcpy(out + p, &v, 8);
+  }
+  return p;
+}
+
 }  // namespace
 
-void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out) {
+void gvdp_compose_row(const GvdpComposeInput* input, uint8_t* out) {
+  // A local copy: the byte stores to out could alias the caller's record, so
+  // its fields would be reloaded at every step.
+  const GvdpComposeInput copy = *input;
+  const GvdpComposeInput* in = &copy;
   const int begin = in->left_bar, end = in->left_bar + in->active;
   std::memset(out, in->bar_color, (size_t)begin);
   std::memset(out + end, in->bar_color, (size_t)(in->width - end));
@@ -603,12 +622,8 @@ void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out) {
     std::memset(out + begin, in->backdrop, (size_t)in->active);
     return;
   }
-  int p = begin;
-  for (; p + 8 <= end; p += 8) {
-    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
-    uint64_t v = sprites ? compose8(in, p) : compose8_planes(in, p);
-    std::memcpy(out + p, &v, 8);
-  }
+  int p = in->shadow_highlight ? compose_lanes<true>(in, out, begin, end)
+                                : compose_lanes<false>(in, out, begin, end);
   for (; p < end; ++p) out[p] = compose1(in, p);
 
   // Host colour lines replace the composed colour where their plane wins.
