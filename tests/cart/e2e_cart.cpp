@@ -49,11 +49,12 @@ void indexed_row(void*, int row, const uint8_t* indices, int count, const uint32
     uint64_t ix;
     memcpy(&ix, indices + i, 8);
     memcpy(index_out + i, &ix, 8);
-    for (int k = 0; k < 8; k += 2) {
-      uint64_t pair = uint64_t(palette[(ix >> (8 * k)) & 0xFF]) |
-                      uint64_t(palette[(ix >> (8 * k + 8)) & 0xFF]) << 32;
-      memcpy(out + i + k, &pair, 8);
-    }
+    uint64_t pairs[4];
+    pairs[0] = uint64_t(palette[ix & 0xFF]) | uint64_t(palette[(ix >> 8) & 0xFF]) << 32;
+    pairs[1] = uint64_t(palette[(ix >> 16) & 0xFF]) | uint64_t(palette[(ix >> 24) & 0xFF]) << 32;
+    pairs[2] = uint64_t(palette[(ix >> 32) & 0xFF]) | uint64_t(palette[(ix >> 40) & 0xFF]) << 32;
+    pairs[3] = uint64_t(palette[(ix >> 48) & 0xFF]) | uint64_t(palette[ix >> 56]) << 32;
+    memcpy(out + i, pairs, sizeof pairs);
   }
   for (; i < count; ++i) {
     index_out[i] = indices[i];
