@@ -1,5 +1,6 @@
 # Tests of the arithmetic, logic, shift, rotate and bit step bodies. Needs the
-# targets of this folder's CMakeLists (vask_vector_rows, vector_file.cpp) and
+# targets and functions of this folder's CMakeLists (vask_vector_rows,
+# vector_file.cpp, vector_run.cpp, vask_vector_group_module) and
 # vask_generate_step_module: include it at the end of that file.
 #
 # vask_arith_edge / vask_shift_edge: edge-case tables and exhaustive checks on
@@ -25,7 +26,6 @@ vask_gtest(vask_shift_edge
   LABELS generated)
 
 # <file> [<mask> <value>] per group, as in vector_groups.txt.
-# <file> [<mask> <value>] per group, as in vector_groups.txt.
 set(_as_groups "ABCD.bin.gz" "SBCD.bin.gz")
 set(_as_vec "${VASK_TESTDATA_DIR}/m68000")
 set(_as_decls "")
@@ -50,17 +50,7 @@ if(IS_DIRECTORY "${_as_vec}")
     if(NOT _as_mask STREQUAL "0")
       set(_as_label "${_as_stem} ${_as_mask}=${_as_value}")
     endif()
-    set(_as_rows_file ${CMAKE_CURRENT_BINARY_DIR}/${_as_prefix}.rows)
-    add_custom_command(
-      OUTPUT ${_as_rows_file}
-      COMMAND vask_vector_rows ${_as_vec}/${_as_file} ${_as_mask} ${_as_value} ${_as_rows_file}
-      DEPENDS vask_vector_rows ${_as_vec}/${_as_file}
-      COMMENT "Row list of ${_as_file}"
-      VERBATIM)
-    vask_generate_step_module(${_as_prefix} PREFIX ${_as_prefix} PARTS 4
-      GEN_ARGS --prefix ${_as_prefix} --rows ${_as_rows_file} --quiet
-      DEPENDS ${_as_rows_file}
-      COMPILE_OPTIONS -O1 -g0)
+    vask_vector_group_module(${_as_prefix} ${_as_vec}/${_as_file} ${_as_mask} ${_as_value})
     list(APPEND _as_libs ${_as_prefix})
     string(APPEND _as_decls "extern const StepOperation ${_as_prefix}_rows[];\nextern const uint64_t ${_as_prefix}_row_count;\n")
     string(APPEND _as_entries "    {\"${_as_label}\", \"${_as_file}\", 0x${_as_mask}u, 0x${_as_value}u, ${_as_prefix}_rows, &${_as_prefix}_row_count},\n")
@@ -86,7 +76,7 @@ const char* const kArithVectorDir = \"${_as_vec}\";
 ")
 
 vask_gtest(vask_arith_vectors
-  SOURCES ${_as_dir}/arith_vectors_test.cpp ${_as_dir}/vector_file.cpp ${_as_registry}
+  SOURCES ${_as_dir}/arith_vectors_test.cpp ${_as_dir}/vector_file.cpp ${_as_dir}/vector_run.cpp ${_as_registry}
   LIBS ${_as_libs} vask_cpu z
   LABELS generated m68k_suite)
 

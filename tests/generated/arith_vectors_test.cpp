@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,144 +26,13 @@
 #include "runtime/cpu/step_cpu.h"
 #include "tests/generated/vector_file.h"
 #include "tests/generated/vector_groups.h"
+#include "tests/generated/vector_run.h"
 
 extern const VectorGroup kArithVectorGroups[];
 extern const size_t kArithVectorGroupCount;
 extern const char* const kArithVectorDir;
 
 namespace {
-
-// Flat 24-bit memory. After each test every byte it listed or wrote is zeroed
-// again, so bytes a test does not list read zero.
-struct FlatBus {
-  std::vector<uint8_t> mem = std::vector<uint8_t>(1u << 24);
-  std::vector<uint8_t> listed = std::vector<uint8_t>(1u << 24);
-  std::vector<uint32_t> written;
-  unsigned stray = 0;
-  void touch(uint32_t a) {
-    if (!listed[a & 0xFFFFFF]) stray++;
-  }
-  void store(uint32_t a, uint8_t v) {
-    touch(a);
-    mem[a & 0xFFFFFF] = v;
-    written.push_back(a & 0xFFFFFF);
-  }
-};
-
-int bus_read8(void* user, uint32_t a, uint8_t* out) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(a);
-  *out = b->mem[a & 0xFFFFFF];
-  return 1;
-}
-int bus_read16(void* user, uint32_t a, uint16_t* out) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->touch(a);
-  b->touch(a + 1);
-  *out = (uint16_t)((b->mem[a & 0xFFFFFF] << 8) | b->mem[(a + 1) & 0xFFFFFF]);
-  return 1;
-}
-int bus_write8(void* user, uint32_t a, uint8_t v) {
-  static_cast<FlatBus*>(user)->store(a, v);
-  return 1;
-}
-int bus_write16(void* user, uint32_t a, uint16_t v) {
-  FlatBus* b = static_cast<FlatBus*>(user);
-  b->store(a, (uint8_t)(v >> 8));
-  b->store(a + 1, (uint8_t)v);
-  return 1;
-}
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr};
-
-void put_word(FlatBus& bus, uint32_t a, uint16_t w) {
-  a &= 0xFFFFFF;
-  uint32_t b = (a + 1) & 0xFFFFFF;
-  bus.mem[a] = (uint8_t)(w >> 8);
-  bus.mem[b] = (uint8_t)w;
-  bus.listed[a] = bus.listed[b] = 1;
-}
-
-void forget(FlatBus& bus, uint32_t a) {
-  bus.mem[a & 0xFFFFFF] = 0;
-  bus.listed[a & 0xFFFFFF] = 0;
-}
-
-void clear_test(FlatBus& bus, const VecTest& t) {
-  for (const VecState* s : {&t.initial, &t.final}) {
-    for (const auto& m : s->memory) {
-      forget(bus, m.first);
-      forget(bus, m.first + 1);
-    }
-  }
-  uint32_t pc = t.initial.pc - 4;
-  for (uint32_t k = 0; k < 4; k++) forget(bus, pc + k);
-  for (uint32_t a : bus.written) forget(bus, a);
-  bus.written.clear();
-}
-
-// One difference: what ("d", "a", "sp", "sr", "pc", "mem", ...), where, values.
-struct Diff {
-  std::string what;
-  uint32_t where, got, want;
-};
-
-struct VecRun {
-  int result = 0;
-  bool traced = false;  // ran again with T clear
-  StepCpu cpu{};
-  std::vector<Diff> diffs;
-};
-
-// The suite takes no trace exception after an instruction run with T set, the
-// step CPU does: such a test runs again with T clear, T left out of the SR
-// comparison.
-VecRun run_one(FlatBus& bus, const StepOperation& row, const VecTest& t) {
-  const VecState& in = t.initial;
-  const VecState& out = t.final;
-  VecRun r;
-  uint32_t pc = (in.pc - 4) & 0xFFFFFF;
-  uint16_t t_mask = 0xFFFF;
-  for (int attempt = 0; attempt < 2; attempt++) {
-    for (const auto& m : out.memory) put_word(bus, m.first, 0);  // words only written
-    for (const auto& m : in.memory) put_word(bus, m.first, m.second);
-    put_word(bus, pc, (uint16_t)in.prefetch[0]);
-    put_word(bus, pc + 2, (uint16_t)in.prefetch[1]);
-    bus.stray = 0;
-    StepCpu& cpu = r.cpu;
-    m68k_step_init(&cpu, &kBus, &bus);
-    memcpy(cpu.d, in.d, sizeof cpu.d);
-    memcpy(cpu.a, in.a, sizeof in.a);
-    cpu.a[7] = (in.sr & 0x2000) ? in.ssp : in.usp;
-    cpu.usp = in.usp;
-    cpu.ssp = in.ssp;
-    cpu.sr = (uint16_t)(in.sr & t_mask);
-    cpu.pc = pc;
-    r.result = m68k_step_execute(&cpu, &row);
-    if (!(in.sr & 0x8000) || (cpu.vector != 9 && cpu.vector != 0) || attempt == 1) break;
-    t_mask = 0x7FFF;
-    r.traced = true;
-    for (uint32_t a : bus.written) forget(bus, a);
-    bus.written.clear();
-  }
-  const StepCpu& cpu = r.cpu;
-  auto diff = [&](const char* what, uint32_t where, uint32_t got, uint32_t want) {
-    if (got != want) r.diffs.push_back({what, where, got, want});
-  };
-  if (r.result != STEP_EXECUTED) r.diffs.push_back({"result", 0, (uint32_t)r.result, 0});
-  for (int i = 0; i < 8; i++) diff("d", (uint32_t)i, cpu.d[i], out.d[i]);
-  for (int i = 0; i < 7; i++) diff("a", (uint32_t)i, cpu.a[i], out.a[i]);
-  bool fsuper = (out.sr & 0x2000) != 0;
-  diff("sp", 7, cpu.a[7], fsuper ? out.ssp : out.usp);
-  diff(fsuper ? "usp" : "ssp", 0, fsuper ? cpu.usp : cpu.ssp, fsuper ? out.usp : out.ssp);
-  diff("sr", 0, cpu.sr & t_mask, out.sr & t_mask);
-  diff("pc", 0, cpu.pc, (out.pc - 4) & 0xFFFFFF);
-  for (const auto& m : out.memory) {
-    uint32_t a = m.first & 0xFFFFFF;
-    diff("mem", a, (uint32_t)((bus.mem[a] << 8) | bus.mem[(a + 1) & 0xFFFFFF]), m.second);
-  }
-  if (bus.stray) r.diffs.push_back({"stray", 0, bus.stray, 0});
-  return r;
-}
 
 uint32_t initial_byte(const VecTest& t, uint32_t a) {
   for (const auto& m : t.initial.memory)
@@ -201,7 +69,7 @@ void bcd_operands(const VecTest& t, uint32_t* src, uint32_t* dst, uint32_t* dst_
 std::string explain(const std::string& group, const VecTest& t, const StepOperation& row, VecRun& r) {
   (void)row;
   std::string rule;
-  std::vector<Diff> left;
+  std::vector<VecDiff> left;
   const bool bcd = group == "ABCD" || group == "SBCD";
   bool odd = false;
   uint32_t src = 0, dst = 0, dst_address = 0;
@@ -209,7 +77,7 @@ std::string explain(const std::string& group, const VecTest& t, const StepOperat
     bcd_operands(t, &src, &dst, &dst_address);
     odd = !decimal(src) || !decimal(dst);
   }
-  for (const Diff& d : r.diffs) {
+  for (const VecDiff& d : r.diffs) {
     const uint32_t x = d.got ^ d.want;
     if (bcd && d.what == "sr" && x == 0x02) {
       if (rule.empty()) rule = "BCD V";
@@ -230,16 +98,6 @@ std::string explain(const std::string& group, const VecTest& t, const StepOperat
   return "";
 }
 
-std::string describe(const std::vector<Diff>& diffs) {
-  std::string s;
-  char buf[96];
-  for (const Diff& d : diffs) {
-    snprintf(buf, sizeof buf, " %s[%X]=%X want %X", d.what.c_str(), d.where, d.got, d.want);
-    s += buf;
-  }
-  return s;
-}
-
 class ArithVectors : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ArithVectors, MatchesFinalStateOrReasoned) {
@@ -247,7 +105,7 @@ TEST_P(ArithVectors, MatchesFinalStateOrReasoned) {
   std::vector<VecTest> tests;
   std::string error;
   ASSERT_TRUE(vec_read_file(std::string(kArithVectorDir) + "/" + g.file, &tests, &error)) << error;
-  static FlatBus* bus = new FlatBus;
+  static VecBus* bus = new VecBus;
   unsigned passed = 0, failed = 0, accepted = 0, address_errors = 0, traced = 0, shown = 0;
   std::map<std::string, unsigned> rules;
   std::map<std::string, unsigned> cycles;
@@ -262,8 +120,8 @@ TEST_P(ArithVectors, MatchesFinalStateOrReasoned) {
       address_errors++;
       continue;
     }
-    VecRun r = run_one(*bus, row, t);
-    clear_test(*bus, t);
+    VecRun r = vec_run(*bus, row, t);
+    vec_clear(*bus, t);
     if (r.traced) traced++;
     std::string rule = r.diffs.empty() ? "" : explain(g.label, t, row, r);
     if ((r.diffs.empty() || !rule.empty()) && r.cpu.cycles != t.cycles) {
@@ -279,7 +137,7 @@ TEST_P(ArithVectors, MatchesFinalStateOrReasoned) {
       rules[rule]++;
     } else {
       failed++;
-      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << describe(r.diffs);
+      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << vec_describe(r.diffs);
     }
   }
   EXPECT_EQ(k, *g.row_count) << g.label << ": fewer vectors than generated rows";
