@@ -1,7 +1,8 @@
 // Scanline renderer throughput on a busy H40 scene: both planes full of
 // tiles with mixed priorities and transparency, 80 sprites spread down the
 // screen (about 20 on a row, some of them shadow/highlight operators), and
-// shadow/highlight on. Items are output rows.
+// shadow/highlight on; and the same planes without sprites. Items are output
+// rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,11 +14,8 @@
 
 namespace {
 
-RenderFixture& busy_scene() {
-  static RenderFixture f;
-  static bool built = false;
-  if (built) return f;
-  built = true;
+// The busy planes; with sprites, the 80 sprites below.
+void build_scene(RenderFixture& f, bool sprites) {
   std::mt19937 rng(12345);
   auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   f.reg(12, 0x89);
@@ -38,9 +36,27 @@ RenderFixture& busy_scene() {
   for (int line = 0; line < 224; ++line) f.hscroll(line, u(0, 1023), u(0, 1023));
   // 80 sprites of 4 x 4 cells: every row meets about 20 of them (80 x 32
   // rows over 224 rows would be ~11; they are bunched into 128 rows).
+  if (!sprites) return;
   for (int i = 0; i < 80; ++i)
     f.sprite(i, u(-16, 320), 48 + u(0, 100), 4, 4, i + 1 < 80 ? i + 1 : 0,
              tile(u(1, 240), u(0, 3), u(0, 1), u(0, 1), u(0, 1)));
+}
+
+RenderFixture& busy_scene() {
+  static RenderFixture f;
+  static bool built = false;
+  if (!built) build_scene(f, true);
+  built = true;
+  return f;
+}
+
+// The same planes without sprites (the fixture's table holds one sprite off
+// every row): rows as most of a game's screen is drawn.
+RenderFixture& planes_scene() {
+  static RenderFixture f;
+  static bool built = false;
+  if (!built) build_scene(f, false);
+  built = true;
   return f;
 }
 
@@ -57,6 +73,19 @@ void BM_RenderBusyH40(benchmark::State& state) {
   state.SetLabel(gvdp_plane_implementation());
 }
 BENCHMARK(BM_RenderBusyH40);
+
+void BM_RenderPlanesOnlyH40(benchmark::State& state) {
+  RenderFixture& f = planes_scene();
+  uint8_t out[GVDP_ROW_MAX];
+  int row = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gvdp_render_scanline(f.vdp, row, out));
+    benchmark::ClobberMemory();
+    row = row == 223 ? 0 : row + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderPlanesOnlyH40);
 
 void BM_CaptureComposeBusyH40(benchmark::State& state) {
   RenderFixture& f = busy_scene();

@@ -559,12 +559,15 @@ inline uint64_t compose8(const GvdpComposeInput* in, int p) {
 template <bool kSH>
 inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
   uint64_t a = load8(in->a + p), b = load8(in->b + p);
-  uint64_t a_op = lane_mask(a, 6), a_pri = lane_mask(a, 7);
-  uint64_t b_op = lane_mask(b, 6), b_hi = b_op & lane_mask(b, 7);
-  const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
-  uint64_t res = blend(kLanes1 * in->backdrop, b & colour, b_op);
+  // Flags in bit 7 of each lane: a layer byte's opaque bit (6) shifted up,
+  // its priority bit (7) in place.
+  uint64_t b_op = (b << 1) & kLanesHi;
+  uint64_t b_hi = b_op & b;
   // A wins when opaque, unless it is low and B is high.
-  res = blend(res, a & colour, a_op & (a_pri | ~b_hi));
+  uint64_t a_wins = (a << 1) & (a | ~b_hi) & kLanesHi;
+  const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
+  uint64_t res = blend(kLanes1 * in->backdrop, b & colour, (b_op >> 7) * 0xFF);
+  res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
   if constexpr (!kSH) return res;
   // Shadowed unless either plane's tile has its priority bit.
   return res | ((~(a | b) & kLanesHi) >> 1);
