@@ -302,8 +302,9 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
   uint32_t x = (uint32_t)px & width_mask;
   // Name table bases are even, so an entry's two bytes never wrap apart.
   auto entry_at = [vram, row_addr](uint32_t at) {
-    uint32_t addr = (row_addr + (at >> 3) * 2) & 0xFFFF;
-    return (uint32_t)vram[addr] << 8 | vram[addr + 1];
+    uint16_t raw;
+    std::memcpy(&raw, vram + ((row_addr + (at >> 3) * 2) & 0xFFFF), 2);
+    return (uint32_t)(uint16_t)(raw << 8 | raw >> 8);  // big-endian word
   };
   int first = (int)(x & 7);
   uint32_t entry = entry_at(x);
