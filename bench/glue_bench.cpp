@@ -2,37 +2,19 @@
 // scheduler's chunk hand-off round trip (the frame loop makes 262 a frame).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "runtime/cpu/glue_internal.h"
-#include "runtime/cpu/glue_layout.h"
-#include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
 void (*s_entry)(void);
 void bench_entry(void) { s_entry(); }
 
-GameSpec make_spec(void) {
-  GameSpec s;
-  memset(&s, 0, sizeof s);
-  s.exe_id = "GlueBench";
-  s.entry = bench_entry;
-  return s;
-}
-
-GameLayout make_layout(void) {
-  GameLayout l;
-  memset(&l, 0, sizeof l);
-  l.resume_stack_top = l.second_stack_top = l.irq_stack_top = 0xFFFFFE;
-  return l;
-}
-
 }  // namespace
 
-const GameSpec g_game_spec = make_spec();
-const GameLayout g_game_layout = make_layout();
+const GameSpec g_game_spec = test_game_spec("GlueBench", bench_entry);
+const GameLayout g_game_layout = test_game_layout();
 
 namespace {
 

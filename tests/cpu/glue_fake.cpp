@@ -6,6 +6,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_services.h"
 #include "runtime/machine/machine.h"
+#include "tests/support/test_game.h"
 
 GenesisMachine g_machine;
 
@@ -182,11 +183,8 @@ void gvdp_hd_reset(void) { gt::hd_resets += 1; }
 // ---- Test descriptor and layout ---------------------------------------------
 
 static GameSpec make_spec(void) {
-  GameSpec s;
-  memset(&s, 0, sizeof s);
+  GameSpec s = test_game_spec("GlueTest", gt::t_entry);
   s.title = "Glue Test";
-  s.exe_id = "GlueTest";
-  s.entry = gt::t_entry;
   s.vint = gt::t_vint;
   s.hint = gt::t_hint;
   s.resume = gt::t_resume;
@@ -197,11 +195,7 @@ static GameSpec make_spec(void) {
 const GameSpec g_game_spec = make_spec();
 
 static GameLayout make_layout(void) {
-  GameLayout l;
-  memset(&l, 0, sizeof l);
-  l.resume_stack_top = 0xFFFFFE;
-  l.second_stack_top = 0xFFFFFE;
-  l.irq_stack_top = 0xFFFFFE;
+  GameLayout l = test_game_layout();
   l.vblank_routine_addr = gt::kVblankRoutine;
   return l;
 }

@@ -3,13 +3,10 @@
 // path and a DMA stall charged back to the running chunk.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "runtime/cpu/glue_internal.h"
-#include "runtime/cpu/glue_layout.h"
-#include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/state_services.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -18,25 +15,10 @@ void entry_hook(void) {
   if (s_entry) s_entry();
 }
 
-GameSpec make_spec(void) {
-  GameSpec s;
-  memset(&s, 0, sizeof s);
-  s.exe_id = "GlueMachine";
-  s.entry = entry_hook;
-  return s;
-}
-
-GameLayout make_layout(void) {
-  GameLayout l;
-  memset(&l, 0, sizeof l);
-  l.resume_stack_top = l.second_stack_top = l.irq_stack_top = 0xFFFFFE;
-  return l;
-}
-
 }  // namespace
 
-const GameSpec g_game_spec = make_spec();
-const GameLayout g_game_layout = make_layout();
+const GameSpec g_game_spec = test_game_spec("GlueMachine", entry_hook);
+const GameLayout g_game_layout = test_game_layout();
 
 namespace {
 
