@@ -123,8 +123,25 @@ void wire_host_fields() {
 
 // ---- row delivery --------------------------------------------------------------
 
+// Indices to ARGB through the row palette, eight indices a step from one
+// register and two pixels a store (locals: the stores could alias the record).
 void convert_row(NativeRow* nr) {
-  for (int i = 0; i < nr->count; ++i) nr->argb[i] = s_cram_argb[nr->idx[i]];
+  const uint8_t* idx = nr->idx;
+  uint32_t* argb = nr->argb;
+  const uint32_t* pal = s_cram_argb;
+  const int count = nr->count;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t ix;
+    std::memcpy(&ix, idx + i, 8);
+    uint64_t pairs[4];
+    pairs[0] = uint64_t(pal[ix & 0xFF]) | uint64_t(pal[(ix >> 8) & 0xFF]) << 32;
+    pairs[1] = uint64_t(pal[(ix >> 16) & 0xFF]) | uint64_t(pal[(ix >> 24) & 0xFF]) << 32;
+    pairs[2] = uint64_t(pal[(ix >> 32) & 0xFF]) | uint64_t(pal[(ix >> 40) & 0xFF]) << 32;
+    pairs[3] = uint64_t(pal[(ix >> 48) & 0xFF]) | uint64_t(pal[ix >> 56]) << 32;
+    std::memcpy(argb + i, pairs, sizeof pairs);
+  }
+  for (; i < count; ++i) argb[i] = pal[idx[i]];
   nr->argb_ready = 1;
 }
 
