@@ -30,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -122,54 +121,17 @@ std::string explain(const std::string& group, const VecTest& t, const StepOperat
   return "";
 }
 
+// Cycle differences by the opcode's mode field.
+std::string cycle_key(const VecTest& t) {
+  char key[16];
+  snprintf(key, sizeof key, "mode %u", (vec_opcode(t) >> 3) & 7);
+  return key;
+}
+
 class MoveVectors : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(MoveVectors, MatchesFinalStateOrReasoned) {
-  const VectorGroup& g = kMoveVectorGroups[GetParam()];
-  std::vector<VecTest> tests;
-  std::string error;
-  ASSERT_TRUE(vec_read_file(std::string(kMoveVectorDir) + "/" + g.file, &tests, &error)) << error;
-  static VecBus* bus = new VecBus;
-  unsigned passed = 0, failed = 0, accepted = 0, address_errors = 0, traced = 0, shown = 0;
-  std::map<std::string, unsigned> rules;
-  std::map<std::string, unsigned> cycles;  // listed, not failed: the row rules fix some values
-  size_t k = 0;
-  for (const VecTest& t : tests) {
-    ASSERT_LT(k, *g.row_count) << g.label << ": more vectors than generated rows; rebuild";
-    const StepOperation& row = g.rows[k++];
-    ASSERT_EQ(row.pc, (t.initial.pc - 4) & 0xFFFFFF) << t.name;
-    if (vec_address_error(t)) {
-      address_errors++;
-      continue;
-    }
-    VecRun r = vec_run(*bus, row, t);
-    vec_clear(*bus, t);
-    if (r.traced) traced++;
-    std::string rule = r.diffs.empty() ? "" : explain(g.label, t, row, r);
-    if ((r.diffs.empty() || !rule.empty()) && r.cpu.cycles != t.cycles) {
-      char key[64];
-      snprintf(key, sizeof key, "mode %u: %llu here, %u in the vectors", (vec_opcode(t) >> 3) & 7,
-               (unsigned long long)r.cpu.cycles, t.cycles);
-      cycles[key]++;
-    }
-    if (r.diffs.empty()) {
-      passed++;
-    } else if (!rule.empty()) {
-      accepted++;
-      rules[rule]++;
-    } else {
-      failed++;
-      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << vec_describe(r.diffs);
-    }
-  }
-  EXPECT_EQ(k, *g.row_count) << g.label << ": fewer vectors than generated rows";
-  for (const auto& c : cycles) printf("%s: cycles %s (%u tests)\n", g.label, c.first.c_str(), c.second);
-  for (const auto& rule : rules) printf("%s: %u differences reasoned as \"%s\"\n", g.label, rule.second, rule.first.c_str());
-  if (address_errors) printf("%s: %u address-error vectors not run (no exception frame by design)\n", g.label, address_errors);
-  if (traced) printf("%s: %u vectors with T set run with T clear (the suite does not trace)\n", g.label, traced);
-  printf("%s: %u with reasoned differences\n", g.label, accepted);
-  printf("%s: %u passed, %u failed\n", g.label, passed, failed);
-  EXPECT_EQ(failed, 0u);
+  vec_run_reasoned_group(kMoveVectorGroups[GetParam()], kMoveVectorDir, explain, cycle_key);
 }
 
 std::string group_name(const ::testing::TestParamInfo<size_t>& info) {

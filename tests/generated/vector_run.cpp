@@ -1,8 +1,11 @@
 // Vector runner over a flat test memory (see vector_run.h).
 #include "tests/generated/vector_run.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -130,4 +133,54 @@ std::string vec_describe(const std::vector<VecDiff>& diffs) {
     s += buf;
   }
   return s;
+}
+
+void vec_run_reasoned_group(const VectorGroup& g, const char* dir, VecExplainFn explain, VecCycleKeyFn cycle_key) {
+  std::vector<VecTest> tests;
+  std::string error;
+  ASSERT_TRUE(vec_read_file(std::string(dir) + "/" + g.file, &tests, &error)) << error;
+  static VecBus* bus = new VecBus;
+  unsigned passed = 0, failed = 0, accepted = 0, address_errors = 0, traced = 0, shown = 0;
+  std::map<std::string, unsigned> rules;
+  // Listed, not failed: the row rules fix some times on purpose.
+  std::map<std::string, unsigned> cycles;
+  size_t k = 0;
+  for (const VecTest& t : tests) {
+    if (!vec_selected(t, g.mask, g.value)) continue;
+    ASSERT_LT(k, *g.row_count) << g.label << ": more vectors than generated rows; rebuild";
+    const StepOperation& row = g.rows[k++];
+    ASSERT_EQ(row.pc, (t.initial.pc - 4) & 0xFFFFFF) << t.name;
+    ASSERT_EQ(row.words[0], vec_opcode(t)) << t.name;
+    if (vec_address_error(t)) {
+      address_errors++;
+      continue;
+    }
+    VecRun r = vec_run(*bus, row, t);
+    vec_clear(*bus, t);
+    if (r.traced) traced++;
+    std::string rule = r.diffs.empty() ? "" : explain(g.label, t, row, r);
+    if ((r.diffs.empty() || !rule.empty()) && r.cpu.cycles != t.cycles) {
+      char key[160];
+      snprintf(key, sizeof key, "%s: %llu here, %u in the vectors", cycle_key(t).c_str(),
+               (unsigned long long)r.cpu.cycles, t.cycles);
+      cycles[key]++;
+    }
+    if (r.diffs.empty()) {
+      passed++;
+    } else if (!rule.empty()) {
+      accepted++;
+      rules[rule]++;
+    } else {
+      failed++;
+      if (shown++ < 10) ADD_FAILURE() << g.label << " " << t.name << ":" << vec_describe(r.diffs);
+    }
+  }
+  EXPECT_EQ(k, *g.row_count) << g.label << ": fewer vectors than generated rows";
+  for (const auto& c : cycles) printf("%s: cycles %s (%u tests)\n", g.label, c.first.c_str(), c.second);
+  for (const auto& rule : rules) printf("%s: %u differences reasoned as \"%s\"\n", g.label, rule.second, rule.first.c_str());
+  if (address_errors) printf("%s: %u address-error vectors not run (no exception frame by design)\n", g.label, address_errors);
+  if (traced) printf("%s: %u vectors with T set run with T clear (the suite does not trace)\n", g.label, traced);
+  printf("%s: %u with reasoned differences\n", g.label, accepted);
+  printf("%s: %u passed, %u failed\n", g.label, passed, failed);
+  EXPECT_EQ(failed, 0u);
 }
