@@ -45,9 +45,13 @@ static void regions_clear(StepCpu* cpu) {
   cpu->write_region = StepRegion{0, 0, nullptr};
 }
 
+// Stores only when tracking was on: the per-instruction path stays free of
+// stores that change nothing.
 static void tracking_off(StepCpu* cpu) {
-  if (cpu->tracking) regions_clear(cpu);
-  cpu->tracking = 0;
+  if (cpu->tracking) {
+    regions_clear(cpu);
+    cpu->tracking = 0;
+  }
 }
 
 // Latches a fault; inside an instruction it does not return.
@@ -136,8 +140,10 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
   return true;
 }
 
-uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
-  address &= ADDRESS_MASK;
+// The full protocol of each access; the public accessors below take a short
+// way when nothing but the slot call can happen (no tracking, a slot, an
+// aligned word) and come here otherwise.
+static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
   StepRead8Fn slot = cpu->bus_table.read8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -148,8 +154,7 @@ uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
   return value;
 }
 
-uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address) {
-  address &= ADDRESS_MASK;
+static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
   StepRead16Fn slot = cpu->bus_table.read16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -161,18 +166,9 @@ uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address) {
   return value;
 }
 
-uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address) {
-  uint32_t high = m68k_step_read16(cpu, address);
-  if (cpu->fault) return high << 16;  // outside an instruction: keep the first fault
-  uint32_t low = m68k_step_read16(cpu, address + 2);
-  return high << 16 | low;
-}
-
-void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
-  address &= ADDRESS_MASK;
+static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
   StepWrite8Fn slot = cpu->bus_table.write8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return;
-  uint8_t byte = static_cast<uint8_t>(value);
   if (cpu->tracking) {
     if (uint8_t* p = data_pointer(cpu, address, 1, 1)) {
       p[0] = byte;
@@ -182,11 +178,9 @@ void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
   bus_access(cpu, address, 1, [&] { return slot(cpu->user, address, byte); });
 }
 
-void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {
-  address &= ADDRESS_MASK;
+static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
   StepWrite16Fn slot = cpu->bus_table.write16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return;
-  uint16_t word = static_cast<uint16_t>(value);
   if (cpu->tracking) {
     if (uint8_t* p = data_pointer(cpu, address, 2, 1)) {
       p[0] = static_cast<uint8_t>(word >> 8);
@@ -197,10 +191,78 @@ void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {
   bus_access(cpu, address, 1, [&] { return slot(cpu->user, address, word); });
 }
 
+// After a slot answered `status` (other than 1) to a call made with tracking
+// off: the rest of the wait-and-retry protocol. Out of line, so the short ways
+// below stay small.
+static void read8_retry(StepCpu* cpu, uint32_t address, StepRead8Fn slot, uint8_t* value, int status) {
+  bus_resolve(cpu, address, 0, [&] { return slot(cpu->user, address, value); }, status);
+}
+static void read16_retry(StepCpu* cpu, uint32_t address, StepRead16Fn slot, uint16_t* value, int status) {
+  bus_resolve(cpu, address, 0, [&] { return slot(cpu->user, address, value); }, status);
+}
+static void write8_retry(StepCpu* cpu, uint32_t address, StepWrite8Fn slot, uint8_t byte, int status) {
+  bus_resolve(cpu, address, 1, [&] { return slot(cpu->user, address, byte); }, status);
+}
+static void write16_retry(StepCpu* cpu, uint32_t address, StepWrite16Fn slot, uint16_t word, int status) {
+  bus_resolve(cpu, address, 1, [&] { return slot(cpu->user, address, word); }, status);
+}
+
+// Short ways: the slot is called as bus_access would call it with tracking
+// off; an answer other than 1 continues through the wait-and-retry protocol.
+static inline uint32_t read16_direct(StepCpu* cpu, uint32_t address) {
+  address &= ADDRESS_MASK;
+  StepRead16Fn slot = cpu->bus_table.read16;
+  if (!slot || (address & 1) || cpu->tracking) return read16_full(cpu, address);
+  uint16_t value = 0;
+  int status = slot(cpu->user, address, &value);
+  if (status != 1) read16_retry(cpu, address, slot, &value, status);
+  return value;
+}
+
+static inline void write16_direct(StepCpu* cpu, uint32_t address, uint16_t word) {
+  address &= ADDRESS_MASK;
+  StepWrite16Fn slot = cpu->bus_table.write16;
+  if (!slot || (address & 1) || cpu->tracking) return write16_full(cpu, address, word);
+  int status = slot(cpu->user, address, word);
+  if (status != 1) write16_retry(cpu, address, slot, word, status);
+}
+
+uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
+  address &= ADDRESS_MASK;
+  StepRead8Fn slot = cpu->bus_table.read8;
+  if (!slot || cpu->tracking) return read8_full(cpu, address);
+  uint8_t value = 0;
+  int status = slot(cpu->user, address, &value);
+  if (status != 1) read8_retry(cpu, address, slot, &value, status);
+  return value;
+}
+
+uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address) { return read16_direct(cpu, address); }
+
+uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address) {
+  uint32_t high = read16_direct(cpu, address);
+  if (cpu->fault) return high << 16;  // outside an instruction: keep the first fault
+  uint32_t low = read16_direct(cpu, address + 2);
+  return high << 16 | low;
+}
+
+void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
+  address &= ADDRESS_MASK;
+  uint8_t byte = static_cast<uint8_t>(value);
+  StepWrite8Fn slot = cpu->bus_table.write8;
+  if (!slot || cpu->tracking) return write8_full(cpu, address, byte);
+  int status = slot(cpu->user, address, byte);
+  if (status != 1) write8_retry(cpu, address, slot, byte, status);
+}
+
+void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {
+  write16_direct(cpu, address, static_cast<uint16_t>(value));
+}
+
 void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value) {
-  m68k_step_write16(cpu, address, value >> 16);
+  write16_direct(cpu, address, static_cast<uint16_t>(value >> 16));
   if (cpu->fault) return;
-  m68k_step_write16(cpu, address + 2, value & 0xFFFF);
+  write16_direct(cpu, address + 2, static_cast<uint16_t>(value & 0xFFFF));
 }
 
 uint32_t m68k_step_fetch16(StepCpu* cpu, uint32_t address) {
@@ -399,15 +461,13 @@ static bool words_equal(const uint16_t* words, uint32_t n, const uint8_t* bytes)
   return true;
 }
 
-static bool words_match(StepCpu* cpu, const StepOperation* row) {
+// Validation through the fetch slot, one call per word.
+static bool words_fetched_match(StepCpu* cpu, const StepOperation* row) {
   uint32_t pc = cpu->pc;
   uint32_t n = row->word_count;
-  if (cpu->code_span && !(pc & 1) && pc < ADDRESS_END && pc + 2 * n <= ADDRESS_END) {
-    if (const uint8_t* bytes = cpu->code_span(cpu->user, pc, 2 * n)) return words_equal(row->words, n, bytes);
-  }
   if (pc & 1) return m68k_step_fetch16(cpu, pc) == row->words[0];  // faults with 4
-  // The hot path of every instruction: the fetch slot is called directly (tracking
-  // is off here); an answer other than 1 continues through the full protocol.
+  // The fetch slot is called directly (tracking is off here); an answer other
+  // than 1 continues through the full protocol.
   StepRead16Fn fetch = cpu->bus_table.fetch16;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t address = (pc + 2 * i) & ADDRESS_MASK;
@@ -420,9 +480,24 @@ static bool words_match(StepCpu* cpu, const StepOperation* row) {
   return true;
 }
 
-// The common body of the execute operations; row may be null only for the live form.
-static int execute_operation(StepCpu* cpu, const StepOperation* row, StepFunction step, int track,
-                             int skip_validation) {
+// The hot path of every instruction. word_count is 1-11 here (row_usable), so
+// an even pc whose words end at or below $1000000 also lies below it.
+static inline bool words_match(StepCpu* cpu, const StepOperation* row) {
+  const uint32_t pc = cpu->pc;
+  const uint32_t n = row->word_count;
+  if (StepCodeSpanFn span = cpu->code_span) {
+    if (!(pc & 1) && static_cast<uint64_t>(pc) + 2 * n <= ADDRESS_END) {
+      if (const uint8_t* bytes = span(cpu->user, pc, 2 * n)) return words_equal(row->words, n, bytes);
+    }
+  }
+  return words_fetched_match(cpu, row);
+}
+
+// The common body of the execute operations; row may be null only for the live
+// form. The two flags are template arguments so that each operation gets its
+// own copy with the tests it does not need folded away.
+template <bool track, bool skip_validation>
+static int execute_operation(StepCpu* cpu, const StepOperation* row, StepFunction step) {
   if (cpu->jump) return STEP_REENTERED;
   if (cpu->fault) return cpu->fault;  // a latched fault repeats until reset
   if (cpu->stopped) return STEP_STOPPED;
@@ -448,7 +523,8 @@ static int execute_operation(StepCpu* cpu, const StepOperation* row, StepFunctio
       cpu->pc = (cpu->pc + 2) & ADDRESS_MASK;
       cpu->insn_cycles = 4;
     }
-    cpu->tracking = (track && cpu->data_region && !(sr_before & SR_T)) ? 1 : 0;
+    // tracking is 0 here (tracking_off above).
+    if (track && cpu->data_region && !(sr_before & SR_T)) cpu->tracking = 1;
     step(cpu);
     tracking_off(cpu);
     // Trace follows an instruction that ran with T set and took no exception itself.
@@ -474,7 +550,7 @@ static int execute_operation(StepCpu* cpu, const StepOperation* row, StepFunctio
 }
 
 int m68k_step_execute(StepCpu* cpu, const StepOperation* row) {
-  return execute_operation(cpu, row, row ? row->step : nullptr, 0, 0);
+  return execute_operation<false, false>(cpu, row, row ? row->step : nullptr);
 }
 
 // ---- Module search ------------------------------------------------------------
@@ -502,7 +578,7 @@ int m68k_step_module_execute(StepCpu* cpu, const StepModule* module) {
   if (cpu->jump) return STEP_REENTERED;
   const StepOperation* row = m68k_step_module_find(module, cpu->pc);
   if (!row) return STEP_NOT_HANDLED;
-  return execute_operation(cpu, row, row->step, 0, 0);
+  return execute_operation<false, false>(cpu, row, row->step);
 }
 
 int m68k_step_module_valid(const StepModule* module) {
@@ -525,15 +601,16 @@ int m68k_step_module_valid(const StepModule* module) {
 // ---- Further execute variants -----------------------------------------------------
 
 int m68k_step_execute_tracked(StepCpu* cpu, const StepOperation* row) {
-  return execute_operation(cpu, row, row ? row->step : nullptr, 1, 0);
+  return execute_operation<true, false>(cpu, row, row ? row->step : nullptr);
 }
 
 int m68k_step_execute_validated(StepCpu* cpu, const StepOperation* row, int track) {
-  return execute_operation(cpu, row, row ? row->step : nullptr, track, 1);
+  return track ? execute_operation<true, true>(cpu, row, row ? row->step : nullptr)
+               : execute_operation<false, true>(cpu, row, row ? row->step : nullptr);
 }
 
 int m68k_step_execute_live(StepCpu* cpu, StepFunction step) {
-  return execute_operation(cpu, nullptr, step, 0, 1);
+  return execute_operation<false, true>(cpu, nullptr, step);
 }
 
 // Checks 1-3 of every execute operation; STEP_EXECUTED means "go on".

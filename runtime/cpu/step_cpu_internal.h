@@ -20,5 +20,9 @@ enum : uint32_t { STEP_CACHE_SLOTS = 1024 };
 
 // Entry index of a (module, pc) pair; pcs two bytes apart are neighbours.
 uint32_t vask_step_cache_index(const StepModule* module, uint32_t pc);
+// The lookup cache's miss: searches module (non-null, with rows) for the row
+// at the CPU's pc; none: 1, the entry untouched; else fills the entry and
+// runs the row with m68k_step_execute.
+int vask_step_cache_miss(StepCpu* cpu, const StepModule* module);
 // The entry at index (below STEP_CACHE_SLOTS), for inspection.
 StepCacheEntry vask_step_cache_entry(uint32_t index);
