@@ -58,9 +58,9 @@ static void bus_watchdog(uint32_t address, int is_write) {
 
 static inline void prologue(uint32_t address, uint8_t kind) {
   if (++s_watchdog_counter == GLUE_BUS_WATCHDOG) bus_watchdog(address, kind >= GLUE_W8);
-  GlueBusRingEntry& e = s_bus_ring[s_bus_ring_head % GLUE_BUS_RING];
-  e.address = address;
-  e.kind = kind;
+  // One store for the entry (its padding bytes become zero).
+  const GlueBusRingEntry e = {address, kind};
+  memcpy(&s_bus_ring[s_bus_ring_head % GLUE_BUS_RING], &e, sizeof e);
   s_bus_ring_head += 1;
   s_bus_ring_total += 1;
 }
@@ -99,7 +99,7 @@ static inline void spin_detect(uint32_t address) {
   }
   if (address != s_spin_addr) {
     s_spin_addr = address;
-    s_spin_count = 1;
+    if (s_spin_count != 1) s_spin_count = 1;
     return;
   }
   if (++s_spin_count > GLUE_DETECTOR_LIMIT) {
