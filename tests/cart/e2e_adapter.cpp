@@ -30,6 +30,10 @@ enum : uint32_t {
 
 StepCpu s_main_cpu;
 int s_cached_lookup = 1;
+// 1 when the ROM module passed m68k_step_module_valid at start: it then has
+// no row outside its span, and a pc there (the work-RAM routine) need not be
+// searched for in it.
+int s_rom_module_valid;
 uint64_t s_irq_instructions;
 
 int bus_read8(void*, uint32_t address, uint8_t* out) {
@@ -67,13 +71,30 @@ int bus_ack_interrupt(void*, int level) {
 const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_fetch16, nullptr, bus_ack_interrupt,
                       nullptr};
 
+// The register file between g_cpu and a step CPU (76 bytes): D0-A7 as one
+// block, the rest field by field at the widths the step code stores them. A
+// wide load of SR and PC right after the instruction's own 16-bit SR and
+// 32-bit PC stores cannot take its data from them and waits for them to drain,
+// which cost more than the copy; the volatile loads keep the compiler from
+// merging the fields again.
+template <class To, class From>
+inline void copy_registers(To* to, const From* from) {
+  static_assert(offsetof(M68kCpu, sr) == 64 && sizeof(M68kCpu) == STEP_CPU_REGISTER_BLOCK);
+  memcpy(to, from, 64);  // D0-D7, A0-A7
+  const volatile From* src = from;
+  to->sr = src->sr;
+  to->sr_pad = src->sr_pad;
+  to->pc = src->pc;
+  to->usp = src->usp;
+}
+
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
 }
 
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
-  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  copy_registers(cpu, &g_cpu);
   const uint32_t start = (uint32_t)cpu->cycles;
   if (cpu == &s_main_cpu) {
     // The step path owns the interrupts: a latched level becomes a real
@@ -84,12 +105,15 @@ int retire(void* user, uint32_t* cycles) {
         fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", (unsigned)level, (unsigned)cpu->fault);
         return 0;
       }
-      memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+      copy_registers(&g_cpu, cpu);
     }
   }
-  int result = lookup(cpu, &gamestep_module);
+  const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
+  int result = STEP_NOT_HANDLED;
+  if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
+    result = lookup(cpu, &gamestep_module);
   if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
-  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+  copy_registers(&g_cpu, cpu);
   if (result == STEP_EXECUTED) {
     *cycles = (uint32_t)cpu->cycles - start;
     return 1;
@@ -134,6 +158,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
 
 [[noreturn]] void entry(void) {
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
   vask_step_cache_clear();
   m68k_step_init(&s_main_cpu, &kBus, nullptr);
   m68k_step_code_span(&s_main_cpu, code_span);
