@@ -1,6 +1,6 @@
 # Tests of the arithmetic, logic, shift, rotate and bit step bodies. Needs the
 # targets and functions of this folder's CMakeLists (vask_vector_rows,
-# vector_file.cpp, vector_run.cpp, vask_vector_group_module) and
+# vector_file.cpp, vector_run.cpp, vask_vector_groups) and
 # vask_generate_step_module: include it at the end of that file.
 #
 # vask_arith_edge / vask_shift_edge: edge-case tables and exhaustive checks on
@@ -26,54 +26,7 @@ vask_gtest(vask_shift_edge
   LABELS generated)
 
 # <file> [<mask> <value>] per group, as in vector_groups.txt.
-set(_as_groups "ABCD.bin.gz" "SBCD.bin.gz")
-set(_as_vec "${VASK_TESTDATA_DIR}/m68000")
-set(_as_decls "")
-set(_as_entries "")
-set(_as_libs "")
-set(_as_count 0)
-if(IS_DIRECTORY "${_as_vec}")
-  foreach(_as_line IN LISTS _as_groups)
-    string(REPLACE " " ";" _as_f "${_as_line}")
-    list(LENGTH _as_f _as_nf)
-    list(GET _as_f 0 _as_file)
-    set(_as_mask 0)
-    set(_as_value 0)
-    if(_as_nf EQUAL 3)
-      list(GET _as_f 1 _as_mask)
-      list(GET _as_f 2 _as_value)
-    endif()
-    string(REGEX REPLACE "\\.bin\\.gz$" "" _as_stem "${_as_file}")
-    string(MAKE_C_IDENTIFIER "av_${_as_stem}_${_as_mask}_${_as_value}" _as_prefix)
-    string(TOLOWER "${_as_prefix}" _as_prefix)
-    set(_as_label "${_as_stem}")
-    if(NOT _as_mask STREQUAL "0")
-      set(_as_label "${_as_stem} ${_as_mask}=${_as_value}")
-    endif()
-    vask_vector_group_module(${_as_prefix} ${_as_vec}/${_as_file} ${_as_mask} ${_as_value})
-    list(APPEND _as_libs ${_as_prefix})
-    string(APPEND _as_decls "extern const StepOperation ${_as_prefix}_rows[];\nextern const uint64_t ${_as_prefix}_row_count;\n")
-    string(APPEND _as_entries "    {\"${_as_label}\", \"${_as_file}\", 0x${_as_mask}u, 0x${_as_value}u, ${_as_prefix}_rows, &${_as_prefix}_row_count},\n")
-    math(EXPR _as_count "${_as_count} + 1")
-  endforeach()
-endif()
-if(_as_count EQUAL 0)
-  set(_as_entries "    {\"\", \"\", 0u, 0u, nullptr, nullptr},\n")
-endif()
-set(_as_registry ${CMAKE_CURRENT_BINARY_DIR}/arith_vector_groups.gen.cpp)
-file(CONFIGURE OUTPUT ${_as_registry} CONTENT
-"// Vector groups of the arithmetic and shift runner (configured from arith_shift.cmake).
-#include \"tests/generated/vector_groups.h\"
-
-${_as_decls}
-extern const VectorGroup kArithVectorGroups[];
-extern const size_t kArithVectorGroupCount;
-extern const char* const kArithVectorDir;
-const VectorGroup kArithVectorGroups[] = {
-${_as_entries}};
-const size_t kArithVectorGroupCount = ${_as_count};
-const char* const kArithVectorDir = \"${_as_vec}\";
-")
+vask_vector_groups(av Arith arith_shift.cmake _as_registry _as_libs "ABCD.bin.gz" "SBCD.bin.gz")
 
 vask_gtest(vask_arith_vectors
   SOURCES ${_as_dir}/arith_vectors_test.cpp ${_as_dir}/vector_file.cpp ${_as_dir}/vector_run.cpp ${_as_registry}
