@@ -71,30 +71,13 @@ int bus_ack_interrupt(void*, int level) {
 const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_fetch16, nullptr, bus_ack_interrupt,
                       nullptr};
 
-// The register file between g_cpu and a step CPU (76 bytes): D0-A7 as one
-// block, the rest field by field at the widths the step code stores them. A
-// wide load of SR and PC right after the instruction's own 16-bit SR and
-// 32-bit PC stores cannot take its data from them and waits for them to drain,
-// which cost more than the copy; the volatile loads keep the compiler from
-// merging the fields again.
-template <class To, class From>
-inline void copy_registers(To* to, const From* from) {
-  static_assert(offsetof(M68kCpu, sr) == 64 && sizeof(M68kCpu) == STEP_CPU_REGISTER_BLOCK);
-  memcpy(to, from, 64);  // D0-D7, A0-A7
-  const volatile From* src = from;
-  to->sr = src->sr;
-  to->sr_pad = src->sr_pad;
-  to->pc = src->pc;
-  to->usp = src->usp;
-}
-
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
 }
 
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
-  copy_registers(cpu, &g_cpu);
+  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
   const uint32_t start = (uint32_t)cpu->cycles;
   if (cpu == &s_main_cpu) {
     // The step path owns the interrupts: a latched level becomes a real
@@ -105,7 +88,7 @@ int retire(void* user, uint32_t* cycles) {
         fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", (unsigned)level, (unsigned)cpu->fault);
         return 0;
       }
-      copy_registers(&g_cpu, cpu);
+      memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
     }
   }
   const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
@@ -113,7 +96,7 @@ int retire(void* user, uint32_t* cycles) {
   if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
     result = lookup(cpu, &gamestep_module);
   if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
-  copy_registers(&g_cpu, cpu);
+  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
   if (result == STEP_EXECUTED) {
     *cycles = (uint32_t)cpu->cycles - start;
     return 1;
