@@ -300,29 +300,52 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
   uint32_t row_addr = (s.base + (y >> s.th_shift) * s.wc * 2) & 0xFFFF;
   uint32_t fine = y & th_mask;
   uint32_t x = (uint32_t)px & width_mask;
-  // Name table bases are even, so an entry's two bytes never wrap apart.
-  auto entry_at = [vram, row_addr](uint32_t at) {
-    uint16_t raw;
-    std::memcpy(&raw, vram + ((row_addr + (at >> 3) * 2) & 0xFFFF), 2);
-    return (uint32_t)(uint16_t)(raw << 8 | raw >> 8);  // big-endian word
-  };
+  const uint32_t wc = s.wc;
+  // A name entry as stored (byte-swapped on this host); name table bases are
+  // even, so an entry's two bytes never wrap apart.
+  auto entry_addr = [row_addr](uint32_t at) { return (row_addr + (at >> 3) * 2) & 0xFFFF; };
+  auto swap16 = [](uint16_t raw) { return (uint32_t)(uint16_t)(raw << 8 | raw >> 8); };
+  uint16_t raw;
+  std::memcpy(&raw, vram + entry_addr(x), 2);
+  uint64_t tile = tile_lanes(vram, swap16(raw), fine, th_mask, pattern_bytes);
   int first = (int)(x & 7);
-  uint32_t entry = entry_at(x);
-  uint64_t tile = tile_lanes(vram, entry, fine, th_mask, pattern_bytes);
   uint64_t v = tile >> (8 * first);
   std::memcpy(out, &v, 8);
   int done = 8 - first;
   out += done;
   n -= done;
   x = (x + (uint32_t)done) & width_mask;
-  for (; n > 0; n -= 8, out += 8, x = (x + 8) & width_mask) {
-    // Runs of the same name entry (empty areas, fills) reuse the row.
-    uint32_t next = entry_at(x);
-    if (next != entry) {
-      entry = next;
-      tile = tile_lanes(vram, entry, fine, th_mask, pattern_bytes);
+  while (n > 0) {
+    uint32_t at = entry_addr(x);
+    uint16_t next;
+    std::memcpy(&next, vram + at, 2);
+    if (next != raw) {
+      raw = next;
+      tile = tile_lanes(vram, swap16(raw), fine, th_mask, pattern_bytes);
+      std::memcpy(out, &tile, 8);
+      out += 8;
+      n -= 8;
+      x = (x + 8) & width_mask;
+      continue;
+    }
+    if (n >= 32 && (x >> 3) + 4 <= wc && at + 8 <= 0x10000) {
+      // Inside a run of the same entry (empty areas, fills): four tiles at a
+      // time while the next four entries repeat it.
+      uint64_t four;
+      std::memcpy(&four, vram + at, 8);
+      if (four == raw * 0x0001000100010001ull) {
+        uint64_t tiles[4] = {tile, tile, tile, tile};
+        std::memcpy(out, tiles, 32);
+        out += 32;
+        n -= 32;
+        x = (x + 32) & width_mask;
+        continue;
+      }
     }
     std::memcpy(out, &tile, 8);
+    out += 8;
+    n -= 8;
+    x = (x + 8) & width_mask;
   }
 }
 
@@ -563,12 +586,15 @@ inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
   // Flags in bit 7 of each lane: a layer byte's opaque bit (6) shifted up,
   // its priority bit (7) in place.
   uint64_t b_op = (b << 1) & kLanesHi;
-  uint64_t b_hi = b_op & b;
-  // A wins when opaque, unless it is low and B is high.
-  uint64_t a_wins = (a << 1) & (a | ~b_hi) & kLanesHi;
   const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
   uint64_t res = blend(kLanes1 * in->backdrop, b & colour, (b_op >> 7) * 0xFF);
-  res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
+  // Empty stretches of plane A (transparent low tiles) are common.
+  if (a != 0) {
+    uint64_t b_hi = b_op & b;
+    // A wins when opaque, unless it is low and B is high.
+    uint64_t a_wins = (a << 1) & (a | ~b_hi) & kLanesHi;
+    res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
+  }
   if constexpr (!kSH) return res;
   // Shadowed unless either plane's tile has its priority bit.
   return res | ((~(a | b) & kLanesHi) >> 1);
