@@ -58,9 +58,9 @@ static void bus_watchdog(uint32_t address, int is_write) {
 
 static inline void prologue(uint32_t address, uint8_t kind) {
   if (++s_watchdog_counter == GLUE_BUS_WATCHDOG) bus_watchdog(address, kind >= GLUE_W8);
-  // One store for the entry (its padding bytes become zero).
-  const GlueBusRingEntry e = {address, kind};
-  memcpy(&s_bus_ring[s_bus_ring_head % GLUE_BUS_RING], &e, sizeof e);
+  GlueBusRingEntry& e = s_bus_ring[s_bus_ring_head % GLUE_BUS_RING];
+  e.address = address;
+  e.kind = kind;
   s_bus_ring_head += 1;
   s_bus_ring_total += 1;
 }
