@@ -547,35 +547,36 @@ inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
 template <bool kSH>
 inline uint64_t compose8(const GvdpComposeInput* in, int p) {
   uint64_t a = load8(in->a + p), b = load8(in->b + p);
-  uint64_t so = lane_mask(load8(in->spr_op + p), 0);
-  uint64_t shi = lane_mask(load8(in->spr_hi + p), 0);
   uint64_t si = load8(in->spr_idx + p);
-  uint64_t a_op = lane_mask(a, 6), a_pri = lane_mask(a, 7);
-  uint64_t b_op = lane_mask(b, 6), b_pri = lane_mask(b, 7);
-  uint64_t a_hi = a_op & a_pri, b_hi = b_op & b_pri, s_hi = so & shi;
+  // Flags in bit 7 of each lane: a layer byte's opaque bit (6) shifted up and
+  // its priority bit (7) in place; bit 0 of the sprite buffers shifted up.
+  uint64_t a_op = (a << 1) & kLanesHi, a_pri = a & kLanesHi;
+  uint64_t b_op = (b << 1) & kLanesHi, b_pri = b & kLanesHi;
+  uint64_t s_op = (load8(in->spr_op + p) << 7) & kLanesHi;
+  uint64_t s_pri = (load8(in->spr_hi + p) << 7) & kLanesHi;
+  uint64_t a_hi = a_op & a_pri, b_hi = b_op & b_pri, s_hi = s_op & s_pri;
+  // The winner: sprite high > A high > B high > sprite low > A low > B low.
+  uint64_t s_wins = s_hi | (s_op & ~(a_hi | b_hi));
+  uint64_t a_wins = ~s_wins & (a_hi | (a_op & ~b_hi));
+  uint64_t b_wins = ~(s_wins | a_wins) & b_op;
   const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
-
   uint64_t res = kLanes1 * in->backdrop;
-  res = blend(res, b & colour, b_op);
-  res = blend(res, a & colour, a_op);
-  res = blend(res, si, so);
-  res = blend(res, b & colour, b_hi);
-  res = blend(res, a & colour, a_hi);
-  res = blend(res, si, s_hi);
+  res = blend(res, b & colour, (b_wins >> 7) * 0xFF);
+  res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
+  res = blend(res, si, (s_wins >> 7) * 0xFF);
   if constexpr (!kSH) return res;
 
-  uint64_t sh_op = lane_mask(load8(in->shadow_op + p), 0);
-  uint64_t hl_op = lane_mask(load8(in->hilite_op + p), 0);
-  uint64_t any = so | sh_op | hl_op;
+  uint64_t sh_op = (load8(in->shadow_op + p) << 7) & kLanesHi;
+  uint64_t hl_op = (load8(in->hilite_op + p) << 7) & kLanesHi;
+  uint64_t any = s_op | sh_op | hl_op;
   uint64_t plane_pri = a_pri | b_pri;
-  uint64_t high_plane = a_hi | b_hi;
-  uint64_t not_col14 = lane_nonzero7((si & 0x0F0F0F0F0F0F0F0Full) ^ 0x0E0E0E0E0E0E0E0Eull);
-  uint64_t op_applies = shi | ~high_plane;
-  uint64_t shadow = (~any & ~plane_pri) | (sh_op & op_applies) | (so & ~shi & ~plane_pri & not_col14);
+  uint64_t not_col14 = (((si & 0x0F0F0F0F0F0F0F0Full) ^ 0x0E0E0E0E0E0E0E0Eull) + 0x7F7F7F7F7F7F7F7Full) & kLanesHi;
+  uint64_t op_applies = s_pri | ~(a_hi | b_hi);
+  uint64_t shadow = (~any & ~plane_pri) | (sh_op & op_applies) | (s_op & ~s_pri & ~plane_pri & not_col14);
   uint64_t highlight = hl_op & plane_pri & op_applies;
-  // Host colours (193 and up) are left alone.
-  uint64_t cram = ~lane_nonzero7((res >> 6) & 0x0303030303030303ull);
-  return res | (shadow & cram & 0x4040404040404040ull) | (highlight & cram & kLanesHi);
+  // Host colours (193 and up) are left alone: only results below 64 change.
+  uint64_t cram = ~(res | res << 1) & kLanesHi;
+  return res | ((shadow & cram) >> 1) | (highlight & cram);
 }
 
 // The same for eight positions without a sprite colour or operator: only the
