@@ -190,7 +190,7 @@ void m68k_write8(uint32_t address, uint8_t value) {
   glue_budget_check_fast();
   trace_byte(a, value);
   g_hybrid_cycle_counter += 10;
-  gbus_write8(bus(), a, value);
+  if (!gbus_plain_write8(bus(), a, value)) gbus_write8(bus(), a, value);
 }
 
 void m68k_write16(uint32_t address, uint16_t value) {
@@ -200,7 +200,7 @@ void m68k_write16(uint32_t address, uint16_t value) {
   trace_byte(a, (uint8_t)(value >> 8));
   trace_byte(a + 1, (uint8_t)value);
   g_hybrid_cycle_counter += 10;
-  gbus_write16(bus(), a, value);
+  if (!gbus_plain_write16(bus(), a, value)) gbus_write16(bus(), a, value);
 }
 
 void m68k_write32(uint32_t address, uint32_t value) {
@@ -209,8 +209,9 @@ void m68k_write32(uint32_t address, uint32_t value) {
   glue_budget_check_fast();
   for (uint32_t i = 0; i < 4; ++i) trace_byte(a + i, (uint8_t)(value >> (24 - 8 * i)));
   g_hybrid_cycle_counter += 10;
-  gbus_write16(bus(), a, (uint16_t)(value >> 16));
-  gbus_write16(bus(), (a + 2) & 0xFFFFFFu, (uint16_t)value);
+  const uint32_t a2 = (a + 2) & 0xFFFFFFu;
+  if (!gbus_plain_write16(bus(), a, (uint16_t)(value >> 16))) gbus_write16(bus(), a, (uint16_t)(value >> 16));
+  if (!gbus_plain_write16(bus(), a2, (uint16_t)value)) gbus_write16(bus(), a2, (uint16_t)value);
 }
 
 // ---- Tool access ------------------------------------------------------------

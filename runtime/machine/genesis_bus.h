@@ -133,6 +133,11 @@ inline bool gbus_sram_hit(const GenesisBus* bus, uint32_t a);
 // or a work-RAM word ($FF0000 up): true with *out set; false (nothing set)
 // for every other address, which then needs the full decode.
 inline bool gbus_plain_word(const GenesisBus* bus, uint32_t a, uint32_t* out);
+// Word and byte writes to work RAM ($FF0000 up, where the decode's first rule
+// stores them without side effects): done, true; any other address: false,
+// nothing written, the full decode must take it.
+inline bool gbus_plain_write16(const GenesisBus* bus, uint32_t a, uint16_t value);
+inline bool gbus_plain_write8(const GenesisBus* bus, uint32_t a, uint8_t value);
 // Host bytes (guest order) of [a, a + length) when every word read there is
 // a plain ROM or work-RAM word as gbus_plain_word defines them; else null.
 // a is a 24-bit address; a span reaching past $FFFFFF gives null.
@@ -202,6 +207,20 @@ inline bool gbus_plain_word(const GenesisBus* bus, uint32_t a, uint32_t* out) {
     return true;
   }
   return false;
+}
+
+inline bool gbus_plain_write16(const GenesisBus* bus, uint32_t a, uint16_t value) {
+  if (!bus->vdp || a < GBUS_PLAIN_RAM_BASE || a > 0xFFFFFF) return false;
+  g_ram[a & 0xFFFF] = uint8_t(value >> 8);
+  g_ram[(a + 1) & 0xFFFF] = uint8_t(value);
+  return true;
+}
+
+inline bool gbus_plain_write8(const GenesisBus* bus, uint32_t a, uint8_t value) {
+  // The expansion-RAM window, checked first for bytes, never reaches $FF0000.
+  if (!bus->vdp || a < GBUS_PLAIN_RAM_BASE || a > 0xFFFFFF) return false;
+  g_ram[a & 0xFFFF] = value;
+  return true;
 }
 
 inline const uint8_t* gbus_plain_span(const GenesisBus* bus, uint32_t a, uint32_t length) {
