@@ -259,14 +259,6 @@ inline uint64_t spread_row(const uint8_t* pat, uint32_t palette, bool hflip, boo
   return priority ? v | kLanesHi : v;
 }
 
-// Byte order reversed (lane 0 <-> lane 7); compilers turn this into one
-// instruction.
-inline uint64_t reverse_lanes(uint64_t v) {
-  v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
-  v = (v & 0x0000FFFF0000FFFFull) << 16 | ((v >> 16) & 0x0000FFFF0000FFFFull);
-  return v << 32 | v >> 32;
-}
-
 // The eight layer bytes of the tile row a name entry selects, computed on
 // lanes without a branch on its flip, palette or priority bits (they vary
 // from tile to tile). fine is the row within the tile, th_mask the tile
@@ -277,13 +269,8 @@ inline uint64_t tile_lanes(const uint8_t* vram, uint32_t entry, uint32_t fine, u
   // A multiple of 4: the 16-bit wrap never splits the row.
   uint32_t bytes;
   std::memcpy(&bytes, vram + (((entry & 0x7FF) * pattern_bytes + prow * 4) & 0xFFFF), 4);
-  // Byte k of the row to bits 16k..16k+7, then its left (high) nibble to lane
-  // 2k and its right nibble to lane 2k + 1.
-  uint64_t x = bytes;
-  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
-  uint64_t c = ((x >> 4) & 0x000F000F000F000Full) | (x & 0x000F000F000F000Full) << 8;
-  if (entry & 0x0800) c = reverse_lanes(c);
+  uint64_t c = gvdp_pattern_lanes(bytes);
+  if (entry & 0x0800) c = gvdp_reverse_lanes(c);
   uint64_t opaque = ((c + 0x7F7F7F7F7F7F7F7Full) >> 7) & kLanes1;
   uint64_t v = c | opaque * (GVDP_LAYER_OPAQUE | ((entry >> 9) & 0x30));
   return v | (kLanesHi & (0 - (uint64_t)(entry >> 15)));

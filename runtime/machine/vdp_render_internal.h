@@ -18,6 +18,27 @@ inline uint32_t gvdp_be32(const uint8_t* p) {
   return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
+// Lane order reversed (lane 0 <-> lane 7): a horizontally flipped tile row.
+// Compilers turn this into one byte-swap instruction.
+inline uint64_t gvdp_reverse_lanes(uint64_t v) {
+  v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
+  v = (v & 0x0000FFFF0000FFFFull) << 16 | ((v >> 16) & 0x0000FFFF0000FFFFull);
+  return v << 32 | v >> 32;
+}
+
+// A pattern row's eight 4-bit pixels as eight byte lanes, leftmost pixel in
+// lane 0 (the lowest byte). `bytes` holds the row's four bytes in memory
+// order, the first in the low byte (a little-endian load); the left pixel of
+// each byte is its high nibble.
+inline uint64_t gvdp_pattern_lanes(uint32_t bytes) {
+  // Byte k to bits 16k..16k+7, then its high nibble to lane 2k and its low
+  // nibble to lane 2k + 1.
+  uint64_t x = bytes;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+  return ((x >> 4) & 0x000F000F000F000Full) | (x & 0x000F000F000F000Full) << 8;
+}
+
 // A console colour word (bits 1-3 red, 5-7 green, 9-11 blue) as the 9-bit
 // index of the DAC colour tables (b * 64 + g * 8 + r).
 inline uint32_t gvdp_colour9(uint16_t word) {

@@ -37,20 +37,6 @@ namespace {
 constexpr uint64_t kLanes1 = 0x0101010101010101ull;
 constexpr uint64_t kLanesHi = 0x8080808080808080ull;
 
-// For each pattern byte (left pixel in the high nibble) its two pixels as
-// lane bytes, left pixel in the low byte; the flipped table swaps them.
-struct NibbleTables {
-  uint16_t normal[256];
-  uint16_t flipped[256];
-  constexpr NibbleTables() : normal(), flipped() {
-    for (int v = 0; v < 256; ++v) {
-      normal[v] = (uint16_t)((v >> 4) | (v & 15) << 8);
-      flipped[v] = (uint16_t)((v & 15) | (v >> 4) << 8);
-    }
-  }
-};
-constexpr NibbleTables kNibbles;
-
 inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -68,20 +54,6 @@ inline uint64_t lane_nonzero7(uint64_t v) {
   return (((v + 0x7F7F7F7F7F7F7F7Full) & kLanesHi) >> 7) * 0xFF;
 }
 
-// A pattern row's eight colours as lanes, leftmost drawn pixel in lane 0.
-inline uint64_t colour_lanes(uint32_t bits, bool hflip) {
-  const uint16_t* t = hflip ? kNibbles.flipped : kNibbles.normal;
-  uint32_t b0 = bits >> 24, b1 = (bits >> 16) & 0xFF, b2 = (bits >> 8) & 0xFF, b3 = bits & 0xFF;
-  if (hflip) {
-    uint32_t t0 = b0, t1 = b1;
-    b0 = b3;
-    b1 = b2;
-    b2 = t1;
-    b3 = t0;
-  }
-  return (uint64_t)t[b0] | (uint64_t)t[b1] << 16 | (uint64_t)t[b2] << 32 | (uint64_t)t[b3] << 48;
-}
-
 struct SpriteRowContext {
   GenesisVdp* vdp;
   int width;
@@ -91,6 +63,14 @@ struct SpriteRowContext {
   uint32_t pattern_bytes;  // 64 in interlace mode 2, else 32
   int th;          // cell height: 16 in interlace mode 2, else 8
 };
+
+// A pattern row's eight colours as lanes, leftmost drawn pixel in lane 0;
+// bits is the row as a big-endian value (leftmost pixel in the top nibble).
+inline uint64_t colour_lanes(uint32_t bits, bool hflip) {
+  uint32_t bytes = bits >> 24 | (bits >> 8 & 0xFF00) | (bits << 8 & 0xFF0000) | bits << 24;
+  uint64_t c = gvdp_pattern_lanes(bytes);
+  return hflip ? gvdp_reverse_lanes(c) : c;
+}
 
 // The four pattern bytes of one sprite cell row, from VRAM or a host bank.
 uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t pattern,
