@@ -6,9 +6,10 @@
 // plane fetch / composition / rows.
 //
 // The plane fetch and the composition work on byte lanes: a tile row's four
-// pattern bytes become eight layer bytes in one 64-bit value through a lookup
-// table, and the merge evaluates eight positions per step with lane masks.
-// Both rely on a little-endian host (lane 0 = lowest byte = leftmost pixel).
+// pattern bytes become eight layer bytes in one 64-bit value by shifts and
+// masks, and the merge evaluates eight positions per step with lane masks
+// (rows of positions without sprites skip the sprite buffers). Both rely on
+// a little-endian host (lane 0 = lowest byte = leftmost pixel).
 #include <bit>
 #include <cstring>
 
@@ -207,30 +208,6 @@ namespace {
 constexpr uint64_t kLanes1 = 0x0101010101010101ull;
 constexpr uint64_t kLanesHi = 0x8080808080808080ull;
 
-// For each palette and pattern byte (left pixel in the high nibble): the two
-// layer bytes, left pixel in the low byte; opaque pixels carry the opaque bit
-// and the palette. The flipped table has the two pixels swapped.
-// by[hflip << 2 | palette] is the same table chosen by the name entry's bits.
-struct SpreadTables {
-  uint16_t normal[4][256];
-  uint16_t flipped[4][256];
-  uint16_t by[8][256];
-  constexpr SpreadTables() : normal(), flipped(), by() {
-    for (int pal = 0; pal < 4; ++pal) {
-      for (int v = 0; v < 256; ++v) {
-        int left = v >> 4, right = v & 15;
-        int lb = left ? (GVDP_LAYER_OPAQUE | pal << 4 | left) : 0;
-        int rb = right ? (GVDP_LAYER_OPAQUE | pal << 4 | right) : 0;
-        normal[pal][v] = (uint16_t)(lb | rb << 8);
-        flipped[pal][v] = (uint16_t)(rb | lb << 8);
-        by[pal][v] = normal[pal][v];
-        by[4 | pal][v] = flipped[pal][v];
-      }
-    }
-  }
-};
-constexpr SpreadTables kSpread;
-
 struct PlaneSource {
   const uint8_t* vram;
   uint32_t base;        // name table base
@@ -243,21 +220,6 @@ struct PlaneSource {
   bool hd;
   bool host;            // host colour lines active
 };
-
-// Spreads a tile row into eight layer bytes, leftmost pixel in lane 0.
-inline uint64_t spread_row(const uint8_t* pat, uint32_t palette, bool hflip, bool priority) {
-  uint64_t v;
-  if (!hflip) {
-    const uint16_t* t = kSpread.normal[palette];
-    v = (uint64_t)t[pat[0]] | (uint64_t)t[pat[1]] << 16 | (uint64_t)t[pat[2]] << 32 |
-        (uint64_t)t[pat[3]] << 48;
-  } else {
-    const uint16_t* t = kSpread.flipped[palette];
-    v = (uint64_t)t[pat[3]] | (uint64_t)t[pat[2]] << 16 | (uint64_t)t[pat[1]] << 32 |
-        (uint64_t)t[pat[0]] << 48;
-  }
-  return priority ? v | kLanesHi : v;
-}
 
 // The eight layer bytes of the tile row a name entry selects, computed on
 // lanes without a branch on its flip, palette or priority bits (they vary
@@ -363,7 +325,7 @@ void fetch_plane_span(const PlaneSource& s, int px, int py, int n, uint8_t* dst,
     const uint8_t* pat = s.vram + ((pattern * s.pattern_bytes + prow * 4) & 0xFFFF);
     int first = (int)(x & 7);
     int count = 8 - first < n ? 8 - first : n;
-    uint64_t v = spread_row(pat, palette, hflip, priority) >> (8 * first);
+    uint64_t v = tile_lanes(s.vram, entry, fine, th - 1, s.pattern_bytes) >> (8 * first);
     std::memcpy(dst + pos, &v, 8);
     int line = 0;
     if (s.host && palette == 0) line = gvdp_ext_line((int)pattern);
