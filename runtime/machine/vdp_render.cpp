@@ -437,7 +437,10 @@ void fetch_layers(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g, cons
     int vb = (int)(vs[p.per_column ? 2 * c + 1 : 1] & p.vmask);
     int end = x + 16;
     if (!p.per_column) {
-      while (end < screen && chunk_is_window(p, end) == win) end += 16;
+      // Up to where the source changes: only at the window's edge (a
+      // multiple of 16, like x), and never back.
+      bool before_edge = x < p.window_edge;
+      end = (!p.window_row && before_edge && p.window_edge < screen) ? p.window_edge : screen;
     }
     int n = end - x;
     if (win) fetch_plane_span(p.w, x, row, n, a, origin + x, a_host);
