@@ -459,6 +459,7 @@ void fetch_layers(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g, cons
 
   // Bars hold no layer pixels (the last tile's lane store spills into them).
   int right = g.left_bar + g.active;
+  if (g.width == g.active && !p.a.host) return;  // no bars (the usual row)
   std::memset(a, 0, (size_t)g.left_bar);
   std::memset(b, 0, (size_t)g.left_bar);
   std::memset(a + right, 0, (size_t)(g.width - right));
@@ -599,8 +600,10 @@ void gvdp_compose_row(const GvdpComposeInput* input, uint8_t* out) {
   const GvdpComposeInput copy = *input;
   const GvdpComposeInput* in = &copy;
   const int begin = in->left_bar, end = in->left_bar + in->active;
-  std::memset(out, in->bar_color, (size_t)begin);
-  std::memset(out + end, in->bar_color, (size_t)(in->width - end));
+  if (in->width != in->active) {
+    std::memset(out, in->bar_color, (size_t)begin);
+    std::memset(out + end, in->bar_color, (size_t)(in->width - end));
+  }
   if (!in->display_enabled) {
     std::memset(out + begin, in->backdrop, (size_t)in->active);
     return;
