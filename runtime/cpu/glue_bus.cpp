@@ -99,7 +99,7 @@ static inline void spin_detect(uint32_t address) {
   }
   if (address != s_spin_addr) {
     s_spin_addr = address;
-    if (s_spin_count != 1) s_spin_count = 1;
+    s_spin_count = 1;
     return;
   }
   if (++s_spin_count > GLUE_DETECTOR_LIMIT) {

@@ -103,8 +103,7 @@ inline void glue_budget_check_fast(void) {
     const int64_t left = (int64_t)s_chunk_remaining - delta;
     if (left > 0) {
       // Most checks come between two accesses of one instruction and find
-      // nothing to charge; stores of unchanged values are left out (the game
-      // loop is bound by stores, not loads).
+      // nothing to charge; stores of unchanged values are left out.
       if (s_main_cpu_stalls) s_main_cpu_stalls = 0;
       if (delta) s_chunk_remaining = (int32_t)left;
       if (counter != s_chunk_audio_mark) s_chunk_audio_mark = counter;
