@@ -2,6 +2,11 @@
 // row, applies the per-row sprite and dot limits, masking and the chain limit,
 // draws the row's sprite pixels into the per-row buffers, marks the
 // shadow/highlight operators and sets the overflow and collision flags.
+//
+// A sprite column that lies wholly inside the row is drawn on byte lanes,
+// eight positions at once (little-endian host, lane 0 = leftmost); columns
+// cut by the row's edges, host colour lines and HD recording go pixel by
+// pixel. Each pass clears only the positions the previous one wrote.
 #include <cstring>
 
 #include "runtime/machine/vdp.h"
