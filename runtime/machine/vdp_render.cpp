@@ -829,9 +829,16 @@ static void sprite_extent(const GvdpCapturedRow* rec, int* begin, int* end) {
   auto any = [rec](int p) {
     return (rec->sprite_opaque[p] | rec->shadow_ops[p] | rec->highlight_ops[p]) != 0;
   };
+  // Eight positions a step over the empty stretches, then one at a time.
+  auto any8 = [rec](int p) {
+    return (load8(rec->sprite_opaque + p) | load8(rec->shadow_ops + p) |
+            load8(rec->highlight_ops + p)) != 0;
+  };
   int b = 0;
+  while (b + 8 <= n && !any8(b)) b += 8;
   while (b < n && !any(b)) ++b;
   int e = n;
+  while (e - 8 >= b && !any8(e - 8)) e -= 8;
   while (e > b && !any(e - 1)) --e;
   *begin = b;
   *end = e;
