@@ -39,6 +39,22 @@ void gvdp_sprite_buffers_touched(int begin, int end) {
 
 namespace {
 
+// The sprite chain of the attribute table as the last pass walked it: each
+// entry's link, first four bytes and the row span they give (top, height).
+constexpr int kChainMax = 80;
+struct SpriteChain {
+  bool valid;
+  bool interlace2;
+  uint32_t table;
+  int max_chain;
+  int n;
+  uint8_t link[kChainMax];
+  uint32_t head[kChainMax];
+  int16_t top[kChainMax];
+  uint8_t height[kChainMax];
+};
+SpriteChain s_chain;
+
 constexpr uint64_t kLanes1 = 0x0101010101010101ull;
 constexpr uint64_t kLanesHi = 0x8080808080808080ull;
 
@@ -223,44 +239,75 @@ void sprite_render_line(GenesisVdp* vdp, int row, int width, int origin) {
   const uint32_t table = (uint32_t)regs[5] * 512 & 0xFFFF;
   int dots = width;
   int count = 0;
-  int visited = 0;
-  uint32_t link = 0;
-
-  for (;;) {
-    // The entry's first half decides whether the sprite is on the row; the
-    // rest is read only for those that are.
-    const uint8_t* vram = vdp->vram;
-    // An entry starts at a multiple of 8, so its bytes never wrap apart.
-    uint32_t at = (table + link * 8) & 0xFFFF;
+  const uint8_t* vram = vdp->vram;
+  const int top_offset = interlace2 ? 256 : 128;
+  // An entry starts at a multiple of 8, so its bytes never wrap apart.
+  auto head_at = [vram, table](uint32_t link) {
     uint32_t head;
-    std::memcpy(&head, vram + at, 4);  // b0 in the low byte
-    int y = (int)((head & 0xFF) << 8 | ((head >> 8) & 0xFF)) & 0x3FF;
-    uint8_t b2 = (uint8_t)(head >> 16);
-    uint8_t b3 = (uint8_t)(head >> 24);
-    int top = y - (interlace2 ? 256 : 128);
-    int height = ((b2 & 3) + 1) * c.th;
-    int width_px = (((b2 >> 2) & 3) + 1) * 8;
-    if (row >= top && row < top + height) {
-      uint8_t e[8];
-      std::memcpy(e, vram + at, 8);
-      if (++count > limit && !unlimited) {
-        vdp->sprite_overflow = 1;
-        return;
-      }
-      int x = (e[6] << 8 | e[7]) & 0x3FF;
-      // Masking: a sprite at x = 0 hides every later sprite on this row,
-      // unless it is the row's first.
-      if (x == 0 && count > 1) return;
-      draw_sprite_row(c, e, (int)link, top, height, width_px, origin + x - 128, row);
-      dots -= width_px;
-      if (dots <= 0 && !unlimited) {
-        vdp->sprite_overflow = 1;
-        return;
-      }
+    std::memcpy(&head, vram + ((table + link * 8) & 0xFFFF), 4);  // b0 in the low byte
+    return head;
+  };
+
+  // The chain as the last pass walked it stays valid while every entry's
+  // first four bytes (position, size, link) read the same: those are read
+  // side by side rather than one link after the other.
+  SpriteChain& ch = s_chain;
+  bool valid = ch.valid && ch.table == table && ch.max_chain == max_chain &&
+               ch.interlace2 == interlace2;
+  if (valid) {
+    uint32_t diff = 0;
+    for (int i = 0; i < ch.n; ++i) diff |= head_at(ch.link[i]) ^ ch.head[i];
+    valid = diff == 0;
+  }
+  if (!valid) {
+    ch.valid = true;
+    ch.table = table;
+    ch.max_chain = max_chain;
+    ch.interlace2 = interlace2;
+    ch.n = 0;
+    uint32_t link = 0;
+    for (;;) {
+      uint32_t head = head_at(link);
+      int y = (int)((head & 0xFF) << 8 | ((head >> 8) & 0xFF)) & 0x3FF;
+      ch.link[ch.n] = (uint8_t)link;
+      ch.head[ch.n] = head;
+      ch.top[ch.n] = (int16_t)(y - top_offset);
+      ch.height[ch.n] = (uint8_t)((((head >> 16) & 3) + 1) * (uint32_t)c.th);
+      ++ch.n;
+      link = (head >> 24) & 0x7Fu;
+      if (link == 0 || ch.n >= max_chain) break;
     }
-    link = b3 & 0x7Fu;
-    if (link == 0) return;
-    if (++visited >= max_chain) return;
+  }
+
+  // The entries on this row, in chain order, picked without a branch per
+  // entry (whether one is on the row follows no pattern along the chain).
+  uint8_t on[kChainMax];
+  int n_on = 0;
+  for (int i = 0; i < ch.n; ++i) {
+    on[n_on] = (uint8_t)i;
+    n_on += (unsigned)(row - ch.top[i]) < (unsigned)ch.height[i];
+  }
+
+  for (int k = 0; k < n_on; ++k) {
+    int i = on[k];
+    uint32_t link = ch.link[i];
+    uint8_t e[8];
+    std::memcpy(e, vram + ((table + link * 8) & 0xFFFF), 8);
+    if (++count > limit && !unlimited) {
+      vdp->sprite_overflow = 1;
+      return;
+    }
+    int x = (e[6] << 8 | e[7]) & 0x3FF;
+    // Masking: a sprite at x = 0 hides every later sprite on this row,
+    // unless it is the row's first.
+    if (x == 0 && count > 1) return;
+    int width_px = (((e[2] >> 2) & 3) + 1) * 8;
+    draw_sprite_row(c, e, (int)link, ch.top[i], ch.height[i], width_px, origin + x - 128, row);
+    dots -= width_px;
+    if (dots <= 0 && !unlimited) {
+      vdp->sprite_overflow = 1;
+      return;
+    }
   }
 }
 
