@@ -484,14 +484,6 @@ inline uint64_t load8(const uint8_t* p) {
   return v;
 }
 
-// 0xFF in every lane whose bit `bit` is set.
-inline uint64_t lane_mask(uint64_t v, int bit) { return ((v >> bit) & kLanes1) * 0xFF; }
-
-// 0xFF in every lane that is non-zero, for lanes holding values 0..0x7F.
-inline uint64_t lane_nonzero7(uint64_t v) {
-  return (((v + 0x7F7F7F7F7F7F7F7Full) & kLanesHi) >> 7) * 0xFF;
-}
-
 inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
   return (base & ~mask) | (value & mask);
 }
