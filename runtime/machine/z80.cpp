@@ -319,7 +319,9 @@ inline void daa(Ctx& c) {
 void exec_cb(Ctx& c);
 void exec_xycb(Ctx& c, int idx);
 void exec_ed(Ctx& c);
-void exec_main(Ctx& c, uint8_t op, int idx);
+// One copy per index selector, so that the register helpers fold.
+template <int idx>
+void exec_main(Ctx& c, uint8_t op);
 
 // Runs an already fetched opcode byte with its prefixes.
 void dispatch(Ctx& c, uint8_t op) {
@@ -350,17 +352,19 @@ void dispatch(Ctx& c, uint8_t op) {
         dispatch(c, next);
         return;
       }
-      exec_main(c, next, idx);
+      if (idx == USE_IX) exec_main<USE_IX>(c, next);
+      else exec_main<USE_IY>(c, next);
       return;
     }
     default:
       z->cycles += z80_cycles_main[op];
-      exec_main(c, op, USE_HL);
+      exec_main<USE_HL>(c, op);
       return;
   }
 }
 
-void exec_main(Ctx& c, uint8_t op, int idx) {
+template <int idx>
+void exec_main(Ctx& c, uint8_t op) {
   Z80Cpu* z = c.z;
   if (op >= 0x40 && op < 0x80) {
     if (op == 0x76) {
