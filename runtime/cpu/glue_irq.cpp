@@ -247,6 +247,8 @@ uint32_t glue_cosim_hint_latched(void) { return s_own_hint_latched; }
 // ---- Step path --------------------------------------------------------------
 
 int genesis_native_pending_interrupt(void) {
+  // Asked before every instruction; nothing latched is the usual answer.
+  if (!(s_own_vint_latched | s_own_hint_latched)) return 0;
   if (!s_native_full_program || !s_game_running) return 0;
   if (s_own_vint_latched && m68k_sr_mask(g_cpu.sr) < 6) return 6;
   if (s_own_hint_latched && (g_machine.vdp.regs[0] & VDP_REG0_HINT_ENABLE) && !(g_cpu.sr & SR_MASK_BIT2)) return 4;
@@ -275,7 +277,7 @@ static void deliver_latched_before_instruction(void) {
 // One instruction of an instruction scope: retire it, count it, then the
 // budget check (which may switch to the scheduler). `failure` names the scope
 // in the abort line when the callback fails or reports impossible cycles.
-static void scope_step(GenesisRetireFn step, void* user, const char* failure) {
+static inline void scope_step(GenesisRetireFn step, void* user, const char* failure) {
   s_native_instruction_open = 1;
   uint32_t cycles = 0;
   int result = step(user, &cycles);
