@@ -11,6 +11,7 @@
 // it, and the path that succeeds costs nothing.
 #include "runtime/cpu/step_cpu.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/cpu/m68k_cpu.h"
@@ -452,10 +453,12 @@ static bool row_usable(const StepOperation* row, uint32_t pc) {
          row->pc == pc;
 }
 
-// Compares words[0..n) with `bytes` (guest order).
+// Compares words[0..n) with `bytes` (guest order), one 16-bit load a word.
 static bool words_equal(const uint16_t* words, uint32_t n, const uint8_t* bytes) {
   for (uint32_t i = 0; i < n; i++) {
-    uint16_t word = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    uint16_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = static_cast<uint16_t>(word << 8 | word >> 8);
     if (word != words[i]) return false;
   }
   return true;
