@@ -323,41 +323,46 @@ void exec_ed(Ctx& c);
 template <int idx>
 void exec_main(Ctx& c, uint8_t op);
 
-// Runs an already fetched opcode byte with its prefixes.
-void dispatch(Ctx& c, uint8_t op) {
+void dispatch(Ctx& c, uint8_t op);
+
+// After a DD or FD prefix (op).
+void dispatch_index(Ctx& c, uint8_t op) {
   Z80Cpu* z = c.z;
+  int idx = op == 0xDD ? USE_IX : USE_IY;
+  uint8_t next = rd(c, z->pc);
+  if (next == 0xDD || next == 0xFD) {
+    // A prefix followed by another one is dropped (4 T-states). The step
+    // ends here so that a long run of prefixes cannot hold the caller.
+    z->cycles += 4;
+    return;
+  }
+  inc_r(z);
+  z->pc++;
+  if (next == 0xCB) {
+    exec_xycb(c, idx);
+    return;
+  }
+  uint8_t cost = z80_cycles_index[next];
+  z->cycles += cost;
+  if (cost == 4) {
+    // No index form: the opcode runs unprefixed (ED included).
+    dispatch(c, next);
+    return;
+  }
+  if (idx == USE_IX) exec_main<USE_IX>(c, next);
+  else exec_main<USE_IY>(c, next);
+}
+
+// Runs an already fetched opcode byte with its prefixes. Not recursive
+// itself (the index prefix goes through dispatch_index), so it can be inlined.
+void dispatch(Ctx& c, uint8_t op) {
   switch (op) {
     case 0xCB: exec_cb(c); return;
     case 0xED: exec_ed(c); return;
     case 0xDD:
-    case 0xFD: {
-      int idx = op == 0xDD ? USE_IX : USE_IY;
-      uint8_t next = rd(c, z->pc);
-      if (next == 0xDD || next == 0xFD) {
-        // A prefix followed by another one is dropped (4 T-states). The step
-        // ends here so that a long run of prefixes cannot hold the caller.
-        z->cycles += 4;
-        return;
-      }
-      inc_r(z);
-      z->pc++;
-      if (next == 0xCB) {
-        exec_xycb(c, idx);
-        return;
-      }
-      uint8_t cost = z80_cycles_index[next];
-      z->cycles += cost;
-      if (cost == 4) {
-        // No index form: the opcode runs unprefixed (ED included).
-        dispatch(c, next);
-        return;
-      }
-      if (idx == USE_IX) exec_main<USE_IX>(c, next);
-      else exec_main<USE_IY>(c, next);
-      return;
-    }
+    case 0xFD: dispatch_index(c, op); return;
     default:
-      z->cycles += z80_cycles_main[op];
+      c.z->cycles += z80_cycles_main[op];
       exec_main<USE_HL>(c, op);
       return;
   }
