@@ -9,6 +9,10 @@
 #include <climits>
 #include <cstdint>
 
+// All ones at `bits` (8, 16 or 32), and its top bit.
+inline uint64_t vsg_bits_mask(int bits) { return (1ull << bits) - 1; }
+inline uint64_t vsg_bits_msb(int bits) { return 1ull << (bits - 1); }
+
 // SR with N and Z from r at `bits`, V cleared, and C (plus X when set_x) from c.
 inline uint16_t vsg_shift_flags(uint16_t sr, uint32_t r, uint64_t msb, uint32_t c, bool set_x) {
   uint16_t clear = (uint16_t)(0x08u | 0x04u | 0x02u | 0x01u | (set_x ? 0x10u : 0u));
@@ -22,8 +26,8 @@ inline uint16_t vsg_shift_flags(uint16_t sr, uint32_t r, uint64_t msb, uint32_t 
 // ASL (arith) and LSL by n (0-63). V (ASL only): the top bit changed at some
 // step, i.e. the top n + 1 bits are not all equal; for n >= bits any set bit.
 inline uint32_t vsg_shl(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool arith) {
-  const uint64_t mask = (bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-  const uint64_t msb = 1ull << (bits - 1);
+  const uint64_t mask = vsg_bits_mask(bits);
+  const uint64_t msb = vsg_bits_msb(bits);
   uint64_t x = v & mask;
   if (n == 0) {
     sr = vsg_shift_flags(sr, (uint32_t)x, msb, 0, false);
@@ -48,8 +52,8 @@ inline uint32_t vsg_shl(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool ari
 
 // ASR (arith: sign bits in) and LSR (zeros in) by n (0-63).
 inline uint32_t vsg_shr(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool arith) {
-  const uint64_t mask = (bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-  const uint64_t msb = 1ull << (bits - 1);
+  const uint64_t mask = vsg_bits_mask(bits);
+  const uint64_t msb = vsg_bits_msb(bits);
   uint64_t x = v & mask;
   if (n == 0) {
     sr = vsg_shift_flags(sr, (uint32_t)x, msb, 0, false);
@@ -75,8 +79,8 @@ inline uint32_t vsg_shr(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool ari
 // ROL / ROR by n (0-63), modulo bits; X untouched. C: bit 0 of the result
 // after ROL, the top bit after ROR; a zero count clears it.
 inline uint32_t vsg_rot(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool left) {
-  const uint64_t mask = (bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-  const uint64_t msb = 1ull << (bits - 1);
+  const uint64_t mask = vsg_bits_mask(bits);
+  const uint64_t msb = vsg_bits_msb(bits);
   uint64_t x = v & mask;
   if (n == 0) {
     sr = vsg_shift_flags(sr, (uint32_t)x, msb, 0, false);
@@ -94,8 +98,8 @@ inline uint32_t vsg_rot(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool lef
 // modulo bits + 1; the bit above the result becomes X and C. A zero count
 // copies X into C.
 inline uint32_t vsg_rotx(uint16_t& sr, uint32_t v, uint32_t n, int bits, bool left) {
-  const uint64_t mask = (bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1);
-  const uint64_t msb = 1ull << (bits - 1);
+  const uint64_t mask = vsg_bits_mask(bits);
+  const uint64_t msb = vsg_bits_msb(bits);
   const uint32_t width = (uint32_t)bits + 1;
   const uint64_t wmask = (1ull << width) - 1;
   uint64_t w = (v & mask) | ((uint64_t)((sr >> 4) & 1u) << bits);

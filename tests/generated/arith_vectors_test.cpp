@@ -111,10 +111,7 @@ TEST_P(ArithVectors, MatchesFinalStateOrReasoned) {
 }
 
 std::string group_name(const ::testing::TestParamInfo<size_t>& info) {
-  std::string n = kArithVectorGroups[info.param].label;
-  for (char& c : n)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return n;
+  return vec_test_name(kArithVectorGroups[info.param].label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ArithVectors, ::testing::Range<size_t>(0, kArithVectorGroupCount), group_name);

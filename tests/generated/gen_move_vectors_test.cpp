@@ -135,10 +135,7 @@ TEST_P(MoveVectors, MatchesFinalStateOrReasoned) {
 }
 
 std::string group_name(const ::testing::TestParamInfo<size_t>& info) {
-  std::string n = kMoveVectorGroups[info.param].label;
-  for (char& c : n)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return n;
+  return vec_test_name(kMoveVectorGroups[info.param].label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, MoveVectors, ::testing::Range<size_t>(0, kMoveVectorGroupCount), group_name);

@@ -109,10 +109,7 @@ TEST_P(StepVectors, MatchesFinalState) {
 }
 
 std::string group_name(const ::testing::TestParamInfo<size_t>& info) {
-  std::string n = kVectorGroups[info.param].label;
-  for (char& c : n)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return n;
+  return vec_test_name(kVectorGroups[info.param].label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, StepVectors, ::testing::Range<size_t>(0, kVectorGroupCount), group_name);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -183,4 +184,11 @@ void vec_run_reasoned_group(const VectorGroup& g, const char* dir, VecExplainFn 
   printf("%s: %u with reasoned differences\n", g.label, accepted);
   printf("%s: %u passed, %u failed\n", g.label, passed, failed);
   EXPECT_EQ(failed, 0u);
+}
+
+std::string vec_test_name(const char* label) {
+  std::string n = label;
+  for (char& c : n)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return n;
 }

@@ -55,4 +55,7 @@ typedef std::string (*VecCycleKeyFn)(const VecTest& t);
 // test (gtest) on any difference explain does not name. Prints per group the
 // cycle differences of the passed and explained tests by key, the count of
 // each rule, the address-error and traced tests, and "N passed, N failed".
+// A group label as a test name: every character but letters and digits becomes '_'.
+std::string vec_test_name(const char* label);
+
 void vec_run_reasoned_group(const VectorGroup& g, const char* dir, VecExplainFn explain, VecCycleKeyFn cycle_key);
