@@ -8,3 +8,6 @@ int platform_user_shadow_stack_enabled(void);
 // The folder of the running program's file, without a trailing separator, into
 // out (capacity cap). 1 on success; 0 (out = ".") when it cannot be found.
 int platform_program_folder(char* out, unsigned long cap);
+
+// The running process's id.
+unsigned long platform_process_id(void);

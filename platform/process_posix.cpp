@@ -38,3 +38,5 @@ int platform_program_folder(char* out, unsigned long cap) {
   std::strcpy(out, path);
   return 1;
 }
+
+unsigned long platform_process_id(void) { return (unsigned long)getpid(); }

@@ -1,0 +1,67 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+int platform_file_create_exclusive(const char* path) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int platform_file_write_all(int fd, const void* bytes, size_t length) {
+  const char* p = static_cast<const char*>(bytes);
+  while (length > 0) {
+    ssize_t n = write(fd, p, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return 0;
+    }
+    p += n;
+    length -= size_t(n);
+  }
+  return 1;
+}
+
+int platform_file_sync(int fd) {
+  int r;
+  do {
+    r = fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// A close interrupted by a signal has still released the descriptor on Linux;
+// it is not retried.
+int platform_file_close(int fd) { return close(fd) == 0; }
+
+int platform_file_replace(const char* from, const char* to) { return rename(from, to) == 0; }
+
+int platform_folder_sync_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  std::string folder = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int ok = platform_file_sync(fd);
+  // Some file systems cannot sync a folder; the rename itself has happened.
+  if (!ok && (errno == EINVAL || errno == ENOTSUP)) ok = 1;
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return ok;
+}
+
+int platform_file_remove(const char* path) { return unlink(path) == 0; }

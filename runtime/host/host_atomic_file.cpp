@@ -1,0 +1,86 @@
+// Atomic file replace: write a temporary file beside the target, commit it to
+// the disk, rename it over the target, then commit the folder entry.
+#include "runtime/host/host_atomic_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "runtime/host/host_atomic_file_internal.h"
+
+int host_utf8_valid(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    unsigned c = *p++;
+    if (c < 0x80) continue;
+    int more;
+    uint32_t cp, min;
+    if ((c & 0xE0) == 0xC0) {
+      more = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      return 0;
+    }
+    for (int i = 0; i < more; ++i) {
+      if ((*p & 0xC0) != 0x80) return 0;  // also stops at the terminator
+      cp = cp << 6 | (*p++ & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// Writes, commits and closes the new contents. 1 when all of it succeeded.
+int write_temporary(int fd, const void* bytes, size_t length) {
+  int ok = length == 0 || platform_file_write_all(fd, bytes, length);
+  ok = ok && platform_file_sync(fd);
+  int closed = platform_file_close(fd);
+  return ok && closed;
+}
+
+}  // namespace
+
+int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
+                                 size_t name_capacity) {
+  unsigned long pid = platform_process_id();
+  for (unsigned attempt = 0; attempt < HOST_ATOMIC_ATTEMPTS; ++attempt) {
+    int n = snprintf(name, name_capacity, "%s.tmp-%lu-%p-%u", path, pid, static_cast<void*>(name), attempt);
+    if (n < 0 || size_t(n) >= name_capacity) return 0;
+    int fd = platform_file_create_exclusive(name);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // someone else's temporary: take the next number
+      return 0;
+    }
+    // The target is first touched by the replace: every earlier failure keeps
+    // the old file.
+    if (write_temporary(fd, bytes, length) && platform_file_replace(name, path))
+      return platform_folder_sync_of(path);
+    int saved = errno;
+    platform_file_remove(name);
+    errno = saved;
+    return 0;
+  }
+  return 0;
+}
+
+int genesis_atomic_file_store(const char* path, const void* bytes, size_t length) {
+  if (!path || !path[0] || (!bytes && length > 0) || !host_utf8_valid(path)) {
+    errno = EINVAL;
+    return 0;
+  }
+  size_t capacity = strlen(path) + HOST_ATOMIC_NAME_EXTRA;
+  char* name = static_cast<char*>(malloc(capacity));
+  if (!name) return 0;
+  int stored = host_atomic_file_store_named(path, bytes, length, name, capacity);
+  free(name);
+  return stored;
+}

@@ -1,0 +1,13 @@
+// Atomic file replace: the one road for every file the host rewrites whole
+// (settings, remembered ROM, SRAM, state files, screenshots, profiles,
+// thumbnails). A crash or power loss leaves the complete old file or the
+// complete new one under the target name, never a mixture.
+#pragma once
+
+#include <cstddef>
+
+// Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
+// failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
+// length, or any file error. On failure the target is untouched and no
+// temporary file is left. A length of 0 stores an empty file. Reentrant.
+int genesis_atomic_file_store(const char* path, const void* bytes, size_t length);
