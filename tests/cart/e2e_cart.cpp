@@ -171,16 +171,22 @@ const char kStateMagic[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
 
 }  // namespace
 
+bool e2e_read_file(const char* path, std::vector<uint8_t>* out) { return read_file(path, out); }
+
 int e2e_start(const char* rom_path) {
   std::vector<uint8_t> rom;
   if (!read_file(rom_path, &rom) || rom.empty()) {
     fprintf(stderr, "[cart_run] cannot read the cartridge image %s\n", rom_path);
     return 0;
   }
+  return e2e_start_image(rom.data(), rom.size());
+}
+
+int e2e_start_image(const uint8_t* rom, size_t size) {
   GenesisBus* bus = machine_init();
-  if (!glue_init(rom.data(), rom.size())) return 0;
-  gbus_sram_setup(bus, uint32_t(rom.size()));
-  gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, uint32_t(rom.size()));
+  if (!glue_init(rom, size)) return 0;
+  gbus_sram_setup(bus, uint32_t(size));
+  gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, uint32_t(size));
   audio_event_queue_reset();
   s_frame = 0;
   s_carry_next = 0;

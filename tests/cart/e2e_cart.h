@@ -4,11 +4,13 @@
 // headless host around it (e2e_cart.cpp: start-up in the runner's order, one
 // frame at a time as the simulation step runs it, an indexed row sink into a
 // native frame, a drain of the chip-write queue, hashes, rollback and state
-// files). Used by cart_run, the tests and the benchmark.
+// files). Used by cart_run (over e2e_headless.h), the tests and the benchmark;
+// the host alone (vask_e2e_host) also runs the game programs for now.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/sound/audio_event.h"
 
@@ -53,6 +55,10 @@ struct E2eHashes {
 // Reads the image, then machine_init, glue_init, SRAM from the header (the
 // runner's order). 1, or 0 after printing why.
 int e2e_start(const char* rom_path);
+// The same from an image already read (copied by glue_init).
+int e2e_start_image(const uint8_t* rom, size_t size);
+// The whole file into out. true, or false when it cannot be opened or read.
+bool e2e_read_file(const char* path, std::vector<uint8_t>* out);
 // The pad-1 buttons (GenesisPadBits) the built-in script holds in frame n
 // (1-based): Right in 10-59, Down in 20-39, Left in 100-119, Up in 130-149.
 uint16_t e2e_pad_script(uint64_t frame);

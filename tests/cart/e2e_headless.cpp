@@ -1,0 +1,153 @@
+// The headless program of the end-to-end host: options, start-up, the frame
+// loop with its hash lines, the picture and the closing lines.
+#include "tests/cart/e2e_headless.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/cpu/glue.h"
+#include "runtime/host/host_services.h"
+#include "tests/cart/e2e_cart.h"
+
+namespace {
+
+int usage(const E2eHeadless* p) {
+  std::string text = std::string("usage: ") + p->name + " [--frames N]";
+  if (p->default_rom) text += " [--rom FILE]";
+  text += " [--png FILE] [--hash-frames a,b,...]";
+  if (p->state_files)
+    text += " [--load-state FILE] [--save-state FILE] [--load-sections FILE] [--save-sections FILE]";
+  text += " [--quiet]";
+  if (!p->default_rom) text += " ROM";
+  fprintf(stderr, "%s\n", text.c_str());
+  return 2;
+}
+
+bool parse_count(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  unsigned long long v = strtoull(text, &end, 10);
+  if (!text[0] || *end || text[0] == '-') return false;
+  *out = v;
+  return true;
+}
+
+bool parse_list(const char* text, std::set<uint64_t>* out) {
+  std::string list = text;
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t comma = list.find(',', at);
+    std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    uint64_t n;
+    if (!parse_count(item.c_str(), &n)) return false;
+    out->insert(n);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return true;
+}
+
+void print_hashes(const char* name, uint64_t frame) {
+  E2eHashes h = e2e_hashes();
+  printf("[%s] frame %llu hash frame=%016llx ram=%016llx sound=%016llx\n", name, (unsigned long long)frame,
+         (unsigned long long)h.frame, (unsigned long long)h.ram, (unsigned long long)h.sound);
+}
+
+}  // namespace
+
+int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
+  const char* name = program->name;
+  uint64_t frames = 300;
+  std::string rom = program->default_rom ? program->default_rom : "";
+  bool have_rom = program->default_rom != nullptr;
+  std::string png;
+  std::string load_path, save_path, load_sections, save_sections;
+  std::set<uint64_t> hash_frames;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    if (!program->default_rom && a.compare(0, 2, "--") != 0) {
+      if (have_rom) return usage(program);
+      rom = a;
+      have_rom = true;
+      continue;
+    }
+    if (!v) return usage(program);
+    ++i;
+    const bool state_option = a == "--load-state" || a == "--save-state" || a == "--load-sections" ||
+                              a == "--save-sections";
+    if (state_option && !program->state_files) return usage(program);
+    if (a == "--frames") {
+      if (!parse_count(v, &frames)) return usage(program);
+    } else if (a == "--rom" && program->default_rom) {
+      rom = v;
+    } else if (a == "--png") {
+      png = v;
+    } else if (a == "--load-state") {
+      load_path = v;
+    } else if (a == "--save-state") {
+      save_path = v;
+    } else if (a == "--load-sections") {
+      load_sections = v;
+    } else if (a == "--save-sections") {
+      save_sections = v;
+    } else if (a == "--hash-frames") {
+      if (!parse_list(v, &hash_frames)) return usage(program);
+    } else {
+      return usage(program);
+    }
+  }
+  if (!have_rom) return usage(program);
+  if (png.empty()) png = exe_relative((std::string(name) + ".png").c_str());
+
+  std::vector<uint8_t> image;
+  if (!e2e_read_file(rom.c_str(), &image) || image.empty()) {
+    fprintf(stderr, "[%s] cannot read the cartridge image %s\n", name, rom.c_str());
+    return 1;
+  }
+  if (program->check_image && !program->check_image(image.data(), image.size())) return 1;
+  if (!e2e_start_image(image.data(), image.size())) return 1;
+  if (!load_path.empty() || !load_sections.empty()) {
+    if (!e2e_warm_up()) return 1;
+    if (!load_path.empty() && !e2e_state_load(load_path.c_str())) return 1;
+    if (!load_sections.empty() && !e2e_sections_load(load_sections.c_str())) return 1;
+    if (!quiet) printf("[%s] loaded at frame %llu\n", name, (unsigned long long)e2e_frame_number());
+  }
+
+  const uint64_t first = e2e_frame_number();
+  auto t0 = std::chrono::steady_clock::now();
+  for (uint64_t i = 0; i < frames; ++i) {
+    uint64_t n = e2e_frame_number() + 1;
+    e2e_run_frame(e2e_pad_script(n));
+    if (hash_frames.count(n)) print_hashes(name, n);
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  double seconds = std::chrono::duration<double>(t1 - t0).count();
+
+  const uint64_t last = e2e_frame_number();
+  int width = 0, height = 0;
+  e2e_frame_argb(&width, &height);
+  int wrote = frames > 0 && e2e_write_png(png.c_str());
+  if (!save_path.empty() && !e2e_state_save(save_path.c_str())) return 1;
+  if (!save_sections.empty() && !e2e_sections_save(save_sections.c_str())) return 1;
+
+  if (!hash_frames.count(last)) print_hashes(name, last);
+  if (!quiet)
+    printf("[%s] frames %llu-%llu in %.3f s: %.1f frames/s uncapped (the console: 59.92)\n", name,
+           (unsigned long long)(first + 1), (unsigned long long)last, seconds,
+           seconds > 0 ? double(frames) / seconds : 0.0);
+  const int code = program->verdict ? program->verdict(quiet ? 1 : 0) : 0;
+  if (wrote)
+    printf("[%s] picture of frame %llu (%dx%d): %s\n", name, (unsigned long long)last, width, height, png.c_str());
+  glue_shutdown();
+  return code;
+}

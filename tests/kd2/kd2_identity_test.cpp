@@ -1,0 +1,97 @@
+// The ROM identity check of the game-2 program over the synthetic modules, as
+// processes: the translated image, a changed byte, the English variant, a
+// wrong size; and a program built without translated code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+const char kRefusal[] = ". Refusing to execute address-specific ferroxiled code.\n";
+
+std::string hex8(uint32_t v) {
+  char text[9];
+  snprintf(text, sizeof text, "%08X", v);
+  return text;
+}
+
+// The game-2 program over the synthetic modules, run as the player runs it.
+class Kd2Identity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::string(VASK_KD2_TEST_DIR) + "/identity";
+    std::filesystem::create_directories(dir);
+    image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    ASSERT_EQ(image.size(), 0x280000u);
+  }
+  std::string write(const char* name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+    return path;
+  }
+  ChildResult run(const std::string& program, const std::string& rom) {
+    return run_child(program, {"--frames", "3", "--png", dir + "/last.png", rom}, {{"GENESIS_USER_DIR", dir}});
+  }
+  std::string dir;
+  std::vector<uint8_t> image;
+};
+
+TEST_F(Kd2Identity, TheTranslatedImageIsAcceptedSilently) {
+  ChildResult r = run(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_IMAGE);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ROM identity"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ROM verified"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[Vaskorin2AOT] frame 3 hash "), std::string::npos) << r.output;
+}
+
+TEST_F(Kd2Identity, AChangedByteIsRefused) {
+  std::vector<uint8_t> changed = image;
+  changed[0x200000] ^= 0x01;
+  ChildResult r = run(VASK_KD2_SYNTH_RUN, write("changed.bin", changed));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  const std::string line = "ROM identity mismatch for Vaskorin 2 Special: CRC32=" + hex8(kd2_zlib_crc(changed)) +
+                           ", expected=" + hex8(kd2_zlib_crc(image)) + kRefusal;
+  EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(" hash "), std::string::npos) << "no frame runs: " << r.output;
+}
+
+TEST_F(Kd2Identity, TheEnglishVariantIsVerifiedAndRuns) {
+  const std::vector<uint8_t> english = kd2_read_image(VASK_KD2_SYNTH_ENGLISH);
+  ChildResult r = run(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_ENGLISH);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string line =
+      "ROM verified: English gameplay prompts (partial) (CRC32=" + hex8(kd2_zlib_crc(english)) + ")\n";
+  EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[Vaskorin2AOT] frame 3 hash "), std::string::npos) << r.output;
+}
+
+TEST_F(Kd2Identity, AWrongSizeIsRefused) {
+  std::vector<uint8_t> longer = image;
+  longer.push_back(0);
+  ChildResult r = run(VASK_KD2_SYNTH_RUN, write("longer.bin", longer));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(std::string("ROM identity mismatch for Vaskorin 2 Special: size=2621441, expected=2621440") +
+                          kRefusal),
+            std::string::npos)
+      << r.output;
+}
+
+#ifdef VASK_KD2_PROGRAM_WITHOUT_CODE
+// A build without a game-2 image: the program says so first, whatever it is given.
+TEST_F(Kd2Identity, WithoutTranslatedCodeTheProgramSaysSo) {
+  ChildResult r = run(VASK_KD2_PROGRAM_WITHOUT_CODE, VASK_KD2_SYNTH_IMAGE);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "no translated game code; configure with -DVASK_KD2_ROM=<your image>\n");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,21 @@
+/* The synthetic game-2 image: 2,621,440 bytes.
+ *   $000000-$0001FF  vectors and header (kd2_synth.s)
+ *   $000200-$00FFFF  code and its data, at the game's fixed addresses
+ *   $010000-$010D45  the work-RAM routine as loaded; it runs at $FFE294
+ *   $070000-$0700FF  prompt text (the English variant differs only here)
+ *   $070100-$27FFFF  zero
+ */
+ENTRY(start)
+SECTIONS
+{
+  .text 0x000000 : { KEEP(*(.text)) }
+  ASSERT(SIZEOF(.text) <= 0x10000, "code passes $00FFFF")
+  ASSERT(start == 0x738 && vint == 0x44A && hint == 0x68C, "start and handlers at the game's addresses")
+  ASSERT(pad_read == 0x4E0 && unpack == 0xFDE, "routines at the game's addresses")
+  .overlay 0xFFE294 : AT(0x010000) { KEEP(*(.overlay)) . = 0xD46; }
+  ASSERT(overlay_sum == 0xFFE294, "the work-RAM routine starts its image")
+  .prompts 0x070000 : AT(0x070000) { KEEP(*(.prompts)) }
+  ASSERT(SIZEOF(.prompts) <= 0x100, "prompts pass $0700FF")
+  .pad 0x070100 : AT(0x070100) { BYTE(0) . = 0x280000 - 0x070100; }
+  /DISCARD/ : { *(.data) *(.bss) *(.comment) }
+}

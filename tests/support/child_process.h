@@ -1,0 +1,48 @@
+// Runs a program as a child process with extra environment variables and
+// collects its exit code and its standard output and error (interleaved as
+// written). No shell is involved.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ChildResult {
+  int exit_code;       // -1 when the child did not exit normally
+  std::string output;  // stdout and stderr
+};
+
+inline ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  int pipe_fd[2];
+  if (pipe(pipe_fd) != 0) return {-1, "pipe failed"};
+  pid_t pid = fork();
+  if (pid < 0) return {-1, "fork failed"};
+  if (pid == 0) {
+    dup2(pipe_fd[1], 1);
+    dup2(pipe_fd[1], 2);
+    close(pipe_fd[0]);
+    close(pipe_fd[1]);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fd[1]);
+  ChildResult result{-1, {}};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) result.output.append(buf, size_t(n));
+  close(pipe_fd[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
