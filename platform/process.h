@@ -8,3 +8,7 @@ int platform_user_shadow_stack_enabled(void);
 // The folder of the running program's file, without a trailing separator, into
 // out (capacity cap). 1 on success; 0 (out = ".") when it cannot be found.
 int platform_program_folder(char* out, unsigned long cap);
+
+// The path of the running program's file into out (capacity cap). 1 on
+// success; 0 (out = "") when it cannot be found or does not fit.
+int platform_program_path(char* out, unsigned long cap);
