@@ -3,9 +3,12 @@
 # vask_module(<target> [LIBS ...]): a static library of every .cpp/.c/.S file in the
 #   current folder. Modules call each other's functions directly and may do so in
 #   cycles; programs link them through vask_link_runtime, which rescans the group.
-# vask_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest program run by CTest.
-# vask_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program; CTest runs it for
-#   one short iteration (label "bench_smoke") so it cannot rot.
+# vask_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TEMP_USER_DIR]): a GoogleTest program
+#   run by CTest.
+# vask_bench(<name> SOURCES ... [LIBS ...] [TEMP_USER_DIR]): a Google Benchmark program; CTest
+#   runs it for one short iteration (label "bench_smoke") so it cannot rot.
+# TEMP_USER_DIR: CTest runs the program with a temporary per-user folder of its own
+#   (tests/support/with_user_dir.sh); for every program that starts the execution core.
 
 function(vask_module target)
   cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
@@ -28,15 +31,21 @@ function(vask_link_runtime target)
     "$<LINK_GROUP:RESCAN,${ARGN}>")
 endfunction()
 
+set(VASK_WITH_USER_DIR ${PROJECT_SOURCE_DIR}/tests/support/with_user_dir.sh)
+
 function(vask_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "TEMP_USER_DIR" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   # The vectors' folder is compiled in as the default; VASK_TESTDATA_DIR in the
   # environment wins at run time (tests/support/testdata.h).
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE VASK_TESTDATA_DEFAULT="${VASK_TESTDATA_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_TEMP_USER_DIR)
+    add_test(NAME ${name} COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
@@ -44,11 +53,15 @@ function(vask_gtest name)
 endfunction()
 
 function(vask_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "TEMP_USER_DIR" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
-  add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0)
+  if(B_TEMP_USER_DIR)
+    add_test(NAME ${name}_smoke COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
+  else()
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0)
+  endif()
   set_tests_properties(${name}_smoke PROPERTIES LABELS "bench_smoke")
 endfunction()
 

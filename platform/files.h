@@ -1,9 +1,10 @@
 // File calls for replacing a file whole: an exclusive create, writes that
-// complete, a commit to the disk, a rename over the target and a commit of
-// the folder's entry. Paths are UTF-8; failures leave errno set.
+// complete, a commit to the disk, a move over the target with the folder's
+// entry committed (write-through). Paths are UTF-8; failures leave errno set.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
@@ -12,13 +13,21 @@ int platform_file_create_exclusive(const char* path);
 int platform_file_write_all(int fd, const void* bytes, size_t length);
 // Commits the file's data to the disk. 1 on success.
 int platform_file_sync(int fd);
+// Flushes the stream's buffers and commits the file's data to the disk. 1 on
+// success, 0 when the flush or the commit fails. The stream stays open.
+int platform_file_commit(FILE* stream);
 // Closes the descriptor. 1 on success (a failed close can mean lost data).
 int platform_file_close(int fd);
-// Moves from over to, replacing an existing to in one step. 1 on success.
+// Moves from over to, replacing an existing to in one step, then commits the
+// entry of the folder that holds to, so the new name survives a power loss.
+// 1 on success; 0 when the move or the commit fails (after a failed commit the
+// move may have taken place). File systems that cannot sync a folder count as
+// committed.
 int platform_file_replace(const char* from, const char* to);
-// Commits the entry of the folder that holds path (after a replace), so the
-// new name survives a power loss. 1 on success, also on file systems that
-// cannot sync a folder.
+// Commits the entry of the folder that holds path. 1 on success, also on file
+// systems that cannot sync a folder.
 int platform_folder_sync_of(const char* path);
 // Removes a file. 1 on success.
 int platform_file_remove(const char* path);
+// 1 when a regular file exists at path, else 0.
+int platform_file_exists(const char* path);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int platform_file_create_exclusive(const char* path) {
@@ -48,7 +49,19 @@ int platform_file_sync(int fd) {
 // it is not retried.
 int platform_file_close(int fd) { return close(fd) == 0; }
 
-int platform_file_replace(const char* from, const char* to) { return rename(from, to) == 0; }
+int platform_file_commit(FILE* stream) {
+  if (!stream || std::fflush(stream) != 0) return 0;
+  return platform_file_sync(fileno(stream));
+}
+
+int platform_file_replace(const char* from, const char* to) {
+  if (!from || !to || !from[0] || !to[0]) {
+    errno = EINVAL;
+    return 0;
+  }
+  if (std::rename(from, to) != 0) return 0;
+  return platform_folder_sync_of(to);
+}
 
 int platform_folder_sync_of(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -65,3 +78,8 @@ int platform_folder_sync_of(const char* path) {
 }
 
 int platform_file_remove(const char* path) { return unlink(path) == 0; }
+
+int platform_file_exists(const char* path) {
+  struct stat st;
+  return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -11,3 +11,7 @@ int platform_program_folder(char* out, unsigned long cap);
 
 // The running process's id.
 unsigned long platform_process_id(void);
+
+// The path of the running program's file into out (capacity cap). 1 on
+// success; 0 (out = "") when it cannot be found or does not fit.
+int platform_program_path(char* out, unsigned long cap);

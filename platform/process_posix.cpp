@@ -40,3 +40,14 @@ int platform_program_folder(char* out, unsigned long cap) {
 }
 
 unsigned long platform_process_id(void) { return (unsigned long)getpid(); }
+
+int platform_program_path(char* out, unsigned long cap) {
+  if (!out || cap == 0) return 0;
+  out[0] = 0;
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || (size_t)n >= sizeof path || (unsigned long)n >= cap) return 0;
+  std::memcpy(out, path, size_t(n));
+  out[n] = 0;
+  return 1;
+}

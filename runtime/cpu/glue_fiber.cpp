@@ -14,7 +14,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_services.h"
 #include "runtime/machine/machine.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/runtime_evidence.h"
 
 // ---- State ------------------------------------------------------------------
 

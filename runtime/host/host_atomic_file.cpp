@@ -62,8 +62,7 @@ int host_atomic_file_store_named(const char* path, const void* bytes, size_t len
     }
     // The target is first touched by the replace: every earlier failure keeps
     // the old file.
-    if (write_temporary(fd, bytes, length) && platform_file_replace(name, path))
-      return platform_folder_sync_of(path);
+    if (write_temporary(fd, bytes, length) && platform_file_replace(name, path)) return 1;
     int saved = errno;
     platform_file_remove(name);
     errno = saved;

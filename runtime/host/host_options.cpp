@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "runtime/sound/audio_stub.h"
-#include "runtime/state/runtime_evidence_stub.h"
+#include "runtime/state/runtime_evidence.h"
 
 namespace {
 

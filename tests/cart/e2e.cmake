@@ -57,7 +57,8 @@ vask_link_runtime(cart_run ${VASK_E2E_LIBS})
 
 vask_gtest(vask_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
-  LABELS generated machine)
+  LABELS generated machine
+  TEMP_USER_DIR)
 target_compile_definitions(vask_e2e_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
 vask_link_runtime(vask_e2e_test ${VASK_E2E_LIBS})
 
@@ -65,6 +66,12 @@ vask_link_runtime(vask_e2e_test ${VASK_E2E_LIBS})
 # and 600, and a state file saved at frame 300 and loaded into a fresh process
 # gives the frame-600 hashes of the straight run.
 add_test(NAME vask_e2e_processes
-  COMMAND ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/processes
+  COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/processes
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_processes.script)
 set_tests_properties(vask_e2e_processes PROPERTIES LABELS "generated;machine")
+
+# The evidence files of the whole program: two runs in one per-user folder.
+add_test(NAME vask_e2e_evidence
+  COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/evidence
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_evidence.script)
+set_tests_properties(vask_e2e_evidence PROPERTIES LABELS "generated;machine;state")

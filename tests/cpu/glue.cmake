@@ -6,10 +6,12 @@ vask_gtest(glue_test
           ${CMAKE_CURRENT_LIST_DIR}/glue_state_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/glue_frame_test.cpp
   LIBS vask_cpu vask_host vask_state vask_platform
-  LABELS cpu)
+  LABELS cpu
+  TEMP_USER_DIR)
 
 # The glue inside the real machine frame loop and memory map.
 vask_gtest(glue_machine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/glue_machine_test.cpp
-  LABELS cpu)
+  LABELS cpu
+  TEMP_USER_DIR)
 vask_link_runtime(glue_machine_test vask_cpu vask_machine vask_sound vask_host vask_state vask_platform)

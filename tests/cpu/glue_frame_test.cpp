@@ -71,8 +71,10 @@ void empty_frame_log_child(void) {
 TEST_F(GlueFrameDeathTest, EmptyFrameLogOpensNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::remove(frame_log_path().c_str());
-  // Nothing but the start-up line of the fixture: no attempt to open a file.
-  EXPECT_EXIT(empty_frame_log_child(), ::testing::ExitedWithCode(0), "^\\[fiber\\] game stack [0-9]+ bytes[^\n]*\n$");
+  // Nothing but the start-up lines of the fixture (evidence files, game fiber):
+  // no attempt to open a file.
+  EXPECT_EXIT(empty_frame_log_child(), ::testing::ExitedWithCode(0),
+              "^\\[evidence\\] build [^\n]*\n\\[fiber\\] game stack [0-9]+ bytes[^\n]*\n$");
   EXPECT_FALSE(std::ifstream(frame_log_path()).good());
 }
 
