@@ -87,6 +87,9 @@ void print_disk(int file) {
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  // Inline writes, so each command's effect is on disk when it prints; the
+  // "deferred" command puts a held worker in, and cart_run uses the real one.
+  runtime_evidence_set_worker(nullptr);
   for (int i = 1; i < argc; ++i) {
     std::string c = argv[i];
     auto arg = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : ""; };
