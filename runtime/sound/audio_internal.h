@@ -1,0 +1,92 @@
+// What only the audio output's own files and its tests need.
+//
+// audio_bridge.cpp: the rate-adapting bridge (the "DRC bridge" of the
+// messages) between the emulation, which pushes frames at the mix rate in
+// bursts of one emulated frame, and the audio device, which pulls at its own
+// rate on its own thread: an f32 ring read through a polyphase windowed-sinc
+// resampler whose ratio a slow controller trims toward a target fill, with a
+// fade or a pitch-period loop when the ring runs dry. The bridge takes no
+// lock: its owner pushes, resets and reads statistics under the device lock,
+// and pulls inside the device callback. Nothing is allocated after rab_init.
+#pragma once
+
+#include <cstdint>
+
+struct RabConfig {
+  int32_t channels;          // 1 or 2 interleaved channels
+  double input_rate;         // producer rate, Hz
+  double output_rate;        // consumer rate, Hz
+  int32_t taps;              // filter taps per phase: even, at least 4
+  int32_t phases;            // fractional positions of the filter bank: at least 16
+  double target_ms;          // fill the controller steers toward
+  double limit_ms;           // lower bound of the ring length
+  double gain;               // correction per unit of smoothed relative fill error
+  double max_correction;     // limit of the ratio correction (0.005 = 0.5 %)
+  double smoothing_ms;       // time constant of the error smoothing
+  double slew;               // the correction moves at most slew / 100 x 0.012 a pull
+  double deadband_ms;        // a fill within target +- this counts as no error
+  double preroll_ms;         // fill required before playback starts (with target_ms)
+  int32_t conceal;           // underrun concealment on (1) or off (0)
+  double conceal_window_ms;  // length of the matched window
+  double conceal_search_ms;  // longest loop period searched
+  double crossfade_ms;       // cross-fade at each loop wrap
+};
+
+struct RabStats {
+  uint64_t frames_pushed;
+  uint64_t frames_pulled;
+  uint64_t underrun_frames;
+  uint64_t overflow_frames;  // oldest frames dropped by rab_push
+  uint64_t concealed_frames;
+  uint64_t conceal_events;
+  double fill_ms;            // at the last pull
+  double correction;         // at the last pull
+};
+
+struct RabBridge {
+  RabConfig cfg;
+  int32_t half;               // taps / 2
+  float* bank;                // phases x taps coefficients (heap)
+  float* ring;                // capacity x channels samples (heap)
+  int64_t capacity;           // frames; absolute frame i lives in slot i mod capacity
+  uint64_t write_pos;         // frames ever pushed
+  double read_pos;            // frames, on the same absolute scale
+  double step;                // input frames per output frame
+  double smoothed_error;
+  double correction;
+  double gain;                // output gain 0..1, ramped toward each frame's goal
+  int32_t started;
+  double start_threshold_ms;  // max(preroll_ms, target_ms)
+  float last[2];              // last output sample per channel
+  int32_t conceal_active;
+  double conceal_start;       // J: first frame of the loop
+  double conceal_period;      // K: loop length in frames
+  double conceal_pos;
+  RabStats stats;
+};
+
+// The defaults: stereo 48,000 Hz both ways, 32 taps, 512 phases, 50 ms target.
+void rab_config_defaults(RabConfig* out);
+// 0 success; 1 a null argument; 2 channels not 1 or 2; 3 taps below 4 or odd;
+// 4 phases below 16; 5 a rate not positive; 6 the filter bank or 7 the ring
+// cannot be allocated (nothing stays allocated). Builds the bank and the ring
+// (heap, owned by the bridge) and resets.
+int rab_init(RabBridge* bridge, const RabConfig* config);
+// Empties the ring and restarts the controller, the start-up and the
+// statistics. Null does nothing.
+void rab_reset(RabBridge* bridge);
+// Frees the bank and the ring.
+void rab_free(RabBridge* bridge);
+// Appends count interleaved i16 frames (scaled by 2^-15); a full ring drops
+// its oldest frame for each new one and counts it as an overflow.
+void rab_push(RabBridge* bridge, const int16_t* frames, int count);
+// Appends count already-converted frames only when all fit without dropping:
+// 1, else 0 and nothing changed.
+int rab_try_push_prepared(RabBridge* bridge, const float* frames, int count);
+// Writes `frames` interleaved output frames at the output rate; returns frames
+// (0 for a null bridge or output).
+int rab_pull(RabBridge* bridge, int16_t* out, int frames);
+// Unread input in milliseconds.
+double rab_fill_ms(const RabBridge* bridge);
+// Copies the statistics.
+void rab_get_stats(const RabBridge* bridge, RabStats* out);
