@@ -70,6 +70,23 @@ inline double rms(const std::vector<double>& v) {
 
 inline double db(double ratio) { return 20.0 * std::log10(ratio); }
 
+// Amplitude of the component at f (Hz) in v: a Hann-windowed projection.
+inline double amplitude_at(const std::vector<double>& v, double f) {
+  const double pi = 3.14159265358979323846;
+  double re = 0, im = 0, wsum = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    double w = 0.5 - 0.5 * std::cos(2 * pi * double(i) / double(v.size()));
+    double t = 2 * pi * f * double(i) / kRate;
+    re += w * v[i] * std::cos(t);
+    im += w * v[i] * std::sin(t);
+    wsum += w;
+  }
+  return 2 * std::hypot(re, im) / wsum;
+}
+
+// Frequency (Hz) of the F-number and block at MUL 1, no detune.
+inline double tone_hz(uint32_t fnum, uint32_t block) { return double((fnum << block) >> 1) * kRate / 1048576.0; }
+
 // Largest |x| of each block of `block` samples.
 inline std::vector<double> block_peaks(const std::vector<double>& v, size_t block) {
   std::vector<double> out;

@@ -137,19 +137,10 @@ TEST(FmAlgorithm, EveryOperatorMattersExactlyThroughItsDocumentedConnections) {
 }
 
 // Energy outside the fundamental f (known exactly) over the fundamental's, as
-// amplitudes: a Hann-windowed projection on f, the rest of the RMS is distortion.
+// amplitudes: what the projection on f leaves of the RMS is distortion.
 double distortion(const std::vector<double>& v, double f) {
-  double re = 0, im = 0, wsum = 0, sq = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    double w = 0.5 - 0.5 * std::cos(2 * spectrum_detail::kPi * double(i) / double(v.size()));
-    double t = 2 * spectrum_detail::kPi * f * double(i) / fmtest::kRate;
-    re += w * v[i] * std::cos(t);
-    im += w * v[i] * std::sin(t);
-    wsum += w;
-    sq += v[i] * v[i];
-  }
-  double fund = 2 * std::hypot(re, im) / wsum;  // amplitude
-  double rest = sq / double(v.size()) - fund * fund / 2;
+  double fund = fmtest::amplitude_at(v, f);
+  double rest = fmtest::rms(v) * fmtest::rms(v) - fund * fund / 2;
   return std::sqrt(std::max(0.0, rest)) / (fund / std::sqrt(2.0));
 }
 
@@ -159,7 +150,7 @@ double distortion(const std::vector<double>& v, double f) {
 // FB 4, the whole residue up to FB 5, and FB 6 and 7 stay far from a sine
 // without a fixed order.
 TEST(FmAlgorithm, FeedbackZeroIsPureAndHarmonicsGrowWithFeedback) {
-  const double f = 0x26A * 8 * fmtest::kRate / 1048576.0;
+  const double f = fmtest::tone_hz(0x26A, 4);
   double last_thd = -1, last_rest = -1;
   for (uint8_t fb = 0; fb < 8; ++fb) {
     Rig rig;
