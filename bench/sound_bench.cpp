@@ -47,8 +47,6 @@ void psg_frame(benchmark::State& state, bool sounding) {
 void BM_PsgFrame(benchmark::State& state) { psg_frame(state, true); }
 void BM_PsgSilentFrame(benchmark::State& state) { psg_frame(state, false); }
 
-constexpr size_t kFmFrameSamples = 889;
-
 // ---- fm --------------------------------------------------------------------
 
 constexpr size_t kFmFrameSamples = 889;
