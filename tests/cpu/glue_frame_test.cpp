@@ -78,13 +78,15 @@ TEST_F(GlueFrameDeathTest, EmptyFrameLogOpensNothing) {
 
 // ---- Forced interpreter ----------------------------------------------------------
 
-// Both switches are read once per process: run the game in a child. The
-// interpreter here executes nothing, so the first real step halts.
+// Both switches are read once per process: run the game in a child. The wait
+// routine returns to an ILLEGAL, which the interpreter does not carry out.
 void forced_interpreter_child(void) {
   setenv("GENESIS_FORCE_INTERP", "1", 1);
   setenv("GENESIS_COSIM_WAITVBL_PC", "200", 1);  // the test ROM's reset PC
   const uint8_t ret[] = {0x00, 0x00, 0x03, 0x00};  // the wait routine's return address
   memcpy(g_ram + 0xFE00, ret, 4);                  // at the reset SP
+  g_rom[0x300] = 0x4A;
+  g_rom[0x301] = 0xFC;
   glue_run_game_chunk(488);
   int ok = glue_yield_site() == YIELD_VBLANK && g_cpu.sr == 0x2300 && g_cpu.pc == 0x000200;
   glue_own_interrupt(6, &g_machine.vdp);
@@ -97,7 +99,7 @@ TEST_F(GlueFrameDeathTest, ForcedInterpreterStartsAtTheResetPcAndParksOnAHalt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(forced_interpreter_child(), ::testing::ExitedWithCode(0),
               "\\[FORCE_INTERP\\] driving from reset PC \\$000200\n(.|\n)*"
-              "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$0000 \xE2\x80\x94 parking "
+              "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$4AFC \xE2\x80\x94 parking "
               "\\(unimplemented instruction: complete the interpreter\\)\n");
 }
 
