@@ -63,3 +63,10 @@ add_test(NAME vask_e2e_processes
   COMMAND ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/processes
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_processes.script)
 set_tests_properties(vask_e2e_processes PROPERTIES LABELS "generated;machine")
+
+# The interpreter drives the whole cartridge (GENESIS_FORCE_INTERP): the same
+# verdict as the step run; picture differences are reported.
+add_test(NAME vask_e2e_force_interp
+  COMMAND ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/force_interp
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_force_interp.script)
+set_tests_properties(vask_e2e_force_interp PROPERTIES LABELS "generated;machine;cpu")
