@@ -1,8 +1,8 @@
 // The interpreter's entry points, its instruction reader, the per-instruction
 // accounting and its diagnostics (discovered call targets, execution coverage).
 //
-// Sections: state; bus view; coverage and discovery; one instruction; the
-// runs; coverage dump.
+// Sections: state; bus view; discovery; one instruction; the runs; coverage
+// dump.
 #include <cstdlib>
 #include <cstring>
 
@@ -22,13 +22,7 @@ enum : uint32_t {
   ROM_END = 0x400000,            // ROM below; neither ROM nor work RAM up to $FEFFFF
   RAM_BASE = 0xFF0000,
   BUSVIEW_SIZE = 0x1000000,
-  COV_BYTES = ROM_END / 2 / 8,   // one bit per word address below $400000: 256 KiB
 };
-
-// One bit per word address below $400000: bit (address >> 1) & 7 of byte
-// address >> 4. Allocated at the first instruction there, never freed.
-static uint8_t* s_exec_cov;
-static int s_exec_cov_failed;
 
 static RomImage s_busview;
 static int s_busview_init;
@@ -53,20 +47,7 @@ const RomImage* m68ki_busview(void) {
   return &s_busview;
 }
 
-// ---- Coverage and discovery ------------------------------------------------------
-
-void m68ki_cover(uint32_t pc) {
-  if (!s_exec_cov) {
-    // Without the memory coverage is simply not kept.
-    if (s_exec_cov_failed) return;
-    s_exec_cov = static_cast<uint8_t*>(calloc(COV_BYTES, 1));
-    if (!s_exec_cov) {
-      s_exec_cov_failed = 1;
-      return;
-    }
-  }
-  s_exec_cov[pc >> 4] |= (uint8_t)(1u << ((pc >> 1) & 7u));
-}
+// ---- Discovery --------------------------------------------------------------------
 
 void m68ki_discover_add(uint32_t target) {
   if (g_m68ki_discover_count >= (int32_t)M68KI_DISCOVER_MAX) return;
@@ -83,28 +64,6 @@ static inline int pc_refused(uint32_t pc) { return pc >= ROM_END && pc < RAM_BAS
 // Native code has done the routine's work at a hook site.
 static inline int hook_taken(uint32_t pc) {
   return game_instruction_hook_site(pc) == 1 && genesis_game_instruction_hook(pc) != 0;
-}
-
-// Every executed instruction advances the shared counters as generated code
-// does; past the vblank threshold the check may switch fibers.
-static inline void charge(uint32_t cycles) {
-  g_native_insn_count += 1;
-  g_cycle_accumulator += cycles;
-  g_audio_cycle_counter += cycles;
-  if (g_cycle_accumulator >= g_vblank_threshold) glue_check_vblank();
-}
-
-int m68ki_execute(const M68kInsn* insn) {
-  s_illegal_ea = 0;
-  uint32_t next = 0;
-  if (exec_one(insn, &next) != 0 || s_illegal_ea) {
-    g_m68ki_bad_pc = insn->pc & PC_MASK;
-    g_m68ki_bad_op = insn->words[0];
-    return M68KI_REFUSED;
-  }
-  g_cpu.pc = next & PC_MASK;
-  charge(interp_estimate_cycles(insn));
-  return M68KI_DONE;
 }
 
 static inline int decode_at(uint32_t pc, M68kInsn* insn) {
@@ -195,7 +154,7 @@ int run(RunKind kind, uint32_t start, uint32_t stop, uint32_t* out) {
         g_cpu.a[7] += 4u * (uint32_t)depth;
         *g_rte_pending_ptr = 1;
       }
-      charge(interp_estimate_cycles(&insn));
+      m68ki_charge(interp_estimate_cycles(&insn));
       return M68KI_DONE;
     }
 
@@ -250,7 +209,7 @@ int m68k_interp_cov_active(void) { return s_exec_cov ? 1 : 0; }
 int m68k_interp_cov_dump(FILE* file) {
   if (!s_exec_cov) return -1;
   int lines = 0;
-  for (uint32_t i = 0; i < COV_BYTES; ++i) {
+  for (uint32_t i = 0; i < M68KI_COV_BYTES; ++i) {
     const uint8_t bits = s_exec_cov[i];
     if (!bits) continue;
     for (uint32_t b = 0; b < 8; ++b) {
@@ -263,5 +222,5 @@ int m68k_interp_cov_dump(FILE* file) {
 }
 
 void m68ki_cov_reset(void) {
-  if (s_exec_cov) memset(s_exec_cov, 0, COV_BYTES);
+  if (s_exec_cov) memset(s_exec_cov, 0, M68KI_COV_BYTES);
 }

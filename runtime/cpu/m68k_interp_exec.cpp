@@ -1,14 +1,18 @@
 // The interpreter's instruction bodies: one decoded 68000 instruction on the
 // shared register file, data through the guest bus accessors.
 //
-// Sections: sizes and flags; operand access; shifts, rotates and BCD; the
-// instruction switch (exec_one); the cycle estimate.
+// Sections: sizes and flags; coverage; operand access; shifts, rotates and
+// BCD; the instruction switch (exec_one); the cycle estimate; execute and
+// charge.
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/m68k_interp_internal.h"
 
 int s_illegal_ea;
+uint8_t* s_exec_cov;
+static int s_exec_cov_failed;
 
 namespace {
 
@@ -73,6 +77,21 @@ inline void flags_extended(uint32_t res, int size, bool carry, bool overflow) {
   uint16_t f = (uint16_t)(keep_z | ((res & size_msb(size)) ? SR_N : 0) | (overflow ? SR_V : 0) |
                           (carry ? SR_C | SR_X : 0));
   set_ccr(f, SR_CCR);
+}
+
+// ---- Coverage -----------------------------------------------------------------
+
+inline void cover(uint32_t pc) {
+  if (!s_exec_cov) {
+    // Without the memory coverage is simply not kept.
+    if (s_exec_cov_failed) return;
+    s_exec_cov = static_cast<uint8_t*>(calloc(M68KI_COV_BYTES, 1));
+    if (!s_exec_cov) {
+      s_exec_cov_failed = 1;
+      return;
+    }
+  }
+  s_exec_cov[pc >> 4] |= (uint8_t)(1u << ((pc >> 1) & 7u));
 }
 
 // ---- Operand access -----------------------------------------------------------
@@ -376,7 +395,7 @@ int eval_cond(uint32_t condition, uint16_t sr) {
 
 int exec_one(const M68kInsn* in, uint32_t* next_pc) {
   const uint32_t pc = in->pc;
-  if (pc < 0x400000u) m68ki_cover(pc);
+  if (pc < 0x400000u) cover(pc);
   const uint16_t op = in->words[0];
   const int size = in->size;
   const uint32_t reg = (uint32_t)in->reg & 7u;
@@ -975,4 +994,21 @@ uint32_t interp_estimate_cycles(const M68kInsn* in) {
     }
     default: return 0;  // not carried out, not charged
   }
+}
+
+// ---- Execute and charge -------------------------------------------------------------
+
+void m68ki_cover(uint32_t pc) { cover(pc); }
+
+int m68ki_execute(const M68kInsn* insn) {
+  s_illegal_ea = 0;
+  uint32_t next = 0;
+  if (exec_one(insn, &next) != 0 || s_illegal_ea) {
+    g_m68ki_bad_pc = insn->pc & 0xFFFFFFu;
+    g_m68ki_bad_op = insn->words[0];
+    return M68KI_REFUSED;
+  }
+  g_cpu.pc = next & 0xFFFFFFu;
+  m68ki_charge(interp_estimate_cycles(insn));
+  return M68KI_DONE;
 }
