@@ -3,7 +3,6 @@
 //
 // Sections: state; bus view; discovery; one instruction; the runs; coverage
 // dump.
-#include <cstdlib>
 #include <cstring>
 
 #include "runtime/cpu/glue_internal.h"

@@ -4,6 +4,7 @@
 // Sections: sizes and flags; coverage; operand access; shifts, rotates and
 // BCD; the instruction switch (exec_one); the cycle estimate; execute and
 // charge.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -365,7 +366,7 @@ uint32_t do_bcd(uint32_t op, uint32_t src, uint32_t dst) {
 
 inline void sr_write(uint32_t value) { g_cpu.sr = (uint16_t)(value & SR_WRITABLE); }
 
-inline uint32_t popcount16(uint32_t v) { return (uint32_t)__builtin_popcount(v & 0xFFFFu); }
+inline uint32_t popcount16(uint32_t v) { return (uint32_t)std::popcount(v & 0xFFFFu); }
 
 }  // namespace
 

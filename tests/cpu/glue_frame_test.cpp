@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/host/host_services.h"
@@ -101,6 +102,32 @@ TEST_F(GlueFrameDeathTest, ForcedInterpreterStartsAtTheResetPcAndParksOnAHalt) {
               "\\[FORCE_INTERP\\] driving from reset PC \\$000200\n(.|\n)*"
               "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$4AFC \xE2\x80\x94 parking "
               "\\(unimplemented instruction: complete the interpreter\\)\n");
+}
+
+// An interrupt handler the interpreter cannot run is reported, once per
+// address however often it is delivered. The child counts the lines it wrote
+// and exits with that count.
+void handler_report_child(void) {
+  setenv("GENESIS_FORCE_INTERP", "1", 1);
+  FILE* log = tmpfile();
+  if (!log || dup2(fileno(log), 2) < 0) exit(100);
+  const uint8_t code[] = {0x46, 0xFC, 0x23, 0x00, 0x60, 0xFE};  // MOVE #$2300,SR; BRA.S *
+  memcpy(g_rom + 0x200, code, sizeof code);
+  glue_run_game_chunk(488);  // the game stands in its loop with the mask at 3
+  // Level 6's vector is 0: the handler at $000000 starts with the word $00FF.
+  for (int i = 0; i < 3; ++i) glue_own_interrupt(6, &g_machine.vdp);
+  fflush(stderr);
+  rewind(log);
+  char line[256];
+  int count = 0;
+  while (fgets(line, sizeof line, log))
+    if (strcmp(line, "[FORCE_INTERP] interrupt handler $000000 st=1 at PC=$000000 op=$00FF\n") == 0) count++;
+  exit(count);
+}
+
+TEST_F(GlueFrameDeathTest, AHandlerTheInterpreterCannotRunIsReportedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(handler_report_child(), ::testing::ExitedWithCode(1), "");
 }
 
 // ---- Vertical-blank wait: yield log and deferred interrupts ---------------------
