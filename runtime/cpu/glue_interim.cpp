@@ -1,16 +1,15 @@
-// Stand-ins for the whole-function runtime and the 68000 interpreter, which
-// are not part of this build yet: the tail-frame chain (saved by "exec"), the
-// force-interpreter switch, and an interpreter that executes nothing. Their
-// own modules replace this file under the same names.
+// Stand-ins for the whole-function runtime, which is not part of this build
+// yet: the tail-frame chain (saved by "exec"), the force-interpreter switch
+// and the descriptor's instruction hook. Its own module replaces this file
+// under the same names.
 #include <cstdio>
 #include <cstdlib>
 
 #include "runtime/cpu/glue_internal.h"
+#include "runtime/host/game_spec.h"
 
 static TailFrame* g_ferrox_native_frame;
 
-uint32_t g_m68ki_bad_pc;
-uint16_t g_m68ki_bad_op;
 uint32_t g_split_sp_popped;
 uint32_t s_in_floor;
 
@@ -39,15 +38,6 @@ int genesis_force_interp(void) {
   return cached;
 }
 
-// Status 1: not executed.
-int m68k_interp_step(void) {
-  g_m68ki_bad_pc = g_cpu.pc & 0xFFFFFFu;
-  g_m68ki_bad_op = glue_peek16(g_m68ki_bad_pc);
-  return 1;
-}
-
-int m68k_interp_run_handler(uint32_t start) {
-  g_m68ki_bad_pc = start & 0xFFFFFFu;
-  g_m68ki_bad_op = glue_peek16(g_m68ki_bad_pc);
-  return 1;
+int genesis_game_instruction_hook(uint32_t pc) {
+  return g_game_spec.instruction_hook ? g_game_spec.instruction_hook(pc) : 0;
 }

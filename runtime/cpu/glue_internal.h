@@ -9,6 +9,7 @@
 
 #include "runtime/cpu/fiber.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/cpu/m68k_interp.h"
 
 // ---- Scheduling state (glue_fiber.cpp) ------------------------------------
 
@@ -198,9 +199,10 @@ static_assert(offsetof(GlueSchedImage, vblank_completed) == 180);
 static_assert(offsetof(GlueSchedImage, full_program) == 184);
 static_assert(offsetof(GlueSchedImage, zero188) == 188);
 
-// ---- Whole-function runtime and interpreter --------------------------------
-// Defined by those modules; glue_interim.cpp holds the least the glue needs
-// until they land (no whole-function code, an interpreter that executes nothing).
+// ---- Whole-function runtime ------------------------------------------------
+// Defined by the whole-function runtime; glue_interim.cpp holds the least the
+// glue and the interpreter need until it lands (no whole-function code), and
+// game_tables_stub.cpp the generated lookups of a game without hook sites.
 
 struct TailFrame {
   uint32_t pending;      // 1 while a transfer waits for this frame's drain loop
@@ -215,11 +217,9 @@ void ferrox_tail_frame_walk(void (*visit)(uint32_t pending, uint32_t target, voi
 TailFrame* ferrox_call_addr(uint32_t address);
 // GENESIS_FORCE_INTERP, read once: 1 when the interpreter drives the game.
 int genesis_force_interp(void);
-// Executes the instruction at g_cpu.pc; 0, or a failure status.
-int m68k_interp_step(void);
-// Runs an interrupt handler until its final RTE; 0, or a failure status.
-int m68k_interp_run_handler(uint32_t start);
-extern uint32_t g_m68ki_bad_pc;   // instruction that stopped the last run or step
-extern uint16_t g_m68ki_bad_op;
+// 1 when the game's generated tables list pc as a hook site.
+int game_instruction_hook_site(uint32_t pc);
+// The descriptor's instruction hook for pc; non-zero when the game handled it.
+int genesis_game_instruction_hook(uint32_t pc);
 extern uint32_t g_split_sp_popped; // stack bytes popped in the current generated routine
 extern uint32_t s_in_floor;        // 1 while a dispatch-miss floor run is in progress

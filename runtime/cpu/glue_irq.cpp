@@ -44,6 +44,7 @@ enum : uint32_t {
   IRQ_SCRATCH_BYTES = 256,
   INSN_CYCLES_MAX = 65535,
   SCOPE_INSN_GUARD = 10000000,
+  IRQ_REPORTED_HANDLERS = 16,  // handler addresses reported (the two autovectors' in practice)
 };
 
 static int interleave_irq(void) {
@@ -70,10 +71,25 @@ static void set_sr_mask(uint32_t level) {
   g_cpu.sr = (uint16_t)((g_cpu.sr & ~SR_MASK_BITS) | ((level & 7u) << 8));
 }
 
+// A handler the interpreter could not finish is reported once per address;
+// the delivery goes on as if it had returned.
+static void report_handler_status(uint32_t handler, int status) {
+  static uint32_t reported[IRQ_REPORTED_HANDLERS];
+  static uint32_t count;
+  for (uint32_t i = 0; i < count; ++i)
+    if (reported[i] == handler) return;
+  if (count == IRQ_REPORTED_HANDLERS) return;
+  reported[count++] = handler;
+  fprintf(stderr, "[FORCE_INTERP] interrupt handler $%06X st=%d at PC=$%06X op=$%04X\n", handler, status,
+          g_m68ki_bad_pc & 0xFFFFFFu, (unsigned)g_m68ki_bad_op);
+}
+
 // Step 4 of every delivery: the interpreter or the descriptor's routine.
 static void run_handler(uint32_t level) {
   if (genesis_force_interp()) {
-    m68k_interp_run_handler(glue_peek32(level == 6 ? 0x78 : 0x70) & 0xFFFFFFu);
+    const uint32_t handler = glue_peek32(level == 6 ? 0x78 : 0x70) & 0xFFFFFFu;
+    const int status = m68k_interp_run_handler(handler);
+    if (status != M68KI_DONE) report_handler_status(handler, status);
   } else if (level == 6) {
     if (g_game_spec.vint) g_game_spec.vint();
   } else if (g_game_spec.hint) {

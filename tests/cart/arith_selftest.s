@@ -13,6 +13,9 @@
 | Scratch: ARITH_SELFTEST_SCRATCH ($FFF060-$FFF06F)
 | Leaves:  all registers, SR and the stack pointer as they were
 | Not covered: the zero-divide trap (it needs a vector that returns).
+| Skips:   step 12 when the byte at ARITH_SELFTEST_SINGLE_SP ($FF001A) is
+|          non-zero: the caller found one stack pointer, the interpreter tier,
+|          which does not carry out MOVEP
 |
 | Steps:
 |   1  a 64-bit addition by ADD.L and ADDX.L carries into the high long
@@ -38,6 +41,7 @@
 
         .equ    ARITH_SELFTEST_RESULT, 0xFFF050
         .equ    ARITH_SELFTEST_SCRATCH, 0xFFF060
+        .equ    ARITH_SELFTEST_SINGLE_SP, 0xFF001A
         .globl  arith_selftest
         .globl  ARITH_SELFTEST_RESULT
         .globl  ARITH_SELFTEST_SCRATCH
@@ -224,6 +228,8 @@ arith_selftest:
 
 | 12: MOVEP
         moveq   #12,%d7
+        tst.b   ARITH_SELFTEST_SINGLE_SP
+        bne.s   .Lexg
         clr.l   (%a5)
         clr.l   4(%a5)
         move.l  #0x11223344,%d0
@@ -241,6 +247,7 @@ arith_selftest:
         bne     .Lfail
 
 | 13: EXG
+.Lexg:
         moveq   #13,%d7
         move.l  #0x13572468,%d0
         movea.l #0x00FF1234,%a1

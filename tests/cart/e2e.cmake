@@ -75,3 +75,10 @@ add_test(NAME vask_e2e_evidence
   COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/evidence
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_evidence.script)
 set_tests_properties(vask_e2e_evidence PROPERTIES LABELS "generated;machine;state")
+
+# The interpreter drives the whole cartridge (GENESIS_FORCE_INTERP): the same
+# verdict as the step run; picture differences are reported.
+add_test(NAME vask_e2e_force_interp
+  COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/force_interp
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_force_interp.script)
+set_tests_properties(vask_e2e_force_interp PROPERTIES LABELS "generated;machine;cpu")

@@ -5,7 +5,8 @@
 | routine loaded at RAMCODE_LOAD and run at RAMCODE_RUN).
 |
 | What it does, in order:
-|   start-up   self-check routines (move_selftest, vdp_selftest,
+|   start-up   the stack probe (one stack pointer or two, see stack_probe),
+|              self-check routines (move_selftest, vdp_selftest,
 |              arith_selftest), VDP registers (H40, planes A and B,
 |              window, sprites, horizontal interrupt every 8 lines), patterns
 |              and palettes by 68000 DMA from ROM, the name tables, the Z80
@@ -19,7 +20,7 @@
 |              14 on, shadow/highlight mode for the rest of the frame
 |   main loop  waits for the next frame (frames 400-419: polling the Z80
 |              mailbox byte, which the core's detector turns into yields;
-|              frames 450-459: in STOP), runs the work-RAM routine and checks
+|              frames 450-459: in STOP, unless SINGLE_SP), runs the work-RAM routine and checks
 |              its result, writes the frame counter into SRAM and reads it
 |              back, checks at frame 60 that the Z80 program is counting
 |
@@ -55,6 +56,8 @@
         .equ    Z80_SEEN, 0xFF0014      | byte, Z80 counter read at frame 60
         .equ    FAIL_CODE, 0xFF0016     | word, first start-up failure
         .equ    VBL_FLAG, 0xFF0018      | word, set by every vertical interrupt
+        .equ    SINGLE_SP, 0xFF001A     | byte, $FF: one stack pointer (stack_probe)
+        .equ    PROBE_USP, 0xFFD000     | the user stack pointer of stack_probe
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    STACK_TOP, 0xFFE000
 
@@ -90,8 +93,12 @@
         .long   hint                    | 28: level 4 autovector (horizontal)
         .long   exception               | 29: level 5
         .long   vint                    | 30: level 6 autovector (vertical)
-        .rept   33
-        .long   exception               | 31-63
+        .rept   16
+        .long   exception               | 31-46
+        .endr
+        .long   probe_trap              | 47: TRAP #15 (stack_probe)
+        .rept   16
+        .long   exception               | 48-63
         .endr
 
         .org    0x100
@@ -126,6 +133,7 @@ _start:
 1:      clr.l   (a0)+
         dbf     d0,1b
 
+        bsr     stack_probe
         jsr     move_selftest
         cmpi.w  #0x600D,0xFFF020
         beq.s   2f
@@ -237,7 +245,9 @@ main_loop:
         cmpi.l  #STOP_FIRST,d7
         blo.s   1f
         cmpi.l  #STOP_END,d7
-        blo.s   4f
+        bhs.s   1f
+        tst.b   SINGLE_SP               | a tier without STOP waits as other frames do
+        beq.s   4f
 1:      addq.l  #1,IDLE_COUNT           | touches another address: no spin on one word
         cmp.l   FRAME_COUNT,d7
         beq.s   1b
@@ -272,6 +282,24 @@ waited:
         bne     main_loop
         move.w  #0xBA06,RESULT
         bra     main_loop
+
+| SINGLE_SP := $FF when the processor keeps one stack pointer, 0 when S selects
+| one of two (the 68000 and the step CPU). The tier with one stack pointer is
+| the interpreter, which does not carry out CHK, MOVEP and STOP: the
+| self-check routines and the main loop leave those out when SINGLE_SP is set.
+| In supervisor mode with interrupts off; the user stack pointer is left at
+| PROBE_USP.
+stack_probe:
+        lea     PROBE_USP,a0
+        move.l  a0,usp
+        andi.w  #0xDFFF,sr              | user mode: A7 is now the USP, or still the same A7
+        cmpa.l  a0,sp
+        sne     SINGLE_SP
+        trap    #15                     | back to supervisor mode
+        rts
+probe_trap:
+        move.w  #0x2700,(sp)            | return in supervisor mode, interrupts off
+        rte
 
 | d0.b := the Z80's counter byte, read with the Z80 bus held.
 z80_counter:

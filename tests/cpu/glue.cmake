@@ -5,7 +5,7 @@ vask_gtest(glue_test
           ${CMAKE_CURRENT_LIST_DIR}/glue_irq_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/glue_state_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/glue_frame_test.cpp
-  LIBS vask_cpu vask_host vask_state vask_platform
+  LIBS vask_cpu vask_host vask_state vask_platform vask_machine
   LABELS cpu
   TEMP_USER_DIR)
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/host/host_services.h"
@@ -80,13 +81,15 @@ TEST_F(GlueFrameDeathTest, EmptyFrameLogOpensNothing) {
 
 // ---- Forced interpreter ----------------------------------------------------------
 
-// Both switches are read once per process: run the game in a child. The
-// interpreter here executes nothing, so the first real step halts.
+// Both switches are read once per process: run the game in a child. The wait
+// routine returns to an ILLEGAL, which the interpreter does not carry out.
 void forced_interpreter_child(void) {
   setenv("GENESIS_FORCE_INTERP", "1", 1);
   setenv("GENESIS_COSIM_WAITVBL_PC", "200", 1);  // the test ROM's reset PC
   const uint8_t ret[] = {0x00, 0x00, 0x03, 0x00};  // the wait routine's return address
   memcpy(g_ram + 0xFE00, ret, 4);                  // at the reset SP
+  g_rom[0x300] = 0x4A;
+  g_rom[0x301] = 0xFC;
   glue_run_game_chunk(488);
   int ok = glue_yield_site() == YIELD_VBLANK && g_cpu.sr == 0x2300 && g_cpu.pc == 0x000200;
   glue_own_interrupt(6, &g_machine.vdp);
@@ -99,8 +102,34 @@ TEST_F(GlueFrameDeathTest, ForcedInterpreterStartsAtTheResetPcAndParksOnAHalt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(forced_interpreter_child(), ::testing::ExitedWithCode(0),
               "\\[FORCE_INTERP\\] driving from reset PC \\$000200\n(.|\n)*"
-              "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$0000 \xE2\x80\x94 parking "
+              "\\[FORCE_INTERP\\] HALT st=1 at PC=\\$000300 op=\\$4AFC \xE2\x80\x94 parking "
               "\\(unimplemented instruction: complete the interpreter\\)\n");
+}
+
+// An interrupt handler the interpreter cannot run is reported, once per
+// address however often it is delivered. The child counts the lines it wrote
+// and exits with that count.
+void handler_report_child(void) {
+  setenv("GENESIS_FORCE_INTERP", "1", 1);
+  FILE* log = tmpfile();
+  if (!log || dup2(fileno(log), 2) < 0) exit(100);
+  const uint8_t code[] = {0x46, 0xFC, 0x23, 0x00, 0x60, 0xFE};  // MOVE #$2300,SR; BRA.S *
+  memcpy(g_rom + 0x200, code, sizeof code);
+  glue_run_game_chunk(488);  // the game stands in its loop with the mask at 3
+  // Level 6's vector is 0: the handler at $000000 starts with the word $00FF.
+  for (int i = 0; i < 3; ++i) glue_own_interrupt(6, &g_machine.vdp);
+  fflush(stderr);
+  rewind(log);
+  char line[256];
+  int count = 0;
+  while (fgets(line, sizeof line, log))
+    if (strcmp(line, "[FORCE_INTERP] interrupt handler $000000 st=1 at PC=$000000 op=$00FF\n") == 0) count++;
+  exit(count);
+}
+
+TEST_F(GlueFrameDeathTest, AHandlerTheInterpreterCannotRunIsReportedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(handler_report_child(), ::testing::ExitedWithCode(1), "");
 }
 
 // ---- Vertical-blank wait: yield log and deferred interrupts ---------------------
