@@ -37,13 +37,17 @@ vask_generate_step_module(vask_gameram PREFIX gameram
   GEN_ARGS --prefix gameram --image ${_e2e_ram_image} --base FF8000 --size 100 --dense FF8000:FF8100 --quiet
   DEPENDS ${_e2e_ram_image})
 
+# The adapter alone (TestcartAOT links it with its own descriptor); the
+# headless host with cart_run's descriptor.
+add_library(vask_e2e_adapter STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp)
+target_include_directories(vask_e2e_adapter PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(vask_e2e STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_spec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_png.cpp)
 target_include_directories(vask_e2e PUBLIC ${PROJECT_SOURCE_DIR})
-set(VASK_E2E_LIBS vask_e2e vask_gamestep vask_gameram vask_cpu vask_machine vask_sound vask_host vask_state
-    vask_platform CACHE INTERNAL "what an end-to-end program links")
+set(VASK_E2E_LIBS vask_e2e vask_e2e_adapter vask_gamestep vask_gameram vask_cpu vask_machine vask_sound vask_host
+    vask_launcher vask_state vask_platform CACHE INTERNAL "what an end-to-end program links")
 
 add_executable(cart_run ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp)
 target_include_directories(cart_run PRIVATE ${PROJECT_SOURCE_DIR})
