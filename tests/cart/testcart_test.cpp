@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,8 +64,9 @@ class TestcartProcess : public ::testing::Test {
   }
 
   // Runs program with args in the case's environment (only the variables
-  // set here, plus DISPLAY and XAUTHORITY when picture is wanted).
-  Outcome run(const char* program, const std::vector<std::string>& args) {
+  // set here). With interrupt_after, sends SIGINT (which SDL turns into a
+  // quit request) once that text has appeared on its stderr.
+  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
     std::vector<char*> envp;
@@ -86,6 +89,10 @@ class TestcartProcess : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return r;
     int status = 0;
+    if (interrupt_after) {
+      for (int i = 0; i < 3000 && slurp(err_path).find(interrupt_after) == std::string::npos; ++i) usleep(10000);
+      kill(pid, SIGINT);
+    }
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(out_path);
@@ -282,6 +289,17 @@ TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   EXPECT_EQ(journal(r.err), expected) << r.err;
 }
 
+TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[session] could not capture the cold machine");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  const std::vector<std::string> names = journal(r.err);
+  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "runner_sram_complete"};
+  ASSERT_GE(names.size(), expected.size()) << r.err;
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected) << r.err;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "audio_close"), 2) << "and again in the final teardown";
+}
+
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -297,6 +315,11 @@ TEST_F(TestcartProcess, RunsInAWindowUnderX) {
   env_["DISPLAY"] = display;
   if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
   if (const char* home = getenv("HOME")) env_["HOME"] = home;
+#ifdef VASK_SANITIZED
+  // The X11, D-Bus and Mesa libraries keep allocations past exit that the
+  // leak checker reports; the dummy-driver cases keep checking the runner.
+  env_["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
   Outcome r = testcart({"--max-frames", "30", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
