@@ -173,7 +173,8 @@ int launcher_decision(HostRun* run, int* code) {
   if (o.launcher_suppressed) return 1;
   const char* settings_path = run->startup.settings_path;
   const char* rom_cfg_path = run->startup.rom_cfg_path;
-  if (g_app_config.skip_launcher && !o.launcher && rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom)) {
+  if (g_app_config.skip_launcher && !o.launcher &&
+      rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom)) {
     if (FILE* f = fopen(s_remembered_rom, "rb")) {
       fclose(f);
       run->rom_path = s_remembered_rom;
@@ -604,19 +605,26 @@ void run_machine_frame(void) {
   glue_end_of_wall_frame();
 }
 
+// The native frame, through the colour model when one is on and with the
+// open in-game menu drawn over a copy, stretched to the window.
 void present(HostRun* run) {
+  static uint32_t s_present[FRAME_STRIDE * FRAME_ROWS];
   const int rows = s_native_rows ? s_native_rows : gvdp_output_height(&g_machine.vdp);
   const SDL_Rect source = {0, 0, s_native_width, rows};
   const uint32_t* pixels = s_native;
-  static uint32_t s_mapped[FRAME_STRIDE * FRAME_ROWS];
+  const int menu_open = ferrox_runtime_ui_is_open(s_runtime_ui.menu);
   if (s_color_model_on) {
-    color_lut_map_frame(&s_color_lut, s_native, s_mapped, s_native_width, rows, FRAME_STRIDE);
-    pixels = s_mapped;
+    color_lut_map_frame(&s_color_lut, s_native, s_present, s_native_width, rows, FRAME_STRIDE);
+    pixels = s_present;
+  } else if (menu_open) {
+    memcpy(s_present, s_native, size_t(rows) * FRAME_STRIDE * 4);
+    pixels = s_present;
   }
+  if (menu_open)
+    ferrox_runtime_ui_render_argb8888(s_runtime_ui.menu, s_present, s_native_width, rows, FRAME_STRIDE * 4);
   SDL_UpdateTexture(run->texture, &source, pixels, FRAME_STRIDE * 4);
   SDL_RenderClear(run->renderer);
   SDL_RenderCopy(run->renderer, run->texture, &source, nullptr);
-  ferrox_runtime_ui_render_argb8888(s_runtime_ui.menu, nullptr, 0, 0, 0);
   SDL_RenderPresent(run->renderer);
 }
 

@@ -35,6 +35,6 @@ int app_config_apply_video(const GameVideo* video) {
   if (!video) return 0;
   if (video->set_interpolation) video->set_interpolation(g_app_config.presentation_rate != 0 ? 1 : 0);
   if (!video->configure) return 0;
-  return video->configure(g_app_config.mod_widescreen_enabled ? app_config_aspect_mode(g_app_config.mod_widescreen_aspect)
-                                                              : "off");
+  const int on = g_app_config.mod_widescreen_enabled;
+  return video->configure(on ? app_config_aspect_mode(g_app_config.mod_widescreen_aspect) : "off");
 }
