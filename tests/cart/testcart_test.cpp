@@ -273,20 +273,22 @@ std::vector<std::string> journal(const std::string& err) {
   return names;
 }
 
+// A run with the command server that ends by its frame limit.
+const std::vector<std::string> kServedRunJournal = {
+    "genesis_load_hold_cancel",  // start-up: the window's hold state
+    "cmd_server_init",
+    // reports, the state writer and the wait timer, SRAM, the server, save slots
+    "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
+    "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
+    // after the execution core: audio, HD renderer, hold state, controllers, replay
+    "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+    "gamepad_shutdown", "genesis_replay_shutdown"};
+
 TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> expected = {
-      "genesis_load_hold_cancel",  // start-up: the window's hold state
-      "cmd_server_init",
-      // shutdown 2-5
-      "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
-      "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
-      // shutdown 7
-      "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-      "gamepad_shutdown", "genesis_replay_shutdown"};
-  EXPECT_EQ(journal(r.err), expected) << r.err;
+  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
 }
 
 TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
@@ -320,10 +322,13 @@ TEST_F(TestcartProcess, RunsInAWindowUnderX) {
   // leak checker reports; the dummy-driver cases keep checking the runner.
   env_["ASAN_OPTIONS"] = "detect_leaks=0";
 #endif
-  Outcome r = testcart({"--max-frames", "30", VASK_E2E_IMAGE});
+  write_file(file("debug.ini"), "");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "30", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << r.err;
+  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
 }
 
 }  // namespace
