@@ -15,3 +15,10 @@ unsigned long platform_process_id(void);
 // The path of the running program's file into out (capacity cap). 1 on
 // success; 0 (out = "") when it cannot be found or does not fit.
 int platform_program_path(char* out, unsigned long cap);
+
+// Runs the program argv[0] (looked up on PATH) with the null-terminated
+// argument vector argv, directly (no shell), and waits for it. Its standard
+// output goes into out (at most cap - 1 bytes kept, NUL-terminated; null out
+// discards it). 1 and *exit_code when it ran and exited; 0 when it could not
+// be started (not found, not executable) or was ended by a signal.
+int platform_process_run(const char* const* argv, char* out, unsigned long cap, int* exit_code);

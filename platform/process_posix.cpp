@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 int platform_user_shadow_stack_enabled(void) {
@@ -49,5 +52,58 @@ int platform_program_path(char* out, unsigned long cap) {
   if (n <= 0 || (size_t)n >= sizeof path || (unsigned long)n >= cap) return 0;
   std::memcpy(out, path, size_t(n));
   out[n] = 0;
+
+int platform_process_run(const char* const* argv, char* out, unsigned long cap, int* exit_code) {
+  if (out && cap) out[0] = 0;
+  if (!argv || !argv[0]) return 0;
+  int output[2];
+  int failure[2];  // the child writes errno here when exec fails; closed by a good exec
+  if (pipe2(output, O_CLOEXEC) != 0) return 0;
+  if (pipe2(failure, O_CLOEXEC) != 0) {
+    close(output[0]);
+    close(output[1]);
+    return 0;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(output[0]);
+    close(output[1]);
+    close(failure[0]);
+    close(failure[1]);
+    return 0;
+  }
+  if (pid == 0) {
+    dup2(output[1], STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
+    execvp(argv[0], const_cast<char* const*>(argv));
+    const int error = errno;
+    ssize_t ignored = write(failure[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(output[1]);
+  close(failure[1]);
+  unsigned long kept = 0;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(output[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && out && kept + 1 < cap; ++i) out[kept++] = buffer[i];
+  }
+  if (out && cap) out[kept] = 0;
+  close(output[0]);
+  int exec_error = 0;
+  ssize_t got;
+  do {
+    got = read(failure[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close(failure[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  if (got == (ssize_t)sizeof exec_error) return 0;
+  if (!WIFEXITED(status)) return 0;
+  if (exit_code) *exit_code = WEXITSTATUS(status);
   return 1;
 }

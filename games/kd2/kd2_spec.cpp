@@ -8,7 +8,7 @@
 // are built; an empty slot switches its feature off.
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
-#include "launcher/core/runtime_ui.h"
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"

@@ -1,10 +1,58 @@
-// Stand-in until the audio output module lands: keeps the divisor only.
+// Stand-ins until the audio output, the mixer, the enhanced FM path and the
+// click detector land: settings are kept, no device opens, the mixer drops
+// the frame's chip writes, nothing is captured.
 #include "runtime/sound/audio_stub.h"
+
+#include "runtime/sound/audio_event.h"
+#include "runtime/state/stub_journal.h"
 
 namespace {
 int s_psg_vol_div = 8;
+int s_output_rate = 48000;
+int s_master_volume = 256;
+int s_filter_bypass;
 }  // namespace
 
 void audio_set_psg_vol_div(int div) {
   if (div >= 1 && div <= 64) s_psg_vol_div = div;
 }
+
+void audio_set_output_rate(int hz) { s_output_rate = hz >= 8000 && hz <= 192000 ? hz : 48000; }
+
+int audio_init(int) { return 0; }
+
+void audio_set_master_volume(int percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  s_master_volume = percent * 256 / 100;
+}
+
+void audio_close(void) { stub_journal_note("audio_close"); }
+
+void audio_set_playback_enabled(int) {}
+
+void audio_discard_playback(void) {}
+
+void audio_flush(uint32_t, int, const int16_t*, size_t, const int16_t*, size_t) {}
+
+int audio_wav_start(const char*) { return -1; }
+
+void audio_wav_stop(void) { stub_journal_note("audio_wav_stop"); }
+
+int audio_wav_active(void) { return 0; }
+
+int audio_mixer_init(void) { return 1; }
+
+void audio_mixer_set_filter_bypass(int on) { s_filter_bypass = on != 0; }
+
+void audio_mixer_set_shadow_executor(MixerShadowExecutor, void*) {}
+
+void audio_mixer_drain(uint32_t, int16_t*, size_t, size_t* fm_count, int16_t*, size_t, size_t* psg_count) {
+  audio_event_queue_reset();
+  if (fm_count) *fm_count = 0;
+  if (psg_count) *psg_count = 0;
+}
+
+int fm_shadow_enabled(void) { return 0; }
+
+void audio_obs_init(void) {}

@@ -38,17 +38,20 @@ vask_generate_step_module(vask_gameram PREFIX gameram
   DEPENDS ${_e2e_ram_image})
 
 # The headless host knows a game only through g_game_spec: cart_run builds on
-# it with the cartridge's adapter (vask_e2e), and so do the game programs
-# until the runner's start-up takes over their main.
+# it with the cartridge's adapter and descriptor (vask_e2e), and so do the game
+# programs until the runner's start-up takes over their main. TestcartAOT links
+# the adapter alone with its own descriptor.
 add_library(vask_e2e_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_png.cpp)
 target_include_directories(vask_e2e_host PUBLIC ${PROJECT_SOURCE_DIR})
-add_library(vask_e2e STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp)
+add_library(vask_e2e_adapter STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp)
+target_include_directories(vask_e2e_adapter PUBLIC ${PROJECT_SOURCE_DIR})
+add_library(vask_e2e STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_spec.cpp)
 target_include_directories(vask_e2e PUBLIC ${PROJECT_SOURCE_DIR})
-set(VASK_E2E_LIBS vask_e2e vask_e2e_host vask_gamestep vask_gameram vask_cpu vask_machine vask_sound vask_host
-    vask_state vask_platform CACHE INTERNAL "what an end-to-end program links")
+set(VASK_E2E_LIBS vask_e2e vask_e2e_adapter vask_e2e_host vask_gamestep vask_gameram vask_cpu vask_machine vask_sound
+    vask_host vask_launcher vask_state vask_platform CACHE INTERNAL "what an end-to-end program links")
 
 add_executable(cart_run ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp)
 target_include_directories(cart_run PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,5 @@
-// The end-to-end cartridge's game adapter, shaped like a game's: the
-// descriptor g_game_spec, the start routine that enters the step main loop,
+// The end-to-end cartridge's game adapter, shaped like a game's: the start
+// routine that enters the step main loop,
 // the per-instruction retire hook over the cartridge's two step modules (ROM
 // code and the routine the cartridge copies into work RAM), the step CPU's bus
 // table, and the interrupt runner behind vint/hint.
@@ -11,7 +11,6 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/cpu/step_cache.h"
 #include "runtime/cpu/step_cpu.h"
-#include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
 
@@ -149,9 +148,6 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   genesis_native_mainloop(glue_peek32(4) & 0xFFFFFFu, retire, &s_main_cpu);
 }
 
-size_t rb_save(void* buffer, size_t size) { return e2e_adapter_rb_save(buffer, size); }
-int rb_load(const void* buffer, size_t size) { return e2e_adapter_rb_load(buffer, size); }
-
 }  // namespace
 
 size_t e2e_adapter_rb_save(void* buffer, size_t size) {
@@ -169,28 +165,6 @@ int e2e_adapter_rb_load(const void* buffer, size_t size) {
 
 uint64_t e2e_adapter_main_instructions(void) { return s_main_cpu.instructions; }
 
-namespace {
-
-GameSpec make_spec(void) {
-  GameSpec s = {};
-  s.aspect_w = 4;
-  s.aspect_h = 3;
-  s.title = "Vaskorin end-to-end cartridge";
-  s.exe_id = "cart_run";
-  s.rom_size = 0x8000;
-  s.master_clock_hz = 53693175;
-  s.cycles_per_frame = 896040;
-  s.entry = entry;  // SRAM: the header describes it (sram_start/end stay 0)
-  s.vint = vint;
-  s.hint = hint;
-  s.rb_save = rb_save;
-  s.rb_load = rb_load;
-  return s;
-}
-
-}  // namespace
-
-const GameSpec g_game_spec = make_spec();
-
-// No game layout: every field 0 switches its reader off.
-const GameLayout g_game_layout = {};
+void e2e_adapter_entry(void) { entry(); }
+void e2e_adapter_vint(void) { vint(); }
+void e2e_adapter_hint(void) { hint(); }

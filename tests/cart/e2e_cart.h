@@ -1,6 +1,7 @@
 // The end-to-end cartridge on the whole machine: a game adapter of its own
-// (e2e_adapter.cpp: g_game_spec, entry into the step main loop, the retire
-// hook over the cartridge's step modules, the step bus, vint/hint) and a
+// (e2e_adapter.cpp: entry into the step main loop, the retire hook over the
+// cartridge's step modules, the step bus, vint/hint; e2e_spec.cpp: the
+// descriptor of cart_run and the tests; testcart_spec.cpp: TestcartAOT's) and a
 // headless host around it (e2e_cart.cpp: start-up in the runner's order, one
 // frame at a time as the simulation step runs it, an indexed row sink into a
 // native frame, a drain of the chip-write queue, hashes, rollback and state
@@ -15,6 +16,13 @@
 #include "runtime/sound/audio_event.h"
 
 // ---- Adapter (e2e_adapter.cpp) --------------------------------------------
+
+// The descriptor's entry (into the step main loop; does not return) and the
+// interrupt routines, for each program's own g_game_spec (cart_run's and the
+// tests' in e2e_spec.cpp).
+void e2e_adapter_entry(void);
+void e2e_adapter_vint(void);
+void e2e_adapter_hint(void);
 
 // The adapter's "game" rollback part: its main step CPU, raw. Only meaningful
 // inside the process that saved it (the record holds host pointers), like the
@@ -40,6 +48,7 @@ enum : uint32_t {
   E2E_RAM_RAM_RESULT = 0xFF0010,
   E2E_RAM_RAM_CALLS = 0xFF0012,
   E2E_RAM_Z80_SEEN = 0xFF0014,
+  E2E_RAM_TITLE_FLAG = 0xFF001C,  // word, 1 once start-up is done
   E2E_RAM_RESULT = 0xFF0020,
   E2E_RESULT_PASS = 0x600D,
   E2E_SPRITE_X0 = 152,

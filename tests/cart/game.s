@@ -57,6 +57,7 @@
         .equ    FAIL_CODE, 0xFF0016     | word, first start-up failure
         .equ    VBL_FLAG, 0xFF0018      | word, set by every vertical interrupt
         .equ    SINGLE_SP, 0xFF001A     | byte, $FF: one stack pointer (stack_probe)
+        .equ    TITLE_FLAG, 0xFF001C    | word, 1 once start-up is done (the "title screen")
         .equ    PROBE_USP, 0xFFD000     | the user stack pointer of stack_probe
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    STACK_TOP, 0xFFE000
@@ -232,6 +233,7 @@ _start:
         move.w  #0x600D,d0
 13:     move.w  d0,RESULT
 
+        move.w  #1,TITLE_FLAG
         move.w  #0x8174,(a5)            | display on, vint on, DMA on, V28
         move.w  #0x2300,sr              | levels 4 and 6
 

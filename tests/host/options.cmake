@@ -8,3 +8,9 @@ vask_gtest(host_settings_test
   LABELS host)
 target_compile_definitions(host_settings_test PRIVATE
   VASK_HOST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+
+# Start-up decisions: window size, the menu catalogue, debug.ini, ROM read.
+vask_gtest(host_plan_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_plan_test.cpp
+  LABELS host)
+vask_link_runtime(host_plan_test vask_host vask_launcher vask_platform)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "games/kd2/kd2.h"
-#include "launcher/core/runtime_ui.h"
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"

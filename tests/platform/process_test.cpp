@@ -25,3 +25,29 @@ TEST(PlatformProcess, ProgramPathIsTheTestItself) {
   EXPECT_EQ(platform_program_path(small, sizeof small), 0);
   EXPECT_STREQ(small, "");
 }
+
+TEST(PlatformProcess, RunCapturesOutputAndExitCode) {
+  char out[64];
+  int code = -1;
+  const char* echo[] = {"printf", "%s|%s", "two words", "*.bin", nullptr};
+  ASSERT_EQ(platform_process_run(echo, out, sizeof out, &code), 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_STREQ(out, "two words|*.bin") << "arguments reach the program as given, no shell";
+  const char* fails[] = {"false", nullptr};
+  ASSERT_EQ(platform_process_run(fails, out, sizeof out, &code), 1);
+  EXPECT_EQ(code, 1);
+  char small[4];
+  const char* longer[] = {"printf", "abcdef", nullptr};
+  ASSERT_EQ(platform_process_run(longer, small, sizeof small, &code), 1);
+  EXPECT_STREQ(small, "abc");
+}
+
+TEST(PlatformProcess, MissingProgramIsNotStarted) {
+  char out[8] = "x";
+  int code = -1;
+  const char* missing[] = {"vask-no-such-program", nullptr};
+  EXPECT_EQ(platform_process_run(missing, out, sizeof out, &code), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(platform_process_run(nullptr, out, sizeof out, &code), 0);
+}

@@ -1,0 +1,726 @@
+// The runner's main: start-up, the frame loop, shutdown.
+//
+// Sections: run state; start-up (options and settings, the launcher and the
+// ROM, SDL and the window, the machine, diagnostics and the cold snapshot);
+// the frame loop; shutdown and the exit code.
+//
+// The frame loop here is the minimal one: events, one machine frame, the
+// frame's sound, the picture presented with vsync. Pacing, input collection,
+// session menus and the per-phase timing join it with their modules.
+#include "runtime/host/host_main.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/core/ferrox_runtime_ui.h"
+#include "platform/dialog.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/app_config.h"
+#include "runtime/host/engine_worker.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/game_video.h"
+#include "runtime/host/host_main_internal.h"
+#include "runtime/host/host_options.h"
+#include "runtime/host/host_services.h"
+#include "runtime/host/host_startup.h"
+#include "runtime/host/host_stream.h"
+#include "runtime/host/host_stub.h"
+#include "runtime/host/input_map.h"
+#include "runtime/host/launcher_bridge.h"
+#include "runtime/host/rom_identity.h"
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/genesis_hd_stub.h"
+#include "runtime/machine/machine.h"
+#include "runtime/machine/vdp_render.h"
+#include "runtime/sound/audio_stub.h"
+#include "runtime/state/runtime_evidence.h"
+#include "runtime/state/state_stub.h"
+
+namespace {
+
+// ---- Run state -------------------------------------------------------------
+
+enum : uint32_t {
+  FRAME_STRIDE = 512,  // native frame and texture width, pixels
+  FRAME_ROWS = 480,
+  MIXER_FRAME = 895780,  // master cycles the mixer takes per frame
+  FM_FRAMES = 4096,
+  PSG_SAMPLES = 16384,
+  SESSION_QUIT = 1,
+  SESSION_QUIT_TO_DESKTOP = 2,
+};
+
+// What start-up hands to the loop and shutdown.
+struct HostRun {
+  HostStartup startup;
+  HostEnv env;
+  const char* rom_path;
+  uint32_t rom_crc32;
+  uint32_t rom_size;
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  GenesisHdGpu* hd_gpu;
+  int sdl_started;
+  int hd_requested;
+  int focused;
+  FILE* framelog;
+  uint32_t frames;      // guest frames completed
+  int close_path;       // the loop ended by a close request or a session action
+  int running;
+};
+
+// File-scope runner state (shared with the hooks and the loop's modules).
+char s_remembered_rom[600];
+char s_launcher_rom[600];
+char s_dialog_rom[512];
+RuntimeUiContext s_runtime_ui;
+FerroxRuntimeUiItem s_catalogue[FERROX_UI_MAX_ROWS];
+uint8_t* s_cold_blob;
+uint64_t s_cold_len;
+int32_t s_debug_enabled;
+int32_t s_session_action;
+int32_t s_quit_to_desktop;
+ColorLut s_color_lut;
+int s_color_model_on;
+int s_digest_every_frame;
+GenesisWorker* s_shadow_worker;
+
+uint32_t s_native[FRAME_STRIDE * FRAME_ROWS];
+int s_native_width = 320;
+int s_native_rows;
+int16_t s_fm_accum[FM_FRAMES * 2];
+int16_t s_psg_accum[PSG_SAMPLES];
+
+// Native frame sink: each row's colour indices through its palette.
+void native_indexed_row(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
+  if (row < 0 || row >= int(FRAME_ROWS)) return;
+  if (count > int(FRAME_STRIDE)) count = FRAME_STRIDE;
+  uint32_t* out = &s_native[size_t(row) * FRAME_STRIDE];
+  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
+  if (row == 0) s_native_width = count;
+  if (row + 1 > s_native_rows) s_native_rows = row + 1;
+}
+
+void native_argb_row(void*, int row, const uint32_t* pixels, int count) {
+  if (row < 0 || row >= int(FRAME_ROWS)) return;
+  if (count > int(FRAME_STRIDE)) count = FRAME_STRIDE;
+  memcpy(&s_native[size_t(row) * FRAME_STRIDE], pixels, size_t(count) * 4);
+  if (row == 0) s_native_width = count;
+  if (row + 1 > s_native_rows) s_native_rows = row + 1;
+}
+
+GenesisIndexedSink s_native_sink = {nullptr, native_argb_row, native_indexed_row, nullptr};
+
+// The enhanced FM path's executor: the shadow job on the worker, the main
+// job here, back when both are done.
+void execute_shadow_jobs(void (*main_job)(void*), void* main_argument, void (*shadow_job)(void*),
+                         void* shadow_argument, void* context) {
+  GenesisWorker* worker = static_cast<GenesisWorker*>(context);
+  const int started = genesis_worker_start(worker, shadow_job, shadow_argument);
+  main_job(main_argument);
+  if (started) {
+    genesis_worker_join(worker);
+  } else {
+    shadow_job(shadow_argument);
+  }
+}
+
+void shadow_worker_cleanup(void) {
+  audio_mixer_set_shadow_executor(nullptr, nullptr);
+  if (!s_shadow_worker) return;
+  fprintf(stderr, "[Engine work] mode=shadow completed=%llu\n",
+          (unsigned long long)genesis_worker_completed(s_shadow_worker));
+  genesis_worker_destroy(s_shadow_worker);
+  s_shadow_worker = nullptr;
+}
+
+// ---- Start-up ----------------------------------------------------------------
+
+// The descriptor's title for messages, or fallback.
+const char* spec_title(const char* fallback) { return g_game_spec.title ? g_game_spec.title : fallback; }
+
+// Ends start-up with code after SDL started: SDL goes down first.
+int fail_after_sdl(HostRun* run, int code) {
+  if (run->texture) SDL_DestroyTexture(run->texture);
+  if (run->renderer) SDL_DestroyRenderer(run->renderer);
+  if (run->window) SDL_DestroyWindow(run->window);
+  run->texture = nullptr;
+  run->renderer = nullptr;
+  run->window = nullptr;
+  SDL_Quit();
+  return code;
+}
+
+HostVideoEntries video_entries(void) {
+  HostVideoEntries e = {};
+  if (const GameVideo* v = g_game_spec.video) {
+    e.configure = v->configure;
+    e.enabled = v->enabled;
+    e.width = v->width;
+  }
+  return e;
+}
+
+// Step 8: the launcher, unless suppressed or skipped. 1 to go on, else 0 with
+// *code.
+int launcher_decision(HostRun* run, int* code) {
+  const HostOptions& o = run->startup.options;
+  if (o.launcher_suppressed) return 1;
+  const char* settings_path = run->startup.settings_path;
+  const char* rom_cfg_path = run->startup.rom_cfg_path;
+  if (g_app_config.skip_launcher && !o.launcher &&
+      rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom)) {
+    if (FILE* f = fopen(s_remembered_rom, "rb")) {
+      fclose(f);
+      run->rom_path = s_remembered_rom;
+      return 1;
+    }
+  }
+  memset(s_remembered_rom, 0, sizeof s_remembered_rom);
+  rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom);
+  char title[200];
+  snprintf(title, sizeof title, "%s", spec_title("Genesis"));
+  const int result = run_ferrox_launcher(title, s_remembered_rom, s_launcher_rom, sizeof s_launcher_rom,
+                                         &run->rom_path, settings_path, rom_cfg_path, 0);
+  if (result == 1) {
+    *code = 0;
+    return 0;
+  }
+  return 1;
+}
+
+// Step 9: the system dialog when no ROM path is known yet.
+int choose_rom(HostRun* run, const char* program) {
+  if (run->rom_path && run->rom_path[0]) return 1;
+  char title[256];
+  snprintf(title, sizeof title, "Select %s ROM", spec_title("Genesis/Mega Drive"));
+  const PlatformFileFilter filters[] = {{"Genesis/Mega Drive ROM", "*.bin;*.md;*.gen;*.smd"},
+                                        {"All Files", "*.*"}};
+  if (!platform_open_file_dialog(title, filters, 2, s_dialog_rom, sizeof s_dialog_rom)) {
+    fprintf(stderr, "Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", program);
+    return 0;
+  }
+  run->rom_path = s_dialog_rom;
+  return 1;
+}
+
+const FerroxLauncherCModProvider* run_mods_provider(const char* settings_path) {
+  const FerroxLauncherCModProvider* provider = app_config_video_mods(g_game_spec.video, settings_path);
+  return g_game_spec.game_mods ? g_game_spec.game_mods(provider) : provider;
+}
+
+// Step 18: the legacy widescreen request. 1 when on; *cells per side.
+int legacy_widescreen(const HostEnv& env, int32_t* cells) {
+  const int on = g_app_config.widescreen != 0 || env.widescreen_on;
+  *cells = g_app_config.widescreen_cells > 0 ? g_app_config.widescreen_cells
+           : env.widescreen_columns > 0      ? env.widescreen_columns
+                                             : 8;
+  if (env.ws_bars_unknown)
+    fprintf(stderr, "[VIDEO-WIDESCREEN] unknown GENESIS_WS_BARS=%s (use black|backdrop); using black\n",
+            env.ws_bars_unknown);
+  gvdp_set_ws_bar_black(env.ws_bar_black ? 1 : 0);
+  if (env.ws_bgdiag) {
+    gvdp_set_bgdiag(1);
+    fprintf(stderr, "[VIDEO-WIDESCREEN] Plane B diagnostic ON (constant hscroll + wrap marker)\n");
+  }
+  if (on)
+    fprintf(stderr,
+            "[VIDEO-WIDESCREEN] requested ON (%d cells/side, %s bars); 16:9 window always (gameplay widened, other "
+            "screens pillarboxed); content widening active only for widescreen-capable games in gameplay modes\n",
+            *cells, env.ws_bar_black ? "black" : "backdrop");
+  return on;
+}
+
+// Step 19: the game's video table from the settings or --widescreen. 1 when
+// the table took over (the legacy request goes off).
+int game_video_setup(const HostOptions& o) {
+  const GameVideo* video = g_game_spec.video;
+  if (!video) return 0;
+  if (video->set_interpolation) video->set_interpolation(g_app_config.presentation_rate != 0 ? 1 : 0);
+  if (!game_video_full(video)) return 0;
+  if (o.widescreen) {
+    if (strcmp(o.widescreen, "off") != 0) g_app_config.mod_widescreen_enabled = 1;
+    const int aspect = app_config_aspect_index(o.widescreen);
+    if (aspect >= 0) g_app_config.mod_widescreen_aspect = aspect;
+    video->configure(o.widescreen);
+  } else {
+    app_config_apply_video(video);
+  }
+  return 1;
+}
+
+// Steps 20-25: window, renderer and the frame texture. 0 with *code.
+int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
+  const HostOptions& o = run->startup.options;
+  const GameVideo* video = g_game_spec.video;
+  const int video_enabled = game_video_full(video) && video->enabled() != 0;
+  const HostWindowPlan plan =
+      host_window_plan(g_app_config.window_scale, video_enabled, g_game_spec.aspect_w, g_game_spec.aspect_h, legacy,
+                       g_game_layout.ws_enable != 0, cells, o.window_w, o.window_h);
+  if (o.window_w > 0 && o.window_h > 0) g_app_config.fullscreen = 0;
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= (run->env.window_hidden || o.benchmark) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (!o.benchmark && g_app_config.fullscreen == 2) flags |= SDL_WINDOW_FULLSCREEN;
+  if (!o.benchmark && g_app_config.fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  run->window = SDL_CreateWindow(spec_title("Sega Genesis"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 plan.width, plan.height, flags);
+  if (!run->window) {
+    fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+    *code = fail_after_sdl(run, 1);
+    return 0;
+  }
+  genesis_load_hold_cancel();
+  run->focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height, plan.label);
+
+  // No "direct3d11" driver hint on this platform: SDL picks its default.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");
+  run->hd_requested = genesis_hd_scale(g_app_config.internal_scale) >= 2 || run->env.internal_scale;
+
+  const int unpaced = o.runtime_uncapped || o.benchmark;
+  const Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | (unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC);
+  run->renderer = genesis_hd_create_renderer(run->window, renderer_flags);
+  if (!run->renderer) run->renderer = SDL_CreateRenderer(run->window, -1, SDL_RENDERER_ACCELERATED);
+  // Without a GPU (or on SDL's dummy display) SDL's software renderer.
+  if (!run->renderer) run->renderer = SDL_CreateRenderer(run->window, -1, 0);
+  if (!run->renderer) {
+    fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+    *code = fail_after_sdl(run, 1);
+    return 0;
+  }
+  if (unpaced) SDL_RenderSetVSync(run->renderer, 0);
+  SDL_RendererInfo info = {};
+  const int have_info = SDL_GetRendererInfo(run->renderer, &info) == 0;
+  fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark ? "VUREZUDOVAZED_BENCHMARK_RENDERER" : "[VIDEO] renderer",
+          have_info && info.name ? info.name : "(unknown)",
+          have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+  update_render_logical_size(run->renderer);
+
+  run->texture = SDL_CreateTexture(run->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   FRAME_STRIDE, FRAME_ROWS);
+  if (!run->texture) {
+    fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
+    *code = fail_after_sdl(run, 1);
+    return 0;
+  }
+  return 1;
+}
+
+// Step 27: the in-game menu over the runner's and the game's rows.
+int create_menu(HostRun* run) {
+  const char* reason = g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr;
+  size_t count = 0;
+  if (!host_catalogue_build(&g_game_spec, reason == nullptr, s_catalogue, &count)) {
+    fprintf(stderr, "Invalid game runtime settings catalog\n");
+    return 0;
+  }
+  s_runtime_ui.window = run->window;
+  s_runtime_ui.renderer = run->renderer;
+  s_runtime_ui.texture = &run->texture;
+  const GameVideo* video = g_game_spec.video;
+  s_runtime_ui.view_mode = (game_video_full(video) && video->enabled()) ? 2 : g_app_config.widescreen ? 1 : 0;
+  FerroxRuntimeUiStandard standard = {};
+  standard.title = g_game_spec.title;
+  standard.subtitle = "Genesis runtime settings";
+  standard.theme = "vask-ember";
+  standard.user = &s_runtime_ui;
+  standard.get = runtime_ui_get;
+  standard.set = runtime_ui_set;
+  standard.action = runtime_ui_action;
+  standard.save = runtime_ui_save;
+  standard.capture_changed = input_gameplay_capture_changed;
+  standard.features = host_catalogue_features(&g_game_spec);
+  standard.view_mode_choices = 7;
+  standard.items = s_catalogue;
+  standard.item_count = count;
+  s_runtime_ui.menu = ferrox_runtime_ui_create_standard(&standard);
+  return 1;
+}
+
+// Step 31: the present-time colour model from GENESIS_SCREEN.
+void colour_model(const HostEnv& env) {
+  ScreenKind kind = SCREEN_KIND_RAW;
+  if (env.screen && env.screen[0] && screen_kind_from_name(env.screen, &kind) && kind != SCREEN_KIND_RAW) {
+    color_lut_build(&s_color_lut, kind, -1.0);
+    s_color_model_on = 1;
+    fprintf(stderr,
+            "[VIDEO-SCREEN] present-time color model '%s' ENABLED (present-only; raw VDP output unchanged + still the "
+            "oracle)\n",
+            env.screen);
+    return;
+  }
+  color_lut_build(&s_color_lut, SCREEN_KIND_RAW, -1.0);
+  s_color_model_on = 0;
+}
+
+// Steps 33 and 35: debug.ini and the command server.
+void command_server(HostRun* run) {
+  char path[640];
+  snprintf(path, sizeof path, "%sdebug.ini", host_startup_user_folder(&run->startup));
+  HostDebugIni ini;
+  s_debug_enabled = cmd_server_is_paused() ? 1 : 0;
+  if (host_debug_ini_read(path, &ini)) s_debug_enabled = 1;
+  const int32_t port = host_server_port(run->startup.options.port, ini.port);
+  if (s_debug_enabled) {
+    s_debug_enabled = cmd_server_init(port) ? 1 : 0;
+    if (s_debug_enabled && g_game_spec.diagnostic_session) g_game_spec.diagnostic_session();
+  }
+}
+
+// Steps 37-38: write log, WAV capture, frame log, yield log.
+void diagnostics(HostRun* run) {
+  const HostOptions& o = run->startup.options;
+  if (o.mem_write_log && o.mem_write_log[0]) {
+    HostMemWriteLog spec;
+    host_mem_write_log_parse(o.mem_write_log, &spec);
+    char log_path[640];
+    snprintf(log_path, sizeof log_path, "%smem_write_log_native.log", host_startup_user_folder(&run->startup));
+    if (!cmd_server_mem_write_log_start_ranges(spec.lo, spec.hi, spec.count, spec.frames, log_path))
+      fprintf(stderr, "[MEM-WRITE-LOG] failed to arm (spec=%s)\n", o.mem_write_log);
+  }
+  if (o.wav && audio_wav_start(o.wav) != 0) fprintf(stderr, "[WAV] failed to open %s\n", o.wav);
+  if (o.framelog) run->framelog = fopen(o.framelog, "w");
+  if (o.yield_log) {
+    const char* path = run->startup.yield_log_path;
+    g_yield_log_file = path[0] ? fopen(path, "w") : nullptr;
+    if (g_yield_log_file) {
+      fprintf(g_yield_log_file, "# frame cycle_acc v_vblank_count vbla_routine\n");
+      fprintf(stderr, "[yield-log] writing %s\n", path);
+    } else {
+      fprintf(stderr, "[yield-log] cannot open %s\n", path);
+    }
+  }
+}
+
+// Step 41: the machine before its first instruction, for "Return to Title".
+void cold_snapshot(void) {
+  if (s_cold_blob) return;
+  const size_t bound = genesis_rb_bound();
+  s_cold_blob = bound ? static_cast<uint8_t*>(malloc(bound)) : nullptr;
+  s_cold_len = s_cold_blob ? genesis_rb_save(s_cold_blob, bound) : 0;
+  if (s_cold_len == 0) {
+    free(s_cold_blob);
+    s_cold_blob = nullptr;
+    fprintf(stderr, "[session] could not capture the cold machine; rematch will be refused\n");
+  }
+}
+
+// Start-up steps 1-44. 1 to run the loop; 0 with *code.
+int start_up(HostRun* run, int argc, char** argv, int* code) {
+  // 1-2
+  if (host_options_build_info_only(argc, argv)) {
+    printf("%s\n", genesis_build_info_string());
+    *code = 0;
+    return 0;
+  }
+  cmd_server_owner_review_init(getenv("GENESIS_OWNER_REVIEW"));
+
+  // 3-7: folders, input defaults, options, settings.ini and the game's settings.
+  const HostVideoEntries video = video_entries();
+  HostExit exit = {nullptr, 0};
+  if (!host_startup_settings(argc, argv, &g_game_spec, g_game_spec.video ? &video : nullptr, nullptr,
+                             &run->startup, &exit)) {
+    if (exit.message) fputs(exit.message, stderr);
+    *code = exit.code;
+    return 0;
+  }
+  host_env_read(nullptr, &run->env);
+  const HostOptions& o = run->startup.options;
+  run->rom_path = o.rom_path;
+
+  // 8-9
+  if (!launcher_decision(run, code)) return 0;
+  if (!choose_rom(run, argv[0])) {
+    *code = 1;
+    return 0;
+  }
+
+  // 10-15: read, identity, replay mods, symbols.
+  size_t rom_length = 0;
+  uint8_t* rom = host_rom_read(run->rom_path, &rom_length);
+  if (!rom || !rom_identity_check(&g_game_spec, rom, rom_length)) {
+    free(rom);
+    *code = 1;
+    return 0;
+  }
+  if (o.replay_path && !genesis_replay_mods(run_mods_provider(run->startup.settings_path), o.replay_path)) {
+    fprintf(stderr, "[feedback-replay] cannot restore recorded mods\n");
+    free(rom);
+    *code = 1;
+    return 0;
+  }
+  run->rom_crc32 = rom_identity_crc32(rom, rom_length);
+  run->rom_size = uint32_t(rom_length);
+  if (o.input_script) input_script_load(o.input_script);
+  char symbols[1024];
+  host_rom_sibling(run->rom_path, "annotations_from_disasm.csv", symbols, sizeof symbols);
+  const int symbol_count = crash_report_load_symbols(symbols);
+  if (symbol_count > 0) fprintf(stderr, "[crash_report] loaded %d symbols from %s\n", symbol_count, symbols);
+
+  // 16-17
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    free(rom);
+    *code = 1;
+    return 0;
+  }
+  run->sdl_started = 1;
+  gamepad_init_players(g_game_spec.players);
+
+  // 18-25: widescreen request, the game's video table, window, renderer, texture.
+  int32_t cells = 8;
+  int legacy = legacy_widescreen(run->env, &cells);
+  if (game_video_setup(o)) legacy = 0;
+  if (!open_window(run, legacy, cells, code)) {
+    free(rom);
+    return 0;
+  }
+
+  // 26-27: audio and the in-game menu.
+  if (!o.benchmark) {
+    audio_set_output_rate(g_app_config.frequency);
+    const int audio = audio_init(223721);
+    audio_set_master_volume(g_app_config.volume);
+    if (audio != 0 && o.measure_runtime) {
+      fprintf(stderr, "--measure-runtime requires a working audio device/mixer\n");
+      free(rom);
+      *code = fail_after_sdl(run, 2);
+      return 0;
+    }
+  }
+  if (!create_menu(run)) {
+    free(rom);
+    *code = fail_after_sdl(run, 2);
+    return 0;
+  }
+
+  // 28-32: machine, enhanced-FM worker, click detector, colour model, SRAM.
+  GenesisBus* bus = machine_init();
+  if (!glue_init(rom, rom_length)) {  // refuses an image above its 4 MiB
+    free(rom);
+    *code = fail_after_sdl(run, 1);
+    return 0;
+  }
+  gvdp_hd_enable(run->hd_requested);
+  audio_mixer_init();
+  audio_mixer_set_filter_bypass(g_app_config.bypass_filter);
+  if (!o.benchmark && fm_shadow_enabled() && !run->env.engine_workers_off) {
+    s_shadow_worker = genesis_worker_create();
+    if (s_shadow_worker) {
+      audio_mixer_set_shadow_executor(execute_shadow_jobs, s_shadow_worker);
+      atexit(shadow_worker_cleanup);
+    }
+  }
+  audio_obs_init();
+  colour_model(run->env);
+  gbus_sram_setup(bus, run->rom_size);
+  gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, run->rom_size);
+  if (gbus_sram_size(bus)) runner_sram_init_and_load(run->rom_path);
+  free(rom);
+
+  // 33-39: command server, diagnostics, probe hooks.
+  command_server(run);
+  diagnostics(run);
+  // The re-simulation hooks come with the one-frame simulation step.
+  rb_probe_set_resim_hooks(nullptr);
+  s_digest_every_frame = run->env.rb_digest_every ? 1 : 0;
+
+  // 40: the feedback replay module.
+  const FerroxLauncherCModProvider* provider = run_mods_provider(run->startup.settings_path);
+  if (!o.replay_path && !genesis_replay_mods(provider, nullptr)) {
+    fprintf(stderr, "[feedback-replay] cannot capture effective mod settings; capture disabled\n");
+    g_app_config.diagnostics_enabled = 0;
+  }
+  if (!genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size,
+                           gbus_sram_buffer(bus), gbus_sram_size(bus), 0, run->startup.settings_path, nullptr)) {
+    *code = fail_after_sdl(run, 1);
+    return 0;
+  }
+
+  // 41-44: cold snapshot, (no window pump here), save slots and rewind, playback.
+  cold_snapshot();
+  const char* reason = g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr;
+  genesis_local_states_configure(host_startup_user_folder(&run->startup),
+                                 g_app_config.rewind_enabled && reason == nullptr, g_app_config.rewind_depth,
+                                 g_app_config.rewind_interval);
+  audio_set_playback_enabled(!o.turbo && !cmd_server_is_paused());
+  return 1;
+}
+
+// ---- The frame loop ------------------------------------------------------------
+
+// Escape opens the in-game menu; with it open the keys drive it.
+void key_event(const SDL_KeyboardEvent& key) {
+  FerroxRuntimeUi* menu = s_runtime_ui.menu;
+  const int down = key.type == SDL_KEYDOWN;
+  if (!ferrox_runtime_ui_is_open(menu)) {
+    if (down && key.keysym.sym == SDLK_ESCAPE) {
+      genesis_load_hold_cancel();
+      ferrox_runtime_ui_open(menu);
+    }
+    return;
+  }
+  int action = -1;
+  switch (key.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_SPACE: action = FERROX_UI_ACCEPT; break;
+    case SDLK_ESCAPE: action = FERROX_UI_BACK; break;
+    case SDLK_RIGHT: action = FERROX_UI_RIGHT; break;
+    case SDLK_LEFT: action = FERROX_UI_LEFT; break;
+    case SDLK_DOWN: action = FERROX_UI_DOWN; break;
+    case SDLK_UP: action = FERROX_UI_UP; break;
+    default: return;
+  }
+  ferrox_runtime_ui_handle_input(menu, action, down, key.repeat ? 1 : 0);
+}
+
+// Events of the pass; 0 when a quit request arrived.
+int poll_events(void) {
+  SDL_Event e;
+  int keep = 1;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) keep = 0;
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) key_event(e.key);
+  }
+  return keep;
+}
+
+void run_machine_frame(void) {
+  glue_reset_frame_sync();
+  glue_run_game_frame();
+  machine_set_pad(0, 0);
+  machine_set_pad_type(0, 0);
+  machine_set_pad(1, 0);
+  machine_set_pad_type(1, 0);
+  glue_sched_frame_begin();
+  s_native_rows = 0;
+  machine_run_frame_ex(genesis_indexed_sink_adapter, &s_native_sink, nullptr);
+  glue_service_vblank();
+  glue_end_of_wall_frame();
+}
+
+// The native frame, through the colour model when one is on and with the
+// open in-game menu drawn over a copy, stretched to the window.
+void present(HostRun* run) {
+  static uint32_t s_present[FRAME_STRIDE * FRAME_ROWS];
+  const int rows = s_native_rows ? s_native_rows : gvdp_output_height(&g_machine.vdp);
+  const SDL_Rect source = {0, 0, s_native_width, rows};
+  const uint32_t* pixels = s_native;
+  const int menu_open = ferrox_runtime_ui_is_open(s_runtime_ui.menu);
+  if (s_color_model_on) {
+    color_lut_map_frame(&s_color_lut, s_native, s_present, s_native_width, rows, FRAME_STRIDE);
+    pixels = s_present;
+  } else if (menu_open) {
+    memcpy(s_present, s_native, size_t(rows) * FRAME_STRIDE * 4);
+    pixels = s_present;
+  }
+  if (menu_open)
+    ferrox_runtime_ui_render_argb8888(s_runtime_ui.menu, s_present, s_native_width, rows, FRAME_STRIDE * 4);
+  SDL_UpdateTexture(run->texture, &source, pixels, FRAME_STRIDE * 4);
+  SDL_RenderClear(run->renderer);
+  SDL_RenderCopy(run->renderer, run->texture, &source, nullptr);
+  SDL_RenderPresent(run->renderer);
+}
+
+void frame_loop(HostRun* run) {
+  const HostOptions& o = run->startup.options;
+  const uint32_t limit = uint32_t(o.max_frames);
+  run->running = 1;
+  for (;;) {
+    if (!run->running) break;
+    if (limit && run->frames >= limit) {
+      run->running = 0;
+      break;
+    }
+    if (!poll_events()) {
+      run->close_path = 1;
+      break;
+    }
+    if (s_session_action == SESSION_QUIT || s_session_action == SESSION_QUIT_TO_DESKTOP) {
+      if (s_session_action == SESSION_QUIT_TO_DESKTOP) s_quit_to_desktop = 1;
+      s_session_action = 0;
+      run->close_path = 1;
+      break;
+    }
+    run_machine_frame();
+    size_t fm_count = 0, psg_count = 0;
+    audio_mixer_drain(MIXER_FRAME, s_fm_accum, FM_FRAMES, &fm_count, s_psg_accum, PSG_SAMPLES, &psg_count);
+    if (o.turbo) {
+      if (audio_wav_active()) audio_flush(run->frames, 0, s_fm_accum, fm_count, s_psg_accum, psg_count);
+    } else {
+      audio_flush(run->frames, 1, s_fm_accum, fm_count, s_psg_accum, psg_count);
+    }
+    if (!o.benchmark) present(run);
+    run->frames += 1;
+  }
+}
+
+// ---- Shutdown and the exit code ------------------------------------------------
+
+int shut_down(HostRun* run) {
+  const HostOptions& o = run->startup.options;
+  // 1
+  if (run->close_path) {
+    SDL_HideWindow(run->window);
+    audio_close();
+  }
+  // 2: end-of-run reports.
+  runner_sram_complete();
+  if (!run->close_path || run->env.host_timing_dump)
+    fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
+  // 3
+  if (host_state_writer_exists()) audio_set_playback_enabled(0);
+  host_state_collect(1);
+  genesis_host_wait_shutdown();
+  // 4
+  runner_sram_complete();
+  if (runner_sram_dirty()) runner_sram_flush();
+  runner_sram_destroy_writer();
+  // 5
+  if (s_debug_enabled) cmd_server_shutdown();
+  if (run->framelog) fclose(run->framelog);
+  run->framelog = nullptr;
+  if (audio_wav_active()) audio_wav_stop();
+  if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
+  genesis_local_states_shutdown();
+  // 6: no window pump on this platform.
+  // 7
+  glue_shutdown();
+  audio_close();
+  shadow_worker_cleanup();
+  genesis_hd_gpu_destroy(run->hd_gpu);
+  run->hd_gpu = nullptr;
+  genesis_load_hold_cancel();
+  genesis_load_hold_destroy_texture();
+  SDL_DestroyTexture(run->texture);
+  gamepad_shutdown();
+  SDL_DestroyRenderer(run->renderer);
+  SDL_DestroyWindow(run->window);
+  run->texture = nullptr;
+  run->renderer = nullptr;
+  run->window = nullptr;
+  genesis_replay_shutdown();
+  SDL_Quit();
+  // 8
+  if (o.replay_path) return (genesis_replay_failed() || !genesis_replay_finished()) ? 2 : 0;
+  if (s_quit_to_desktop) return 42;
+  if (o.measure_runtime && run->frames != o.measure_runtime) return 2;
+  return 0;
+}
+
+}  // namespace
+
+int genesis_runner_main(int argc, char** argv) {
+  static HostRun run;
+  memset(&run, 0, sizeof run);
+  int code = 0;
+  if (!start_up(&run, argc, argv, &code)) return code;
+  frame_loop(&run);
+  return shut_down(&run);
+}

@@ -1,0 +1,31 @@
+// The descriptor of cart_run, the end-to-end tests and the benchmark: the
+// cartridge's adapter with its SRAM from the header and no game layout.
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
+#include "tests/cart/e2e_cart.h"
+
+namespace {
+
+GameSpec make_spec(void) {
+  GameSpec s = {};
+  s.aspect_w = 4;
+  s.aspect_h = 3;
+  s.title = "Vaskorin end-to-end cartridge";
+  s.exe_id = "cart_run";
+  s.rom_size = 0x8000;
+  s.master_clock_hz = 53693175;
+  s.cycles_per_frame = 896040;
+  s.entry = e2e_adapter_entry;  // SRAM: the header describes it (sram_start/end stay 0)
+  s.vint = e2e_adapter_vint;
+  s.hint = e2e_adapter_hint;
+  s.rb_save = e2e_adapter_rb_save;
+  s.rb_load = e2e_adapter_rb_load;
+  return s;
+}
+
+}  // namespace
+
+const GameSpec g_game_spec = make_spec();
+
+// No game layout: every field 0 switches its reader off.
+const GameLayout g_game_layout = {};

@@ -1,0 +1,51 @@
+# TestcartAOT: the runner's main over the end-to-end cartridge's adapter with
+# a descriptor of its own (identity computed here from the image, with a
+# one-byte variant as its alias); TestcartAOT_menu adds the menu-tick and
+# game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
+# that prints what it was given and, at exit, the stand-ins' call journal.
+
+set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
+file(MAKE_DIRECTORY ${_tc_dir})
+set(VASK_TESTCART_ALIAS_IMAGE ${_tc_dir}/game_variant.bin CACHE INTERNAL "TestcartAOT's alias image")
+
+add_executable(testcart_identity ${CMAKE_CURRENT_LIST_DIR}/testcart_identity.cpp)
+target_include_directories(testcart_identity PRIVATE ${PROJECT_SOURCE_DIR})
+vask_link_runtime(testcart_identity vask_host vask_platform)
+add_custom_command(
+  OUTPUT ${_tc_dir}/testcart_identity.h ${VASK_TESTCART_ALIAS_IMAGE}
+  COMMAND testcart_identity ${VASK_E2E_IMAGE} ${VASK_TESTCART_ALIAS_IMAGE} ${_tc_dir}/testcart_identity.h
+  DEPENDS testcart_identity ${VASK_E2E_IMAGE}
+  COMMENT "Measuring the test cartridge's identity"
+  VERBATIM)
+add_custom_target(vask_testcart_identity DEPENDS ${_tc_dir}/testcart_identity.h ${VASK_TESTCART_ALIAS_IMAGE})
+
+set(_tc_libs vask_e2e_adapter vask_gamestep vask_gameram vask_cpu vask_machine vask_sound vask_host vask_launcher
+    vask_state vask_platform SDL2::SDL2)
+
+# name, extra sources, extra definitions
+function(_testcart_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;DEFINES" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/testcart_main.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_spec.cpp
+                 ${P_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${_tc_dir})
+  target_compile_definitions(${name} PRIVATE ${P_DEFINES})
+  add_dependencies(${name} vask_testcart_identity)
+  vask_link_runtime(${name} ${_tc_libs})
+endfunction()
+
+_testcart_program(TestcartAOT)
+_testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
+_testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp)
+
+vask_gtest(testcart_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
+  LIBS vask_platform
+  LABELS host)
+add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture)
+target_compile_definitions(testcart_test PRIVATE
+  VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+  VASK_TESTCART_MENU="$<TARGET_FILE:TestcartAOT_menu>"
+  VASK_TESTCART_FIXTURE="$<TARGET_FILE:testcart_fixture>"
+  VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
+  VASK_TESTCART_ALIAS_IMAGE="${VASK_TESTCART_ALIAS_IMAGE}"
+  VASK_TEST_WORK_DIR="${_tc_dir}/work")

@@ -1,0 +1,80 @@
+// TestcartAOT's descriptor: the end-to-end cartridge's adapter as a game
+// program sees it, with the identity of the image computed at build time,
+// one alias row (the one-byte variant), title detection over the flag the
+// cartridge sets, two rows of its own for the in-game menu and its rollback
+// part. Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
+// game-UI slots (TestcartAOT_menu).
+#include "launcher/core/ferrox_runtime_ui.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
+#include "tests/cart/e2e_cart.h"
+#include "testcart_identity.h"
+
+namespace {
+
+const GameRomAlias kAliases[] = {{"Synthetic Test Cart (variant byte)", TESTCART_ALIAS_CRC32, 0}};
+
+const FerroxRuntimeUiItem kItems[] = {
+    {"host.settings", "Settings", "Full Settings", "Open the launcher settings in this game window.", FERROX_RUNTIME_UI_ACTION,
+     0, 0, 1, nullptr},
+    {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr},
+};
+
+int title_active(void) { return glue_peek16(E2E_RAM_TITLE_FLAG) != 0; }
+
+#ifdef TESTCART_MENU_HOOKS
+// The menu opens with Start held and closes with it; nothing else drives it.
+int32_t menu_tick(uint32_t mask, int32_t menu_open, uint64_t, int32_t* blocked) {
+  static uint32_t s_previous;
+  const uint32_t start = 0x080;
+  const int pressed = (mask & start) && !(s_previous & start);
+  s_previous = mask;
+  if (blocked) *blocked = menu_open ? 1 : 0;
+  return pressed ? FERROX_UI_TOGGLE_MENU : -1;
+}
+int game_ui_open(void) { return 0; }
+int game_ui_active(void) { return 0; }
+void game_ui_input(int32_t, int32_t, int32_t) {}
+void game_ui_render(uint32_t*, int32_t, int32_t, int32_t) {}
+#endif
+
+GameSpec make_spec(void) {
+  GameSpec s = {};
+  s.aspect_w = 4;
+  s.aspect_h = 3;
+  s.players = 2;
+  s.title = "Synthetic Test Cart";
+  s.runtime_items = kItems;
+  s.runtime_item_count = sizeof kItems / sizeof kItems[0];
+  s.title_active = title_active;
+  s.exe_id = "TestcartAOT";
+  s.rom_crc32 = TESTCART_ROM_CRC32;
+  s.rom_size = TESTCART_ROM_SIZE;
+  s.rom_aliases = kAliases;
+  s.rom_alias_count = 1;
+  s.pacing_default = "accurate";
+  s.master_clock_hz = 53693175;
+  s.cycles_per_frame = 896040;
+  s.entry = e2e_adapter_entry;
+  s.vint = e2e_adapter_vint;
+  s.hint = e2e_adapter_hint;
+  s.rb_save = e2e_adapter_rb_save;
+  s.rb_load = e2e_adapter_rb_load;
+#ifdef TESTCART_MENU_HOOKS
+  s.exe_id = "TestcartAOT_menu";
+  s.game_ui_open = game_ui_open;
+  s.game_ui_active = game_ui_active;
+  s.game_ui_input = game_ui_input;
+  s.game_ui_render = game_ui_render;
+  s.menu_tick = menu_tick;
+#endif
+  return s;
+}
+
+}  // namespace
+
+const GameSpec g_game_spec = make_spec();
+
+// No game layout: every field 0 switches its reader off.
+const GameLayout g_game_layout = {};

@@ -1,0 +1,334 @@
+// TestcartAOT as a process: each case in a fresh user folder, with SDL's
+// dummy drivers unless it needs a picture (then under Xvfb; skipped without
+// a display).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A fresh folder per case under the build tree's work folder.
+class TestcartProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    mkdir(VASK_TEST_WORK_DIR, 0755);
+    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    std::string clear = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(clear.c_str()), 0);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/empty-path").c_str(), 0755), 0);
+    env_["GENESIS_USER_DIR"] = dir_;
+    env_["SDL_VIDEODRIVER"] = "dummy";
+    env_["SDL_AUDIODRIVER"] = "dummy";
+    // No dialog program can be found.
+    env_["PATH"] = dir_ + "/empty-path";
+  }
+
+  // Runs program with args in the case's environment (only the variables
+  // set here). With interrupt_after, sends SIGINT (which SDL turns into a
+  // quit request) once that text has appeared on its stderr.
+  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
+    std::vector<std::string> env_text;
+    for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text = {program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string out_path = dir_ + "/stdout.txt", err_path = dir_ + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome r;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return r;
+    int status = 0;
+    if (interrupt_after) {
+      for (int i = 0; i < 3000 && slurp(err_path).find(interrupt_after) == std::string::npos; ++i) usleep(10000);
+      kill(pid, SIGINT);
+    }
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+  }
+
+  Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
+
+  std::string file(const char* name) const { return dir_ + "/" + name; }
+  // The cartridge image with one byte changed at offset.
+  std::string changed_image(size_t offset) {
+    std::string bytes = slurp(VASK_E2E_IMAGE);
+    bytes[offset] = char(bytes[offset] ^ 0x5A);
+    const std::string path = file("changed.bin");
+    write_file(path, bytes);
+    return path;
+  }
+  std::string sized_image(const char* name, size_t size) {
+    const std::string path = file(name);
+    write_file(path, std::string(size, '\0'));
+    return path;
+  }
+
+  std::string dir_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(TestcartProcess, TenFramesEndNormallyWithTheLoopEndLine) {
+  Outcome r = testcart({"--max-frames", "10", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=10\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(exists(file("settings.ini"))) << "a plain run writes no settings";
+}
+
+TEST_F(TestcartProcess, BuildInfoAlonePrintsOneLineAndTouchesNothing) {
+  Outcome r = testcart({"--build-info"});
+  EXPECT_EQ(r.code, 0);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  EXPECT_NE(r.out.find("compiled "), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(file("settings.ini")));
+}
+
+TEST_F(TestcartProcess, RelativeUserFolderIsRefused) {
+  env_["GENESIS_USER_DIR"] = "relative/folder";
+  Outcome r = testcart({"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "GENESIS_USER_DIR must be an absolute directory path\n");
+}
+
+TEST_F(TestcartProcess, RomSizeBounds) {
+  // 8 MiB passes the size check and meets the identity check; one byte more,
+  // or none, is out of range.
+  struct Case {
+    size_t size;
+    const char* message;
+  } cases[] = {
+      {8388608, "ROM identity mismatch for Synthetic Test Cart: size=8388608, expected=32768. Refusing to execute "
+                "address-specific ferroxiled code.\n"},
+      {8388609, "ROM size out of range: 8388609 bytes\n"},
+      {0, "ROM size out of range: 0 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = testcart({"--max-frames", "1", sized_image("sized.bin", c.size)});
+    EXPECT_EQ(r.code, 1) << c.size;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.size << ": " << r.err;
+  }
+}
+
+TEST_F(TestcartProcess, MissingRomNamesTheOpenError) {
+  Outcome r = testcart({"--max-frames", "1", file("absent.bin")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "fopen: No such file or directory\n");
+}
+
+TEST_F(TestcartProcess, ChangedByteIsRefusedWithBothCrcs) {
+  Outcome r = testcart({"--max-frames", "1", changed_image(0x7000)});
+  EXPECT_EQ(r.code, 1);
+  const std::string lead = "ROM identity mismatch for Synthetic Test Cart: CRC32=";
+  ASSERT_EQ(r.err.find(lead), 0u) << r.err;
+  // Eight upper-case hex digits each.
+  const std::string got = r.err.substr(lead.size(), 8);
+  const size_t expected_at = r.err.find(", expected=");
+  ASSERT_NE(expected_at, std::string::npos);
+  const std::string expected = r.err.substr(expected_at + 11, 8);
+  for (const std::string& hex : {got, expected})
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
+  EXPECT_NE(got, expected);
+  EXPECT_NE(r.err.find(". Refusing to execute address-specific ferroxiled code.\n"), std::string::npos);
+}
+
+TEST_F(TestcartProcess, AliasImageIsVerifiedAndRuns) {
+  Outcome r = testcart({"--max-frames", "3", VASK_TESTCART_ALIAS_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("ROM verified: Synthetic Test Cart (variant byte) (CRC32="), 0u) << r.err;
+  EXPECT_NE(r.err.find("loop ended: running=0 frame=3"), std::string::npos);
+}
+
+TEST_F(TestcartProcess, NoRomNoLauncherNoDialogPrintsUsage) {
+  env_["GENESIS_NO_LAUNCHER"] = "0";  // present at all suppresses the launcher
+  Outcome r = testcart({});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, std::string("Usage: ") + VASK_TESTCART + " <rom.bin>  (or install zenity/kdialog for a file picker)\n");
+}
+
+TEST_F(TestcartProcess, OptionErrorExitsTwoBeforeAnyWindow) {
+  Outcome r = testcart({"--window-size", "319x224", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "Window size outside 320x224..8192x8192\n");
+}
+
+TEST_F(TestcartProcess, WindowSizeOptionOpensWindowedAtThatSize) {
+  write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
+  Outcome r = testcart({"--window-size", "640x480", "--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, MenuHooksProgramRuns) {
+  Outcome r = run(VASK_TESTCART_MENU, {"--max-frames", "5", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// ---- The scripted launcher (testcart_fixture) ----------------------------
+
+TEST_F(TestcartProcess, LauncherRunsWhenTheRememberedRomIsGone) {
+  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
+  write_file(file("rom-TestcartAOT.cfg"), file("vanished.bin") + "\n");
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {});
+  EXPECT_EQ(r.code, 0) << "launcher result 1 ends the program normally";
+  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default=" + file("vanished.bin") +
+                       " out_size=600 settings=" + file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
+                       " in_game=0 skip=1\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(TestcartProcess, RememberedRomThatOpensSkipsTheLauncher) {
+  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
+  const std::string rom = sized_image("remembered.bin", 8388609);
+  write_file(file("rom-TestcartAOT.cfg"), rom + "\n");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.find("[fake-launcher]"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ROM size out of range: 8388609 bytes\n"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, ChosenPathBecomesTheRomAndIsRemembered) {
+  const std::string rom = sized_image("chosen.bin", 8388609);
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";
+  env_["VASK_FAKE_LAUNCHER_ROM"] = rom;
+  Outcome r = run(VASK_TESTCART_FIXTURE, {});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default= "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ROM size out of range: 8388609 bytes\n"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), rom + "\n");
+}
+
+TEST_F(TestcartProcess, FailedLauncherFallsBackToTheDialog) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {});  // the fake answers 2 by default
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("[fake-launcher]"), std::string::npos);
+  EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
+}
+
+// ---- Shutdown order -------------------------------------------------------
+
+// The journal line the fixture prints at exit, as names.
+std::vector<std::string> journal(const std::string& err) {
+  const size_t at = err.rfind("[journal]");
+  std::vector<std::string> names;
+  if (at == std::string::npos) return names;
+  std::istringstream line(err.substr(at + 9, err.find('\n', at) - at - 9));
+  for (std::string name; line >> name;) names.push_back(name);
+  return names;
+}
+
+// A run with the command server that ends by its frame limit.
+const std::vector<std::string> kServedRunJournal = {
+    "genesis_load_hold_cancel",  // start-up: the window's hold state
+    "cmd_server_init",
+    // reports, the state writer and the wait timer, SRAM, the server, save slots
+    "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
+    "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
+    // after the execution core: audio, HD renderer, hold state, controllers, replay
+    "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+    "gamepad_shutdown", "genesis_replay_shutdown"};
+
+TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
+  write_file(file("debug.ini"), "");  // the command server takes part
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+}
+
+TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[session] could not capture the cold machine");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  const std::vector<std::string> names = journal(r.err);
+  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "runner_sram_complete"};
+  ASSERT_GE(names.size(), expected.size()) << r.err;
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected) << r.err;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "audio_close"), 2) << "and again in the final teardown";
+}
+
+TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
+}
+
+// ---- In a window (Xvfb) ---------------------------------------------------
+
+TEST_F(TestcartProcess, RunsInAWindowUnderX) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  env_.erase("SDL_VIDEODRIVER");
+  env_["DISPLAY"] = display;
+  if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
+  if (const char* home = getenv("HOME")) env_["HOME"] = home;
+#ifdef VASK_SANITIZED
+  // The X11, D-Bus and Mesa libraries keep allocations past exit that the
+  // leak checker reports; the dummy-driver cases keep checking the runner.
+  env_["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+  write_file(file("debug.ini"), "");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "30", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << r.err;
+  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+}
+
+}  // namespace
