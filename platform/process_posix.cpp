@@ -52,6 +52,8 @@ int platform_program_path(char* out, unsigned long cap) {
   if (n <= 0 || (size_t)n >= sizeof path || (unsigned long)n >= cap) return 0;
   std::memcpy(out, path, size_t(n));
   out[n] = 0;
+  return 1;
+}
 
 int platform_process_run(const char* const* argv, char* out, unsigned long cap, int* exit_code) {
   if (out && cap) out[0] = 0;

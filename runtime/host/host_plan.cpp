@@ -45,32 +45,32 @@ const char* const kScaleChoices[] = {"Native", "2x", "4x", "8x", "16x", "32x", "
 const FerroxRuntimeUiItem kWideRows[] = {
     {"mods.widescreen.enabled", "Mods", "Widescreen",
      "Opt-in custom scene renderer with expanded objects and screen-anchored HUD.", FERROX_RUNTIME_UI_TOGGLE, 0, 1, 1,
-     nullptr},
+     nullptr, 0, nullptr},
     {"mods.widescreen.aspect", "Mods", "Aspect ratio", "Adaptive follows the whole window without a 32:9 cap.",
-     FERROX_RUNTIME_UI_CHOICE, 0, 3, 1, kAspectChoices},
+     FERROX_RUNTIME_UI_CHOICE, 0, 3, 1, kAspectChoices, 0, nullptr},
 };
 const FerroxRuntimeUiItem kRateRow = {
     "video.presentation_rate", "Mods", "High refresh rate",
     "Smooth camera and actors between original ticks; one tick of visual latency. Game and audio speed stay "
     "unchanged.",
-    FERROX_RUNTIME_UI_CHOICE, 0, 3, 1, kRateChoices};
+    FERROX_RUNTIME_UI_CHOICE, 0, 3, 1, kRateChoices, 0, nullptr};
 const FerroxRuntimeUiItem kAlwaysRows[] = {
     {"audio.bypass_filter", "Audio", "Unfiltered audio",
      "Bypass native hardware low-pass filters. A separate enhanced FM path retains its own sound.", FERROX_RUNTIME_UI_TOGGLE,
-     0, 1, 1, nullptr},
+     0, 1, 1, nullptr, 0, nullptr},
     {"video.internal_resolution", "Video", "Internal resolution (restart)",
      "Applies next launch. Unsupported hardware keeps native presentation.", FERROX_RUNTIME_UI_CHOICE, 0, 6, 1,
-     kScaleChoices},
+     kScaleChoices, 0, nullptr},
 };
 const FerroxRuntimeUiItem kStateRows[] = {
     {"states.slot", "Save states", "Slot", "Separate from campaign files. Shift+F1..F9 saves; F1..F9 loads.",
-     FERROX_RUNTIME_UI_RANGE, 1, 9, 1, nullptr},
+     FERROX_RUNTIME_UI_RANGE, 1, 9, 1, nullptr, 0, nullptr},
     {"states.save", "Save states", "Save state",
      "Capture the next completed gameplay tick in this slot (overwrites its previous quickstate).", FERROX_RUNTIME_UI_ACTION,
-     0, 0, 1, nullptr},
+     0, 0, 1, nullptr, 0, nullptr},
     {"states.load", "Save states", "Load state",
      "Restore this build's quickstate. Character/mod/video setup must match. Unsaved gameplay is replaced.",
-     FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr},
+     FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -17,8 +17,8 @@ const GameRomAlias kAliases[] = {{"Synthetic Test Cart (variant byte)", TESTCART
 
 const FerroxRuntimeUiItem kItems[] = {
     {"host.settings", "Settings", "Full Settings", "Open the launcher settings in this game window.", FERROX_RUNTIME_UI_ACTION,
-     0, 0, 1, nullptr},
-    {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr},
+     0, 0, 1, nullptr, 0, nullptr},
+    {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr, 0, nullptr},
 };
 
 int title_active(void) { return glue_peek16(E2E_RAM_TITLE_FLAG) != 0; }

@@ -99,7 +99,7 @@ TEST(HostCatalogue, GameRowsFitUpToTwentyFourInAll) {
   wide.width = width;
   wide.interp_frame = interp_frame;
   std::vector<FerroxRuntimeUiItem> game(21, FerroxRuntimeUiItem{"game.row", "Game", "Row", "", FERROX_RUNTIME_UI_TOGGLE,
-                                                                0, 1, 1, nullptr});
+                                                                0, 1, 1, nullptr, 0, nullptr});
   struct Case {
     const GameVideo* video;
     int states;
@@ -135,7 +135,7 @@ TEST(HostCatalogue, FourHostRowsLeaveTwentyForTheGame) {
   wide.enabled = enabled;
   wide.width = width;
   std::vector<FerroxRuntimeUiItem> game(21, FerroxRuntimeUiItem{"g", "G", "G", "", FERROX_RUNTIME_UI_ACTION, 0, 0, 1,
-                                                                nullptr});
+                                                                nullptr, 0, nullptr});
   for (uint64_t count : {20u, 21u}) {
     GameSpec spec = {};
     spec.video = &wide;

@@ -12,9 +12,9 @@ void capture(void*, int32_t capturing) {
 }
 
 const FerroxRuntimeUiItem kRows[] = {
-    {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr},
+    {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr, 0, nullptr},
     {"system.quit", "System", "Quit to Desktop", "Close the game and the launcher.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1,
-     nullptr},
+     nullptr, 0, nullptr},
 };
 
 FerroxRuntimeUi* make(void) {
