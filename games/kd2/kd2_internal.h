@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
 
 // CRC-32 of the English-patched image, the alias row's; 0 when the build
@@ -13,10 +14,10 @@ extern const uint32_t kd2_english_crc32;
 
 namespace kd2 {
 
-// The step CPU's bus table: the guest accessors with their side effects,
-// instruction fetches through the side-effect-free peek, the interrupt
-// acknowledge that clears the core's latch and asks for the autovector. No
-// wait, no device reset; the user pointer is unused (null).
-extern const StepBus bus;
+// The step CPU's bus table: the core's, over the guest accessors (reads and
+// writes with their side effects, fetches peeked, the interrupt acknowledge
+// clearing the core's latch and asking for the autovector; no wait, no device
+// reset, the user pointer unused).
+inline const StepBus& bus = glue_step_bus;
 
 }  // namespace kd2
