@@ -133,6 +133,8 @@ int e2e_adapter_rb_load(const void* buffer, size_t size) {
 
 uint64_t e2e_adapter_main_instructions(void) { return s_main_cpu.instructions; }
 
+int e2e_adapter_retire(uint32_t* cycles) { return retire(&s_main_cpu, cycles); }
+
 namespace {
 
 GameSpec make_spec(void) {
