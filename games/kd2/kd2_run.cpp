@@ -5,10 +5,10 @@
 // Sections: state and switches; observers; retire; interrupt runner; entry.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "games/features/achievement_session_stub.h"
 #include "games/features/language_options_stub.h"
@@ -32,7 +32,7 @@ namespace {
 
 enum : uint32_t {
   GAME_NUMBER = 2,
-  CONSOLE_DOMESTIC_NTSC = 0x00,  // version register: Japan, NTSC, no expansion unit
+  CONSOLE_DOMESTIC_NTSC = 0x00,  // version register of a domestic (Japanese) NTSC console
   PAD_READ = 0x0004E0,
   PAD1_DATA = 0xA10003,
   PAD2_DATA = 0xA10005,
