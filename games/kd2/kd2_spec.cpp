@@ -2,10 +2,10 @@
 // they point to: the runtime-settings rows, the controller layout choices and
 // the accepted alternate ROM revision.
 //
-// Slots whose hooks other parts of the adapter provide (entry and the
-// interrupt routines, the game UI and settings hooks, the video table, the
-// achievement, progress and controller services) stay empty until those parts
-// are built; an empty slot switches its feature off.
+// Slots whose hooks other parts of the adapter provide (the game UI and
+// settings hooks, the video table, the achievement, progress and controller
+// services) stay empty until those parts are built; an empty slot switches
+// its feature off.
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
@@ -17,7 +17,6 @@ namespace kd2 {
 namespace {
 
 enum : uint32_t {
-  ROM_SIZE = 0x280000,
   STACK_TOP = 0xFFFFFE,
   MASTER_CLOCK_HZ = 53693175,
   CYCLES_PER_FRAME = 896040,
@@ -101,6 +100,9 @@ GameSpec make_spec(void) {
   s.pacing_default = "accurate";
   s.master_clock_hz = kd2::MASTER_CLOCK_HZ;
   s.cycles_per_frame = kd2::CYCLES_PER_FRAME;
+  s.entry = kd2::entry;
+  s.vint = kd2::vint;
+  s.hint = kd2::hint;
   return s;
 }
 

@@ -32,6 +32,9 @@ size_t e2e_adapter_rb_save(void* buffer, size_t size);
 int e2e_adapter_rb_load(const void* buffer, size_t size);
 // Instructions the retire hook ran on the main step CPU / on interrupt CPUs.
 uint64_t e2e_adapter_main_instructions(void);
+// The retire hook on the main step CPU, as the step main loop calls it (the
+// benchmark drives it directly): 1 with *cycles set, 0 after a miss.
+int e2e_adapter_retire(uint32_t* cycles);
 
 // ---- Host (e2e_cart.cpp) --------------------------------------------------
 

@@ -25,7 +25,9 @@ enum : uint32_t {
   LINE_COUNT = 0xFF0004,
   OVERLAY_RESULT = 0xFF0010,
   RTS_CALLS = 0xFF0012,
+  TRAP_COUNT = 0xFF0018,
   RESULT = 0xFF0020,
+  VECTOR_TRAP0 = 0x000080,
   INSTRUCTION_GUARD = 100000,
 };
 
@@ -161,13 +163,19 @@ TEST_P(Kd2Verdict, AtFrame60) {
   EXPECT_EQ(mem.peek16(RESULT), c.verdict);
   EXPECT_TRUE(visited.count(VINT));
   EXPECT_EQ(visited.count(HINT), c.lines_per_frame > 0 ? 1u : 0u);
-  // Once a frame the pad routine, entered with A0 = pad 1's data port, D0 = D2 = 0.
-  ASSERT_EQ(pad_read_entries.size(), 60u);
-  for (const PadEntry& e : pad_read_entries) {
-    EXPECT_EQ(e.a0, 0xA10003u);
-    EXPECT_EQ(e.d0, 0u);
-    EXPECT_EQ(e.d2, 0u);
+  // Once a frame the pad routine for pad 1 (A0 = its data port, D0 = D2 = 0),
+  // then for pad 2 as the game's ordinary read (D0 = 1, D2 = 6).
+  ASSERT_EQ(pad_read_entries.size(), 120u);
+  for (size_t i = 0; i < pad_read_entries.size(); ++i) {
+    const PadEntry& e = pad_read_entries[i];
+    const bool pad2 = i % 2 == 1;
+    EXPECT_EQ(e.a0, pad2 ? 0xA10005u : 0xA10003u) << i;
+    EXPECT_EQ(e.d0, pad2 ? 1u : 0u) << i;
+    EXPECT_EQ(e.d2, pad2 ? 6u : 0u) << i;
   }
+  // The TRAP inside every vertical interrupt, and the work-RAM routine every frame.
+  EXPECT_EQ(mem.peek32(TRAP_COUNT), 60u);
+  EXPECT_TRUE(visited.count(mem.peek32(VECTOR_TRAP0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Kd2Verdict,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "games/kd2/kd2.h"
+#include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
@@ -36,8 +37,8 @@ const Slot kSlots[] = {
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},    {36, "floor_default", false},
     {37, "pacing_default", true},      {38, "master_clock/cycles", true}, {39, "reserved", false},
     {40, "sram_start/end", false},     {41, "sram_name", false},         {42, "sram_loaded", false},
-    {43, "sram_flushed", false},       {44, "replay_metadata", false},   {45, "entry", false},
-    {46, "vint", false},               {47, "hint", false},              {48, "restart_pc", false},
+    {43, "sram_flushed", false},       {44, "replay_metadata", false},   {45, "entry", true},
+    {46, "vint", true},                {47, "hint", true},               {48, "restart_pc", false},
     {49, "restart_hook", false},       {50, "resume", false},            {51, "resume_dispatcher_pc", false},
     {52, "vblank_wait", false},        {53, "reserved", false},          {54, "after_restore", false},
     {55, "frame_begin", false},        {56, "frame_end", false},         {57, "reserved", false},
@@ -76,6 +77,20 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.cycles_per_frame, 896040u);
   EXPECT_EQ(s.sram_start, 0u);
   EXPECT_EQ(s.sram_end, 0u);
+  EXPECT_EQ(s.entry, kd2::entry);
+  EXPECT_EQ(s.vint, kd2::vint);
+  EXPECT_EQ(s.hint, kd2::hint);
+}
+
+// Variant 0 is the translated image, variant 1 the alias row's; no spans.
+TEST(Kd2Spec, LanguageRecord) {
+  const LanguageImage& l = kd2_language_image;
+  EXPECT_EQ(l.image_size, 0x280000u);
+  EXPECT_EQ(l.variant_count, 2u);
+  EXPECT_EQ(l.variant_crc32[0], g_game_spec.rom_crc32);
+  EXPECT_EQ(l.variant_crc32[1], g_game_spec.rom_aliases[0].crc32);
+  EXPECT_EQ(l.spans, nullptr);
+  EXPECT_EQ(l.span_count, 0u);
 }
 
 // The step code is valid for the translated image only: its CRC-32, all

@@ -1,6 +1,9 @@
-// Game 2's step bus: every slot answers 1 (no access ever waits).
-#include "games/kd2/kd2_internal.h"
+// The step CPU's bus over the guest accessors: what a game adapter hands its
+// step CPUs when they run on the machine. Every slot answers 1: no access
+// ever waits.
 #include "runtime/cpu/glue.h"
+#include "runtime/cpu/step_cpu.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
@@ -40,8 +43,8 @@ int ack_interrupt(void*, int level) {
 
 }  // namespace
 
-namespace kd2 {
+const StepBus glue_step_bus = {read8, read16, write8, write16, fetch16, nullptr, ack_interrupt, nullptr};
 
-const StepBus bus = {read8, read16, write8, write16, fetch16, nullptr, ack_interrupt, nullptr};
-
-}  // namespace kd2
+const uint8_t* glue_step_code_span(void*, uint32_t address, uint32_t length) {
+  return gbus_plain_span(&g_machine.bus_io, address, length);
+}

@@ -1,0 +1,12 @@
+// Stand-in for the language option store's services that the game adapters
+// call; the language option module replaces this header and its .cpp.
+#pragma once
+
+#include <cstdint>
+
+// 1 when English text is chosen, else 0 (the Japanese original).
+int vask_language_english(void);
+// Marks the language choice as applied for this run.
+void vask_language_started(void);
+// Writes a runtime setting of the store: 1 when the key was the store's.
+int vask_language_runtime_set(const char* key, int32_t value);

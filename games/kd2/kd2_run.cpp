@@ -1,0 +1,392 @@
+// Game 2 as step code: the start routine `entry`, the per-instruction retire
+// hook with the observers it feeds, and the interrupt runner behind the
+// descriptor's `vint` and `hint`. Everything runs on the game fiber.
+//
+// Sections: state and switches; observers; retire; interrupt runner; entry.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "games/features/achievement_session_stub.h"
+#include "games/features/language_options_stub.h"
+#include "games/features/progress_runtime_stub.h"
+#include "games/kd2/kd2_bio_overlay_stub.h"
+#include "games/kd2/kd2_glyph_text_stub.h"
+#include "games/kd2/kd2_internal.h"
+#include "games/kd2/kd2_menu_labels_stub.h"
+#include "games/kd2/kd2_video_stub.h"
+#include "runtime/cpu/step_cache.h"
+#include "runtime/generated/step_modules.h"
+#include "runtime/machine/machine.h"
+
+namespace kd2 {
+
+StepCpu main_cpu;
+
+namespace {
+
+// ---- State and switches -----------------------------------------------------
+
+enum : uint32_t {
+  GAME_NUMBER = 2,
+  CONSOLE_DOMESTIC_NTSC = 0x00,  // version register of a domestic (Japanese) NTSC console
+  PAD_READ = 0x0004E0,
+  PAD1_DATA = 0xA10003,
+  PAD2_DATA = 0xA10005,
+  PAD_TRACE_LINES = 32,
+  PAD_ID_SILENT = 13,
+  LZ_ROUTINE = 0x000FDE,
+  LZ_ROUTINE_2 = 0x001080,
+  GLYPH = 0x05B174,
+  GLYPH_2 = 0x05B278,
+  GLYPH_DUMP_WORDS = 200,
+  GLYPH_NO_BLOCK = 0xFFFFFFFF,
+  BIO_1 = 0x05D3D4,
+  BIO_2 = 0x05D57A,
+  BIO_3 = 0x05D674,
+  BIO_4 = 0x05D722,
+  ACHIEVEMENT_LAST = 0x01FFFF,  // the achievement pages cover $000000-$01FFFF
+  OBSERVED_END = 0x060000,      // every exact-PC observer lies below
+  VDP_REG0_HINT_ENABLE = 0x10,
+  SELFTEST_SR = 0x2300,
+  IRQ_ENTRY_CYCLES = 44,
+  IRQ_INSN_GUARD = 1000000,
+  OPCODE_RTE = 0x4E73,
+  STOPPED_CYCLES = 4,
+  LANGUAGE_MESSAGE = 160,
+};
+
+// PCs the achievement detectors watch, by 256-byte page.
+constexpr uint32_t kAchievementPages[] = {0x001C00, 0x002800, 0x003A00, 0x003B00, 0x003C00, 0x006F00,
+                                          0x00A100, 0x00C700, 0x00D300, 0x011E00, 0x011F00, 0x012100,
+                                          0x012200, 0x014000, 0x014200, 0x014500};
+// PCs of the game's video state changes, fed to the video producer.
+constexpr uint32_t kVideoPcs[] = {0x003B64, 0x003B66, 0x003BB0, 0x003BB4, 0x003C70, 0x003C78,
+                                  0x00425C, 0x004422, 0x007308, 0x00734E, 0x00C158, 0x00C298,
+                                  0x00F728, 0x00F794, 0x0146C0, 0x015220};
+static_assert(std::is_sorted(std::begin(kVideoPcs), std::end(kVideoPcs)), "searched by halves");
+// Every other PC with an observer of its own (one test each).
+constexpr uint32_t kExactPcs[] = {PAD_READ, LZ_ROUTINE, LZ_ROUTINE_2, GLYPH, GLYPH_2, BIO_1, BIO_2, BIO_3, BIO_4};
+
+// One byte per 256-byte page of $000000-$01FFFF: non-zero where an
+// achievement detector watches a PC.
+constexpr std::array<uint8_t, 512> pages = [] {
+  std::array<uint8_t, 512> t{};
+  for (uint32_t page : kAchievementPages) t[page >> 8] = 1;
+  return t;
+}();
+// The same per page below OBSERVED_END for the exact-PC observers, so that
+// the usual instruction pays one table byte for all of them.
+constexpr std::array<uint8_t, (OBSERVED_END >> 8)> observed_pages = [] {
+  std::array<uint8_t, (OBSERVED_END >> 8)> t{};
+  for (uint32_t pc : kVideoPcs) t[pc >> 8] = 1;
+  for (uint32_t pc : kExactPcs) t[pc >> 8] = 1;
+  return t;
+}();
+
+int cached_lookup = 1;
+int pad_trace_remaining;
+// 1 when the ROM module passed m68k_step_module_valid at entry: it then has no
+// row outside its span, and a PC there need not be searched for in it.
+int rom_module_valid;
+// The language the run shows (labels, host text): the image's.
+int run_english;
+
+// Switches read on first use: -1 not read yet.
+int host_text_off = -1;
+int glyph_switch = -1;
+int glyph_2_switch = -1;
+
+uint32_t retire_levels_passed;     // one bit per level: PASS line printed
+uint32_t interrupt_levels_passed;
+uint32_t glyph_last_block = GLYPH_NO_BLOCK;
+
+// Set: present, non-empty and not starting with "0".
+bool flag_set(const char* name) {
+  const char* v = getenv(name);
+  return v && v[0] && v[0] != '0';
+}
+
+// The glyph and host-text switches count only from a leading "1".
+int begins_with_1(const char* name) {
+  const char* v = getenv(name);
+  return v && v[0] == '1';
+}
+
+uint32_t ram_word(uint32_t address) {
+  return (uint32_t(g_ram[address & 0xFFFF]) << 8) | g_ram[(address + 1) & 0xFFFF];
+}
+
+// ---- Observers ----------------------------------------------------------------
+
+// The pad-read routine entered for pad 1 or 2: the read's id from D2 and D0.
+// Every id but 13 (the routine's ordinary read) is reported, 32 lines a run.
+void pad_trace(void) {
+  const uint32_t a0 = g_cpu.a[0];
+  if (pad_trace_remaining <= 0 || (a0 != PAD1_DATA && a0 != PAD2_DATA)) return;
+  const uint32_t d0 = g_cpu.d[0];
+  const uint32_t id = ((g_cpu.d[2] & 0xFF) + ((d0 & 0x0C) ? 1 : 0)) * 2 + ((d0 & 0x03) ? 1 : 0);
+  if (id == PAD_ID_SILENT) return;
+  const uint32_t port = (a0 - PAD1_DATA) / 2;
+  const GenesisBus& bus_io = g_machine.bus_io;
+  fprintf(stderr,
+          "[pad-burst] invalid id=%u port=%u low=%02X count=%u buttons=%04X pad6=%u audio_cycles=%u master=%u\n", id,
+          port, d0 & 0xFF, (unsigned)bus_io.th_count[port], (unsigned)bus_io.pad_buttons[port],
+          (unsigned)bus_io.pad_type[port], g_audio_cycle_counter, g_machine.master_count);
+  --pad_trace_remaining;
+}
+
+// The glyph routines: the glyph word A1 points to, the width at 12(A6); at
+// $05B174 also the work-RAM words from A1, once per 32-byte block reached.
+void glyph_trace(uint32_t pc) {
+  int& on = pc == GLYPH ? glyph_switch : glyph_2_switch;
+  if (on < 0) on = begins_with_1("VASK_TRACE_GLYPH");
+  if (!on) return;
+  const uint32_t width = ram_word(g_cpu.a[6] + 12) >> 2;
+  const uint32_t a1 = g_cpu.a[1] & 0xFFFFFF;
+  const bool from_ram = (g_cpu.a[1] & 0xC00000) != 0;
+  const uint32_t word = from_ram ? ram_word(a1) : (uint32_t(g_rom[a1]) << 8) | g_rom[a1 + 1];
+  fprintf(stderr, "[%s] a1=%06X word=%04X width=%u a0=%08X\n", pc == GLYPH ? "glyph" : "glyph2", a1, word, width,
+          g_cpu.a[0]);
+  if (pc != GLYPH || !from_ram || a1 <= 0xFEFFFF) return;
+  const uint32_t block = (a1 >> 5) & 0x7FF;
+  if (block == glyph_last_block) return;
+  glyph_last_block = block;
+  const uint32_t offset = a1 & 0xFFFF;
+  uint32_t words = (GLUE_RAM_SIZE - offset) / 2;  // never past the end of work RAM
+  if (words > GLYPH_DUMP_WORDS) words = GLYPH_DUMP_WORDS;
+  char line[48 + 5 * GLYPH_DUMP_WORDS];
+  int n = snprintf(line, sizeof line, "[glyph-ram] a1=%06X words:", a1);
+  for (uint32_t i = 0; i < words; ++i)
+    n += snprintf(line + n, sizeof line - size_t(n), " %02X%02X", g_ram[offset + 2 * i], g_ram[offset + 2 * i + 1]);
+  fprintf(stderr, "%s\n", line);
+}
+
+// The English text layers drawn by the host, unless switched off.
+bool host_text_fed(void) {
+  if (!run_english) return false;
+  if (host_text_off < 0) host_text_off = begins_with_1("VASK_KD2_NO_HOST_TEXT");
+  return !host_text_off;
+}
+
+// The decompression routines: (A6) the target, 4(A6) the source, whose first
+// word is the byte count. The switch is read at every call.
+void lz_trace(uint32_t pc) {
+  if (!getenv("VASK_LZ_TRACE")) return;
+  const uint32_t source = glue_peek32(g_cpu.a[6] + 4) & 0xFFFFFF;
+  const uint32_t target = glue_peek32(g_cpu.a[6]) & 0xFFFFFF;
+  fprintf(stderr, "[LZ] routine=$%04X source=$%06X target=$%06X bytes=%u\n", pc, source, target,
+          (unsigned)glue_peek16(source));
+}
+
+// The exact-PC observers, in their order: pad trace, video, glyph traces,
+// host text, decompression trace.
+void observe_pc(uint32_t pc) {
+  switch (pc) {
+    case PAD_READ: pad_trace(); break;
+    case GLYPH_2: glyph_trace(pc); break;
+    case GLYPH:
+      glyph_trace(pc);
+      if (host_text_fed()) kd2_glyph_text_observe(pc);
+      break;
+    case BIO_1:
+    case BIO_2:
+    case BIO_3:
+    case BIO_4:
+      if (host_text_fed()) kd2_bio_overlay_observe(pc);
+      break;
+    case LZ_ROUTINE:
+    case LZ_ROUTINE_2: lz_trace(pc); break;
+    default:
+      if (std::binary_search(std::begin(kVideoPcs), std::end(kVideoPcs), pc)) kd2_video_observe(pc);
+      break;
+  }
+}
+
+// ---- Retire -------------------------------------------------------------------
+
+inline int lookup(StepCpu* cpu, const StepModule* module) {
+  return cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
+}
+
+// ROM code, then the routine in work RAM, then the RTS the game keeps there.
+int run_instruction(StepCpu* cpu) {
+  int result = STEP_NOT_HANDLED;
+  if (!rom_module_valid || cpu->pc - kd2step_module.code_base < kd2step_module.code_size || cpu->jump)
+    result = lookup(cpu, &kd2step_module);
+  if (result == STEP_NOT_HANDLED) result = lookup(cpu, &kd2overlay_module);
+  if (result == STEP_NOT_HANDLED && cpu->pc == RAM_RTS) result = m68k_step_execute(cpu, &vask_kd2_ram_return);
+  return result;
+}
+
+// A latched level taken on main_cpu as a real exception at this boundary; the
+// handler's first instruction then runs in the same retire. 0 after printing
+// why the entry failed.
+int take_interrupt(int level) {
+  const uint16_t sr = main_cpu.sr;
+  const uint32_t pc = main_cpu.pc;
+  const uint64_t cycles = main_cpu.cycles;
+  if (!m68k_step_interrupt(&main_cpu, unsigned(level))) {
+    fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", unsigned(level), unsigned(main_cpu.fault));
+    return 0;
+  }
+  if (flag_set("VASK_IRQ_VERIFY")) {
+    const uint32_t a7 = main_cpu.a[7];
+    if (main_cpu.cycles - cycles != IRQ_ENTRY_CYCLES || glue_peek16(a7) != sr ||
+        glue_peek32(a7 + 2) != (pc & 0xFFFFFF) || uint32_t((main_cpu.sr >> 8) & 7) != uint32_t(level)) {
+      fprintf(stderr, "[AOT-IRQ] INVALID instruction-boundary frame/cycles level=%u\n", unsigned(level));
+      return 0;
+    }
+    if (!(retire_levels_passed & (1u << level))) {
+      retire_levels_passed |= 1u << level;
+      fprintf(stderr,
+              "[AOT-IRQ] PASS level=%u real exception frame, 44 entry cycles, continuous native execution\n",
+              unsigned(level));
+    }
+  }
+  memcpy(&g_cpu, &main_cpu, STEP_CPU_REGISTER_BLOCK);
+  return 1;
+}
+
+}  // namespace
+
+int retire(void* user, uint32_t* cycles) {
+  StepCpu* cpu = static_cast<StepCpu*>(user);
+  const uint32_t pc = g_cpu.pc & 0xFFFFFF;
+  if (vask_achievement_tracking && pc <= ACHIEVEMENT_LAST && pages[pc >> 8]) vask_achievement_session_observe(pc);
+  vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
+  if (pc < OBSERVED_END && observed_pages[pc >> 8]) [[unlikely]]
+    observe_pc(pc);
+  // The interrupt self-test: a horizontal interrupt before the first instruction.
+  if (cpu == &main_cpu && cpu->instructions == 0 && flag_set("VASK_IRQ_SELFTEST")) {
+    g_cpu.sr = SELFTEST_SR;
+    g_machine.vdp.regs[0] |= VDP_REG0_HINT_ENABLE;
+    glue_own_interrupt(4, &g_machine.vdp);
+  }
+
+  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  const uint32_t start = uint32_t(cpu->cycles);
+  // Handlers are not interrupted: only the main CPU takes pending levels.
+  if (cpu == &main_cpu) {
+    const int level = genesis_native_pending_interrupt();
+    if (level != 0 && !take_interrupt(level)) return 0;
+  }
+  const int result = run_instruction(cpu);
+  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+  if (result == STEP_EXECUTED) {
+    *cycles = uint32_t(cpu->cycles) - start;
+    return 1;
+  }
+  if (result == STEP_STOPPED) {
+    *cycles = STOPPED_CYCLES;
+    return 1;
+  }
+  fprintf(stderr, "[AOT] missing/invalid operation PC=$%06X opcode=$%04X result=%d\n", g_cpu.pc & 0xFFFFFF,
+          unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), result);
+  return 0;
+}
+
+// ---- Interrupt runner ---------------------------------------------------------
+
+namespace {
+
+// The frame the core pushed for this interrupt: it holds the interrupted PC,
+// the mask is the level, and the saved mask was below it.
+void verify_frame(uint32_t frame, uint32_t level) {
+  const uint32_t saved_pc = glue_peek32(frame + 2);
+  const uint16_t saved_sr = glue_peek16(frame);
+  const uint32_t interrupted_pc = g_cpu.pc & 0xFFFFFF;
+  if (saved_pc != interrupted_pc || uint32_t((g_cpu.sr >> 8) & 7) != level || uint32_t((saved_sr >> 8) & 7) >= level) {
+    fprintf(stderr, "[AOT-IRQ] INVALID level=%u sp=$%06X saved_pc=$%06X interrupted_pc=$%06X sr=%04X saved_sr=%04X\n",
+            level, frame & 0xFFFFFF, saved_pc, interrupted_pc, unsigned(g_cpu.sr), unsigned(saved_sr));
+    fflush(stderr);
+    abort();
+  }
+  if (!(interrupt_levels_passed & (1u << level))) {
+    interrupt_levels_passed |= 1u << level;
+    fprintf(stderr, "[AOT-IRQ] PASS level=%u real exception frame\n", level);
+  }
+}
+
+}  // namespace
+
+void interrupt(uint32_t handler, uint32_t level) {
+  StepCpu cpu;
+  m68k_step_init(&cpu, &bus, nullptr);
+  m68k_step_code_span(&cpu, glue_step_code_span);
+  const uint32_t frame = g_cpu.a[7];
+  if (flag_set("VASK_IRQ_VERIFY")) verify_frame(frame, level);
+  g_cpu.pc = handler & 0xFFFFFF;
+  main_cpu.stopped = 0;  // an interrupt wakes the main CPU from STOP
+  for (uint32_t n = 0; n < IRQ_INSN_GUARD; ++n) {
+    // Only the RTE at the frame ends the handler; a nested exception's RTE
+    // runs below it.
+    const bool at_frame = g_cpu.a[7] == frame;
+    const uint16_t opcode = at_frame ? glue_peek16(g_cpu.pc & 0xFFFFFF) : 0;
+    uint32_t cycles = 0;
+    if (!retire(&cpu, &cycles)) {
+      fflush(stderr);
+      abort();
+    }
+    g_native_insn_count += 1;
+    g_cycle_accumulator += cycles;
+    g_audio_cycle_counter += cycles;
+    if (at_frame && opcode == OPCODE_RTE) return;
+  }
+  fprintf(stderr,
+          "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X SR=$%04X "
+          "frame_sr=$%04X frame_pc=$%06X\n",
+          level, g_cpu.pc & 0xFFFFFF, unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), g_cpu.a[7] & 0xFFFFFF,
+          frame & 0xFFFFFF, unsigned(g_cpu.sr), unsigned(glue_peek16(frame)), glue_peek32(frame + 2));
+  fflush(stderr);
+  abort();
+}
+
+void vint(void) { interrupt(VINT_HANDLER, 6); }
+void hint(void) { interrupt(HINT_HANDLER, 4); }
+
+// ---- Entry --------------------------------------------------------------------
+
+namespace {
+
+// The language patch, in place before the first instruction. A failure is the
+// player's data, not a fault: it is reported and the image runs as it was.
+// The run's language is then the image's: English only with variant 1's CRC.
+int patch_language(void) {
+  const int english = vask_language_english();
+  char message[LANGUAGE_MESSAGE];
+  if (vask_language_apply(g_rom, ROM_SIZE, &kd2_language_image, english, message, sizeof message))
+    return english ? 1 : 0;
+  fprintf(stderr, "[language] %s\n", message);
+  const uint32_t english_crc = kd2_language_image.variant_crc32[1];
+  return english_crc != 0 && vask_language_crc(g_rom, ROM_SIZE) == english_crc ? 1 : 0;
+}
+
+}  // namespace
+
+void entry(void) {
+  vask_achievement_session_reset();
+  kd2_video_reset();
+  const char* pad_trace_value = getenv("VASK_PAD_TRACE");
+  pad_trace_remaining = pad_trace_value && strcmp(pad_trace_value, "1") == 0 ? int(PAD_TRACE_LINES) : 0;
+  cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  vask_step_cache_clear();
+
+  run_english = patch_language();
+  kd2_menu_labels_set_english(run_english);
+  // Saved progress identifies the image as patched.
+  vask_progress_runtime_start(GAME_NUMBER, g_rom, ROM_SIZE);
+  vask_language_started();
+  fprintf(stderr, "[language] %s (translation remains partial)\n", run_english ? "English" : "Japanese original");
+
+  g_machine.bus_io.version = CONSOLE_DOMESTIC_NTSC;
+  rom_module_valid = m68k_step_module_valid(&kd2step_module);
+  m68k_step_init(&main_cpu, &bus, nullptr);
+  m68k_step_code_span(&main_cpu, glue_step_code_span);
+  genesis_native_mainloop(START_PC, retire, &main_cpu);
+}
+
+}  // namespace kd2
