@@ -101,6 +101,8 @@ GameSpec make_spec(void) {
   s.pacing_default = "accurate";
   s.master_clock_hz = kd2::MASTER_CLOCK_HZ;
   s.cycles_per_frame = kd2::CYCLES_PER_FRAME;
+  s.rb_save = kd2::rb_save;
+  s.rb_load = kd2::rb_load;
   return s;
 }
 
