@@ -4,8 +4,10 @@
 //   kd2_spec.cpp      g_game_spec, g_game_layout and their tables
 //   kd2_run.cpp       entry, retire, interrupt, vint, hint, main_cpu
 //   kd2_language.cpp  kd2_language_image
+//   kd2_rb.cpp        rb_save, rb_load (the blob's game section)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "games/common/language_patch.h"
@@ -61,5 +63,12 @@ void interrupt(uint32_t handler, uint32_t level);
 // interrupt($00068C, 4).
 void vint(void);
 void hint(void);
+
+// The descriptor's "game" section of the machine-state blob (kd2_rb.md): the
+// main step CPU's state outside its register block. Null buffer -> size.
+enum : size_t { RB_GAME_SECTION = 24 };
+size_t rb_save(void* buffer, size_t capacity);
+// 1, or 0 and nothing changed for a wrong length or an out-of-range field.
+int rb_load(const void* bytes, size_t length);
 
 }  // namespace kd2

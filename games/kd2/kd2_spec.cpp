@@ -103,6 +103,8 @@ GameSpec make_spec(void) {
   s.entry = kd2::entry;
   s.vint = kd2::vint;
   s.hint = kd2::hint;
+  s.rb_save = kd2::rb_save;
+  s.rb_load = kd2::rb_load;
   return s;
 }
 

@@ -38,6 +38,7 @@
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio_stub.h"
 #include "runtime/state/runtime_evidence.h"
+#include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Stand-ins until the command server, the feedback replay, the probe, the
-// blob, save slots and input scripts land: nothing is served, recorded,
+// Stand-ins until the command server, the feedback replay, the probe, save
+// slots and input scripts land: nothing is served, recorded,
 // captured or scripted; the calls the runner's shutdown makes are journaled.
 #include "runtime/state/state_stub.h"
 
@@ -24,8 +24,6 @@ int genesis_replay_failed(void) { return 0; }
 int genesis_replay_finished(void) { return 0; }
 
 void rb_probe_set_resim_hooks(const SimStepHooks*) {}
-size_t genesis_rb_bound(void) { return 0; }
-size_t genesis_rb_save(void*, size_t) { return 0; }
 
 void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }

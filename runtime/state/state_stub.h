@@ -1,7 +1,7 @@
 // Stand-ins for the persistence and diagnostics modules the runner's
 // start-up and shutdown call until they exist: the debug command server,
-// the feedback replay, the rollback probe, the machine-state blob, save
-// slots with rewind, and input scripts. Each module replaces its section.
+// the feedback replay, the rollback probe, save slots with rewind, and input
+// scripts. Each module replaces its section.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +41,6 @@ int genesis_replay_finished(void);
 // ---- Rollback probe and machine-state blob ---------------------------------
 
 void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
-// Bytes a blob may take; genesis_rb_save's bytes written (0 on failure).
-size_t genesis_rb_bound(void);
-size_t genesis_rb_save(void* buffer, size_t capacity);
 
 // ---- Save slots and rewind -------------------------------------------------
 

@@ -45,7 +45,7 @@ const Slot kSlots[] = {
     {58, "reserved", false},           {59, "reserved", false},          {60, "dispatch_miss", false},
     {61, "instruction_hook", false},   {62, "chunk_runner", false},      {63, "cmd_frame_record", false},
     {64, "reserved", false},           {65, "commands", false},          {66, "command_count", false},
-    {67, "rb_save", false},            {68, "rb_load", false},           {69, "reserved", false},
+    {67, "rb_save", true},             {68, "rb_load", true},           {69, "reserved", false},
     {70, "reserved", false},           {71, "game_input_filter", false}, {72, "menu_tick", false},
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);

@@ -1,0 +1,10 @@
+// Stand-in for the YM2612 glue's rollback section "fm"; the glue replaces this
+// header and its .cpp.
+#pragma once
+
+#include <cstddef>
+
+// Rollback section "fm". Null buffer -> size (0 here: the section is empty).
+size_t ym2612_rb_save(void* buffer, size_t capacity);
+// 1 when loaded; 0 (nothing changed) for a malformed section.
+int ym2612_rb_load(const void* buffer, size_t length);
