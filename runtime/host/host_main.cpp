@@ -34,6 +34,7 @@
 #include "runtime/host/rom_identity.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd_stub.h"
+#include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio_stub.h"
