@@ -8,22 +8,11 @@
 
 #include "games/features/achievement_events.h"
 #include "games/features/achievement_events_internal.h"
+#include "tests/features/guest_ram.h"
 
 namespace {
 
-// Guest work RAM by guest address ($FF0000-$FFFFFF), big-endian.
-struct Ram {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(0x10000);
-  void put8(uint32_t a, uint32_t v) { bytes[a & 0xFFFF] = uint8_t(v); }
-  void put16(uint32_t a, uint32_t v) {
-    put8(a, v >> 8);
-    put8(a + 1, v);
-  }
-  void put32(uint32_t a, uint32_t v) {
-    put16(a, v >> 16);
-    put16(a + 2, v);
-  }
-};
+using Ram = GuestRam;
 
 struct Poke {
   uint32_t address;
