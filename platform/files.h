@@ -31,3 +31,7 @@ int platform_folder_sync_of(const char* path);
 int platform_file_remove(const char* path);
 // 1 when a regular file exists at path, else 0.
 int platform_file_exists(const char* path);
+// 1 when the file system reports path as missing (no such entry, or a part of
+// it is not a folder); 0 when something is there or the check itself fails
+// (null or empty path, no permission, ...).
+int platform_path_missing(const char* path);

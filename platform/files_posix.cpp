@@ -83,3 +83,9 @@ int platform_file_exists(const char* path) {
   struct stat st;
   return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+int platform_path_missing(const char* path) {
+  struct stat st;
+  if (!path || !path[0]) return 0;
+  return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}

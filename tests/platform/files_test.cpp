@@ -76,4 +76,16 @@ TEST_F(PlatformFiles, ExistsMeansARegularFile) {
   EXPECT_EQ(platform_file_exists(nullptr), 0);
 }
 
+TEST_F(PlatformFiles, MissingOnlyWhenNothingIsThere) {
+  put("file", "");
+  fs::create_directory(path("folder"));
+  EXPECT_EQ(platform_path_missing(path("file").c_str()), 0);
+  EXPECT_EQ(platform_path_missing(path("folder").c_str()), 0);
+  EXPECT_EQ(platform_path_missing(path("missing").c_str()), 1);
+  EXPECT_EQ(platform_path_missing(path("missing/inner").c_str()), 1);
+  EXPECT_EQ(platform_path_missing(path("file/inner").c_str()), 1);  // a file where a folder should be
+  EXPECT_EQ(platform_path_missing(""), 0);
+  EXPECT_EQ(platform_path_missing(nullptr), 0);
+}
+
 }  // namespace
