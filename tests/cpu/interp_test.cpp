@@ -15,9 +15,13 @@
 #include "runtime/cpu/m68k_interp_internal.h"
 #include "tests/cpu/interp_flat.h"
 
-// Hook sites of this test program (a game's generated dispatch unit lists them).
+// This program's dispatch unit: no rows, hook sites of its own.
 static std::set<uint32_t> s_hook_sites;
 int game_instruction_hook_site(uint32_t pc) { return s_hook_sites.count(pc) ? 1 : 0; }
+static void no_function(void) {}
+const DispatchEntry s_dispatch_table[1] = {{0, no_function}};
+uint32_t game_dispatch_table_size(void) { return 0; }
+uint32_t game_dispatch_table_addr(uint32_t) { return 0; }
 
 namespace {
 
