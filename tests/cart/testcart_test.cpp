@@ -280,9 +280,11 @@ const std::vector<std::string> kServedRunJournal = {
     // reports, the state writer and the wait timer, SRAM, the server, save slots
     "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
     "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
-    // after the execution core: audio, HD renderer, hold state, controllers, replay
+    // after the execution core: audio, HD renderer, hold state, the six
+    // controller slots (the descriptor's removed hook), replay
     "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-    "gamepad_shutdown", "genesis_replay_shutdown"};
+    "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
+    "controller_removed", "genesis_replay_shutdown"};
 
 TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
