@@ -48,9 +48,10 @@ uint16_t script_bits(int player) { return input_script_active() ? input_script_p
 // The pad word of port player (0 or 1) before the game's filter.
 uint16_t port_word(int player, uint16_t extra) {
   if (input_gameplay_blocked()) return 0;
-  uint16_t word = uint16_t((script_bits(player) | extra | input_current_mask(player)) & PAD_THREE);
+  const uint16_t own = input_current_mask(player);
+  uint16_t word = uint16_t((script_bits(player) | extra | own) & PAD_THREE);
   // X, Y, Z and Mode come only from the player's own devices.
-  if (g_input_map[player].pad_type == 1) word |= input_current_mask(player) & PAD_SIX;
+  if (g_input_map[player].pad_type == 1) word |= own & PAD_SIX;
   return word;
 }
 
