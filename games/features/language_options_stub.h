@@ -8,5 +8,7 @@
 int vask_language_english(void);
 // Marks the language choice as applied for this run.
 void vask_language_started(void);
-// Writes a runtime setting of the store: 1 when the key was the store's.
+// Reads / writes a runtime setting of the store, which also serves the two
+// controller layout keys: 1 when the key was the store's or a controller key.
+int vask_language_runtime_get(const char* key, int32_t* value);
 int vask_language_runtime_set(const char* key, int32_t value);

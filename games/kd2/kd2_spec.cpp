@@ -2,15 +2,16 @@
 // they point to: the runtime-settings rows, the controller layout choices and
 // the accepted alternate ROM revision.
 //
-// Slots whose hooks other parts of the adapter provide (the game UI and
-// settings hooks, the video table, the achievement, progress and controller
-// services) stay empty until those parts are built; an empty slot switches
-// its feature off.
+// The controller slots reach the runner's controller profiles. Slots whose
+// hooks other parts of the adapter provide (the game UI and settings hooks,
+// the video table, the achievement and progress services) stay empty until
+// those parts are built; an empty slot switches its feature off.
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
+#include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 
 namespace kd2 {
@@ -92,6 +93,9 @@ GameSpec make_spec(void) {
   s.region = "NTSC-J (Japan)";
   s.runtime_items = kd2::language_items;
   s.runtime_item_count = sizeof kd2::language_items / sizeof kd2::language_items[0];
+  s.controller_prepare = vask_controller_prepare;
+  s.controller_mask = vask_controller_mask;
+  s.controller_removed = vask_controller_removed;
   s.exe_id = "Vaskorin2AOT";
   s.rom_crc32 = kd2step_module.rom_crc;
   s.rom_size = kd2::ROM_SIZE;

@@ -4,9 +4,9 @@
 // ROM, SDL and the window, the machine, diagnostics and the cold snapshot);
 // the frame loop; shutdown and the exit code.
 //
-// The frame loop here is the minimal one: events, one machine frame, the
-// frame's sound, the picture presented with vsync. Pacing, input collection,
-// session menus and the per-phase timing join it with their modules.
+// The frame loop here is the minimal one: events, the frame's input, one
+// machine frame, the frame's sound, the picture presented with vsync.
+// Pacing, session menus and the per-phase timing join it with their modules.
 #include "runtime/host/host_main.h"
 
 #include <SDL.h>
@@ -23,6 +23,7 @@
 #include "runtime/host/engine_worker.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/gamepad.h"
 #include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_options.h"
 #include "runtime/host/host_services.h"
@@ -32,6 +33,7 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/sim_step_stub.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd_stub.h"
 #include "runtime/machine/vdp_hd.h"
@@ -435,6 +437,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   host_env_read(nullptr, &run->env);
   const HostOptions& o = run->startup.options;
   run->rom_path = o.rom_path;
+  s_script_start_frame = o.script_start_frame;
+  s_script_right_frame = o.script_right_frame;
 
   // 8-9
   if (!launcher_decision(run, code)) return 0;
@@ -589,17 +593,24 @@ int poll_events(void) {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) keep = 0;
     if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) key_event(e.key);
+    gamepad_handle_event(&e);
   }
   return keep;
 }
 
-void run_machine_frame(void) {
+// The frame's input, then the machine frame as the simulation step runs it.
+void run_machine_frame(uint32_t frame) {
+  // Without the game's menu controls the open menu owns the input.
+  if (!g_game_spec.menu_tick) input_set_gameplay_blocked(ferrox_runtime_ui_is_open(s_runtime_ui.menu));
+  s_current_frame_for_input = frame;
+  SimInput input;
+  collect_sim_input(&input);
   glue_reset_frame_sync();
   glue_run_game_frame();
-  machine_set_pad(0, 0);
-  machine_set_pad_type(0, 0);
-  machine_set_pad(1, 0);
-  machine_set_pad_type(1, 0);
+  for (int port = 0; port < 2; ++port) {
+    machine_set_pad_type(port, input.six_button[port]);
+    machine_set_pad(port, input.pad_words[port]);
+  }
   glue_sched_frame_begin();
   s_native_rows = 0;
   machine_run_frame_ex(genesis_indexed_sink_adapter, &s_native_sink, nullptr);
@@ -650,7 +661,7 @@ void frame_loop(HostRun* run) {
       run->close_path = 1;
       break;
     }
-    run_machine_frame();
+    run_machine_frame(run->frames);
     size_t fm_count = 0, psg_count = 0;
     audio_mixer_drain(MIXER_FRAME, s_fm_accum, FM_FRAMES, &fm_count, s_psg_accum, PSG_SAMPLES, &psg_count);
     if (o.turbo) {

@@ -1,4 +1,4 @@
-// Stand-ins until controllers, SRAM persistence, state files, pacing,
+// Stand-ins until SRAM persistence, state files, pacing,
 // hold-to-load, the widescreen viewport, the crash report's symbols and the
 // video mods land: nothing is opened or written; the calls the shutdown
 // makes are journaled.
@@ -8,9 +8,6 @@
 #include "runtime/host/game_video.h"
 
 #include "runtime/state/stub_journal.h"
-
-void gamepad_init_players(int) {}
-void gamepad_shutdown(void) { stub_journal_note("gamepad_shutdown"); }
 
 void runner_sram_init_and_load(const char*) {}
 void runner_sram_complete(void) { stub_journal_note("runner_sram_complete"); }

@@ -1,7 +1,7 @@
 // Stand-ins for the runner modules that start-up and shutdown call before
-// they exist: game controllers, cartridge SRAM persistence, the state-file
-// writer, the wait timer, hold-to-load, the render size, the crash-report
-// symbols and the built-in video mods. Each module replaces its section.
+// they exist: cartridge SRAM persistence, the state-file writer, the wait
+// timer, hold-to-load, the render size, the crash-report symbols and the
+// built-in video mods. Each module replaces its section.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,6 @@
 struct FerroxLauncherCModProvider;
 struct GameVideo;
 struct SDL_Renderer;
-
-// ---- Game controllers -----------------------------------------------------
-
-// Opens the controllers for players (0: two; above 6: six).
-void gamepad_init_players(int players);
-void gamepad_shutdown(void);
 
 // ---- Cartridge SRAM -------------------------------------------------------
 

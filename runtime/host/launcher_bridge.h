@@ -31,5 +31,3 @@ int runtime_ui_get(void* user, const FerroxRuntimeUiItem* item, int32_t* value);
 int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t value);
 int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item);
 int runtime_ui_save(void* user);
-// Told when the menu starts or stops capturing an input binding.
-void input_gameplay_capture_changed(void* user, int32_t capturing);

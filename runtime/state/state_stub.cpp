@@ -29,3 +29,6 @@ void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }
 
 int input_script_load(const char*) { return 0; }
+int input_script_active(void) { return 0; }
+uint8_t input_script_player_mask(int) { return 0; }
+int input_script_player_used(int) { return 0; }

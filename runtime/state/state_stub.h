@@ -51,3 +51,10 @@ void genesis_local_states_shutdown(void);
 
 // 1 when loaded (the script is then active).
 int input_script_load(const char* path);
+// 1 while a script is loaded and active.
+int input_script_active(void);
+// Player 0..5's held buttons (the low byte of GenesisPadBits); 0 without an
+// active script or above 5.
+uint8_t input_script_player_mask(int player);
+// 1 when the script named the player.
+int input_script_player_used(int player);

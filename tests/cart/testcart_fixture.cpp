@@ -2,12 +2,15 @@
 // launcher library's window. The launcher prints what it was given and
 // answers VASK_FAKE_LAUNCHER_RESULT (default 2, failed to start), with
 // VASK_FAKE_LAUNCHER_ROM as the chosen ROM for result 0. At exit the
-// stand-ins' call journal is printed as one "[journal]" line.
+// stand-ins' call journal is printed as one "[journal]" line, and the
+// cartridge's sprite position as "[sprite] x=%u y=%u".
 #include <cstdio>
 #include <cstdlib>
 
 #include "launcher/core/ferrox_launcher.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/state/stub_journal.h"
+#include "tests/cart/e2e_cart.h"
 
 FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLauncherCSettings* settings,
                                                  const FerroxLauncherCIntegration* integration, const char*,
@@ -31,6 +34,8 @@ struct JournalAtExit {
     fprintf(stderr, "[journal]");
     for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", names[i]);
     fprintf(stderr, "\n");
+    fprintf(stderr, "[sprite] x=%u y=%u\n", unsigned(glue_peek16(E2E_RAM_SPRITE_X)),
+            unsigned(glue_peek16(E2E_RAM_SPRITE_Y)));
   }
 } s_journal_at_exit;
 

@@ -1,13 +1,15 @@
 // TestcartAOT's descriptor: the end-to-end cartridge's adapter as a game
 // program sees it, with the identity of the image computed at build time,
 // one alias row (the one-byte variant), title detection over the flag the
-// cartridge sets, two rows of its own for the in-game menu and its rollback
-// part. Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
+// cartridge sets, two rows of its own for the in-game menu, its rollback
+// part and a controller-removed hook that notes each call in the stand-ins'
+// journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
 // game-UI slots (TestcartAOT_menu).
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
 
@@ -22,6 +24,8 @@ const FerroxRuntimeUiItem kItems[] = {
 };
 
 int title_active(void) { return glue_peek16(E2E_RAM_TITLE_FLAG) != 0; }
+
+void controller_removed(int32_t) { stub_journal_note("controller_removed"); }
 
 #ifdef TESTCART_MENU_HOOKS
 // The menu opens with Start held and closes with it; nothing else drives it.
@@ -48,6 +52,7 @@ GameSpec make_spec(void) {
   s.runtime_items = kItems;
   s.runtime_item_count = sizeof kItems / sizeof kItems[0];
   s.title_active = title_active;
+  s.controller_removed = controller_removed;
   s.exe_id = "TestcartAOT";
   s.rom_crc32 = TESTCART_ROM_CRC32;
   s.rom_size = TESTCART_ROM_SIZE;

@@ -63,10 +63,10 @@ class TestcartProcess : public ::testing::Test {
     env_["PATH"] = dir_ + "/empty-path";
   }
 
-  // Runs program with args in the case's environment (only the variables
-  // set here). With interrupt_after, sends SIGINT (which SDL turns into a
-  // quit request) once that text has appeared on its stderr.
-  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
+  // Starts program with args in the case's environment (only the variables
+  // set here), its output going to the case's files; the child's id, 0 when
+  // it could not start.
+  pid_t start(const char* program, const std::vector<std::string>& args) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
     std::vector<char*> envp;
@@ -78,26 +78,64 @@ class TestcartProcess : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string out_path = dir_ + "/stdout.txt", err_path = dir_ + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    Outcome r;
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
-    int status = 0;
-    if (interrupt_after) {
-      for (int i = 0; i < 3000 && slurp(err_path).find(interrupt_after) == std::string::npos; ++i) usleep(10000);
-      kill(pid, SIGINT);
+    return spawned == 0 ? pid : 0;
+  }
+
+  // Waits up to about 30 s for text on the child's stderr; true when it came.
+  bool await_err(const char* text) {
+    for (int i = 0; i < 3000; ++i) {
+      if (slurp(err_path()).find(text) != std::string::npos) return true;
+      usleep(10000);
     }
+    return false;
+  }
+
+  Outcome finish(pid_t pid) {
+    Outcome r;
+    if (pid == 0) return r;
+    int status = 0;
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
+    r.out = slurp(out_path());
+    r.err = slurp(err_path());
     return r;
+  }
+
+  // Runs program to its end. With interrupt_after, sends SIGINT (which SDL
+  // turns into a quit request) once that text has appeared on its stderr.
+  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
+    const pid_t pid = start(program, args);
+    if (pid && interrupt_after) {
+      await_err(interrupt_after);
+      kill(pid, SIGINT);
+    }
+    return finish(pid);
+  }
+
+  std::string out_path() const { return dir_ + "/stdout.txt"; }
+  std::string err_path() const { return dir_ + "/stderr.txt"; }
+
+  // A real window on the X display the tests run under.
+  bool use_display() {
+    const char* display = getenv("DISPLAY");
+    if (!display || !display[0]) return false;
+    env_.erase("SDL_VIDEODRIVER");
+    env_["DISPLAY"] = display;
+    if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
+    if (const char* home = getenv("HOME")) env_["HOME"] = home;
+#ifdef VASK_SANITIZED
+    // The X11, D-Bus and Mesa libraries keep allocations past exit that the
+    // leak checker reports; the dummy-driver cases keep checking the runner.
+    env_["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+    return true;
   }
 
   Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
@@ -280,9 +318,11 @@ const std::vector<std::string> kServedRunJournal = {
     // reports, the state writer and the wait timer, SRAM, the server, save slots
     "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
     "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
-    // after the execution core: audio, HD renderer, hold state, controllers, replay
+    // after the execution core: audio, HD renderer, hold state, the six
+    // controller slots (the descriptor's removed hook), replay
     "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-    "gamepad_shutdown", "genesis_replay_shutdown"};
+    "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
+    "controller_removed", "genesis_replay_shutdown"};
 
 TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
@@ -308,20 +348,29 @@ TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
 }
 
+// ---- Frame input ------------------------------------------------------------
+
+// The sprite's X position the fixture prints at exit; -1 without the line.
+int sprite_x(const std::string& err) {
+  const size_t at = err.rfind("[sprite] x=");
+  return at == std::string::npos ? -1 : atoi(err.c_str() + at + 11);
+}
+
+TEST_F(TestcartProcess, ScriptRightMovesTheSpriteFromItsFrame) {
+  Outcome still = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(still.code, 0) << still.err;
+  EXPECT_EQ(sprite_x(still.err), 152) << still.err;
+  // Right from frame 11 of 40: at most one pixel a frame.
+  Outcome moved = run(VASK_TESTCART_FIXTURE, {"--script-right", "11", "--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(moved.code, 0) << moved.err;
+  EXPECT_GT(sprite_x(moved.err), 152) << moved.err;
+  EXPECT_LE(sprite_x(moved.err), 152 + 29) << moved.err;
+}
+
 // ---- In a window (Xvfb) ---------------------------------------------------
 
 TEST_F(TestcartProcess, RunsInAWindowUnderX) {
-  const char* display = getenv("DISPLAY");
-  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-  env_.erase("SDL_VIDEODRIVER");
-  env_["DISPLAY"] = display;
-  if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
-  if (const char* home = getenv("HOME")) env_["HOME"] = home;
-#ifdef VASK_SANITIZED
-  // The X11, D-Bus and Mesa libraries keep allocations past exit that the
-  // leak checker reports; the dummy-driver cases keep checking the runner.
-  env_["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
+  if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
   write_file(file("debug.ini"), "");
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "30", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -329,6 +378,27 @@ TEST_F(TestcartProcess, RunsInAWindowUnderX) {
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << r.err;
   EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
   EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+}
+
+// The Right arrow typed on the X display reaches the cartridge's pad: its
+// sprite moves right.
+TEST_F(TestcartProcess, RightKeyUnderXMovesTheSprite) {
+  if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  if (system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
+  const pid_t pid = start(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
+  ASSERT_NE(pid, 0);
+  // The last start-up line before the frame loop.
+  const bool running = await_err("[session] could not capture the cold machine");
+  int typed = -1;
+  if (running)
+    typed = system(
+        "xdotool search --sync --name '^Synthetic Test Cart$' windowfocus --sync keydown Right sleep 1 keyup Right");
+  kill(pid, SIGINT);
+  Outcome r = finish(pid);
+  ASSERT_TRUE(running) << r.err;
+  EXPECT_EQ(typed, 0);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GT(sprite_x(r.err), 152) << r.err;
 }
 
 }  // namespace

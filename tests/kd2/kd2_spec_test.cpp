@@ -10,6 +10,7 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
+#include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 #include "tests/kd2/kd2_test_util.h"
 
@@ -32,7 +33,7 @@ const Slot kSlots[] = {
     {19, "game_runtime_get", false},   {20, "game_runtime_set", false},  {21, "game_ui_action", false},
     {22, "title_active", false},       {23, "game_ui_open", false},      {24, "game_ui_active", false},
     {25, "game_ui_input", false},      {26, "game_ui_render", false},    {27, "diagnostic_session", false},
-    {28, "controller_prepare", false}, {29, "controller_mask", false},   {30, "controller_removed", false},
+    {28, "controller_prepare", true},  {29, "controller_mask", true},    {30, "controller_removed", true},
     {31, "exe_id", true},              {32, "boxart", false},            {33, "rom_crc32/size", true},
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},    {36, "floor_default", false},
     {37, "pacing_default", true},      {38, "master_clock/cycles", true}, {39, "reserved", false},
@@ -80,6 +81,9 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.entry, kd2::entry);
   EXPECT_EQ(s.vint, kd2::vint);
   EXPECT_EQ(s.hint, kd2::hint);
+  EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
+  EXPECT_EQ(s.controller_mask, vask_controller_mask);
+  EXPECT_EQ(s.controller_removed, vask_controller_removed);
 }
 
 // Variant 0 is the translated image, variant 1 the alias row's; no spans.
