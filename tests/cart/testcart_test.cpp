@@ -332,7 +332,7 @@ TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
 }
 
 TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
-  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[session] could not capture the cold machine");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
@@ -387,8 +387,8 @@ TEST_F(TestcartProcess, RightKeyUnderXMovesTheSprite) {
   if (system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
   const pid_t pid = start(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
   ASSERT_NE(pid, 0);
-  // The last start-up line before the frame loop.
-  const bool running = await_err("[session] could not capture the cold machine");
+  // The game fiber's line: the window is open and the frame loop follows.
+  const bool running = await_err("[fiber] game stack");
   int typed = -1;
   if (running)
     typed = system(
