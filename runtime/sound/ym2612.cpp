@@ -61,27 +61,38 @@ inline int16_t clamp16(int32_t v) { return int16_t(v > 32767 ? 32767 : v < -3276
 
 // ---- scaling and filter --------------------------------------------------------
 
+namespace {
+
 // The console's low-pass: 46,568 + 2 x 9,484 = 65,536, unity gain at 0 Hz; the
-// truncation of each step leaves a constant 761 settling at 758.
+// truncation of each step leaves a constant 761 settling at 758. Clamping the
+// truncated quotient is the saturation at s > 2,147,483,647 (32,767) and
+// s < -2,147,549,183 (-32,768).
+inline int32_t lowpass(int32_t x_prev, int32_t x, int32_t y_prev) {
+  const int64_t q = (46568 * int64_t(y_prev) + 9484 * (int64_t(x_prev) + x)) / 65536;
+  return int32_t(q > 32767 ? 32767 : q < -32768 ? -32768 : q);
+}
+
+}  // namespace
+
 void ym2612_scale_filter(const fm::StereoSample* out, size_t n, Ym2612Filter* filter, int16_t* filtered,
                          int16_t* raw) {
-  int32_t prev[2] = {filter->prev[0], filter->prev[1]};
-  int32_t y[2] = {filter->out[0], filter->out[1]};
+  int32_t pl = filter->prev[0], pr = filter->prev[1];
+  int32_t yl = filter->out[0], yr = filter->out[1];
   for (size_t i = 0; i < n; ++i) {
-    const int32_t in[2] = {out[i].left, out[i].right};
-    for (int side = 0; side < 2; ++side) {
-      const int32_t x = in[side] * 195 / 256;
-      const int64_t s = 46568 * int64_t(y[side]) + 9484 * (int64_t(prev[side]) + x);
-      y[side] = s > 2147483647 ? 32767 : s < -2147549183 ? -32768 : int32_t(s / 65536);
-      prev[side] = x;
-      raw[2 * i + side] = clamp16(x);
-      filtered[2 * i + side] = int16_t(y[side]);
-    }
+    const int32_t xl = out[i].left * 195 / 256, xr = out[i].right * 195 / 256;
+    yl = lowpass(pl, xl, yl);
+    yr = lowpass(pr, xr, yr);
+    pl = xl;
+    pr = xr;
+    raw[2 * i] = clamp16(xl);
+    raw[2 * i + 1] = clamp16(xr);
+    filtered[2 * i] = int16_t(yl);
+    filtered[2 * i + 1] = int16_t(yr);
   }
-  filter->prev[0] = prev[0];
-  filter->prev[1] = prev[1];
-  filter->out[0] = y[0];
-  filter->out[1] = y[1];
+  filter->prev[0] = pl;
+  filter->prev[1] = pr;
+  filter->out[0] = yl;
+  filter->out[1] = yr;
 }
 
 // ---- audition mix ----------------------------------------------------------------
