@@ -1,6 +1,7 @@
 // Frames per second of the end-to-end cartridge on the whole machine, uncapped
 // on one core: the step main loop, the bus, the VDP rows into the indexed sink,
-// the Z80 and the chip-write drain, exactly as cart_run runs them.
+// the Z80 and the sound (the mixer's drain into the YM2612 and the PSG and both
+// blocks), exactly as cart_run runs them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/sn76489.h"
-#include "runtime/sound/ym2612_stub.h"
+#include "runtime/sound/ym2612.h"
 #include "runtime/state/rb_state_internal.h"
 #include "runtime/state/replay_stub.h"
 

@@ -57,7 +57,7 @@ TEST_F(RbState, BlobFromFrame300ReplaysToFrame600) {
   RbLayout l;
   ASSERT_EQ(rb_locate(b.data(), b.size(), &l), 1);
   const size_t fixed[][2] = {{RB_SEC_CPU, 76}, {RB_SEC_SCHED, 192}, {RB_SEC_RAM, 65536},
-                             {RB_SEC_MACHINE, 90648}, {RB_SEC_FM, 0}, {RB_SEC_INPUT, 24}};
+                             {RB_SEC_MACHINE, 90648}, {RB_SEC_FM, 932}, {RB_SEC_INPUT, 24}};
   for (const auto& f : fixed) EXPECT_EQ(l.length[f[0]], f[1]) << k_sections[f[0]].name;
 
   ASSERT_EQ(genesis_rb_load(b.data(), b.size()), 1);
@@ -241,8 +241,7 @@ TEST_F(RbState, SelfTestPasses) {
   EXPECT_NE(out.find("[rb_selftest] exec     len=" + std::to_string(l.length[RB_SEC_EXEC])),
             std::string::npos) << out;
   EXPECT_NE(out.find("skipped (no mutable byte: host addresses or empty)\n"), std::string::npos);
-  EXPECT_NE(out.find("[rb_selftest] fm       len=0       skipped (empty)\n"), std::string::npos) << out;
-  for (const char* name : {"cpu", "sched", "ram", "machine", "psg", "input", "game"}) {
+  for (const char* name : {"cpu", "sched", "ram", "machine", "fm", "psg", "input", "game"}) {
     std::string lead = "[rb_selftest] " + std::string(name);
     lead.resize(14 + 8, ' ');
     const size_t at = out.find(lead);
