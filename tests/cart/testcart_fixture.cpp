@@ -2,7 +2,8 @@
 // launcher library's window. The launcher prints what it was given and
 // answers VASK_FAKE_LAUNCHER_RESULT (default 2, failed to start), with
 // VASK_FAKE_LAUNCHER_ROM as the chosen ROM for result 0. At exit the
-// stand-ins' call journal is printed as one "[journal]" line.
+// stand-ins' call journal is printed as one "[journal]" line. Its descriptor
+// has the SRAM hooks (testcart_spec.cpp).
 #include <cstdio>
 #include <cstdlib>
 
