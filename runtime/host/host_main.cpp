@@ -5,8 +5,9 @@
 // the frame loop; shutdown and the exit code.
 //
 // The frame loop here is the minimal one: events, the frame's input, one
-// machine frame, the frame's sound, the picture presented with vsync.
-// Pacing, session menus and the per-phase timing join it with their modules.
+// machine frame, the frame's sound, SRAM persistence, the picture presented
+// with vsync. Pacing, session menus and the per-phase timing join it with
+// their modules.
 #include "runtime/host/host_main.h"
 
 #include <SDL.h>
@@ -34,6 +35,9 @@
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
 #include "runtime/host/sim_step_stub.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/host/runner_sram.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd_stub.h"
 #include "runtime/machine/vdp_hd.h"
@@ -282,6 +286,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
+  host_state_set_window(run->window);
   genesis_load_hold_cancel();
   run->focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height, plan.label);
@@ -530,7 +535,15 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   colour_model(run->env);
   gbus_sram_setup(bus, run->rom_size);
   gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, run->rom_size);
-  if (gbus_sram_size(bus)) runner_sram_init_and_load(run->rom_path);
+  if (gbus_sram_size(bus)) {
+    runner_sram_set_replay(o.replay_path);
+    const int sram_exit = runner_sram_init_and_load(run->rom_path);
+    if (sram_exit) {
+      free(rom);
+      *code = fail_after_sdl(run, sram_exit);
+      return 0;
+    }
+  }
   free(rom);
 
   // 33-39: command server, diagnostics, probe hooks.
@@ -546,8 +559,14 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     fprintf(stderr, "[feedback-replay] cannot capture effective mod settings; capture disabled\n");
     g_app_config.diagnostics_enabled = 0;
   }
-  if (!genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size,
-                           gbus_sram_buffer(bus), gbus_sram_size(bus), 0, run->startup.settings_path, nullptr)) {
+  // A replay gets the SRAM it supplied; a recording the SRAM start-up read.
+  const uint8_t* sram = o.replay_path ? gbus_sram_buffer(bus) : runner_sram_boot_image();
+  const int replay_started =
+      genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size, sram,
+                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), run->startup.settings_path,
+                          nullptr);
+  runner_sram_free_boot_image();
+  if (!replay_started) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
@@ -619,6 +638,8 @@ void run_machine_frame(uint32_t frame) {
   machine_run_frame_ex(genesis_indexed_sink_adapter, &s_native_sink, nullptr);
   glue_service_vblank();
   glue_end_of_wall_frame();
+  runner_screenshot_source(s_native, s_native_width, s_native_rows ? s_native_rows : gvdp_output_height(&g_machine.vdp),
+                           FRAME_STRIDE);
 }
 
 // The native frame, through the colour model when one is on and with the
@@ -654,6 +675,7 @@ void frame_loop(HostRun* run) {
       run->running = 0;
       break;
     }
+    runner_sram_complete();
     if (!poll_events()) {
       run->close_path = 1;
       break;
@@ -672,7 +694,11 @@ void frame_loop(HostRun* run) {
     } else {
       audio_flush(run->frames, 1, s_fm_accum, fm_count, s_psg_accum, psg_count);
     }
-    if (!o.benchmark) present(run);
+    host_state_frame();
+    if (!o.benchmark) {
+      runner_sram_frame(run->frames + 1);
+      present(run);
+    }
     run->frames += 1;
   }
 }
@@ -694,10 +720,8 @@ int shut_down(HostRun* run) {
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);
   genesis_host_wait_shutdown();
-  // 4
-  runner_sram_complete();
-  if (runner_sram_dirty()) runner_sram_flush();
-  runner_sram_destroy_writer();
+  // 4: a benchmark's end writes no SRAM.
+  runner_sram_shutdown(o.benchmark);
   // 5
   if (s_debug_enabled) cmd_server_shutdown();
   if (run->framelog) fclose(run->framelog);

@@ -1,7 +1,6 @@
-// Stand-ins until SRAM persistence, state files, pacing,
-// hold-to-load, the widescreen viewport, the crash report's symbols and the
-// video mods land: nothing is opened or written; the calls the shutdown
-// makes are journaled.
+// Stand-ins until pacing, hold-to-load, the widescreen viewport, the crash
+// report's symbols and the video mods land: nothing is opened or written; the
+// calls the shutdown makes are journaled.
 #include "runtime/host/host_stub.h"
 
 #include "runtime/host/app_config.h"
@@ -9,17 +8,6 @@
 
 #include "runtime/state/stub_journal.h"
 
-void runner_sram_init_and_load(const char*) {}
-void runner_sram_complete(void) { stub_journal_note("runner_sram_complete"); }
-int runner_sram_dirty(void) { return 0; }
-int runner_sram_flush(void) {
-  stub_journal_note("runner_sram_flush");
-  return 1;
-}
-void runner_sram_destroy_writer(void) { stub_journal_note("runner_sram_destroy_writer"); }
-
-int host_state_writer_exists(void) { return 0; }
-void host_state_collect(int) { stub_journal_note("host_state_collect"); }
 void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
 void genesis_load_hold_cancel(void) { stub_journal_note("genesis_load_hold_cancel"); }
 void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }

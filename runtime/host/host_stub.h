@@ -1,7 +1,7 @@
 // Stand-ins for the runner modules that start-up and shutdown call before
-// they exist: cartridge SRAM persistence, the state-file writer, the wait
-// timer, hold-to-load, the render size, the crash-report symbols and the
-// built-in video mods. Each module replaces its section.
+// they exist: the wait timer, hold-to-load, the render size, the
+// crash-report symbols and the built-in video mods. Each module replaces its
+// section.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +10,8 @@ struct FerroxLauncherCModProvider;
 struct GameVideo;
 struct SDL_Renderer;
 
-// ---- Cartridge SRAM -------------------------------------------------------
+// ---- Wait timer, hold-to-load, render size --------------------------------
 
-// Sets up the SRAM file of the ROM at rom_path and loads it.
-void runner_sram_init_and_load(const char* rom_path);
-// Collects a finished background write.
-void runner_sram_complete(void);
-// 1 while SRAM has changes not yet written.
-int runner_sram_dirty(void);
-// Writes the SRAM file now. 1 when stored.
-int runner_sram_flush(void);
-void runner_sram_destroy_writer(void);
-
-// ---- State files, wait timer, hold-to-load, render size -------------------
-
-// 1 while a state-file writer record exists.
-int host_state_writer_exists(void);
-// Reports a finished background state save; wait 1 waits for one in flight.
-void host_state_collect(int wait);
 // Closes the frame wait timer.
 void genesis_host_wait_shutdown(void);
 // Cancels a hold-to-load in progress / destroys its progress texture.

@@ -37,6 +37,16 @@ int genesis_replay_init(const char* user_folder, const char* replay_path, uint32
 void genesis_replay_shutdown(void);
 int genesis_replay_failed(void);
 int genesis_replay_finished(void);
+// 1 while a replay plays back (no SRAM file is written then).
+int genesis_replay_playing(void);
+// The replay's start-up SRAM into sram (size bytes) and *loaded. 1, or 0 when
+// the replay's attachment does not fit.
+int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t size, int32_t* loaded);
+// Notices for the recorder: an SRAM flush completed, a state file was loaded,
+// a state save was queued through the game's state backend.
+void genesis_replay_sram_flushed(void);
+void genesis_replay_file_loaded(const char* path);
+void genesis_replay_save_requested(void);
 
 // ---- Rollback probe and machine-state blob ---------------------------------
 
@@ -46,6 +56,11 @@ void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
 
 void genesis_local_states_configure(const char* user_folder, int enabled, int depth, int interval);
 void genesis_local_states_shutdown(void);
+// Drops the slot and rewind history (after a state file was loaded).
+void genesis_local_states_clear(void);
+// A deferred state save into path started / finished (ok 1 written).
+void genesis_local_states_save_started(const char* path);
+void genesis_local_states_save_finished(const char* path, int ok);
 
 // ---- Input scripts ---------------------------------------------------------
 

@@ -1,12 +1,15 @@
 // Headless host of the end-to-end cartridge: start-up in the runner's order,
 // the simulation step, the indexed row sink, the end-of-frame mixer's drain,
-// hashes, in-process rollback and the direct state file.
+// hashes, in-process rollback, the sections file, and the runner's direct
+// state file and PNG writer over its frame.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/fm/fm_chip.h"
@@ -14,8 +17,6 @@
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
 #include "tests/cart/e2e_cart.h"
-
-#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -177,8 +178,6 @@ int part_load(int part, const void* buffer, size_t size) {
     default: return 0;
   }
 }
-
-const char kStateMagic[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
 
 }  // namespace
 
@@ -343,7 +342,7 @@ const unsigned kAllParts = (1u << PART_COUNT) - 1;
 const unsigned kPortableParts = kAllParts & ~((1u << PART_EXEC) | (1u << PART_GAME));
 const char kSectionsMagic[8] = {'V', 'A', 'S', 'K', 'S', 'E', 'C', '1'};
 
-// The direct file and the sections file hold registers, not a fiber.
+// The sections file holds registers, not a fiber (as the runner's direct file).
 bool at_instruction_boundary(void) {
   if (glue_yield_site() == YIELD_BUDGET) return true;
   fprintf(stderr, "[SAVE] the game fiber is inside an instruction (yield site %u); not saved\n",
@@ -385,56 +384,11 @@ int e2e_sections_load(const char* path) {
   return 1;
 }
 
-int e2e_state_save(const char* path) {
-  if (!at_instruction_boundary()) return 0;
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "[SAVE] failed to open %s\n", path);
-    return 0;
-  }
-  static std::vector<uint8_t> queue(audio_event_state_size());
-  int ok = fwrite(kStateMagic, 1, 8, f) == 8 && glue_save_state(f) && fwrite(g_ram, 1, sizeof g_ram, f) == sizeof g_ram &&
-           machine_save_state(f) && ym2612_save_state(f) && psg_save_state(f) &&
-           audio_event_state_save(queue.data(), queue.size()) &&
-           fwrite(queue.data(), 1, queue.size(), f) == queue.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok) fprintf(stderr, "[SAVE] failed while writing %s\n", path);
-  return ok ? 1 : 0;
-}
+int e2e_state_save(const char* path) { return runner_save_state_file(path); }
 
 int e2e_state_load(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "[LOAD] empty/missing %s\n", path);
-    return 0;
-  }
-  char magic[8];
-  if (fread(magic, 1, 8, f) != 8 || memcmp(magic, kStateMagic, 8) != 0) {
-    fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path);
-    fclose(f);
-    return 0;
-  }
-  // The length is checked before anything is read into the machine.
-  const size_t fm_part = 4 + fm::Chip::state_size() + YM2612_STATE_TAIL_SIZE;
-  const long expected = long(8 + GLUE_STATE_SIZE + sizeof g_ram + MACHINE_STATE_SIZE + fm_part + PSG_STATE_FILE_SIZE +
-                             audio_event_state_size());
-  if (fseek(f, 0, SEEK_END) != 0 || ftell(f) != expected || fseek(f, 8, SEEK_SET) != 0) {
-    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
-    fclose(f);
-    return 0;
-  }
-  static std::vector<uint8_t> ram(sizeof g_ram);
-  static std::vector<uint8_t> queue(audio_event_state_size());
-  int ok = glue_load_state(f) && fread(ram.data(), 1, ram.size(), f) == ram.size() && machine_load_state(f) &&
-           ym2612_load_state(f) && psg_load_state(f) && fread(queue.data(), 1, queue.size(), f) == queue.size() &&
-           fgetc(f) == EOF &&
-           audio_event_state_load(queue.data(), queue.size(), 1);
-  fclose(f);
-  if (!ok) {
-    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
-    return 0;
-  }
-  memcpy(g_ram, ram.data(), ram.size());
+  if (!runner_load_state_file(path)) return 0;
+  // The load emptied the chip-write queue.
   s_frame = g_frame_count;
   s_carry_next = audio_event_queue_count();
   return 1;
@@ -451,14 +405,5 @@ int e2e_warm_up(void) {
 
 int e2e_write_png(const char* path) {
   if (s_width <= 0 || s_height <= 0) return 0;
-  std::vector<uint8_t> rgb(size_t(s_width) * size_t(s_height) * 3);
-  for (int y = 0; y < s_height; ++y)
-    for (int x = 0; x < s_width; ++x) {
-      uint32_t p = s_argb[size_t(y) * E2E_FRAME_MAX_W + size_t(x)];
-      uint8_t* o = &rgb[(size_t(y) * size_t(s_width) + size_t(x)) * 3];
-      o[0] = uint8_t(p >> 16);
-      o[1] = uint8_t(p >> 8);
-      o[2] = uint8_t(p);
-    }
-  return stbi_write_png(path, s_width, s_height, 3, rgb.data(), s_width * 3) ? 1 : 0;
+  return png_write_argb(path, s_argb, s_width, s_height, E2E_FRAME_MAX_W) == 0 ? 1 : 0;
 }

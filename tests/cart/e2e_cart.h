@@ -5,8 +5,10 @@
 // headless host around it (e2e_cart.cpp: start-up in the runner's order, one
 // frame at a time as the simulation step runs it, an indexed row sink into a
 // native frame, the end-of-frame mixer's drain into an FM and a PSG block,
-// hashes, rollback and state files). Used by cart_run (over e2e_headless.h), the tests and the benchmark;
-// the host alone (vask_e2e_host) also runs the game programs for now.
+// hashes, rollback and the sections file; the runner's state file and PNG
+// writer). Used by cart_run (over e2e_headless.h), the tests and the
+// benchmark; the host alone (vask_e2e_host) also runs the game programs for
+// now.
 #pragma once
 
 #include <cstddef>
@@ -109,11 +111,12 @@ size_t e2e_rb_save(void* buffer, size_t size);
 // 1 when every part loaded, else 0.
 int e2e_rb_load(const void* buffer, size_t size);
 
-// Direct state file: "GFOWNS3\0", GlueState, work RAM, the machine section, the
-// FM and PSG parts and the chip-write queue image. Loadable into a fresh
-// process once e2e_warm_up has brought the game fiber into the step main
-// loop. 1 / 0 after printing why; the save refuses unless the game fiber last
-// yielded with its budget spent (between instructions).
+// The runner's direct state file (runner_save_state_file and
+// runner_load_state_file; relative paths under the runner's file folder).
+// Loadable into a fresh process once e2e_warm_up has brought the game fiber
+// into the step main loop. 1 / 0 after printing why; both refuse unless the
+// game fiber last yielded with its budget spent (between instructions). A
+// load empties the chip-write queue.
 int e2e_state_save(const char* path);
 int e2e_state_load(const char* path);
 // The rollback sections that hold no host address ("sched", "machine", "evq",
@@ -127,5 +130,5 @@ int e2e_sections_load(const char* path);
 // instruction boundary (budget spent). 1, or 0 after 8 frames without.
 int e2e_warm_up(void);
 
-// Writes the last frame as an RGB PNG. 1 / 0.
+// Writes the last frame as an RGB PNG (the runner's encoder). 1 / 0.
 int e2e_write_png(const char* path);

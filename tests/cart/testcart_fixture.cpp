@@ -3,7 +3,8 @@
 // answers VASK_FAKE_LAUNCHER_RESULT (default 2, failed to start), with
 // VASK_FAKE_LAUNCHER_ROM as the chosen ROM for result 0. At exit the
 // stand-ins' call journal is printed as one "[journal]" line, and the
-// cartridge's sprite position as "[sprite] x=%u y=%u".
+// cartridge's sprite position as "[sprite] x=%u y=%u". Its descriptor has the
+// SRAM hooks (testcart_spec.cpp).
 #include <cstdio>
 #include <cstdlib>
 

@@ -3,8 +3,13 @@
 // one alias row (the one-byte variant), title detection over the flag the
 // cartridge sets, two rows of its own for the in-game menu, its rollback
 // part and a controller-removed hook that notes each call in the stand-ins'
-// journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
-// game-UI slots (TestcartAOT_menu).
+// journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
+// it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); with
+// TESTCART_SRAM_HOOKS the SRAM slots: the file name from
+// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice (testcart_fixture).
+#include <cstdio>
+#include <cstdlib>
+
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
@@ -43,6 +48,17 @@ void game_ui_input(int32_t, int32_t, int32_t) {}
 void game_ui_render(uint32_t*, int32_t, int32_t, int32_t) {}
 #endif
 
+#ifdef TESTCART_SRAM_HOOKS
+const char* sram_name(void) { return getenv("VASK_TESTCART_SRAM_NAME"); }
+// Byte 1 is the cartridge's frame counter (its SRAM window's first odd byte).
+void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t flag) {
+  fprintf(stderr, "[testcart] sram_loaded %s size=%u flag=%d byte1=%u\n", path, size, flag, size > 1 ? bytes[1] : 0);
+}
+void sram_flushed(const char* path, const uint8_t* bytes, uint32_t size) {
+  fprintf(stderr, "[testcart] sram_flushed %s size=%u byte1=%u\n", path, size, size > 1 ? bytes[1] : 0);
+}
+#endif
+
 GameSpec make_spec(void) {
   GameSpec s = {};
   s.aspect_w = 4;
@@ -73,6 +89,11 @@ GameSpec make_spec(void) {
   s.game_ui_input = game_ui_input;
   s.game_ui_render = game_ui_render;
   s.menu_tick = menu_tick;
+#endif
+#ifdef TESTCART_SRAM_HOOKS
+  s.sram_name = sram_name;
+  s.sram_loaded = sram_loaded;
+  s.sram_flushed = sram_flushed;
 #endif
   return s;
 }

@@ -299,6 +299,69 @@ TEST_F(TestcartProcess, FailedLauncherFallsBackToTheDialog) {
   EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
 }
 
+// ---- Cartridge SRAM (the fixture's SRAM hooks) -------------------------------
+
+// The value after "byte1=" on the line that starts with lead, or -1.
+int byte1_after(const std::string& err, const std::string& lead) {
+  const size_t at = err.find(lead);
+  if (at == std::string::npos) return -1;
+  const size_t value = err.find("byte1=", at);
+  return value == std::string::npos ? -1 : atoi(err.c_str() + value + 6);
+}
+
+// The cartridge writes its frame counter into SRAM every frame, so the run's
+// one write is the one at its end; the next start reads it back.
+TEST_F(TestcartProcess, SramIsWrittenAtTheEndAndReadAtTheNextStart) {
+  const std::string srm = file("game.srm");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] no save file yet (" + srm + ") - starting fresh\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[testcart] sram_loaded " + srm + " size=1024 flag=0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] flushed 1024 bytes to " + srm + "\n"), std::string::npos) << r.err;
+  const int written = byte1_after(r.err, "[testcart] sram_flushed " + srm + " size=1024 ");
+  ASSERT_GT(written, 0) << r.err;
+  const std::string bytes = slurp(srm);
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(uint8_t(bytes[1]), written);
+
+  r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(byte1_after(r.err, "[testcart] sram_loaded " + srm + " size=1024 flag=1 "), written) << r.err;
+}
+
+TEST_F(TestcartProcess, BenchmarkWritesNoSram) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--benchmark", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(exists(file("game.srm")));
+  EXPECT_EQ(r.err.find("[SRAM] flushed"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, GameSramName) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* file;  // written at the end, or null
+  } cases[] = {
+      {"..", 1, nullptr},          {".", 1, nullptr},       {"a/b", 1, nullptr},
+      {"a\\b", 1, nullptr},        {"c:d", 1, nullptr},     {"custom.sav", 0, "custom.sav"},
+      {"", 0, "game.srm"},  // an empty answer keeps the ROM's name
+  };
+  for (const Case& c : cases) {
+    env_["VASK_TESTCART_SRAM_NAME"] = c.name;
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+    const bool refused = r.err.find("[SRAM] invalid game-selected save filename\n") != std::string::npos;
+    EXPECT_EQ(refused, c.code == 1) << c.name << ": " << r.err;
+    if (c.file) {
+      EXPECT_TRUE(exists(file(c.file))) << c.name;
+      std::remove(file(c.file).c_str());
+    }
+  }
+  env_["VASK_TESTCART_SRAM_NAME"] = std::string(256, 'n');
+  EXPECT_EQ(run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE}).code, 1) << "256 characters";
+}
+
 // ---- Shutdown order -------------------------------------------------------
 
 // The journal line the fixture prints at exit, as names.
@@ -315,9 +378,8 @@ std::vector<std::string> journal(const std::string& err) {
 const std::vector<std::string> kServedRunJournal = {
     "genesis_load_hold_cancel",  // start-up: the window's hold state
     "cmd_server_init",
-    // reports, the state writer and the wait timer, SRAM, the server, save slots
-    "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
-    "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
+    // the wait timer (after the state writer), the server (after SRAM), save slots
+    "genesis_host_wait_shutdown", "cmd_server_shutdown", "genesis_local_states_shutdown",
     // after the execution core: audio, HD renderer, hold state, the six
     // controller slots (the descriptor's removed hook), replay
     "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
@@ -336,7 +398,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "runner_sram_complete"};
+  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "genesis_host_wait_shutdown"};
   ASSERT_GE(names.size(), expected.size()) << r.err;
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected) << r.err;
   EXPECT_EQ(std::count(names.begin(), names.end(), "audio_close"), 2) << "and again in the final teardown";
