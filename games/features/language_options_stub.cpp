@@ -8,6 +8,8 @@ namespace {
 int s_english;
 }  // namespace
 
+void vask_language_settings_load(const char*) {}
+
 int vask_language_english(void) { return s_english; }
 
 void vask_language_started(void) {}

@@ -1,7 +1,7 @@
-// Stand-ins until controllers, SRAM persistence, state files, pacing,
-// hold-to-load, the widescreen viewport, the crash report's symbols and the
-// video mods land: nothing is opened or written; the calls the shutdown
-// makes are journaled.
+// Stand-ins until controllers and their profiles, SRAM persistence, state
+// files, pacing, hold-to-load, the widescreen viewport, the crash report's
+// symbols and the video mods land: nothing is opened or written; the calls
+// the shutdown makes, and the profiles' loading calls, are journaled.
 #include "runtime/host/host_stub.h"
 
 #include "runtime/host/app_config.h"
@@ -11,6 +11,15 @@
 
 void gamepad_init_players(int) {}
 void gamepad_shutdown(void) { stub_journal_note("gamepad_shutdown"); }
+
+void vask_controller_defaults(void) { stub_journal_note("vask_controller_defaults"); }
+int vask_controllers_load(const char*) {
+  stub_journal_note("vask_controllers_load");
+  return 0;
+}
+void vask_controller_prepare(int32_t) {}
+uint16_t vask_controller_mask(int32_t, SDL_GameController*, uint16_t mask) { return mask; }
+void vask_controller_removed(int32_t) {}
 
 void runner_sram_init_and_load(const char*) {}
 void runner_sram_complete(void) { stub_journal_note("runner_sram_complete"); }

@@ -1,7 +1,8 @@
 // Stand-ins for the runner modules that start-up and shutdown call before
-// they exist: game controllers, cartridge SRAM persistence, the state-file
-// writer, the wait timer, hold-to-load, the render size, the crash-report
-// symbols and the built-in video mods. Each module replaces its section.
+// they exist: game controllers and their profiles, cartridge SRAM
+// persistence, the state-file writer, the wait timer, hold-to-load, the
+// render size, the crash-report symbols and the built-in video mods. Each
+// module replaces its section.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,22 @@
 struct FerroxLauncherCModProvider;
 struct GameVideo;
 struct SDL_Renderer;
+typedef struct _SDL_GameController SDL_GameController;
 
 // ---- Game controllers -----------------------------------------------------
 
 // Opens the controllers for players (0: two; above 6: six).
 void gamepad_init_players(int players);
 void gamepad_shutdown(void);
+
+// Controller profiles: the default bindings of the profiles into g_input_map;
+// the profile file beside the settings file and the attached controllers
+// (joystick count); the descriptor's three controller hooks.
+void vask_controller_defaults(void);
+int vask_controllers_load(const char* settings_path);
+void vask_controller_prepare(int32_t device_index);
+uint16_t vask_controller_mask(int32_t player, SDL_GameController* controller, uint16_t mask);
+void vask_controller_removed(int32_t player);
 
 // ---- Cartridge SRAM -------------------------------------------------------
 
