@@ -18,7 +18,7 @@
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ enum : uint32_t {
 };
 
 bool start(void) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
   return image.size() == kd2::ROM_SIZE && e2e_start_image(image.data(), image.size()) == 1;
 }
 
@@ -145,7 +145,7 @@ class Kd2Run : public ::testing::Test {
     if (ok) e2e_run_frame(0);  // the entry runs in the first chunk
     s_run.startup_lines = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok);
-    const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     s_run.rom_unchanged = memcmp(g_rom, image.data(), image.size()) == 0;
     for (uint64_t n = 2; n <= VERDICT_FRAMES; ++n) e2e_run_frame(e2e_pad_script(n));
     s_run.verdict = e2e_peek16(RESULT);
