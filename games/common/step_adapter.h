@@ -1,5 +1,5 @@
-// What both games' step adapters share: the retire hook's second half (the
-// interrupt self-test, a latched level taken on the main step CPU as a real
+// What both games' step adapters share: the achievement page filter, the
+// retire hook's second half (the interrupt self-test, a latched level taken on the main step CPU as a real
 // exception, the instruction's row, the result), the interrupt runner behind
 // the descriptors' vint and hint, the language patch as the entries run it,
 // and the debug-switch test. Everything runs on the game fiber.
@@ -8,6 +8,7 @@
 // ends in retire_step with its main step CPU and its module lookup.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,21 @@ enum : uint32_t {
 
 // 1 when the variable is set, non-empty and does not start with "0".
 bool flag_set(const char* name);
+
+// The PCs both games' achievement detectors watch, by 256-byte page of
+// $000000-$01FFFF: one table byte per page, so that the usual instruction
+// pays one flag test and one lookup.
+inline constexpr uint32_t ACHIEVEMENT_END = 0x020000;
+inline constexpr uint32_t kAchievementPages[] = {0x001C00, 0x002800, 0x003A00, 0x003B00, 0x003C00, 0x006F00,
+                                                 0x00A100, 0x00C700, 0x00D300, 0x011E00, 0x011F00, 0x012100,
+                                                 0x012200, 0x014000, 0x014200, 0x014500};
+inline constexpr std::array<uint8_t, (ACHIEVEMENT_END >> 8)> achievement_pages = [] {
+  std::array<uint8_t, (ACHIEVEMENT_END >> 8)> t{};
+  for (uint32_t page : kAchievementPages) t[page >> 8] = 1;
+  return t;
+}();
+static_assert(achievement_pages.size() == 512);
+inline bool achievement_page(uint32_t pc) { return pc < ACHIEVEMENT_END && achievement_pages[pc >> 8]; }
 
 // The row at the CPU's PC in module, through the lookup cache or by binary
 // search: the results of m68k_step_module_execute.

@@ -30,7 +30,6 @@ enum : uint32_t {
   VINT_HANDLER = 0x000312,
   HINT_HANDLER = 0x000340,
   LZ_ROUTINE = 0x009828,
-  ACHIEVEMENT_END = 0x020000,  // the achievement pages cover $000000-$01FFFF
 };
 
 // The step CPU's bus table: the core's, over the guest accessors.

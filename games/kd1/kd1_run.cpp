@@ -32,10 +32,6 @@ enum : uint32_t {
   OBSERVED_END = 0x01E100,       // every exact-PC observer lies below
 };
 
-// PCs the achievement detectors watch, by 256-byte page.
-constexpr uint32_t kAchievementPages[] = {0x001C00, 0x002800, 0x003A00, 0x003B00, 0x003C00, 0x006F00,
-                                          0x00A100, 0x00C700, 0x00D300, 0x011E00, 0x011F00, 0x012100,
-                                          0x012200, 0x014000, 0x014200, 0x014500};
 // PCs of the game's title, scene and effect code, fed to the video producer.
 constexpr uint32_t kVideoPcs[] = {
     0x001950, 0x001B38, 0x001B42, 0x001C04, 0x001C40, 0x001C44, 0x005650, 0x005D62, 0x005FF6, 0x0062FC,
@@ -45,16 +41,9 @@ constexpr uint32_t kVideoPcs[] = {
 static_assert(std::is_sorted(std::begin(kVideoPcs), std::end(kVideoPcs)), "searched by halves");
 static_assert(kVideoPcs[std::size(kVideoPcs) - 1] < OBSERVED_END && uint32_t(LZ_ROUTINE) < OBSERVED_END);
 
-// One byte per 256-byte page of $000000-$01FFFF: non-zero where an
-// achievement detector watches a PC.
-constexpr std::array<uint8_t, (ACHIEVEMENT_END >> 8)> pages = [] {
-  std::array<uint8_t, (ACHIEVEMENT_END >> 8)> t{};
-  for (uint32_t page : kAchievementPages) t[page >> 8] = 1;
-  return t;
-}();
-static_assert(pages.size() == 512);
-// The same per page below OBSERVED_END for the exact-PC observers, so that
-// the usual instruction pays one table byte for all of them.
+// One byte per 256-byte page below OBSERVED_END, non-zero where an exact-PC
+// observer watches a PC, so that the usual instruction pays one table byte
+// for all of them.
 constexpr std::array<uint8_t, (OBSERVED_END >> 8)> observed_pages = [] {
   std::array<uint8_t, (OBSERVED_END >> 8)> t{};
   for (uint32_t pc : kVideoPcs) t[pc >> 8] = 1;
@@ -98,7 +87,7 @@ int run_instruction(StepCpu* cpu) {
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
   uint32_t pc = g_cpu.pc & 0xFFFFFF;
-  if (vask_achievement_tracking && pc < ACHIEVEMENT_END && pages[pc >> 8]) {
+  if (vask_achievement_tracking && vask::achievement_page(pc)) {
     vask_achievement_session_observe(pc);
     pc = g_cpu.pc & 0xFFFFFF;
   }

@@ -49,14 +49,9 @@ enum : uint32_t {
   BIO_2 = 0x05D57A,
   BIO_3 = 0x05D674,
   BIO_4 = 0x05D722,
-  ACHIEVEMENT_LAST = 0x01FFFF,  // the achievement pages cover $000000-$01FFFF
   OBSERVED_END = 0x060000,      // every exact-PC observer lies below
 };
 
-// PCs the achievement detectors watch, by 256-byte page.
-constexpr uint32_t kAchievementPages[] = {0x001C00, 0x002800, 0x003A00, 0x003B00, 0x003C00, 0x006F00,
-                                          0x00A100, 0x00C700, 0x00D300, 0x011E00, 0x011F00, 0x012100,
-                                          0x012200, 0x014000, 0x014200, 0x014500};
 // PCs of the game's video state changes, fed to the video producer.
 constexpr uint32_t kVideoPcs[] = {0x003B64, 0x003B66, 0x003BB0, 0x003BB4, 0x003C70, 0x003C78,
                                   0x00425C, 0x004422, 0x007308, 0x00734E, 0x00C158, 0x00C298,
@@ -65,15 +60,9 @@ static_assert(std::is_sorted(std::begin(kVideoPcs), std::end(kVideoPcs)), "searc
 // Every other PC with an observer of its own (one test each).
 constexpr uint32_t kExactPcs[] = {PAD_READ, LZ_ROUTINE, LZ_ROUTINE_2, GLYPH, GLYPH_2, BIO_1, BIO_2, BIO_3, BIO_4};
 
-// One byte per 256-byte page of $000000-$01FFFF: non-zero where an
-// achievement detector watches a PC.
-constexpr std::array<uint8_t, 512> pages = [] {
-  std::array<uint8_t, 512> t{};
-  for (uint32_t page : kAchievementPages) t[page >> 8] = 1;
-  return t;
-}();
-// The same per page below OBSERVED_END for the exact-PC observers, so that
-// the usual instruction pays one table byte for all of them.
+// One byte per 256-byte page below OBSERVED_END, non-zero where an exact-PC
+// observer watches a PC, so that the usual instruction pays one table byte
+// for all of them.
 constexpr std::array<uint8_t, (OBSERVED_END >> 8)> observed_pages = [] {
   std::array<uint8_t, (OBSERVED_END >> 8)> t{};
   for (uint32_t pc : kVideoPcs) t[pc >> 8] = 1;
@@ -209,7 +198,7 @@ int run_instruction(StepCpu* cpu) {
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
   const uint32_t pc = g_cpu.pc & 0xFFFFFF;
-  if (vask_achievement_tracking && pc <= ACHIEVEMENT_LAST && pages[pc >> 8]) vask_achievement_session_observe(pc);
+  if (vask_achievement_tracking && vask::achievement_page(pc)) vask_achievement_session_observe(pc);
   vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   if (pc < OBSERVED_END && observed_pages[pc >> 8]) [[unlikely]]
     observe_pc(pc);

@@ -49,7 +49,7 @@ class Kd1Process : public ::testing::Test {
     image = read_image_file(VASK_KD1_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x100000u);
   }
-  // A fresh per-user folder for each run.
+  // A fresh per-user folder for each run, removed after it.
   std::string fresh_dir() {
     std::string pattern = std::string(VASK_KD1_TEST_DIR) + "/runs/run-XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -61,7 +61,9 @@ class Kd1Process : public ::testing::Test {
     const std::string dir = fresh_dir();
     args.insert(args.end(), {"--png", dir + "/last.png", "--quiet", rom});
     env.insert(env.end(), {{"GENESIS_USER_DIR", dir}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-    return run_child(program, args, env);
+    ChildResult r = run_child(program, args, env);
+    std::filesystem::remove_all(dir);
+    return r;
   }
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
     const std::string path = std::string(VASK_KD1_TEST_DIR) + "/runs/" + name;
