@@ -14,7 +14,7 @@
 #include "games/features/language_options_stub.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
-#include "games/kd1/kd1_title_stub.h"
+#include "games/kd1/kd1_title_menu_stub.h"
 #include "games/kd1/kd1_video_stub.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
