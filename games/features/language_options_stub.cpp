@@ -17,6 +17,8 @@ int controller_key(const char* key) {
 
 }  // namespace
 
+void vask_language_settings_load(const char*) {}
+
 int vask_language_english(void) { return s_english; }
 
 void vask_language_started(void) {}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// Loads the language choice from the file beside the settings file.
+void vask_language_settings_load(const char* settings_path);
 // 1 when English text is chosen, else 0 (the Japanese original).
 int vask_language_english(void);
 // Marks the language choice as applied for this run.

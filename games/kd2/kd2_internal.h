@@ -2,7 +2,7 @@
 //
 // Functions and data, by file:
 //   kd2_spec.cpp      g_game_spec, g_game_layout and their tables
-//   kd2_run.cpp       entry, retire, interrupt, vint, hint, main_cpu
+//   kd2_run.cpp       entry, retire, vint, hint, main_cpu
 //   kd2_language.cpp  kd2_language_image
 //   kd2_rb.cpp        rb_save, rb_load (the blob's game section)
 #pragma once
@@ -55,12 +55,9 @@ extern StepCpu main_cpu;
 // real exception, then runs the instruction's row. 1 with *cycles set (4 for
 // a stopped CPU); 0 after printing the missing-operation line.
 int retire(void* user, uint32_t* cycles);
-// Runs the handler at `handler` on a private step CPU until the RTE executed
-// at the exception frame A7 points to on entry; aborts on a failed retire or
-// past 1,000,000 instructions.
-void interrupt(uint32_t handler, uint32_t level);
-// The descriptor's interrupt routines: interrupt($00044A, 6) and
-// interrupt($00068C, 4).
+// The descriptor's interrupt routines: the shared runner
+// (games/common/step_adapter.h) at $00044A for level 6 and at $00068C for
+// level 4, through retire.
 void vint(void);
 void hint(void);
 

@@ -1,8 +1,9 @@
 // Game 2 as step code: the start routine `entry`, the per-instruction retire
-// hook with the observers it feeds, and the interrupt runner behind the
-// descriptor's `vint` and `hint`. Everything runs on the game fiber.
+// hook with the observers it feeds, and the descriptor's `vint` and `hint`
+// over the shared interrupt runner (games/common/step_adapter.h). Everything
+// runs on the game fiber.
 //
-// Sections: state and switches; observers; retire; interrupt runner; entry.
+// Sections: state and switches; observers; retire; interrupts; entry.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "games/common/step_adapter.h"
 #include "games/features/achievement_session_stub.h"
 #include "games/features/language_options_stub.h"
 #include "games/features/progress_runtime_stub.h"
@@ -18,7 +20,6 @@
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_menu_labels_stub.h"
 #include "games/kd2/kd2_video_stub.h"
-#include "runtime/cpu/step_cache.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 
@@ -48,21 +49,9 @@ enum : uint32_t {
   BIO_2 = 0x05D57A,
   BIO_3 = 0x05D674,
   BIO_4 = 0x05D722,
-  ACHIEVEMENT_LAST = 0x01FFFF,  // the achievement pages cover $000000-$01FFFF
   OBSERVED_END = 0x060000,      // every exact-PC observer lies below
-  VDP_REG0_HINT_ENABLE = 0x10,
-  SELFTEST_SR = 0x2300,
-  IRQ_ENTRY_CYCLES = 44,
-  IRQ_INSN_GUARD = 1000000,
-  OPCODE_RTE = 0x4E73,
-  STOPPED_CYCLES = 4,
-  LANGUAGE_MESSAGE = 160,
 };
 
-// PCs the achievement detectors watch, by 256-byte page.
-constexpr uint32_t kAchievementPages[] = {0x001C00, 0x002800, 0x003A00, 0x003B00, 0x003C00, 0x006F00,
-                                          0x00A100, 0x00C700, 0x00D300, 0x011E00, 0x011F00, 0x012100,
-                                          0x012200, 0x014000, 0x014200, 0x014500};
 // PCs of the game's video state changes, fed to the video producer.
 constexpr uint32_t kVideoPcs[] = {0x003B64, 0x003B66, 0x003BB0, 0x003BB4, 0x003C70, 0x003C78,
                                   0x00425C, 0x004422, 0x007308, 0x00734E, 0x00C158, 0x00C298,
@@ -71,15 +60,9 @@ static_assert(std::is_sorted(std::begin(kVideoPcs), std::end(kVideoPcs)), "searc
 // Every other PC with an observer of its own (one test each).
 constexpr uint32_t kExactPcs[] = {PAD_READ, LZ_ROUTINE, LZ_ROUTINE_2, GLYPH, GLYPH_2, BIO_1, BIO_2, BIO_3, BIO_4};
 
-// One byte per 256-byte page of $000000-$01FFFF: non-zero where an
-// achievement detector watches a PC.
-constexpr std::array<uint8_t, 512> pages = [] {
-  std::array<uint8_t, 512> t{};
-  for (uint32_t page : kAchievementPages) t[page >> 8] = 1;
-  return t;
-}();
-// The same per page below OBSERVED_END for the exact-PC observers, so that
-// the usual instruction pays one table byte for all of them.
+// One byte per 256-byte page below OBSERVED_END, non-zero where an exact-PC
+// observer watches a PC, so that the usual instruction pays one table byte
+// for all of them.
 constexpr std::array<uint8_t, (OBSERVED_END >> 8)> observed_pages = [] {
   std::array<uint8_t, (OBSERVED_END >> 8)> t{};
   for (uint32_t pc : kVideoPcs) t[pc >> 8] = 1;
@@ -100,15 +83,7 @@ int host_text_off = -1;
 int glyph_switch = -1;
 int glyph_2_switch = -1;
 
-uint32_t retire_levels_passed;     // one bit per level: PASS line printed
-uint32_t interrupt_levels_passed;
 uint32_t glyph_last_block = GLYPH_NO_BLOCK;
-
-// Set: present, non-empty and not starting with "0".
-bool flag_set(const char* name) {
-  const char* v = getenv(name);
-  return v && v[0] && v[0] != '0';
-}
 
 // The glyph and host-text switches count only from a leading "1".
 int begins_with_1(const char* name) {
@@ -208,47 +183,14 @@ void observe_pc(uint32_t pc) {
 
 // ---- Retire -------------------------------------------------------------------
 
-inline int lookup(StepCpu* cpu, const StepModule* module) {
-  return cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
-}
-
 // ROM code, then the routine in work RAM, then the RTS the game keeps there.
 int run_instruction(StepCpu* cpu) {
   int result = STEP_NOT_HANDLED;
   if (!rom_module_valid || cpu->pc - kd2step_module.code_base < kd2step_module.code_size || cpu->jump)
-    result = lookup(cpu, &kd2step_module);
-  if (result == STEP_NOT_HANDLED) result = lookup(cpu, &kd2overlay_module);
+    result = vask::lookup(cpu, &kd2step_module, cached_lookup);
+  if (result == STEP_NOT_HANDLED) result = vask::lookup(cpu, &kd2overlay_module, cached_lookup);
   if (result == STEP_NOT_HANDLED && cpu->pc == RAM_RTS) result = m68k_step_execute(cpu, &vask_kd2_ram_return);
   return result;
-}
-
-// A latched level taken on main_cpu as a real exception at this boundary; the
-// handler's first instruction then runs in the same retire. 0 after printing
-// why the entry failed.
-int take_interrupt(int level) {
-  const uint16_t sr = main_cpu.sr;
-  const uint32_t pc = main_cpu.pc;
-  const uint64_t cycles = main_cpu.cycles;
-  if (!m68k_step_interrupt(&main_cpu, unsigned(level))) {
-    fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", unsigned(level), unsigned(main_cpu.fault));
-    return 0;
-  }
-  if (flag_set("VASK_IRQ_VERIFY")) {
-    const uint32_t a7 = main_cpu.a[7];
-    if (main_cpu.cycles - cycles != IRQ_ENTRY_CYCLES || glue_peek16(a7) != sr ||
-        glue_peek32(a7 + 2) != (pc & 0xFFFFFF) || uint32_t((main_cpu.sr >> 8) & 7) != uint32_t(level)) {
-      fprintf(stderr, "[AOT-IRQ] INVALID instruction-boundary frame/cycles level=%u\n", unsigned(level));
-      return 0;
-    }
-    if (!(retire_levels_passed & (1u << level))) {
-      retire_levels_passed |= 1u << level;
-      fprintf(stderr,
-              "[AOT-IRQ] PASS level=%u real exception frame, 44 entry cycles, continuous native execution\n",
-              unsigned(level));
-    }
-  }
-  memcpy(&g_cpu, &main_cpu, STEP_CPU_REGISTER_BLOCK);
-  return 1;
 }
 
 }  // namespace
@@ -256,116 +198,19 @@ int take_interrupt(int level) {
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
   const uint32_t pc = g_cpu.pc & 0xFFFFFF;
-  if (vask_achievement_tracking && pc <= ACHIEVEMENT_LAST && pages[pc >> 8]) vask_achievement_session_observe(pc);
+  if (vask_achievement_tracking && vask::achievement_page(pc)) vask_achievement_session_observe(pc);
   vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   if (pc < OBSERVED_END && observed_pages[pc >> 8]) [[unlikely]]
     observe_pc(pc);
-  // The interrupt self-test: a horizontal interrupt before the first instruction.
-  if (cpu == &main_cpu && cpu->instructions == 0 && flag_set("VASK_IRQ_SELFTEST")) {
-    g_cpu.sr = SELFTEST_SR;
-    g_machine.vdp.regs[0] |= VDP_REG0_HINT_ENABLE;
-    glue_own_interrupt(4, &g_machine.vdp);
-  }
-
-  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
-  const uint32_t start = uint32_t(cpu->cycles);
-  // Handlers are not interrupted: only the main CPU takes pending levels.
-  if (cpu == &main_cpu) {
-    const int level = genesis_native_pending_interrupt();
-    if (level != 0 && !take_interrupt(level)) return 0;
-  }
-  const int result = run_instruction(cpu);
-  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
-  if (result == STEP_EXECUTED) {
-    *cycles = uint32_t(cpu->cycles) - start;
-    return 1;
-  }
-  if (result == STEP_STOPPED) {
-    *cycles = STOPPED_CYCLES;
-    return 1;
-  }
-  fprintf(stderr, "[AOT] missing/invalid operation PC=$%06X opcode=$%04X result=%d\n", g_cpu.pc & 0xFFFFFF,
-          unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), result);
-  return 0;
+  return vask::retire_step(cpu, &main_cpu, cycles, run_instruction);
 }
 
-// ---- Interrupt runner ---------------------------------------------------------
+// ---- Interrupts ---------------------------------------------------------------
 
-namespace {
-
-// The frame the core pushed for this interrupt: it holds the interrupted PC,
-// the mask is the level, and the saved mask was below it.
-void verify_frame(uint32_t frame, uint32_t level) {
-  const uint32_t saved_pc = glue_peek32(frame + 2);
-  const uint16_t saved_sr = glue_peek16(frame);
-  const uint32_t interrupted_pc = g_cpu.pc & 0xFFFFFF;
-  if (saved_pc != interrupted_pc || uint32_t((g_cpu.sr >> 8) & 7) != level || uint32_t((saved_sr >> 8) & 7) >= level) {
-    fprintf(stderr, "[AOT-IRQ] INVALID level=%u sp=$%06X saved_pc=$%06X interrupted_pc=$%06X sr=%04X saved_sr=%04X\n",
-            level, frame & 0xFFFFFF, saved_pc, interrupted_pc, unsigned(g_cpu.sr), unsigned(saved_sr));
-    fflush(stderr);
-    abort();
-  }
-  if (!(interrupt_levels_passed & (1u << level))) {
-    interrupt_levels_passed |= 1u << level;
-    fprintf(stderr, "[AOT-IRQ] PASS level=%u real exception frame\n", level);
-  }
-}
-
-}  // namespace
-
-void interrupt(uint32_t handler, uint32_t level) {
-  StepCpu cpu;
-  m68k_step_init(&cpu, &bus, nullptr);
-  m68k_step_code_span(&cpu, glue_step_code_span);
-  const uint32_t frame = g_cpu.a[7];
-  if (flag_set("VASK_IRQ_VERIFY")) verify_frame(frame, level);
-  g_cpu.pc = handler & 0xFFFFFF;
-  main_cpu.stopped = 0;  // an interrupt wakes the main CPU from STOP
-  for (uint32_t n = 0; n < IRQ_INSN_GUARD; ++n) {
-    // Only the RTE at the frame ends the handler; a nested exception's RTE
-    // runs below it.
-    const bool at_frame = g_cpu.a[7] == frame;
-    const uint16_t opcode = at_frame ? glue_peek16(g_cpu.pc & 0xFFFFFF) : 0;
-    uint32_t cycles = 0;
-    if (!retire(&cpu, &cycles)) {
-      fflush(stderr);
-      abort();
-    }
-    g_native_insn_count += 1;
-    g_cycle_accumulator += cycles;
-    g_audio_cycle_counter += cycles;
-    if (at_frame && opcode == OPCODE_RTE) return;
-  }
-  fprintf(stderr,
-          "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X SR=$%04X "
-          "frame_sr=$%04X frame_pc=$%06X\n",
-          level, g_cpu.pc & 0xFFFFFF, unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), g_cpu.a[7] & 0xFFFFFF,
-          frame & 0xFFFFFF, unsigned(g_cpu.sr), unsigned(glue_peek16(frame)), glue_peek32(frame + 2));
-  fflush(stderr);
-  abort();
-}
-
-void vint(void) { interrupt(VINT_HANDLER, 6); }
-void hint(void) { interrupt(HINT_HANDLER, 4); }
+void vint(void) { vask::interrupt(VINT_HANDLER, 6, retire, &main_cpu); }
+void hint(void) { vask::interrupt(HINT_HANDLER, 4, retire, &main_cpu); }
 
 // ---- Entry --------------------------------------------------------------------
-
-namespace {
-
-// The language patch, in place before the first instruction. A failure is the
-// player's data, not a fault: it is reported and the image runs as it was.
-// The run's language is then the image's: English only with variant 1's CRC.
-int patch_language(void) {
-  const int english = vask_language_english();
-  char message[LANGUAGE_MESSAGE];
-  if (vask_language_apply(g_rom, ROM_SIZE, &kd2_language_image, english, message, sizeof message))
-    return english ? 1 : 0;
-  fprintf(stderr, "[language] %s\n", message);
-  const uint32_t english_crc = kd2_language_image.variant_crc32[1];
-  return english_crc != 0 && vask_language_crc(g_rom, ROM_SIZE) == english_crc ? 1 : 0;
-}
-
-}  // namespace
 
 void entry(void) {
   vask_achievement_session_reset();
@@ -375,7 +220,8 @@ void entry(void) {
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   vask_step_cache_clear();
 
-  run_english = patch_language();
+  // A failed patch leaves the image as it was; the run's language is the image's.
+  run_english = vask::patch_language(ROM_SIZE, &kd2_language_image, vask_language_english());
   kd2_menu_labels_set_english(run_english);
   // Saved progress identifies the image as patched.
   vask_progress_runtime_start(GAME_NUMBER, g_rom, ROM_SIZE);

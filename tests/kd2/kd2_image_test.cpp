@@ -9,7 +9,7 @@
 
 #include "runtime/generated/step_modules.h"
 #include "tests/cpu/step_test_bus.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ enum : uint32_t {
 };
 
 TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
-  const std::vector<uint8_t> overlay = kd2_read_image(VASK_KD2_SYNTH_OVERLAY);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> overlay = read_image_file(VASK_KD2_SYNTH_OVERLAY);
   ASSERT_EQ(image.size(), 0x280000u);
   ASSERT_EQ(overlay.size(), 0xD46u);
   EXPECT_EQ(memcmp(&image[0x100], "SEGA", 4), 0);
@@ -45,7 +45,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
   EXPECT_EQ(m68k_step_module_valid(&rom), 1);
   EXPECT_EQ(rom.code_base, 0u);
   EXPECT_EQ(rom.code_size, 0x280000u);
-  EXPECT_EQ(rom.rom_crc, kd2_zlib_crc(image));
+  EXPECT_EQ(rom.rom_crc, zlib_crc32(image));
   EXPECT_EQ(rom.row_count, 1u + (0x062000u - 0x200u) / 2);
   EXPECT_EQ(rom.rows[0].pc, 0u);
   EXPECT_EQ(rom.rows[1].pc, 0x200u);
@@ -55,7 +55,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
   EXPECT_EQ(m68k_step_module_valid(&ram), 1);
   EXPECT_EQ(ram.code_base, OVERLAY);
   EXPECT_EQ(ram.code_size, 0xD46u);
-  EXPECT_EQ(ram.rom_crc, kd2_zlib_crc(overlay));
+  EXPECT_EQ(ram.rom_crc, zlib_crc32(overlay));
   EXPECT_EQ(ram.row_count, 0xD46u / 2);
 }
 
@@ -64,7 +64,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
 class Kd2Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x280000u);
     memcpy(mem.mem, image.data(), image.size());
     m68k_step_init(&cpu, &table, &mem);

@@ -12,7 +12,7 @@
 #include "games/kd2/kd2_internal.h"
 #include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 #include "tests/state/rb_test_util.h"
 
 namespace {
@@ -80,7 +80,7 @@ class Kd2Blob : public ::testing::Test {
     static bool started = false;
     if (started) return;
     started = true;
-    const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     ASSERT_FALSE(image.empty());
     ASSERT_EQ(e2e_start_image(image.data(), image.size()), 1);
   }

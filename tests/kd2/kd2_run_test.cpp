@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "games/common/step_adapter.h"
 #include "games/features/language_options_stub.h"
 #include "games/kd2/kd2_internal.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ enum : uint32_t {
 };
 
 bool start(void) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
   return image.size() == kd2::ROM_SIZE && e2e_start_image(image.data(), image.size()) == 1;
 }
 
@@ -95,7 +96,7 @@ TEST(Kd2RunDeathTest, AHandlerThatNeverReturnsHitsTheGuard) {
         if (!start()) return;
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
         HandFrame f(0x2000, kd2::START_PC, kd2::START_PC);
-        kd2::interrupt(0x000200, 6);
+        vask::interrupt(0x000200, 6, kd2::retire, &kd2::main_cpu);
       },
       "\\[AOT\\] IRQ instruction guard level=6 PC=\\$00020C opcode=\\$60FA SP=\\$FF[0-9A-F]{4} "
       "frame_sp=\\$FF[0-9A-F]{4} SR=\\$2700 frame_sr=\\$2000 frame_pc=\\$000738\n");
@@ -144,7 +145,7 @@ class Kd2Run : public ::testing::Test {
     if (ok) e2e_run_frame(0);  // the entry runs in the first chunk
     s_run.startup_lines = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok);
-    const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     s_run.rom_unchanged = memcmp(g_rom, image.data(), image.size()) == 0;
     for (uint64_t n = 2; n <= VERDICT_FRAMES; ++n) e2e_run_frame(e2e_pad_script(n));
     s_run.verdict = e2e_peek16(RESULT);

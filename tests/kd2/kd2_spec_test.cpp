@@ -12,7 +12,7 @@
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -100,17 +100,17 @@ TEST(Kd2Spec, LanguageRecord) {
 // The step code is valid for the translated image only: its CRC-32, all
 // $280000 bytes, as the generator recorded it.
 TEST(Kd2Spec, IdentityIsTheTranslatedImageAndTheEnglishVariant) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
-  const std::vector<uint8_t> english = kd2_read_image(VASK_KD2_SYNTH_ENGLISH);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> english = read_image_file(VASK_KD2_SYNTH_ENGLISH);
   ASSERT_EQ(image.size(), 0x280000u);
   ASSERT_EQ(english.size(), 0x280000u);
-  EXPECT_EQ(g_game_spec.rom_crc32, kd2_zlib_crc(image));
+  EXPECT_EQ(g_game_spec.rom_crc32, zlib_crc32(image));
   EXPECT_EQ(g_game_spec.rom_crc32, kd2step_module.rom_crc);
   ASSERT_NE(g_game_spec.rom_aliases, nullptr);
   EXPECT_EQ(g_game_spec.rom_alias_count, 1u);
   const GameRomAlias& alias = g_game_spec.rom_aliases[0];
   EXPECT_STREQ(alias.label, "English gameplay prompts (partial)");
-  EXPECT_EQ(alias.crc32, kd2_zlib_crc(english));
+  EXPECT_EQ(alias.crc32, zlib_crc32(english));
   EXPECT_NE(alias.crc32, g_game_spec.rom_crc32);
   EXPECT_EQ(alias.zero, 0u);
   EXPECT_EQ(kd2_translated_code_present(), 1);

@@ -1,5 +1,5 @@
-// Shared by the game-2 adapter tests: the synthetic images' bytes and CRC-32s
-// (by zlib, independent of the runtime's own CRC).
+// The game tests' synthetic images: a whole image file's bytes, and its
+// CRC-32 by zlib (independent of the runtime's own CRC).
 #pragma once
 
 #include <zlib.h>
@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-inline std::vector<uint8_t> kd2_read_image(const char* path) {
+// Empty when the file cannot be opened.
+inline std::vector<uint8_t> read_image_file(const char* path) {
   std::vector<uint8_t> bytes;
   FILE* f = fopen(path, "rb");
   if (!f) return bytes;
@@ -19,6 +20,6 @@ inline std::vector<uint8_t> kd2_read_image(const char* path) {
   return bytes;
 }
 
-inline uint32_t kd2_zlib_crc(const std::vector<uint8_t>& bytes) {
+inline uint32_t zlib_crc32(const std::vector<uint8_t>& bytes) {
   return uint32_t(crc32(0L, bytes.data(), uInt(bytes.size())));
 }
