@@ -101,14 +101,23 @@ size_t audio_frame_mix(const int16_t* fm, size_t fm_count, const int16_t* psg, s
                        int16_t* out) {
   const size_t n = std::min(psg_count, size_t(AUDIO_MAX_FRAMES));
   if (!fm) fm_count = 0;
+  // Truncating division by psg_div as a multiply: with m = floor(2^32 / d) + 1
+  // the error of |p| x m / 2^32 stays below 32,768 / 2^32, less than the
+  // 1 / 64 a quotient's fraction keeps below 1, so the quotient is exact.
+  const uint64_t m = (uint64_t(1) << 32) / uint64_t(psg_div) + 1;
+  // The FM block (about 889 frames) is stretched to the PSG count by holding
+  // frames: frame i takes FM frame j = floor(i x fm_count / n), kept as j and
+  // the remainder of i x fm_count.
+  size_t j = 0, rest = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int32_t p = int32_t(psg[i]) / psg_div;
+    const int32_t sign = psg[i] < 0 ? -1 : 0;
+    const uint64_t magnitude = uint64_t(uint32_t((int32_t(psg[i]) ^ sign) - sign));
+    const int32_t p = (int32_t((magnitude * m) >> 32) ^ sign) - sign;
     if (fm_count > 0) {
-      // The FM block (about 889 frames) is stretched to the PSG count by
-      // holding frames.
-      const size_t j = size_t(uint64_t(i) * fm_count / n);
       out[2 * i] = clamp16(p + fm[2 * j]);
       out[2 * i + 1] = clamp16(p + fm[2 * j + 1]);
+      rest += fm_count;
+      while (rest >= n) rest -= n, ++j;
     } else {
       out[2 * i] = out[2 * i + 1] = clamp16(p);
     }

@@ -100,6 +100,20 @@ TEST(AudioFrameMix, StretchClampAndCut) {
   EXPECT_EQ(out[2 * 16384], 0x5555) << "nothing past the cut";
 }
 
+// The mix divides by a multiply: every sample against C's division, for
+// every divisor.
+TEST(AudioFrameMix, EveryDivisorTruncatesAsDivision) {
+  std::vector<int16_t> psg(AUDIO_MAX_FRAMES), out(2 * AUDIO_MAX_FRAMES);
+  for (int div = 1; div <= 64; ++div) {
+    for (int32_t base = -32768; base < 32768; base += AUDIO_MAX_FRAMES) {
+      for (size_t i = 0; i < psg.size(); ++i) psg[i] = int16_t(base + int32_t(i));
+      audio_frame_mix(nullptr, 0, psg.data(), psg.size(), div, out.data());
+      for (size_t i = 0; i < psg.size(); ++i)
+        ASSERT_EQ(out[2 * i], psg[i] / div) << psg[i] << " / " << div;
+    }
+  }
+}
+
 TEST(AudioFrameMix, VolumeTruncatesTowardZero) {
   struct Case {
     int16_t sample;
