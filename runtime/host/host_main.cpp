@@ -43,7 +43,7 @@
 #include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
-#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/audio.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"

@@ -380,9 +380,9 @@ const std::vector<std::string> kServedRunJournal = {
     "cmd_server_init",
     // the wait timer (after the state writer), the server (after SRAM), save slots
     "genesis_host_wait_shutdown", "cmd_server_shutdown", "genesis_local_states_shutdown",
-    // after the execution core: audio, HD renderer, hold state, the six
-    // controller slots (the descriptor's removed hook), replay
-    "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+    // after the execution core (and the audio device): HD renderer, hold
+    // state, the six controller slots (the descriptor's removed hook), replay
+    "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
     "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
     "controller_removed", "genesis_replay_shutdown"};
 
@@ -393,15 +393,21 @@ TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
 }
 
-TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
+// The close path closes the audio device at once (its buffer trace prints at
+// the close) and the final teardown's second close does nothing.
+TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[audio device] driver=dummy"), std::string::npos) << r.err;
+  const size_t closed = r.err.find("[audio callback ownership] callbacks=");
+  ASSERT_NE(closed, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "genesis_host_wait_shutdown"};
+  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "genesis_host_wait_shutdown"};
   ASSERT_GE(names.size(), expected.size()) << r.err;
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected) << r.err;
-  EXPECT_EQ(std::count(names.begin(), names.end(), "audio_close"), 2) << "and again in the final teardown";
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 2), expected) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
