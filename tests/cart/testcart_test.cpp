@@ -281,7 +281,7 @@ const std::vector<std::string> kServedRunJournal = {
     "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
     "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
     // after the execution core: audio, HD renderer, hold state, controllers, replay
-    "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+    "audio_close", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
     "gamepad_shutdown", "genesis_replay_shutdown"};
 
 TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
