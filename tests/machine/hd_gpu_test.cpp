@@ -73,6 +73,30 @@ TEST(HdGpuSwitches, InternalScaleTable) {
   }
 }
 
+// The render-driver hint: asked for above scale 1 or with the scale switch
+// present (even empty), never over the user's own SDL_RENDER_DRIVER.
+TEST(HdGpuSwitches, PreferRendererHint) {
+  struct Case {
+    const char* scale_env;  // null: unset
+    const char* driver_env;
+    int scale, expected;
+  } cases[] = {{nullptr, nullptr, 1, 0}, {nullptr, nullptr, 2, 1}, {"", nullptr, 1, 1},
+               {"3", nullptr, 1, 1},     {nullptr, "software", 4, 0}, {"2", "software", 2, 0}};
+  for (const Case& c : cases) {
+    ScopedEnv scale("GENESIS_INTERNAL_SCALE", c.scale_env);
+    ScopedEnv driver("SDL_RENDER_DRIVER", c.driver_env);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    EXPECT_EQ(genesis_hd_prefer_renderer(c.scale), c.expected) << c.scale;
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (c.expected) {
+      EXPECT_STREQ(hint, "opengl");
+    } else if (!c.driver_env) {
+      EXPECT_EQ(hint, nullptr);
+    }
+  }
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+}
+
 TEST(HdGpuSwitches, DecimalForms) {
   struct Case {
     const char* text;
@@ -346,6 +370,41 @@ TEST_F(HdGpu, CreatesOnTheOpenGlDriver) {
             std::string::npos);
   EXPECT_GE(gpu->max_texture_size, 1024u);
   EXPECT_EQ(gpu->context, SDL_GL_GetCurrentContext());
+}
+
+// The OpenGL driver for the one call (unless a hint of higher priority
+// says otherwise); the hint as it was afterwards.
+TEST_F(HdGpu, RendererChoicePutsTheHintBack) {
+  struct Case {
+    const char* before;
+    SDL_HintPriority priority;
+    const char* driver;
+  } cases[] = {{nullptr, SDL_HINT_DEFAULT, "opengl"},
+               {"software", SDL_HINT_DEFAULT, "opengl"},
+               {"software", SDL_HINT_NORMAL, "software"}};
+  for (const Case& c : cases) {
+    const char* before = c.before;
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    if (before) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, before, c.priority);
+    SDL_Window* w = SDL_CreateWindow("choice", 0, 0, 32, 32, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    SDL_Renderer* r = genesis_hd_create_renderer(w, 0, 3);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(r, &info), 0);
+    EXPECT_STREQ(info.name, c.driver);
+    const char* after = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (before) {
+      EXPECT_STREQ(after, before);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    // The window's GL context was the one current: the shared renderer's again.
+    SDL_GL_MakeCurrent(s_window, gpu->context);
+  }
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
 
 // Recorded frames at the four scales, some through a colour model.
