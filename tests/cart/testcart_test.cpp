@@ -380,9 +380,9 @@ const std::vector<std::string> kServedRunJournal = {
     "cmd_server_init",
     // the wait timer (after the state writer), the server (after SRAM), save slots
     "genesis_host_wait_shutdown", "cmd_server_shutdown", "genesis_local_states_shutdown",
-    // after the execution core (and the audio device): HD renderer, hold
+    // after the execution core (and the audio device and HD renderer): hold
     // state, the six controller slots (the descriptor's removed hook), replay
-    "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+    "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
     "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
     "controller_removed", "genesis_replay_shutdown"};
 
