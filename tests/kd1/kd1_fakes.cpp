@@ -2,7 +2,7 @@
 #include "tests/kd1/kd1_fakes.h"
 
 #include "games/features/achievement_session_stub.h"
-#include "games/features/display_options_stub.h"
+#include "games/features/display_options.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options_stub.h"
 #include "games/features/progress_runtime_stub.h"
