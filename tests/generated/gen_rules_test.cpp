@@ -131,7 +131,9 @@ TEST(GenCycles, PublishedTimesWithTheModuleRules) {
       {{0x4280}, 6},                         // CLR.L D0
       {{0x4290}, 20},                        // CLR.L (A0)
       {{0x4A90}, 12},                        // TST.L (A0)
-      {{0x4AD0}, 18},                        // TAS (A0)
+      {{0x4AD0}, 14},                        // TAS (A0)
+      {{0x4AE8, 0x0010}, 18},                // TAS d16(A0)
+      {{0x4AC0}, 4},                         // TAS D0
       {{0x46FC, 0x2700}, 16},                // MOVE #,SR
       {{0x40C0}, 6},                         // MOVE SR,D0
       {{0x027C, 0x2700}, 20},                // ANDI #,SR
