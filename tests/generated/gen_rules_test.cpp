@@ -312,6 +312,91 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   EXPECT_NE(data.find("{0x00001Au, {0x5240}, 1, 4, split_at_000006}"), std::string::npos);
 }
 
+// The comment above each step function reads as a disassembler's listing line.
+TEST(GenOutput, FunctionCommentIsTheInstructionAsAListingShowsIt) {
+  const struct {
+    std::vector<uint16_t> words;
+    const char* text;
+  } kCases[] = {
+      {{0x3298}, "MOVE.W (A0)+,(A1)"},
+      {{0x217C, 0x1234, 0x5678, 0x0010}, "MOVE.L #$12345678,($10,A0)"},
+      {{0x1031, 0x10FE}, "MOVE.B (-$2,A1,D1.W),D0"},
+      {{0x3038, 0xF628}, "MOVE.W ($F628).W,D0"},
+      {{0x23C1, 0x00FF, 0xF022}, "MOVE.L D1,($00FFF022).L"},
+      {{0x3240}, "MOVEA.W D0,A1"},
+      {{0x7EFF}, "MOVEQ #-1,D7"},
+      {{0x45FA, 0xFFFE}, "LEA ($001000,PC),A2"},
+      {{0x303B, 0x8804}, "MOVE.W ($001006,PC,A0.L),D0"},
+      {{0x6706}, "BEQ.S $001008"},
+      {{0x6600, 0x0010}, "BNE.W $001012"},
+      {{0x60FF}, "BRA.S $001001"},
+      {{0x6100, 0xFFFE}, "BSR.W $001000"},
+      {{0x51C8, 0xFFFC}, "DBF D0,$000FFE"},
+      {{0x57C1}, "SEQ D1"},
+      {{0x5A9A}, "ADDQ.L #5,(A2)+"},
+      {{0x5348}, "SUBQ.W #1,A0"},
+      {{0x0C58, 0x4E75}, "CMPI.W #$4E75,(A0)+"},
+      {{0x0000, 0x0080}, "ORI.B #$80,D0"},
+      {{0x027C, 0xF8FF}, "ANDI #$F8FF,SR"},
+      {{0x003C, 0x0012}, "ORI #$12,CCR"},
+      {{0xD579, 0x00FF, 0x1000}, "ADD.W D2,($00FF1000).L"},
+      {{0x9041}, "SUB.W D1,D0"},
+      {{0xB553}, "EOR.W D2,(A3)"},
+      {{0xB098}, "CMP.L (A0)+,D0"},
+      {{0xD3D0}, "ADDA.L (A0),A1"},
+      {{0xD581}, "ADDX.L D1,D2"},
+      {{0x9509}, "SUBX.B -(A1),-(A2)"},
+      {{0xC308}, "ABCD -(A0),-(A1)"},
+      {{0xB308}, "CMPM.B (A0)+,(A1)+"},
+      {{0xCFF8, 0x1234}, "MULS.W ($1234).W,D7"},
+      {{0x80FC, 0x0003}, "DIVU.W #$0003,D0"},
+      {{0x43BC, 0x0064}, "CHK.W #$0064,D1"},
+      {{0xE149}, "LSL.W #8,D1"},
+      {{0xE569}, "LSL.W D2,D1"},
+      {{0xE0D0}, "ASR.W (A0)"},
+      {{0x0D70, 0x269E}, "BCHG D6,(-$62,A0,D2.W)"},
+      {{0x08F9, 0x0007, 0x00FF, 0x0000}, "BSET #7,($00FF0000).L"},
+      {{0x053C, 0x0055}, "BTST D2,#$55"},
+      {{0x03CA, 0x0004}, "MOVEP.L D1,($4,A2)"},
+      {{0x0308, 0x0002}, "MOVEP.W ($2,A0),D1"},
+      {{0x48E7, 0xFFFE}, "MOVEM.L D0-D7/A0-A6,-(A7)"},
+      {{0x4CDF, 0x0303}, "MOVEM.L (A7)+,D0-D1/A0-A1"},
+      {{0x4A90}, "TST.L (A0)"},
+      {{0x4278, 0x1234}, "CLR.W ($1234).W"},
+      {{0x48C1}, "EXT.L D1"},
+      {{0x4841}, "SWAP D1"},
+      {{0x4AD0}, "TAS (A0)"},
+      {{0x4804}, "NBCD D4"},
+      {{0xC58B}, "EXG D2,A3"},
+      {{0x4E56, 0xFFF0}, "LINK A6,#-16"},
+      {{0x4E5D}, "UNLK A5"},
+      {{0x4E6B}, "MOVE USP,A3"},
+      {{0x40C1}, "MOVE SR,D1"},
+      {{0x44FC, 0x0004}, "MOVE #$0004,CCR"},
+      {{0x4E4F}, "TRAP #15"},
+      {{0x4E72, 0x2700}, "STOP #$2700"},
+      {{0x4EB9, 0x00FF, 0x0070}, "JSR ($00FF0070).L"},
+      {{0x4ED0}, "JMP (A0)"},
+      {{0x4879, 0x00FF, 0x0000}, "PEA ($00FF0000).L"},
+      {{0x4E75}, "RTS"},
+  };
+  for (const auto& c : kCases) {
+    GenRow r = translate(c.words);
+    ASSERT_NE(r.kind, GEN_ROW_ILLEGAL) << c.text;
+    EXPECT_EQ(r.text, c.text);
+  }
+  // As it stands in the step file: address, words, the line, the row cycles.
+  std::string dir = ::testing::TempDir() + "/gen_listing";
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::vector<GenRow> rows = gen_list_rows({{0x001000, {0x5240}}});
+  gen_share_bodies(rows);
+  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false};
+  ASSERT_EQ(gen_write_module(out, rows), 1);
+  EXPECT_NE(slurp(dir + "/listing_part00.cpp").find("\n// $001000  5240  ADDQ.W #1,D0  (4 cycles)\n"
+                                                    "void listing_at_001000(StepCpu* cpu) {\n"),
+            std::string::npos);
+}
+
 TEST(GenOutput, NamesCarryPrefixAndSixHexDigits) {
   std::vector<GenRow> rows = gen_list_rows({{0xFFE294, {0x5240}}, {0xFFE294, {0x5241}}});
   gen_share_bodies(rows);

@@ -2,7 +2,7 @@
 // writer of a module's 32 step source files and its data file.
 //
 // Sections: images (gen_image.cpp); module table (gen_modules.cpp); rows
-// (gen_rows.cpp); output (gen_output.cpp).
+// (gen_rows.cpp); output (gen_output.cpp); listing text (gen_disasm.cpp).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cpu/m68k_decode.h"
 #include "runtime/machine/rom_image.h"
 
 // ---- gen_image.cpp: byte sources ------------------------------------------
@@ -75,6 +76,7 @@ struct GenRow {
   unsigned cycles;
   int kind;               // GenRowKind
   uint32_t op;            // M68kOp (ILLEGAL for illegal rows)
+  std::string text;       // the instruction as a disassembly line (rows that are not illegal)
   std::string body;       // statements (GEN_ROW_BODY)
   bool address_dependent;
   int function;           // index of the row whose function runs this one (itself when own)
@@ -100,6 +102,13 @@ int gen_list_read(const char* path, std::vector<GenListEntry>* list);
 // Shares bodies between rows with identical words and no address dependence:
 // sets each row's `function`.
 void gen_share_bodies(std::vector<GenRow>& rows);
+
+// ---- gen_disasm.cpp: listing text ------------------------------------------
+
+// The instruction as a disassembler prints it, Motorola syntax ("MOVE.W
+// D0,(A1)+", "BEQ.S $000212"); branch and PC-relative operands show the
+// address they reach.
+std::string gen_disassemble(const M68kInsn& insn);
 
 // ---- gen_output.cpp: files ----------------------------------------------------
 

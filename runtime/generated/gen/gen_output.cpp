@@ -5,23 +5,9 @@
 #include <cstring>
 #include <map>
 
-#include "runtime/cpu/m68k_decode.h"
 #include "runtime/generated/gen/gen_core.h"
 
 namespace {
-
-const char* const kOpNames[M68K_OP_COUNT] = {
-    "unknown", "MOVE",   "MOVEQ",  "JSR",      "BSR",      "JMP",      "BRA",      "Bcc",
-    "DBcc",    "RTS",    "RTE",    "NOP",      "STOP",     "TRAP",     "MOVEA",    "MOVEM",
-    "LEA",     "PEA",    "TST",    "CLR",      "NEG",      "NEGX",     "NOT",      "EXT",
-    "SWAP",    "ORI",    "ANDI",   "SUBI",     "ADDI",     "EORI",     "CMPI",     "ADD",
-    "ADDA",    "ADDQ",   "SUB",    "SUBA",     "SUBQ",     "AND",      "OR",       "EOR",
-    "CMP",     "CMPA",   "LSL",    "LSR",      "ASL",      "ASR",      "ROL",      "ROR",
-    "ROXL",    "ROXR",   "Scc",    "LINK",     "UNLK",     "MULS",     "MULU",     "DIVS",
-    "DIVU",    "ABCD",   "SBCD",   "BTST",     "BCHG",     "BCLR",     "BSET",     "MOVEP",
-    "CHK",     "NBCD",   "TAS",    "MOVE USP", "MOVE SR",  "MOVE CCR", "MOVEC",    "EXG",
-    "ADDX",    "SUBX",   "ORI CCR", "ORI SR",  "ANDI CCR", "ANDI SR",  "EORI CCR", "EORI SR",
-    "CMPM",    "RTR",    "RESET",  "TRAPV",    "ILLEGAL"};
 
 std::string hex6(uint32_t v) {
   char buf[16];
@@ -100,8 +86,7 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
     const GenRow& r = rows[i];
     if (r.kind != GEN_ROW_BODY || r.function != (int)i) continue;
     std::string& f = files[i % (size_t)parts];
-    f += "\n// $" + hex6(r.pc) + "  " + words_text(r) + "  " + kOpNames[r.op < M68K_OP_COUNT ? r.op : 0] +
-         ", " + std::to_string(r.cycles) + " cycles\n";
+    f += "\n// $" + hex6(r.pc) + "  " + words_text(r) + "  " + r.text + "  (" + std::to_string(r.cycles) + " cycles)\n";
     f += "void " + names[i] + "(StepCpu* cpu) {\n";
     if (r.body.find("cpu") == std::string::npos) f += "  (void)cpu;\n";
     f += r.body;

@@ -40,6 +40,7 @@ GenRow gen_translate(const GenImage* img, uint32_t pc, uint32_t limit) {
   for (int i = 0; i < in.word_count; i++) row.words[i] = in.words[i];
   row.cycles = gen_row_cycles(in);
   row.op = in.op;
+  row.text = gen_disassemble(in);
   row.kind = GEN_ROW_UNIMPLEMENTED;
   GenFamilyFn fn = gen_family_for(in.op);
   if (fn) {
