@@ -3,6 +3,7 @@
 // split and the row-list form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -287,7 +288,7 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   GenImage img = image_of(0, words);
   std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
   gen_share_bodies(rows);
-  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true};
+  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true, 1};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   std::vector<std::string> parts;
   for (int p = 0; p < 32; p++) {
@@ -310,6 +311,50 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   EXPECT_NE(data.find("const StepModule split_module = {\"split\", 0x000000u, 0x0000C8u"), std::string::npos);
   EXPECT_NE(data.find("{0x000006u, {0x5240}, 1, 4, split_at_000006}"), std::string::npos);
   EXPECT_NE(data.find("{0x00001Au, {0x5240}, 1, 4, split_at_000006}"), std::string::npos);
+}
+
+// Slices: each part's functions in consecutive groups of near-equal size, each
+// group inside its own guard, every function once; a part without the macro
+// keeps them all.
+TEST(GenOutput, SlicesGroupEachPartsFunctionsUnderTheirGuards) {
+  std::string dir = ::testing::TempDir() + "/gen_slices";
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::vector<uint16_t> words;
+  for (int i = 0; i < 200; i++) words.push_back((uint16_t)(0x5040 | ((i % 8) << 9) | (i / 8 % 8)));  // ADDQ.W #q,Dn
+  GenModuleConfig cfg{"sl", "sl", 0, 400, 0, false, false, {{0, 400, GEN_SPAN_DENSE}}};
+  GenImage img = image_of(0, words);
+  std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
+  gen_share_bodies(rows);
+  GenOutput out{dir, "sl", "sl", 0, 400, 0, 4, true, 3};
+  ASSERT_EQ(gen_write_module(out, rows), 1);
+  std::vector<std::string> names = gen_function_names("sl", rows);
+  for (int p = 0; p < 4; p++) {
+    std::string text = slurp(dir + "/sl_part0" + std::to_string(p) + ".cpp");
+    std::vector<size_t> per_slice;
+    size_t at = 0;
+    for (int k = 1; k <= 3; k++) {
+      std::string open = "#if !defined(VASK_STEP_SLICE) || VASK_STEP_SLICE == " + std::to_string(k) + "  // of 3\n";
+      std::string close = "#endif  // slice " + std::to_string(k) + " of 3\n";
+      size_t a = text.find(open, at), b = text.find(close, at);
+      ASSERT_NE(a, std::string::npos) << p << " " << k;
+      ASSERT_NE(b, std::string::npos) << p << " " << k;
+      ASSERT_LT(a, b);
+      size_t count = 0;
+      for (size_t f = text.find("\nvoid ", a); f != std::string::npos && f < b; f = text.find("\nvoid ", f + 1)) count++;
+      per_slice.push_back(count);
+      at = b + close.size();
+    }
+    EXPECT_LE(*std::max_element(per_slice.begin(), per_slice.end()) - *std::min_element(per_slice.begin(), per_slice.end()), 1u);
+    for (size_t i = 0; i < rows.size(); i++) {
+      if (names[i].empty()) continue;
+      std::string def = "void " + names[i] + "(StepCpu* cpu) {";
+      size_t first = text.find(def);
+      EXPECT_EQ(first != std::string::npos, i % 4 == (size_t)p) << names[i];
+      if (first != std::string::npos) {
+        EXPECT_EQ(text.find(def, first + 1), std::string::npos) << names[i];
+      }
+    }
+  }
 }
 
 // The comment above each step function reads as a disassembler's listing line.
@@ -390,7 +435,7 @@ TEST(GenOutput, FunctionCommentIsTheInstructionAsAListingShowsIt) {
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   std::vector<GenRow> rows = gen_list_rows({{0x001000, {0x5240}}});
   gen_share_bodies(rows);
-  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false};
+  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false, 1};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   EXPECT_NE(slurp(dir + "/listing_part00.cpp").find("\n// $001000  5240  ADDQ.W #1,D0  (4 cycles)\n"
                                                     "void listing_at_001000(StepCpu* cpu) {\n"),

@@ -121,10 +121,16 @@ struct GenOutput {
   uint32_t rom_crc;
   int parts;            // source files (32 for modules)
   bool module;          // emit the StepModule descriptor (rows strictly ascending)
+  int slices;           // compile slices per source file (0 or 1: none)
 };
 
 // Writes <prefix>_partNN.cpp (NN = 00..parts-1) and <prefix>_data.cpp; files
 // whose content is unchanged are left alone. 1, or 0 with "gen: ..." on stderr.
+// With slices n > 1 each part's functions stand in n consecutive groups of
+// near-equal size, group k inside "#if !defined(VASK_STEP_SLICE) ||
+// VASK_STEP_SLICE == k": the build compiles each part n times, once per group,
+// so that a big module's compile spreads over more jobs; without the macro a
+// part compiles whole.
 int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows);
 // Name of row's function ("kd2step_at_000208"; duplicates in a row list get
 // "_2", "_3", ...), filled by gen_write_module's naming pass.
