@@ -116,13 +116,13 @@ void block_in_dec(const Before& in, Regs* w) {
 }
 void block_out_flags(const Before& in, Regs* w) { block_io_flags(in, w); }
 void xy_transfer(const Before& in, Regs* w) { set_xy_block(w, (in.r.a + in.at_hl) & 0xFF); }
-void xy_compare(Regs* w, const Before& in) { set_xy_block(w, (in.r.a - in.at_hl - ((w->f & F_H) ? 1 : 0)) & 0xFF); }
+void xy_compare(const Before& in, Regs* w) { set_xy_block(w, (in.r.a - in.at_hl - ((w->f & F_H) ? 1 : 0)) & 0xFF); }
 void cpir(const Before& in, Regs* w) {
-  xy_compare(w, in);
+  xy_compare(in, w);
   w->wz = (repeats(in, w) ? in.r.pc + 1 : in.r.wz + 2) & 0xFFFF;
 }
 void cpdr(const Before& in, Regs* w) {
-  xy_compare(w, in);
+  xy_compare(in, w);
   w->wz = (repeats(in, w) ? in.r.wz - 1 : in.r.wz) & 0xFFFF;
 }
 void wz_ix(const Before& in, Regs* w) { w->wz = in.r.ix; }
