@@ -47,6 +47,7 @@
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
@@ -534,8 +535,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   const uint8_t* sram = o.replay_path ? gbus_sram_buffer(bus) : runner_sram_boot_image();
   const int replay_started =
       genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size, sram,
-                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), run->startup.settings_path,
-                          nullptr);
+                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), nullptr);
   runner_sram_free_boot_image();
   if (!replay_started) {
     *code = fail_after_sdl(run, 1);

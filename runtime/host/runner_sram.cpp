@@ -18,7 +18,7 @@
 #include "runtime/host/persist_writer.h"
 #include "runtime/host/runner_sram_internal.h"
 #include "runtime/machine/machine.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/diagnostic_replay.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/rb_state_internal.h"
-#include "runtime/state/replay_stub.h"
 
 static_assert(std::endian::native == std::endian::little, "the blob is written in host order, defined little-endian");
 static_assert(sizeof(M68kCpu) == RB_CPU_SECTION && sizeof g_ram == RB_RAM_SECTION, "cpu and ram sections");

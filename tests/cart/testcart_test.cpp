@@ -381,10 +381,10 @@ const std::vector<std::string> kServedRunJournal = {
     // the wait timer (after the state writer), the server (after SRAM), save slots
     "genesis_host_wait_shutdown", "cmd_server_shutdown", "genesis_local_states_shutdown",
     // after the execution core (and the audio device and HD renderer): hold
-    // state, the six controller slots (the descriptor's removed hook), replay
+    // state, the six controller slots (the descriptor's removed hook)
     "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
     "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
-    "controller_removed", "genesis_replay_shutdown"};
+    "controller_removed"};
 
 TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
