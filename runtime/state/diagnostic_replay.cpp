@@ -391,6 +391,7 @@ void genesis_replay_shutdown(void) {
   }
   replay_play_shutdown();
   s.active = 0;
+  s.pending = 0;  // a frame still open never gets its H line
 }
 
 int genesis_replay_failed(void) { return s.failed; }

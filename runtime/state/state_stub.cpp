@@ -1,5 +1,6 @@
 // Stand-ins until the command server, the probe, save slots and input
-// scripts land: nothing is served, captured or scripted; the calls the runner's shutdown makes are journaled.
+// scripts land: nothing is served, captured or scripted; the calls the
+// runner's shutdown makes are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
