@@ -83,12 +83,14 @@ const char* error_text(int32_t code) {
 // ---- Ring access -----------------------------------------------------------------
 
 void ring_put(uint8_t* ring, uint32_t at, const void* bytes, uint32_t length) {
+  if (length == 0) return;
   const uint32_t first = std::min(length, REPLAY_RING_BYTES - at);
   memcpy(ring + at, bytes, first);
   memcpy(ring, static_cast<const uint8_t*>(bytes) + first, length - first);
 }
 
 void ring_get(const uint8_t* ring, uint32_t at, void* out, uint32_t length) {
+  if (length == 0) return;
   const uint32_t first = std::min(length, REPLAY_RING_BYTES - at);
   memcpy(out, ring + at, first);
   memcpy(static_cast<uint8_t*>(out) + first, ring, length - first);
