@@ -1,6 +1,7 @@
-// Game 2's descriptor g_game_spec and layout g_game_layout, with the tables
-// they point to: the runtime-settings rows, the controller layout choices and
-// the accepted alternate ROM revision.
+// Game 2's descriptor g_game_spec, with the tables it points to: the
+// runtime-settings rows, the controller layout choices and the accepted
+// alternate ROM revision. (The layout is kd2_layout.cpp's, or the generated
+// kd2special_layout unit's.)
 //
 // Slots whose hooks other parts of the adapter provide (the game UI and
 // settings hooks, the video table, the achievement, progress and controller
@@ -9,7 +10,6 @@
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
-#include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
 
@@ -17,7 +17,6 @@ namespace kd2 {
 namespace {
 
 enum : uint32_t {
-  STACK_TOP = 0xFFFFFE,
   MASTER_CLOCK_HZ = 53693175,
   CYCLES_PER_FRAME = 896040,
 };
@@ -108,17 +107,6 @@ GameSpec make_spec(void) {
   return s;
 }
 
-// No mode byte, frame counter or widescreen columns; every stack top at the
-// top word of work RAM.
-GameLayout make_layout(void) {
-  GameLayout l = {};
-  l.resume_stack_top = kd2::STACK_TOP;
-  l.second_stack_top = kd2::STACK_TOP;
-  l.irq_stack_top = kd2::STACK_TOP;
-  return l;
-}
-
 }  // namespace
 
 const GameSpec g_game_spec = make_spec();
-const GameLayout g_game_layout = make_layout();
