@@ -114,6 +114,9 @@ struct GenOutput {
   bool module;          // emit the StepModule descriptor (rows strictly ascending)
 };
 
+// Writes path unless it already holds exactly text (keeps rebuilds minimal).
+// true, or false with "gen: cannot write ..." on stderr.
+bool gen_write_if_changed(const std::string& path, const std::string& text);
 // Writes <prefix>_partNN.cpp (NN = 00..parts-1) and <prefix>_data.cpp; files
 // whose content is unchanged are left alone. 1, or 0 with "gen: ..." on stderr.
 int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows);

@@ -41,32 +41,6 @@ std::string hex6(uint32_t v) {
   return buf;
 }
 
-// Writes path unless it already holds exactly text.
-bool write_if_changed(const std::string& path, const std::string& text) {
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    std::string old;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) old.append(buf, n);
-    fclose(f);
-    if (old == text) return true;
-  }
-  const std::string tmp = path + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) {
-    fprintf(stderr, "gen: cannot write %s\n", tmp.c_str());
-    return false;
-  }
-  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    fprintf(stderr, "gen: cannot write %s\n", path.c_str());
-    remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::string header_text(const GenFuncConfig& cfg, const GenFuncProgram& prog) {
   std::string h = "// Functions of the whole-function code of " + cfg.name + " (generated; do not edit).\n";
   h += "#pragma once\n\n";
@@ -194,7 +168,7 @@ const GenFuncConfig* gen_func_find(const std::string& prefix) {
 
 int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const GenFuncProgram& prog, bool quiet) {
   const std::string stem = out.dir + "/" + cfg.prefix;
-  if (!write_if_changed(stem + "_functions.h", header_text(cfg, prog))) return 0;
+  if (!gen_write_if_changed(stem + "_functions.h", header_text(cfg, prog))) return 0;
   std::vector<uint32_t> unknown;
   const std::vector<std::vector<size_t>> parts = partition(prog, out.parts);
   char line[160];
@@ -206,11 +180,11 @@ int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const Gen
     f += kTailNative;
     for (size_t i : parts[p]) f += gen_func_emit(prog, prog.routines[i], &unknown);
     snprintf(line, sizeof line, "_part%02zu.cpp", p);
-    if (!write_if_changed(stem + line, f)) return 0;
+    if (!gen_write_if_changed(stem + line, f)) return 0;
   }
-  if (!write_if_changed(stem + "_dispatch.cpp", dispatch_text(cfg, prog))) return 0;
-  if (!write_if_changed(stem + "_layout.cpp", layout_text(cfg))) return 0;
-  if (!write_if_changed(stem + "_cycles.cpp", cycles_text(cfg, prog))) return 0;
+  if (!gen_write_if_changed(stem + "_dispatch.cpp", dispatch_text(cfg, prog))) return 0;
+  if (!gen_write_if_changed(stem + "_layout.cpp", layout_text(cfg))) return 0;
+  if (!gen_write_if_changed(stem + "_cycles.cpp", cycles_text(cfg, prog))) return 0;
   if (!quiet && !unknown.empty()) {
     printf("gen: %s: %zu instructions no family translates (they trap), by op:", cfg.prefix.c_str(), unknown.size());
     std::map<uint32_t, unsigned> by_op;
@@ -245,6 +219,15 @@ int gen_func_main(const GenFuncOptions& o) {
       fprintf(stderr, "gen: the whole-function form needs its code as --dense spans\n");
       return 2;
     }
+    if (o.size > 0x1000000u) {
+      fprintf(stderr, "gen: size $%X passes the 24-bit space\n", o.size);
+      return 2;
+    }
+    for (const GenSpan& s : cfg.code)
+      if (s.end > o.size) {
+        fprintf(stderr, "gen: span $%06X-$%06X lies outside the image's $%X bytes\n", s.begin, s.end, o.size);
+        return 2;
+      }
     cfg.limit = o.size;
     cfg.layout = GenFuncLayout{o.stack_top, o.stack_top, o.stack_top};
   }
