@@ -54,3 +54,9 @@ vask_gen_refusal(vask_gen_func_refuses_wrong_size "kd2special needs an image of 
 vask_gen_refusal(vask_gen_func_refuses_bad_hook_site "hook site \\$000200 is not a line-F instruction"
   --form func --prefix bad --image ${_fr_image} --base 0 --size 100000 --dense 200:1100
   --hook-sites ${CMAKE_CURRENT_SOURCE_DIR}/func_bad_site.hooks)
+
+# The entry rules on hand-assembled images.
+vask_gtest(vask_gen_func_rules_test
+  SOURCES gen_func_rules_test.cpp $<TARGET_OBJECTS:vask_gen_core>
+  LIBS vask_cpu vask_machine vask_platform
+  LABELS generated)
