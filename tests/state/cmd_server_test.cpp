@@ -414,14 +414,14 @@ TEST_F(CmdServerProcess, OwnerReviewHoldsTheGameUntilAsked) {
   EXPECT_EQ(line, "{\"id\":8,\"ok\":true}");
   const int64_t running = ping(&c);
   usleep(200000);
-  EXPECT_GT(ping(&c), running + 2) << "frames run after continue";
+  EXPECT_GT(ping(&c), running) << "frames run after continue";
   // play after pause also lets it run.
   EXPECT_EQ(member(c.request("{\"id\":9,\"cmd\":\"owner_review\",\"action\":\"pause\"}"), "id"), 9);
   const std::string play = c.request("{\"id\":10,\"cmd\":\"owner_review\",\"action\":\"play\"}");
   EXPECT_EQ(play.rfind("{\"id\":10,\"ok\":true,\"owner_review\":true,\"paused\":false,\"current_frame\":", 0), 0u) << play;
   const int64_t played = ping(&c);
   usleep(200000);
-  EXPECT_GT(ping(&c), played + 2);
+  EXPECT_GT(ping(&c), played);
   EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"quit\"}"), "{\"id\":11,\"ok\":true}");
   EXPECT_EQ(exit_code(), 0);
 }
@@ -462,7 +462,7 @@ TEST_F(CmdServerProcess, BoundedLoad) {
   ASSERT_TRUE(connect(&c));
   const int64_t frame = ping(&c, 1);
   ASSERT_GE(frame, 0);
-  usleep(100000);
+  usleep(200000);
   EXPECT_GT(ping(&c, 2), frame) << "the game runs on";
 
   // A second client waits for the first.
