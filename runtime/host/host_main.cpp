@@ -4,7 +4,8 @@
 // ROM, SDL and the window, the machine, diagnostics and the cold snapshot);
 // the frame loop; shutdown and the exit code.
 //
-// The frame loop here is the minimal one: events, the frame's input, one
+// The frame loop here is the minimal one: the command server's poll (with
+// its owner-review hold and extra frames), events, the frame's input, one
 // machine frame, the frame's sound, SRAM persistence, the picture presented
 // with vsync. Pacing, session menus and the per-phase timing join it with
 // their modules.
@@ -47,6 +48,7 @@
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
+#include "runtime/state/cmd_server.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
@@ -636,6 +638,48 @@ void present(HostRun* run) {
   SDL_RenderPresent(run->renderer);
 }
 
+// The command server's poll: held keys; *extra frames asked for. 0 on quit.
+int serve_commands(int32_t* extra) {
+  *extra = 0;
+  if (!s_debug_enabled) return 1;
+  const CmdPollResult r = cmd_server_poll();
+  if (r.quit) return 0;
+  if (r.set_input) {
+    s_tcp_input_active = 1;
+    s_tcp_input_keys = r.keys;
+  }
+  if (r.release) {
+    s_tcp_input_active = 0;
+    s_tcp_input_keys = 0;
+  }
+  *extra = r.run_frames;
+  return 1;
+}
+
+// While owner review holds the game: no frame, no sound, events drained.
+// 0 on a quit request.
+int held_pass(void) {
+  audio_set_playback_enabled(0);
+  genesis_load_hold_cancel();
+  const int keep = poll_events();
+  SDL_Delay(5);
+  return keep;
+}
+
+// Extra frames back to back, their sound discarded, each recorded; then the
+// request is answered.
+void extra_frames(HostRun* run, int32_t n) {
+  if (n <= 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    run->frames += 1;
+    run_machine_frame(run->frames);
+    size_t fm_count = 0, psg_count = 0;
+    audio_mixer_drain(MIXER_FRAME, s_fm_accum, FM_FRAMES, &fm_count, s_psg_accum, PSG_SAMPLES, &psg_count);
+    if (s_debug_enabled) cmd_server_record_frame(run->frames);
+  }
+  cmd_server_send_frame_result(n);
+}
+
 void frame_loop(HostRun* run) {
   const HostOptions& o = run->startup.options;
   const uint32_t limit = uint32_t(o.max_frames);
@@ -647,6 +691,17 @@ void frame_loop(HostRun* run) {
       break;
     }
     runner_sram_complete();
+    int32_t extra = 0;
+    if (!serve_commands(&extra)) {
+      run->running = 0;
+      break;
+    }
+    if (cmd_server_is_paused() && !cmd_server_owner_review_can_advance()) {
+      if (held_pass()) continue;
+      run->close_path = 1;
+      break;
+    }
+    audio_set_playback_enabled(!o.turbo && !cmd_server_is_paused());
     if (!poll_events()) {
       run->close_path = 1;
       break;
@@ -665,12 +720,15 @@ void frame_loop(HostRun* run) {
     } else {
       audio_flush(run->frames, 1, s_fm_accum, fm_count, s_psg_accum, psg_count);
     }
+    if (s_debug_enabled) cmd_server_record_frame(run->frames);
+    extra_frames(run, extra);
     host_state_frame();
     if (!o.benchmark) {
       runner_sram_frame(run->frames + 1);
       present(run);
     }
     run->frames += 1;
+    cmd_server_owner_review_frame_done(run->frames);
   }
 }
 

@@ -1,18 +1,9 @@
-// Stand-ins until the command server, the feedback replay, the probe, save
-// slots and input scripts land: nothing is served, recorded,
-// captured or scripted; the calls the runner's shutdown makes are journaled.
+// Stand-ins until the feedback replay, the probe, save slots and input
+// scripts land: nothing is recorded, captured or scripted; the calls the
+// runner's shutdown makes are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
-
-void cmd_server_owner_review_init(const char*) {}
-int cmd_server_is_paused(void) { return 0; }
-int cmd_server_init(int) {
-  stub_journal_note("cmd_server_init");
-  return 1;
-}
-void cmd_server_shutdown(void) { stub_journal_note("cmd_server_shutdown"); }
-int cmd_server_mem_write_log_start_ranges(const uint32_t*, const uint32_t*, int, int, const char*) { return 0; }
 
 int genesis_replay_mods(const FerroxLauncherCModProvider*, const char*) { return 1; }
 int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint8_t*, size_t, int, const char*,

@@ -1,7 +1,7 @@
 // Stand-ins for the persistence and diagnostics modules the runner's
-// start-up and shutdown call until they exist: the debug command server,
-// the feedback replay, the rollback probe, save slots with rewind, and input
-// scripts. Each module replaces its section.
+// start-up and shutdown call until they exist: the feedback replay, the
+// rollback probe, save slots with rewind, and input scripts. Each module
+// replaces its section.
 #pragma once
 
 #include <cstddef>
@@ -10,20 +10,6 @@
 struct FerroxLauncherCModProvider;
 struct ReplayDisplayPolicy;
 struct SimStepHooks;
-
-// ---- Debug command server --------------------------------------------------
-
-// GENESIS_OWNER_REVIEW's value (null when unset).
-void cmd_server_owner_review_init(const char* value);
-// 1 while the server holds the game paused.
-int cmd_server_is_paused(void);
-// Serves on the loopback port. 1 when the server is enabled.
-int cmd_server_init(int port);
-void cmd_server_shutdown(void);
-// Arms the memory write log over count inclusive ranges for frames frames
-// (0: no limit) into path. 1 when armed.
-int cmd_server_mem_write_log_start_ranges(const uint32_t* lo, const uint32_t* hi, int count, int frames,
-                                          const char* path);
 
 // ---- Feedback replay --------------------------------------------------------
 

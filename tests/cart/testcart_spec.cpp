@@ -6,7 +6,9 @@
 // journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
 // it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); with
 // TESTCART_SRAM_HOOKS the SRAM slots: the file name from
-// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice (testcart_fixture).
+// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice (testcart_fixture);
+// with TESTCART_GAME_COMMANDS a command row "pause" that shadows the built-in
+// one and answers through the command server's services (testcart_fixture).
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +16,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/state/cmd_server.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
@@ -59,6 +62,17 @@ void sram_flushed(const char* path, const uint8_t* bytes, uint32_t size) {
 }
 #endif
 
+#ifdef TESTCART_GAME_COMMANDS
+// The frame, A7 and the long at the sprite position ($FF0006: X, then Y).
+void game_pause(int32_t id, const char*) {
+  char reply[160];
+  snprintf(reply, sizeof reply, "{\"id\":%d,\"ok\":true,\"game\":\"pause\",\"frame\":%u,\"a7\":%u,\"sprite\":%u}", id,
+           cmd_server_current_frame(), cmd_server_current_a7(), cmd_server_stack_read32(E2E_RAM_SPRITE_X));
+  cmd_send_response(reply);
+}
+const GameCommand kCommands[] = {{"pause", game_pause}};
+#endif
+
 GameSpec make_spec(void) {
   GameSpec s = {};
   s.aspect_w = 4;
@@ -94,6 +108,10 @@ GameSpec make_spec(void) {
   s.sram_name = sram_name;
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
+#endif
+#ifdef TESTCART_GAME_COMMANDS
+  s.commands = kCommands;
+  s.command_count = 1;
 #endif
   return s;
 }

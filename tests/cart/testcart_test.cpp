@@ -377,9 +377,8 @@ std::vector<std::string> journal(const std::string& err) {
 // A run with the command server that ends by its frame limit.
 const std::vector<std::string> kServedRunJournal = {
     "genesis_load_hold_cancel",  // start-up: the window's hold state
-    "cmd_server_init",
-    // the wait timer (after the state writer), the server (after SRAM), save slots
-    "genesis_host_wait_shutdown", "cmd_server_shutdown", "genesis_local_states_shutdown",
+    // the wait timer (after the state writer), save slots (after the server)
+    "genesis_host_wait_shutdown", "genesis_local_states_shutdown",
     // after the execution core (and the audio device and HD renderer): hold
     // state, the six controller slots (the descriptor's removed hook), replay
     "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
@@ -391,6 +390,11 @@ TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  // Port 4390 without one given (another run may hold it just now).
+  EXPECT_TRUE(r.err.find("[cmd] Listening on 127.0.0.1:4390\n") != std::string::npos ||
+              r.err.find("[cmd] Failed to bind port 4390\n") != std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("[cmd] Shutdown\n"), std::string::npos) << r.err;
 }
 
 // The close path closes the audio device at once (its buffer trace prints at
@@ -413,7 +417,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
+  EXPECT_EQ(r.err.find("[cmd]"), std::string::npos) << r.err;
 }
 
 // ---- Frame input ------------------------------------------------------------
