@@ -63,7 +63,7 @@ std::vector<uint32_t> render_argb(GenesisVdp* vdp, int line) {
   for (int x = 0; x < w; ++x) {
     int i = row[x];
     int table = i < 64 ? GENESIS_DAC_NORMAL : i < 128 ? GENESIS_DAC_SHADOW : GENESIS_DAC_HIGHLIGHT;
-    out[(size_t)x] = genesis_dac_colors[table][gvdp_colour9(vdp->cram[i & 63])];
+    out[(size_t)x] = genesis_dac_colors[table][genesis_dac_index(vdp->cram[i & 63])];
   }
   return out;
 }
@@ -288,7 +288,7 @@ TEST(Kd1Scenes, ProbesAtKnownCells) {
   f.name(Plane::B, 41, 0, tile(3, 1, false, false, true));
   SceneGuard scene(7);
   std::vector<uint32_t> native(320, 0xFF000000u), out((size_t)kCanvas);
-  auto colour = [](uint16_t w) { return genesis_dac_colors[GENESIS_DAC_NORMAL][gvdp_colour9(w)]; };
+  auto colour = [](uint16_t w) { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(w)]; };
   for (int line : {0, 3, 4, 7}) {
     ASSERT_EQ(kd1_scenes_row(f.vdp, line, native.data(), 320, out.data(), kCanvas), 1);
     for (int i = kD - 8; i < kD; ++i) EXPECT_EQ(out[(size_t)i], colour(0x000E)) << line << " " << i;
@@ -386,7 +386,7 @@ TEST(Kd1Scenes, BackdropSceneIsAllBackdrop) {
   RenderFixture f;
   build_scene(f, SceneCase{"", 7, 0x01, 3, true, 0, 0}, 11);
   f.reg(7, 0x25);
-  uint32_t backdrop = genesis_dac_colors[GENESIS_DAC_NORMAL][gvdp_colour9(f.vdp->cram[0x25])];
+  uint32_t backdrop = genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(f.vdp->cram[0x25])];
   SceneGuard scene(1);
   std::vector<uint32_t> native(320, 0xFF0000FFu), out((size_t)kCanvas);
   std::vector<uint32_t> picture;
@@ -437,7 +437,7 @@ TEST(Kd1Scenes, InvalidPlaneGivesTheBackdrop) {
     EXPECT_EQ(kd1_scenes_plane_b_coordinates(f.vdp, 0, 0, &px, &py), 0);
     EXPECT_EQ(kd1_scenes_plane_b(f.vdp, -3, 10), 0);
     EXPECT_EQ(kd1_scenes_menu_background_b(f.vdp, -3, 10), 0);
-    uint32_t backdrop = genesis_dac_colors[c.table][gvdp_colour9(f.vdp->cram[f.vdp->regs[7] & 0x3F])];
+    uint32_t backdrop = genesis_dac_colors[c.table][genesis_dac_index(f.vdp->cram[f.vdp->regs[7] & 0x3F])];
     SceneGuard scene(3);
     std::vector<uint32_t> native(320, 5), out((size_t)kCanvas);
     ASSERT_EQ(kd1_scenes_row(f.vdp, 10, native.data(), 320, out.data(), kCanvas), 1);
