@@ -1,32 +1,191 @@
-// Stand-ins until controllers, SRAM persistence, state files, pacing,
-// hold-to-load, the widescreen viewport, the crash report's symbols and the
-// video mods land: nothing is opened or written; the calls the shutdown
-// makes are journaled.
+// Stand-ins until frame input and controllers, SRAM persistence, state files,
+// pacing, hold-to-load with the save-state modal, presentation, run
+// diagnostics, the crash report's symbols and the video mods land: nothing
+// is opened, written, paced or drawn beyond the native frame with the
+// in-game menu over it. The calls the tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
+#include <SDL.h>
+
+#include <cstring>
+
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
-
+#include "runtime/host/sim_step.h"
 #include "runtime/state/stub_journal.h"
 
+// ---- Frame input and game controllers ---------------------------------------
+
+namespace {
+uint32_t (*s_overlay_source)(void);
+}  // namespace
+
+void collect_sim_input(SimInput* out) {
+  if (out) memset(out, 0, sizeof *out);
+}
 void gamepad_init_players(int) {}
 void gamepad_shutdown(void) { stub_journal_note("gamepad_shutdown"); }
+uint32_t gamepad_overlay_mask(void) { return s_overlay_source ? s_overlay_source() : 0; }
+uint32_t gamepad_menu_mask(void) { return gamepad_overlay_mask(); }
+int gamepad_turbo_held(void) { return 0; }
+int gamepad_quickload_held(void) { return 0; }
+int gamepad_consume_quicksave(void) { return 0; }
+int gamepad_consume_quickload(void) { return 0; }
+void gamepad_stub_overlay_source(uint32_t (*source)(void)) { s_overlay_source = source; }
+
+// ---- Cartridge SRAM ---------------------------------------------------------
+
+int32_t s_sram_active;
+uint64_t s_sram_hash;
+int32_t s_sram_dirty;
+uint32_t s_sram_dirty_at;
+GenesisPersist* s_sram_writer;
+int32_t s_sram_io_pending;
 
 void runner_sram_init_and_load(const char*) {}
 void runner_sram_complete(void) { stub_journal_note("runner_sram_complete"); }
-int runner_sram_dirty(void) { return 0; }
 int runner_sram_flush(void) {
   stub_journal_note("runner_sram_flush");
   return 1;
 }
 void runner_sram_destroy_writer(void) { stub_journal_note("runner_sram_destroy_writer"); }
+uint64_t sram_content_hash(void) { return 0xCBF29CE484222325ull; }
 
+// ---- State files ----------------------------------------------------------
+
+char host_state_pending[512];
+uint32_t host_state_pending_frames;
+uint32_t host_state_notice_until;
+
+int runner_save_state_file(const char* path) {
+  stub_journal_note_text("runner_save_state_file", path);
+  return 0;
+}
+int runner_load_state_file(const char* path) {
+  stub_journal_note_text("runner_load_state_file", path);
+  return 0;
+}
 int host_state_writer_exists(void) { return 0; }
 void host_state_collect(int) { stub_journal_note("host_state_collect"); }
+void host_state_capture(void) {
+  host_state_pending[0] = 0;
+  host_state_pending_frames = 0;
+}
+
+// ---- Pacing and the wait timer ----------------------------------------------
+
+FramePacer s_guest_pacer;
+FramePacer s_present_pacer;
+
 void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_load_hold_cancel(void) { stub_journal_note("genesis_load_hold_cancel"); }
+void genesis_present_trace_close(void) {}
+void genesis_interp_buffer_free(void) {}
+
+// ---- Hold-to-load, the save-state modal, window events -------------------
+
+GenesisLoadHold s_load_hold;
+int32_t s_load_hold_focused;
+int32_t s_load_key;
+
+void genesis_load_hold_cancel(GenesisLoadHold* hold) {
+  stub_journal_note("genesis_load_hold_cancel");
+  if (hold) *hold = GenesisLoadHold{};
+}
+void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
+  stub_journal_note("genesis_load_hold_begin");
+}
+int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
 void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
+void load_hold_event(const SDL_Event* event, SDL_Window*) {
+  if (event && event->type == SDL_WINDOWEVENT) {
+    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
+    if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
+  }
+}
+void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
+int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
+
+// ---- Presentation, row sinks and frame utilities ----------------------------
+
+namespace {
+
+enum : int32_t { FRAME_STRIDE = 512, FRAME_ROWS = 480 };
+uint32_t s_native_storage[FRAME_STRIDE * FRAME_ROWS];
+uint32_t s_present_storage[FRAME_STRIDE * FRAME_ROWS];
+
+// Rows into the frame buffer: indexed through the row's palette, or ARGB.
+void own_indexed_sink(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
+  if (row < 0 || row >= FRAME_ROWS) return;
+  if (count > s_frame_stride) count = s_frame_stride;
+  uint32_t* out = &s_framebuf[size_t(row) * size_t(s_frame_stride)];
+  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
+}
+
+void own_scanline_sink(void*, int row, const uint32_t* pixels, int count) {
+  if (row < 0 || row >= FRAME_ROWS) return;
+  if (count > s_frame_stride) count = s_frame_stride;
+  memcpy(&s_framebuf[size_t(row) * size_t(s_frame_stride)], pixels, size_t(count) * 4);
+}
+
+}  // namespace
+
+uint32_t* s_framebuf = s_native_storage;
+uint32_t* s_present_buf = s_present_storage;
+int32_t s_frame_stride = FRAME_STRIDE;
+int32_t s_screen_width = 320;
+int32_t s_screen_height = 224;
+ColorLut s_color_lut;
+int32_t s_color_lut_on;
+HostVideoFrame s_video_frame;
+GenesisIndexedSink s_direct_pixels = {nullptr, own_scanline_sink, own_indexed_sink, nullptr};
+// No producer: every row is the VDP's own.
+const GenesisRowPresentation s_custom_producer = {nullptr, nullptr};
+
+void widescreen_update_for_frame(void) {}
 void update_render_logical_size(SDL_Renderer*) {}
+
+const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
+  const int menu_open = ferrox_runtime_ui_is_open(menu);
+  stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
+  const int w = s_screen_width, h = s_screen_height;
+  const SDL_Rect source = {0, 0, w, h};
+  const uint32_t* pixels = s_framebuf;
+  if (s_color_lut_on) {
+    color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, w, h, s_frame_stride);
+    pixels = s_present_buf;
+  } else if (menu_open) {
+    memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
+    pixels = s_present_buf;
+  }
+  if (menu_open) ferrox_runtime_ui_render_argb8888(menu, s_present_buf, w, h, s_frame_stride * 4);
+  SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, &source, nullptr);
+  SDL_RenderPresent(renderer);
+  return pixels;
+}
+
+void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
+
+void live_pre_raster(void*) { widescreen_update_for_frame(); }
+void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
+uint32_t live_post_drain(void*) { return 1; }
+uint32_t rdb_post_drain(void*) { return 1; }
+
+// ---- Run diagnostics and reports ---------------------------------------------
+
+void runner_frame_diagnostics(uint32_t) {}
+void runner_audio_queue_report(uint32_t, int, size_t, size_t) {}
+void runner_hash_lines(uint32_t) {}
+void host_hitch_update(uint32_t, uint32_t, const HostFrameTiming*) {}
+void host_timing_dump(void) {}
+void runner_presentation_report(uint32_t) {}
+void runner_write_ram_dump(const char*) {}
+void runner_write_vram_dump(const char*) {}
+int runner_write_screenshot_file(const char*) { return 0; }
+
+// ---- Crash-report symbols and built-in video mods -------------------------
 
 int crash_report_load_symbols(const char*) { return 0; }
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo*, const char*) { return nullptr; }

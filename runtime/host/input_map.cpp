@@ -1,6 +1,8 @@
 // Input map: button tables and the default bindings.
 #include "runtime/host/input_map.h"
 
+#include <SDL.h>
+
 #include <cstring>
 
 InputBinding g_input_map[INPUT_PLAYERS];
@@ -50,3 +52,14 @@ void input_map_init_defaults(void) {
 int input_set_gameplay_blocked(int flag) { return s_gameplay_blocked = flag != 0; }
 
 int input_gameplay_blocked(void) { return s_gameplay_blocked; }
+
+namespace {
+InputKeyboardSource s_keyboard_source;
+}  // namespace
+
+const uint8_t* input_keyboard_state(int* count) {
+  if (s_keyboard_source) return s_keyboard_source(count);
+  return SDL_GetKeyboardState(count);
+}
+
+void input_set_keyboard_source(InputKeyboardSource source) { s_keyboard_source = source; }

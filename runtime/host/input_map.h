@@ -49,3 +49,10 @@ void input_map_init_defaults(void);
 // Sets the gameplay block (a menu owns the input) to flag != 0; the new value.
 int input_set_gameplay_blocked(int flag);
 int input_gameplay_blocked(void);
+
+// The keyboard state the runner reads (SDL scancode indices, non-zero while
+// down) and its entry count; SDL's own unless a test replaced the source.
+typedef const uint8_t* (*InputKeyboardSource)(int* count);
+const uint8_t* input_keyboard_state(int* count);
+// Replaces the source (null: SDL_GetKeyboardState again).
+void input_set_keyboard_source(InputKeyboardSource source);

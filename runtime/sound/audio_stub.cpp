@@ -11,6 +11,7 @@ int s_psg_vol_div = 8;
 int s_output_rate = 48000;
 int s_master_volume = 256;
 int s_filter_bypass;
+int s_playback = -1;  // unknown until set
 }  // namespace
 
 void audio_set_psg_vol_div(int div) {
@@ -29,7 +30,13 @@ void audio_set_master_volume(int percent) {
 
 void audio_close(void) { stub_journal_note("audio_close"); }
 
-void audio_set_playback_enabled(int) {}
+// Journaled when it changes.
+void audio_set_playback_enabled(int on) {
+  on = on != 0;
+  if (on == s_playback) return;
+  s_playback = on;
+  stub_journal_note(on ? "audio_playback:1" : "audio_playback:0");
+}
 
 void audio_discard_playback(void) {}
 

@@ -1,33 +1,79 @@
 // Stand-ins until the command server, the feedback replay, the probe, the
-// blob, save slots and input scripts land: nothing is served, recorded,
-// captured or scripted; the calls the runner's shutdown makes are journaled.
+// blob, save slots and input scripts land: nothing is served (unless a test
+// scripts the poll), recorded, captured or scripted; the calls the tests
+// follow are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
 
+namespace {
+CmdPollResult (*s_poll_source)(void);
+}  // namespace
+
 void cmd_server_owner_review_init(const char*) {}
 int cmd_server_is_paused(void) { return 0; }
+int cmd_server_owner_review_can_advance(void) { return 1; }
+void cmd_server_owner_review_frame_done(uint32_t) {}
 int cmd_server_init(int) {
   stub_journal_note("cmd_server_init");
   return 1;
 }
 void cmd_server_shutdown(void) { stub_journal_note("cmd_server_shutdown"); }
+CmdPollResult cmd_server_poll(void) { return s_poll_source ? s_poll_source() : CmdPollResult{}; }
+void cmd_server_send_frame_result(int32_t) { stub_journal_note("cmd_server_send_frame_result"); }
+void cmd_server_record_frame(uint32_t) {}
+void cmd_server_record_timing(uint32_t, const uint32_t*) {}
+void cmd_server_fm_trace_tick(void) {}
+void cmd_server_mem_write_log_tick(void) {}
 int cmd_server_mem_write_log_start_ranges(const uint32_t*, const uint32_t*, int, int, const char*) { return 0; }
+void cmd_server_stub_script(CmdPollResult (*poll_source)(void)) { s_poll_source = poll_source; }
 
 int genesis_replay_mods(const FerroxLauncherCModProvider*, const char*) { return 1; }
 int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint8_t*, size_t, int, const char*,
                         const ReplayDisplayPolicy*) {
   return 1;
 }
+int genesis_replay_begin(SimInput*) { return 1; }
+void genesis_replay_end(void) {}
+int genesis_replay_playing(void) { return 0; }
 void genesis_replay_shutdown(void) { stub_journal_note("genesis_replay_shutdown"); }
 int genesis_replay_failed(void) { return 0; }
 int genesis_replay_finished(void) { return 0; }
 
 void rb_probe_set_resim_hooks(const SimStepHooks*) {}
+int rb_probe_armed(void) { return 0; }
+void rb_probe_pre_tick(void) {}
+void rb_probe_post_tick(void) {}
 size_t genesis_rb_bound(void) { return 0; }
 size_t genesis_rb_save(void*, size_t) { return 0; }
+int genesis_rb_load(const void*, size_t) { return 0; }
+void genesis_rb_digest(RbDigest* out) {
+  if (out) *out = RbDigest{};
+}
 
 void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }
+int genesis_local_states_open_rewind(void) {
+  stub_journal_note("genesis_local_states_open_rewind");
+  return 0;
+}
+int genesis_local_states_open_menu(void) {
+  stub_journal_note("genesis_local_states_open_menu");
+  return 0;
+}
+void genesis_local_states_slot_saved(int) { stub_journal_note("genesis_local_states_slot_saved"); }
+void genesis_local_states_note_frame(const uint32_t*, int, int, int) {}
+void genesis_local_states_save_finished(const char*, int) {}
 
 int input_script_load(const char*) { return 0; }
+int input_script_active(void) { return 0; }
+void input_script_tick(uint64_t, uint8_t (*)(uint32_t), uint16_t (*)(uint32_t), void (*)(uint32_t, uint8_t),
+                       void (*)(uint32_t, uint16_t), void (*)(uint32_t, uint32_t)) {}
+int input_script_take_save_state(char*, size_t) { return 0; }
+int input_script_take_load_state(char*, size_t) { return 0; }
+int input_script_take_ram_dump(char*, size_t) { return 0; }
+int input_script_take_vram_dump(char*, size_t) { return 0; }
+int input_script_take_screenshot(char*, size_t) { return 0; }
+int input_script_take_restart_game(uint32_t*) { return 0; }
+int input_script_should_exit(void) { return 0; }
+int input_script_exit_code(void) { return 0; }

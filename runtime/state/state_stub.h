@@ -1,7 +1,9 @@
-// Stand-ins for the persistence and diagnostics modules the runner's
-// start-up and shutdown call until they exist: the debug command server,
-// the feedback replay, the rollback probe, the machine-state blob, save
-// slots with rewind, and input scripts. Each module replaces its section.
+// Stand-ins for the persistence and diagnostics modules the runner calls
+// until they exist: the debug command server, the feedback replay, the
+// rollback probe, the machine-state blob, save slots with rewind, and input
+// scripts. Each module replaces its section. The command server serves
+// nothing unless a test scripts its poll; the probe is unarmed; no replay,
+// no script, no slot or rewind modal.
 #pragma once
 
 #include <cstddef>
@@ -9,21 +11,48 @@
 
 struct FerroxLauncherCModProvider;
 struct ReplayDisplayPolicy;
+struct SimInput;
 struct SimStepHooks;
 
 // ---- Debug command server --------------------------------------------------
+
+// What one poll asks of the frame loop.
+struct CmdPollResult {
+  uint8_t quit;        // a quit request was served
+  int32_t run_frames;  // extra frames to run now; 0 none
+  uint8_t set_input;   // new held keys in keys
+  uint8_t release;     // the held keys were released
+  uint8_t keys;        // player 1's pad bits, GenesisPadBits order (low byte)
+};
 
 // GENESIS_OWNER_REVIEW's value (null when unset).
 void cmd_server_owner_review_init(const char* value);
 // 1 while the server holds the game paused.
 int cmd_server_is_paused(void);
+// 1 when a frame may run although owner review holds the game.
+int cmd_server_owner_review_can_advance(void);
+// Step bookkeeping after every completed frame (count of completed frames).
+void cmd_server_owner_review_frame_done(uint32_t frames);
 // Serves on the loopback port. 1 when the server is enabled.
 int cmd_server_init(int port);
 void cmd_server_shutdown(void);
+// Accepts and serves requests; once per loop pass.
+CmdPollResult cmd_server_poll(void);
+// Answers the pending run_frames request with the frames run.
+void cmd_server_send_frame_result(int32_t frames);
+// Frame history and timing rings: every frame (normal or extra), and the
+// first eight phase durations (us) of every normal frame.
+void cmd_server_record_frame(uint32_t frame);
+void cmd_server_record_timing(uint32_t frame, const uint32_t durations[8]);
+void cmd_server_fm_trace_tick(void);
+void cmd_server_mem_write_log_tick(void);
 // Arms the memory write log over count inclusive ranges for frames frames
 // (0: no limit) into path. 1 when armed.
 int cmd_server_mem_write_log_start_ranges(const uint32_t* lo, const uint32_t* hi, int count, int frames,
                                           const char* path);
+// Test hook of the stand-in: poll answers what poll_source returns (null:
+// nothing asked).
+void cmd_server_stub_script(CmdPollResult (*poll_source)(void));
 
 // ---- Feedback replay --------------------------------------------------------
 
@@ -34,6 +63,12 @@ int genesis_replay_mods(const FerroxLauncherCModProvider* provider, const char* 
 int genesis_replay_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint32_t rom_size,
                         const uint8_t* sram, size_t sram_size, int sram_loaded, const char* settings_path,
                         const ReplayDisplayPolicy* replay_view);
+// Before each guest frame: a playing replay may replace input; 0 refuses the
+// frame. After each frame: genesis_replay_end.
+int genesis_replay_begin(SimInput* input);
+void genesis_replay_end(void);
+// 1 while a replay is being played.
+int genesis_replay_playing(void);
 void genesis_replay_shutdown(void);
 int genesis_replay_failed(void);
 int genesis_replay_finished(void);
@@ -41,16 +76,55 @@ int genesis_replay_finished(void);
 // ---- Rollback probe and machine-state blob ---------------------------------
 
 void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
+// 1 when the probe runs this frame; its hooks around the frame's step.
+int rb_probe_armed(void);
+void rb_probe_pre_tick(void);
+void rb_probe_post_tick(void);
+
+// Digests of the machine's parts: combined, then exec, cpu, sched, ram, vdp,
+// bus, z80, fm, psg, evq, input, game.
+struct RbDigest {
+  uint64_t combined;
+  uint64_t parts[12];
+};
 // Bytes a blob may take; genesis_rb_save's bytes written (0 on failure).
 size_t genesis_rb_bound(void);
 size_t genesis_rb_save(void* buffer, size_t capacity);
+// Restores the machine from a blob: 1, or 0 and nothing changed.
+int genesis_rb_load(const void* blob, size_t size);
+// All zero when the machine cannot be snapshot.
+void genesis_rb_digest(RbDigest* out);
 
 // ---- Save slots and rewind -------------------------------------------------
 
 void genesis_local_states_configure(const char* user_folder, int enabled, int depth, int interval);
 void genesis_local_states_shutdown(void);
+// Open the rewind view or the slot menu for the modal: 1, or 0 when refused.
+int genesis_local_states_open_rewind(void);
+int genesis_local_states_open_menu(void);
+// Slot 1..9 was saved by key: its thumbnail from the live picture.
+void genesis_local_states_slot_saved(int slot);
+// The presented picture (pitch in pixels), after every frame with the menu closed.
+void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int width, int height);
+// A boundary save of path finished (ok 1) or was given up (0).
+void genesis_local_states_save_finished(const char* path, int ok);
 
 // ---- Input scripts ---------------------------------------------------------
 
 // 1 when loaded (the script is then active).
 int input_script_load(const char* path);
+int input_script_active(void);
+// One tick at host frame number frame (1-based) over the guest accessors.
+void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*read16)(uint32_t),
+                       void (*write8)(uint32_t, uint8_t), void (*write16)(uint32_t, uint16_t),
+                       void (*write32)(uint32_t, uint32_t));
+// A pending request of that kind: its path into buffer (cut to size), the
+// request cleared, 1; else 0.
+int input_script_take_save_state(char* buffer, size_t size);
+int input_script_take_load_state(char* buffer, size_t size);
+int input_script_take_ram_dump(char* buffer, size_t size);
+int input_script_take_vram_dump(char* buffer, size_t size);
+int input_script_take_screenshot(char* buffer, size_t size);
+int input_script_take_restart_game(uint32_t* address);
+int input_script_should_exit(void);
+int input_script_exit_code(void);

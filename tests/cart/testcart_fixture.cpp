@@ -1,13 +1,31 @@
 // testcart_fixture: TestcartAOT with a scripted launcher in place of the
-// launcher library's window. The launcher prints what it was given and
-// answers VASK_FAKE_LAUNCHER_RESULT (default 2, failed to start), with
-// VASK_FAKE_LAUNCHER_ROM as the chosen ROM for result 0. At exit the
-// stand-ins' call journal is printed as one "[journal]" line.
+// launcher library's window, and scripts for the stand-ins of the command
+// server and the game controllers, all taken from the environment:
+//
+//   VASK_FAKE_LAUNCHER_RESULT  the launcher's answer (default 2, failed to start)
+//   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
+//   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
+//   VASK_FAKE_CMD              command-server polls, "N:frames=K" or "N:quit"
+//                              items (N: the poll's 1-based number), comma-separated
+//   VASK_FAKE_OVERLAY          "A-B:MASK": player 1's overlay bits while the
+//                              guest frame count lies in A..B
+//   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
+//                              cartridge's frame counter and title flag
+//   VASK_FAKE_JOURNAL_IGNORE   journal entries not to note, comma-separated
+//
+// The launcher prints what it was given; at exit the stand-ins' call journal
+// is printed as one "[journal]" line.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "launcher/core/ferrox_launcher.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/host/host_stub.h"
+#include "runtime/host/sim_step.h"
+#include "runtime/state/state_stub.h"
 #include "runtime/state/stub_journal.h"
+#include "tests/cart/e2e_cart.h"
 
 FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLauncherCSettings* settings,
                                                  const FerroxLauncherCIntegration* integration, const char*,
@@ -18,20 +36,61 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
           integration->rom_cfg_path ? integration->rom_cfg_path : "", integration->in_game, settings->skip_launcher);
   const char* result = getenv("VASK_FAKE_LAUNCHER_RESULT");
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
+  if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
   if (out_rom_path && out_size) snprintf(out_rom_path, out_size, "%s", rom ? rom : "");
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }
 
+void testcart_fixture_frame_begin(uint32_t tick) {
+  static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
+  if (!s_trace) return;
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%u\n", tick, genesis_sim_pad(0),
+          glue_peek16(E2E_RAM_FRAME_COUNT), glue_peek16(E2E_RAM_TITLE_FLAG));
+}
+
 namespace {
 
-struct JournalAtExit {
-  ~JournalAtExit() {
-    size_t count = 0;
-    const char* const* names = stub_journal_names(&count);
+// Poll n answers the item numbered n.
+CmdPollResult scripted_poll(void) {
+  static unsigned s_polls;
+  s_polls += 1;
+  CmdPollResult r = {};
+  const char* script = getenv("VASK_FAKE_CMD");
+  for (const char* at = script; at && *at;) {
+    unsigned n = 0;
+    char what[16] = {};
+    int frames = 0;
+    if (sscanf(at, "%u:frames=%d", &n, &frames) == 2 && n == s_polls) r.run_frames = frames;
+    if (sscanf(at, "%u:%15[a-z]", &n, what) == 2 && n == s_polls && strcmp(what, "quit") == 0) r.quit = 1;
+    at = strchr(at, ',');
+    if (at) at += 1;
+  }
+  return r;
+}
+
+uint32_t scripted_overlay(void) {
+  static unsigned long long s_from, s_to, s_mask;
+  static const int s_parsed =
+      getenv("VASK_FAKE_OVERLAY") && sscanf(getenv("VASK_FAKE_OVERLAY"), "%llu-%llu:%llx", &s_from, &s_to, &s_mask) == 3;
+  return s_parsed && g_frame_count >= s_from && g_frame_count <= s_to ? uint32_t(s_mask) : 0;
+}
+
+struct Scripts {
+  Scripts() {
+    if (getenv("VASK_FAKE_CMD")) cmd_server_stub_script(scripted_poll);
+    if (getenv("VASK_FAKE_OVERLAY")) gamepad_stub_overlay_source(scripted_overlay);
+    if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
+      char text[256];
+      snprintf(text, sizeof text, "%s", ignore);
+      for (char* name = strtok(text, ","); name; name = strtok(nullptr, ",")) stub_journal_ignore(name);
+    }
+  }
+  ~Scripts() {
+    const size_t count = stub_journal_count();
     fprintf(stderr, "[journal]");
-    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", names[i]);
+    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", stub_journal_entry(i));
     fprintf(stderr, "\n");
   }
-} s_journal_at_exit;
+} s_scripts;
 
 }  // namespace

@@ -3,13 +3,18 @@
 // one alias row (the one-byte variant), title detection over the flag the
 // cartridge sets, two rows of its own for the in-game menu and its rollback
 // part. Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
-// game-UI slots (TestcartAOT_menu).
+// game-UI slots (TestcartAOT_menu); built with TESTCART_FIXTURE, the
+// frame-begin slot with the fixture's frame trace (testcart_fixture).
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
+
+#ifdef TESTCART_FIXTURE
+void testcart_fixture_frame_begin(uint32_t tick);  // testcart_fixture.cpp
+#endif
 
 namespace {
 
@@ -68,6 +73,9 @@ GameSpec make_spec(void) {
   s.game_ui_input = game_ui_input;
   s.game_ui_render = game_ui_render;
   s.menu_tick = menu_tick;
+#endif
+#ifdef TESTCART_FIXTURE
+  s.frame_begin = testcart_fixture_frame_begin;
 #endif
   return s;
 }

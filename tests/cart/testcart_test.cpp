@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 extern char** environ;
 
 namespace {
@@ -63,10 +65,15 @@ class TestcartProcess : public ::testing::Test {
     env_["PATH"] = dir_ + "/empty-path";
   }
 
-  // Runs program with args in the case's environment (only the variables
-  // set here). With interrupt_after, sends SIGINT (which SDL turns into a
-  // quit request) once that text has appeared on its stderr.
-  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
+  // A started program: its pid and where its output goes.
+  struct Running {
+    pid_t pid = -1;
+    std::string out_path, err_path;
+  };
+
+  // Starts program with args in the case's environment (only the variables
+  // set here).
+  Running start(const char* program, const std::vector<std::string>& args) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
     std::vector<char*> envp;
@@ -78,26 +85,46 @@ class TestcartProcess : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string out_path = dir_ + "/stdout.txt", err_path = dir_ + "/stderr.txt";
+    Running p;
+    p.out_path = dir_ + "/stdout.txt";
+    p.err_path = dir_ + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome r;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_addopen(&actions, 1, p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&p.pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) p.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
-    int status = 0;
-    if (interrupt_after) {
-      for (int i = 0; i < 3000 && slurp(err_path).find(interrupt_after) == std::string::npos; ++i) usleep(10000);
-      kill(pid, SIGINT);
+    return p;
+  }
+
+  // Waits (at most 30 s) until text has appeared on the program's stderr.
+  bool wait_for(const Running& p, const char* text) {
+    for (int i = 0; i < 3000; ++i) {
+      if (slurp(p.err_path).find(text) != std::string::npos) return true;
+      usleep(10000);
     }
-    waitpid(pid, &status, 0);
+    return false;
+  }
+
+  // With interrupt, sends SIGINT (which SDL turns into a quit request) first.
+  Outcome finish(const Running& p, bool interrupt) {
+    Outcome r;
+    if (p.pid < 0) return r;
+    if (interrupt) kill(p.pid, SIGINT);
+    int status = 0;
+    waitpid(p.pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
+    r.out = slurp(p.out_path);
+    r.err = slurp(p.err_path);
     return r;
+  }
+
+  // Runs program to its end; with interrupt_after, interrupts it once that
+  // text has appeared on its stderr.
+  Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
+    const Running p = start(program, args);
+    if (interrupt_after) wait_for(p, interrupt_after);
+    return finish(p, interrupt_after != nullptr);
   }
 
   Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
@@ -273,10 +300,24 @@ std::vector<std::string> journal(const std::string& err) {
   return names;
 }
 
-// A run with the command server that ends by its frame limit.
-const std::vector<std::string> kServedRunJournal = {
-    "genesis_load_hold_cancel",  // start-up: the window's hold state
-    "cmd_server_init",
+size_t count_of(const std::vector<std::string>& names, const std::string& name) {
+  return size_t(std::count(names.begin(), names.end(), name));
+}
+
+// The names from the first one equal to first on (empty when absent).
+std::vector<std::string> from(const std::vector<std::string>& names, const std::string& first) {
+  const auto it = std::find(names.begin(), names.end(), first);
+  return std::vector<std::string>(it, names.end());
+}
+
+// Start-up with the command server: the window's hold state, the server,
+// playback switched on.
+const std::vector<std::string> kServedStartJournal = {"genesis_load_hold_cancel", "cmd_server_init",
+                                                      "audio_playback:1"};
+// Each pass: the SRAM write collected first, the frame presented last.
+const std::vector<std::string> kPassJournal = {"runner_sram_complete", "runner_present_frame"};
+// Shutdown of a run with the command server that ended by its frame limit.
+const std::vector<std::string> kServedEndJournal = {
     // reports, the state writer and the wait timer, SRAM, the server, save slots
     "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
     "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
@@ -284,11 +325,18 @@ const std::vector<std::string> kServedRunJournal = {
     "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
     "gamepad_shutdown", "genesis_replay_shutdown"};
 
-TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
+std::vector<std::string> served_run_journal(int frames) {
+  std::vector<std::string> names = kServedStartJournal;
+  for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
+  names.insert(names.end(), kServedEndJournal.begin(), kServedEndJournal.end());
+  return names;
+}
+
+TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  EXPECT_EQ(journal(r.err), served_run_journal(2)) << r.err;
 }
 
 TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
@@ -296,10 +344,16 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "audio_close", "runner_sram_complete"};
-  ASSERT_GE(names.size(), expected.size()) << r.err;
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected) << r.err;
-  EXPECT_EQ(std::count(names.begin(), names.end(), "audio_close"), 2) << "and again in the final teardown";
+  // The pass that read the quit request presents nothing: the window goes
+  // and audio closes before the reports.
+  const std::vector<std::string> end = from(names, "audio_close");
+  ASSERT_GE(end.size(), 3u) << r.err;
+  ASSERT_GT(names.size(), end.size());
+  EXPECT_EQ(names[names.size() - end.size() - 1], "runner_sram_complete") << r.err;
+  EXPECT_EQ(std::vector<std::string>(end.begin(), end.begin() + 3),
+            (std::vector<std::string>{"audio_close", "runner_sram_complete", "host_state_collect"}))
+      << r.err;
+  EXPECT_EQ(count_of(end, "audio_close"), 2u) << "and again in the final teardown";
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -308,27 +362,245 @@ TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
 }
 
-// ---- In a window (Xvfb) ---------------------------------------------------
+// ---- The frame loop's scripted stand-ins ------------------------------------
 
-TEST_F(TestcartProcess, RunsInAWindowUnderX) {
-  const char* display = getenv("DISPLAY");
-  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-  env_.erase("SDL_VIDEODRIVER");
-  env_["DISPLAY"] = display;
-  if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
-  if (const char* home = getenv("HOME")) env_["HOME"] = home;
-#ifdef VASK_SANITIZED
-  // The X11, D-Bus and Mesa libraries keep allocations past exit that the
-  // leak checker reports; the dummy-driver cases keep checking the runner.
-  env_["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
+TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) {
   write_file(file("debug.ini"), "");
-  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "30", VASK_E2E_IMAGE});
+  env_["VASK_FAKE_CMD"] = "3:frames=10,5:quit";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  // Passes 1, 2 and 4 run one frame each, pass 3 eleven; pass 5 quits at once.
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=14\n"), std::string::npos) << r.err;
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_EQ(count_of(names, "cmd_server_send_frame_result"), 1u);
+  EXPECT_EQ(count_of(names, "runner_present_frame"), 4u) << "extra frames are not presented";
+  EXPECT_EQ(count_of(names, "audio_close"), 1u) << "not the close path: the window stays until the teardown";
+}
+
+TEST_F(TestcartProcess, OverlayChordHeldForFramesOpensItsViewOnce) {
+  struct Case {
+    const char* script;
+    const char* opened;
+    const char* not_opened;
+  } cases[] = {
+      {"10-25:3", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},
+      {"10-25:5", "genesis_local_states_open_menu", "genesis_local_states_open_rewind"},
+      {"10-25:7", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},  // bits 0 and 1 first
+  };
+  for (const Case& c : cases) {
+    env_["VASK_FAKE_OVERLAY"] = c.script;
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = journal(r.err);
+    EXPECT_EQ(count_of(names, c.opened), 1u) << c.script << ": " << r.err;
+    EXPECT_EQ(count_of(names, c.not_opened), 0u) << c.script;
+  }
+}
+
+// ---- Session actions through the in-game launcher, the settings self-test ---
+
+TEST_F(TestcartProcess, SettingsSelfTestPassesWithTheLauncherInsideTheGame) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default=" + std::string(VASK_E2E_IMAGE) +
+                       " out_size=1024 settings=" + file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
+                       " in_game=1 skip=0\n"),
+            std::string::npos)
+      << r.err;
+  const std::string pass = "[host-settings-test] PASS same game window/renderer; CPU/RAM/VDP unchanged\n";
+  const size_t at = r.err.find(pass);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(pass, at + 1), std::string::npos) << "the test runs once";
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, SettingsSelfTestAbortsWhenTheLauncherWritesWorkRam) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_POKE"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 128 + SIGABRT) << r.err;
+  EXPECT_NE(r.err.find("[host-settings-test] FAIL guest state or host surface changed\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("[host-settings-test] PASS"), std::string::npos);
+}
+
+TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "600", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_EQ(count_of(from(names, "audio_close"), "audio_close"), 2u) << r.err;
+  EXPECT_EQ(count_of(names, "runner_present_frame"), 30u) << "the launcher opens after frame 30";
+}
+
+TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";  // "Return to Title"
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  if (r.err.find("[session] could not capture the cold machine") == std::string::npos)
+    GTEST_SKIP() << "a cold snapshot exists: the next case covers the reset";
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[session] cold reset FAILED\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+}
+
+// The "[frame]" lines after mark.
+struct TracedFrame {
+  unsigned tick, pad, count, title;
+};
+std::vector<TracedFrame> frames_after(const std::string& err, const std::string& mark) {
+  std::vector<TracedFrame> out;
+  const size_t at = err.find(mark);
+  if (at == std::string::npos) return out;
+  std::istringstream lines(err.substr(at));
+  for (std::string line; std::getline(lines, line);) {
+    TracedFrame f;
+    if (sscanf(line.c_str(), "[frame] tick=%u p1=%x count=%u title=%u", &f.tick, &f.pad, &f.count, &f.title) == 4)
+      out.push_back(f);
+  }
+  return out;
+}
+
+TEST_F(TestcartProcess, ColdResetRestartsTheCartridgeAndPulsesStartUntilTheTitle) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "200", VASK_E2E_IMAGE});
+  if (r.err.find("[session] could not capture the cold machine") != std::string::npos)
+    GTEST_SKIP() << "no cold snapshot until the machine-state blob lands";
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::vector<TracedFrame> after =
+      frames_after(r.err, "[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_GT(after.size(), 40u) << r.err;
+  EXPECT_EQ(after.front().count, 0u) << "the cartridge's frame counter starts again";
+  // Pulse counter c = 1, 2, ... on the frames after the reset: Start while
+  // c mod 20 is 0..3, until the cartridge has raised its title flag.
+  bool titled = false;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const unsigned c = unsigned(i) + 1;
+    titled = titled || after[i].title != 0;
+    if (titled)
+      EXPECT_EQ(after[i].pad, 0u) << "after the title, frame " << i;
+    else
+      EXPECT_EQ(after[i].pad, c % 20 < 4 ? 0x080u : 0u) << "pulse " << c;
+  }
+  EXPECT_TRUE(titled) << r.err;
+}
+
+// ---- In a window (Xvfb), keys through xdotool's XTEST -------------------------
+
+class TestcartWindow : public TestcartProcess {
+ protected:
+  void SetUp() override {
+    TestcartProcess::SetUp();
+    const char* display = getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
+    env_.erase("SDL_VIDEODRIVER");
+    env_["DISPLAY"] = display;
+    if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
+    if (const char* home = getenv("HOME")) env_["HOME"] = home;
+#ifdef VASK_SANITIZED
+    // The X11, D-Bus and Mesa libraries keep allocations past exit that the
+    // leak checker reports; the dummy-driver cases keep checking the runner.
+    env_["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+    // The loop runs unpaced: only the rare calls are followed.
+    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_sram_complete,runner_present_frame";
+  }
+
+  static constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+  static std::string xdotool(const std::vector<std::string>& args) {
+    const ChildResult r = run_child(kXdotool, args);
+    return r.exit_code == 0 ? r.output : std::string();
+  }
+
+  // Starts the program, waits for its window and gives it the input focus.
+  Running start_focused(const std::vector<std::string>& args) {
+    Running p = start(VASK_TESTCART_FIXTURE, args);
+    EXPECT_TRUE(wait_for(p, "[VIDEO] window")) << slurp(p.err_path);
+    std::string id;
+    for (int i = 0; i < 500 && id.empty(); ++i) {
+      std::istringstream found(xdotool({"search", "--onlyvisible", "--name", "Synthetic Test Cart"}));
+      found >> id;
+      if (id.empty()) usleep(10000);
+    }
+    EXPECT_FALSE(id.empty()) << "the window was not found";
+    if (!id.empty()) xdotool({"windowfocus", "--sync", id});
+    usleep(300000);
+    return p;
+  }
+
+  // xdotool with args, then time for the frame loop to see the keys.
+  static void keys(const std::vector<std::string>& args, int settle_ms = 300) {
+    xdotool(args);
+    usleep(settle_ms * 1000);
+  }
+};
+
+TEST_F(TestcartWindow, MaxFramesOneRunsAndPresentsOneFrame) {
+  write_file(file("debug.ini"), "");
+  env_.erase("VASK_FAKE_JOURNAL_IGNORE");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << r.err;
-  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=1\n"), std::string::npos) << r.err;
+  EXPECT_EQ(journal(r.err), served_run_journal(1)) << r.err;
   EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+}
+
+TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
+  struct Case {
+    std::vector<std::string> args;
+    bool turbo;
+  } cases[] = {
+      {{VASK_E2E_IMAGE}, true},
+      {{"--measure-runtime", "1000000", VASK_E2E_IMAGE}, false},
+  };
+  for (const Case& c : cases) {
+    Running p = start_focused(c.args);
+    keys({"keydown", "Tab"}, 500);
+    keys({"keyup", "Tab"});
+    Outcome r = finish(p, true);
+    const std::vector<std::string> names = journal(r.err);
+    const std::vector<std::string> silent = from(names, "audio_playback:0");
+    if (c.turbo) {
+      ASSERT_FALSE(silent.empty()) << r.err;
+      EXPECT_EQ(count_of(silent, "audio_playback:1"), 1u) << "sound again once Tab is released";
+    } else {
+      EXPECT_TRUE(silent.empty()) << r.err;
+    }
+  }
+}
+
+TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys({"key", "Escape"});
+  Outcome r = finish(p, true);
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_FALSE(from(names, "runner_present_frame:menu").empty()) << r.err;
+}
+
+TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys({"key", "shift+F3"});
+  keys({"key", "F3"});
+  keys({"key", "F7"});        // the slot menu
+  keys({"key", "shift+F7"});  // nothing
+  keys({"keydown", "F7"}, 900);  // one menu request, then key repeat: nothing more
+  keys({"keyup", "F7"});
+  Outcome r = finish(p, true);
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_EQ(count_of(names, "runner_save_state_file:native_save_3.bin"), 1u) << r.err;
+  size_t saves = 0;
+  for (const std::string& n : names) saves += n.rfind("runner_save_state_file", 0) == 0;
+  EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing";
+  EXPECT_EQ(count_of(names, "genesis_load_hold_begin"), 1u) << "F3 alone starts a hold-to-load";
+  EXPECT_EQ(count_of(names, "genesis_local_states_open_menu"), 2u) << r.err;
 }
 
 }  // namespace
