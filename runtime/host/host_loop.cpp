@@ -152,7 +152,7 @@ int menu_key_action(SDL_Keycode key) {
   }
 }
 
-// Controller buttons of the menus; back_buttons: whether Start also backs.
+// Controller buttons of the menus; start_backs: Start backs too (the game modal).
 int menu_button_action(uint8_t button, int start_backs) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A: return FERROX_UI_ACCEPT;

@@ -510,6 +510,7 @@ class TestcartWindow : public TestcartProcess {
 #endif
     // The loop runs unpaced: only the rare calls are followed.
     env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_sram_complete,runner_present_frame";
+    env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
   static constexpr const char* kXdotool = "/usr/bin/xdotool";
@@ -517,6 +518,19 @@ class TestcartWindow : public TestcartProcess {
   static std::string xdotool(const std::vector<std::string>& args) {
     const ChildResult r = run_child(kXdotool, args);
     return r.exit_code == 0 ? r.output : std::string();
+  }
+
+  // Waits (at most 30 s) until the program has begun n more frames than it
+  // had when called (the fixture's frame trace counts them).
+  void wait_frames(const Running& p, int n) {
+    const auto traced = [&] {
+      const std::string err = slurp(p.err_path);
+      int count = 0;
+      for (size_t at = err.find("[frame] "); at != std::string::npos; at = err.find("[frame] ", at + 1)) ++count;
+      return count;
+    };
+    const int target = traced() + n;
+    for (int i = 0; i < 3000 && traced() < target; ++i) usleep(10000);
   }
 
   // Starts the program, waits for its window and gives it the input focus.
@@ -531,14 +545,16 @@ class TestcartWindow : public TestcartProcess {
     }
     EXPECT_FALSE(id.empty()) << "the window was not found";
     if (!id.empty()) xdotool({"windowfocus", "--sync", id});
-    usleep(300000);
+    wait_frames(p, 5);
     return p;
   }
 
-  // xdotool with args, then time for the frame loop to see the keys.
-  static void keys(const std::vector<std::string>& args, int settle_ms = 300) {
+  // xdotool with args, then at least hold_ms and a few frames for the loop
+  // to see the keys.
+  void keys(const Running& p, const std::vector<std::string>& args, int hold_ms = 0) {
     xdotool(args);
-    usleep(settle_ms * 1000);
+    usleep(hold_ms * 1000);
+    wait_frames(p, 5);
   }
 };
 
@@ -563,8 +579,8 @@ TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
   };
   for (const Case& c : cases) {
     Running p = start_focused(c.args);
-    keys({"keydown", "Tab"}, 500);
-    keys({"keyup", "Tab"});
+    keys(p, {"keydown", "Tab"}, 500);
+    keys(p, {"keyup", "Tab"});
     Outcome r = finish(p, true);
     const std::vector<std::string> names = journal(r.err);
     const std::vector<std::string> silent = from(names, "audio_playback:0");
@@ -579,7 +595,7 @@ TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
 
 TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
-  keys({"key", "Escape"});
+  keys(p, {"key", "Escape"});
   Outcome r = finish(p, true);
   const std::vector<std::string> names = journal(r.err);
   EXPECT_FALSE(from(names, "runner_present_frame:menu").empty()) << r.err;
@@ -587,12 +603,12 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
-  keys({"key", "shift+F3"});
-  keys({"key", "F3"});
-  keys({"key", "F7"});        // the slot menu
-  keys({"key", "shift+F7"});  // nothing
-  keys({"keydown", "F7"}, 900);  // one menu request, then key repeat: nothing more
-  keys({"keyup", "F7"});
+  keys(p, {"key", "shift+F3"});
+  keys(p, {"key", "F3"});
+  keys(p, {"key", "F7"});             // the slot menu
+  keys(p, {"key", "shift+F7"});       // nothing
+  keys(p, {"keydown", "F7"}, 900);    // one menu request, then key repeat: nothing more
+  keys(p, {"keyup", "F7"});
   Outcome r = finish(p, true);
   const std::vector<std::string> names = journal(r.err);
   EXPECT_EQ(count_of(names, "runner_save_state_file:native_save_3.bin"), 1u) << r.err;
