@@ -10,7 +10,9 @@
 //   VASK_FAKE_OVERLAY          "A-B:MASK": player 1's overlay bits while the
 //                              guest frame count lies in A..B
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
-//                              cartridge's frame counter and title flag
+//                              cartridge's frame counter and the title detection
+//   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
+//                              cartridge's frame counter on
 //   VASK_FAKE_JOURNAL_IGNORE   journal entries not to note, comma-separated
 //
 // The launcher prints what it was given; at exit the stand-ins' call journal
@@ -41,11 +43,17 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }
 
+int testcart_fixture_title_active(int flag) {
+  static const char* s_after = getenv("VASK_FAKE_TITLE_AFTER");
+  return flag && (!s_after || glue_peek32(E2E_RAM_FRAME_COUNT) >= strtoul(s_after, nullptr, 10));
+}
+
 void testcart_fixture_frame_begin(uint32_t tick) {
   static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
   if (!s_trace) return;
-  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%u\n", tick, genesis_sim_pad(0),
-          glue_peek16(E2E_RAM_FRAME_COUNT), glue_peek16(E2E_RAM_TITLE_FLAG));
+  const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d\n", tick, genesis_sim_pad(0),
+          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag));
 }
 
 namespace {

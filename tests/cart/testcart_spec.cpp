@@ -4,7 +4,8 @@
 // cartridge sets, two rows of its own for the in-game menu and its rollback
 // part. Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
 // game-UI slots (TestcartAOT_menu); built with TESTCART_FIXTURE, the
-// frame-begin slot with the fixture's frame trace (testcart_fixture).
+// frame-begin slot with the fixture's frame trace, and the title detection
+// goes through the fixture (testcart_fixture).
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
@@ -13,7 +14,9 @@
 #include "testcart_identity.h"
 
 #ifdef TESTCART_FIXTURE
-void testcart_fixture_frame_begin(uint32_t tick);  // testcart_fixture.cpp
+// testcart_fixture.cpp: the frame trace, and the title detection it may hold back.
+void testcart_fixture_frame_begin(uint32_t tick);
+int testcart_fixture_title_active(int flag);
 #endif
 
 namespace {
@@ -26,7 +29,14 @@ const FerroxRuntimeUiItem kItems[] = {
     {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr, 0, nullptr},
 };
 
-int title_active(void) { return glue_peek16(E2E_RAM_TITLE_FLAG) != 0; }
+int title_active(void) {
+  const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
+#ifdef TESTCART_FIXTURE
+  return testcart_fixture_title_active(flag);
+#else
+  return flag;
+#endif
+}
 
 #ifdef TESTCART_MENU_HOOKS
 // The menu opens with Start held and closes with it; nothing else drives it.

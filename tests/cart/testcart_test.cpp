@@ -468,14 +468,16 @@ TEST_F(TestcartProcess, ColdResetRestartsTheCartridgeAndPulsesStartUntilTheTitle
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
   env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  env_["VASK_FAKE_TITLE_AFTER"] = "45";  // the title shows 45 frames after a boot
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "200", VASK_E2E_IMAGE});
   if (r.err.find("[session] could not capture the cold machine") != std::string::npos)
     GTEST_SKIP() << "no cold snapshot until the machine-state blob lands";
   EXPECT_EQ(r.code, 0) << r.err;
   const std::vector<TracedFrame> after =
       frames_after(r.err, "[session] cold reset: machine restored to its pre-boot state\n");
-  ASSERT_GT(after.size(), 40u) << r.err;
+  ASSERT_GT(after.size(), 100u) << r.err;
   EXPECT_EQ(after.front().count, 0u) << "the cartridge's frame counter starts again";
+  EXPECT_EQ(after[10].count, 10u);
   // Pulse counter c = 1, 2, ... on the frames after the reset: Start while
   // c mod 20 is 0..3, until the cartridge has raised its title flag.
   bool titled = false;
@@ -488,6 +490,8 @@ TEST_F(TestcartProcess, ColdResetRestartsTheCartridgeAndPulsesStartUntilTheTitle
       EXPECT_EQ(after[i].pad, c % 20 < 4 ? 0x080u : 0u) << "pulse " << c;
   }
   EXPECT_TRUE(titled) << r.err;
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const TracedFrame& f) { return f.pad != 0; }), 11)
+      << "Start on pulses 1-3, 20-23 and 40-43";
 }
 
 // ---- In a window (Xvfb), keys through xdotool's XTEST -------------------------
