@@ -1,13 +1,14 @@
 // Scanline renderer throughput on a busy H40 scene: both planes full of
 // tiles with mixed priorities and transparency, 80 sprites spread down the
 // screen (about 20 on a row, some of them shadow/highlight operators), and
-// shadow/highlight on; and the same planes without sprites. Items are output
-// rows.
+// shadow/highlight on, also with the HD recorder on; and the same planes
+// without sprites. Items are output rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 
+#include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/vdp_render.h"
 #include "tests/machine/render_fixture.h"
 #include "tests/machine/render_reference.h"
@@ -74,6 +75,30 @@ void BM_RenderBusyH40(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBusyH40);
 
+// A scene with the HD recorder on: every row also reported as spans,
+// operators and a row palette, and each 224-row frame published.
+void render_recorded(benchmark::State& state, RenderFixture& f) {
+  uint8_t out[GVDP_ROW_MAX];
+  uint32_t palette[256];
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | i * 0x010101u;
+  gvdp_hd_enable(1);
+  int row = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gvdp_render_scanline(f.vdp, row, out));
+    gvdp_hd_bind_palette(row, palette, 256);
+    benchmark::ClobberMemory();
+    row = row == 223 ? 0 : row + 1;
+  }
+  const HdRasterHeader* h = gvdp_hd_acquire();
+  if (!h && state.iterations() >= 224) state.SkipWithError("no frame published");
+  gvdp_hd_release(h);
+  gvdp_hd_enable(0);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RenderBusyH40Recorded(benchmark::State& state) { render_recorded(state, busy_scene()); }
+BENCHMARK(BM_RenderBusyH40Recorded);
+
 void BM_RenderPlanesOnlyH40(benchmark::State& state) {
   RenderFixture& f = planes_scene();
   uint8_t out[GVDP_ROW_MAX];
@@ -86,6 +111,9 @@ void BM_RenderPlanesOnlyH40(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderPlanesOnlyH40);
+
+void BM_RenderPlanesOnlyH40Recorded(benchmark::State& state) { render_recorded(state, planes_scene()); }
+BENCHMARK(BM_RenderPlanesOnlyH40Recorded);
 
 void BM_CaptureComposeBusyH40(benchmark::State& state) {
   RenderFixture& f = busy_scene();

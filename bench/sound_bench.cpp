@@ -3,8 +3,10 @@
 //
 // Rows: psg (all four channels sounding, and a silent frame); fm (889 samples:
 // six four-operator voices keyed, LFO with AM and vibrato, SSG-EG on two
-// operators a voice, and a frame with every channel released); bridge (a
-// second of 48 kHz output from a steadily fed ring, and one concealment event).
+// operators a voice, and a frame with every channel released); frame (both
+// chips and the mixer: a busy frame's writes through the queue and
+// audio_mixer_drain); bridge (a second of 48 kHz output from a steadily fed
+// ring, and one concealment event).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,8 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/sound/audio_event.h"
 #include "runtime/sound/audio_internal.h"
 #include "runtime/sound/fm/fm_chip.h"
+#include "runtime/sound/mixer.h"
 #include "runtime/sound/sn76489.h"
 
 namespace {
@@ -52,12 +56,21 @@ void BM_PsgSilentFrame(benchmark::State& state) { psg_frame(state, false); }
 constexpr size_t kFmFrameSamples = 889;
 fm::StereoSample s_fm_out[kFmFrameSamples];
 
-void fm_reg(fm::Chip& chip, int part, uint8_t a, uint8_t d) {
-  chip.write(uint32_t(part * 2), a);
-  chip.write(uint32_t(part * 2 + 1), d);
+// The busy voices through any writer: a chip, or the queue at stamp 0.
+struct FmWriter {
+  fm::Chip* chip;
+  void write(uint32_t port, uint8_t value) const {
+    if (chip) chip->write(port, value);
+    else audio_event_push(0, uint8_t(port), value);
+  }
+};
+
+void fm_reg(const FmWriter& w, int part, uint8_t a, uint8_t d) {
+  w.write(uint32_t(part * 2), a);
+  w.write(uint32_t(part * 2 + 1), d);
 }
 
-void fm_busy(fm::Chip& chip) {
+void fm_busy(const FmWriter& chip) {
   fm_reg(chip, 0, 0x22, 0x0B);  // LFO rate 3
   for (int ch = 0; ch < 6; ++ch) {
     const int part = ch / 3, c = ch % 3;
@@ -81,7 +94,7 @@ void fm_busy(fm::Chip& chip) {
 
 void fm_frame(benchmark::State& state, bool keyed) {
   fm::Chip chip(fm::Variant::ym2612);
-  if (keyed) fm_busy(chip);
+  if (keyed) fm_busy(FmWriter{&chip});
   for (auto _ : state) {
     chip.generate(s_fm_out, kFmFrameSamples);
     benchmark::ClobberMemory();
@@ -91,6 +104,45 @@ void fm_frame(benchmark::State& state, bool keyed) {
 
 void BM_FmFrame(benchmark::State& state) { fm_frame(state, true); }
 void BM_FmSilentFrame(benchmark::State& state) { fm_frame(state, false); }
+
+// ---- frame -------------------------------------------------------------------
+
+int16_t s_mix_fm[2 * 4096];
+int16_t s_mix_psg[16384];
+
+// Six busy FM voices and four PSG channels; each frame 300 writes spread over
+// it as a sound driver makes them: F-number pairs on every FM channel (200
+// events) and PSG tone and volume bytes (100).
+void BM_MixerFrame(benchmark::State& state) {
+  audio_event_queue_reset();
+  audio_mixer_init();
+  fm_busy(FmWriter{nullptr});
+  const uint8_t psg_voices[] = {0x8E, 0x0F, 0x90, 0xA3, 0x05, 0xB4, 0xC9, 0x21, 0xD8, 0xE4, 0xF2};
+  for (uint8_t w : psg_voices) audio_event_push(0, AUDIO_EVENT_PORT_PSG, w);
+  size_t fm_n = 0, psg_n = 0;
+  audio_mixer_drain(kFrameCycles, s_mix_fm, 4096, &fm_n, s_mix_psg, 16384, &psg_n);
+  uint64_t frames = 0, fm_total = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < 50; ++i) {
+      const uint32_t stamp = 1000 + i * 17800;
+      const int ch = int(i % 6), part = ch / 3, c = ch % 3;
+      const uint8_t fnum = uint8_t(0x40 + 0x1D * ch + i);
+      audio_event_push(stamp, uint8_t(part * 2), uint8_t(0xA4 + c));
+      audio_event_push(stamp, uint8_t(part * 2 + 1), uint8_t(4 << 3 | 2));
+      audio_event_push(stamp + 6, uint8_t(part * 2), uint8_t(0xA0 + c));
+      audio_event_push(stamp + 6, uint8_t(part * 2 + 1), fnum);
+      audio_event_push(stamp + 9, AUDIO_EVENT_PORT_PSG, uint8_t(0x90 | (i % 3) << 5 | (i & 7)));
+      audio_event_push(stamp + 12, AUDIO_EVENT_PORT_PSG, uint8_t(0x80 | (i % 3) << 5 | (i & 15)));
+    }
+    audio_mixer_drain(kFrameCycles, s_mix_fm, 4096, &fm_n, s_mix_psg, 16384, &psg_n);
+    if (psg_n != 3732 || fm_n < 888 || fm_n > 889) std::abort();
+    ++frames;
+    fm_total += fm_n;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["fm_frames"] = double(fm_total) / double(frames ? frames : 1);
+}
 
 // ---- bridge ----------------------------------------------------------------
 
@@ -182,6 +234,7 @@ BENCHMARK(BM_PsgFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsgSilentFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FmFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FmSilentFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BridgeSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BridgeConcealEvent)->Unit(benchmark::kMicrosecond);
 

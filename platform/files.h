@@ -1,6 +1,8 @@
 // File calls for replacing a file whole: an exclusive create, writes that
 // complete, a commit to the disk, a move over the target with the folder's
-// entry committed (write-through). Paths are UTF-8; failures leave errno set.
+// entry committed (write-through); and streams over memory, for records
+// built whole before they are stored. Paths are UTF-8; failures leave errno
+// set.
 #pragma once
 
 #include <cstddef>
@@ -31,3 +33,15 @@ int platform_folder_sync_of(const char* path);
 int platform_file_remove(const char* path);
 // 1 when a regular file exists at path, else 0.
 int platform_file_exists(const char* path);
+// 1 when the file system reports path as missing (no such entry, or a part of
+// it is not a folder); 0 when something is there or the check itself fails
+// (null or empty path, no permission, ...).
+int platform_path_missing(const char* path);
+
+// A write stream into memory that grows as needed. After fclose, *bytes
+// (release with free) holds the *length bytes written. Null when none can be
+// made.
+FILE* platform_memory_stream_open(char** bytes, size_t* length);
+// A read-only stream over length bytes, which stay the caller's and must
+// outlive the stream. Null for length 0 or when none can be made.
+FILE* platform_memory_reader_open(const void* bytes, size_t length);

@@ -83,3 +83,28 @@ int platform_file_exists(const char* path) {
   struct stat st;
   return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+int platform_path_missing(const char* path) {
+  struct stat st;
+  if (!path || !path[0]) return 0;
+  return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+FILE* platform_memory_stream_open(char** bytes, size_t* length) {
+  if (!bytes || !length) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  *bytes = nullptr;
+  *length = 0;
+  return open_memstream(bytes, length);
+}
+
+FILE* platform_memory_reader_open(const void* bytes, size_t length) {
+  if (!bytes || length == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // The stream only reads; fmemopen's buffer argument is not const.
+  return fmemopen(const_cast<void*>(bytes), length, "rb");
+}

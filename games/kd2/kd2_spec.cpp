@@ -1,77 +1,32 @@
-// Game 2's descriptor g_game_spec and layout g_game_layout, with the tables
-// they point to: the runtime-settings rows, the controller layout choices and
-// the accepted alternate ROM revision.
+// Game 2's descriptor g_game_spec and layout g_game_layout, with the accepted
+// alternate ROM revision; the save-state refusal and the runtime-settings rows
+// are both games' (games/common/game_entries.h).
 //
-// Slots whose hooks other parts of the adapter provide (entry and the
-// interrupt routines, the game UI and settings hooks, the video table, the
-// achievement, progress and controller services) stay empty until those parts
-// are built; an empty slot switches its feature off.
+// The controller slots reach the runner's controller profiles. Slots whose
+// hooks other parts of the adapter provide (the game UI and settings hooks,
+// the video table, the achievement and progress services) stay empty until
+// those parts are built; an empty slot switches its feature off.
+#include "games/common/game_entries.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
-#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
+#include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 
 namespace kd2 {
 namespace {
 
 enum : uint32_t {
-  ROM_SIZE = 0x280000,
   STACK_TOP = 0xFFFFFE,
   MASTER_CLOCK_HZ = 53693175,
   CYCLES_PER_FRAME = 896040,
 };
 
-const char* const controller_choices[] = {
-    "Automatic", "Custom SDL bindings", "M30 Bluetooth / DirectInput", "M30 Mini 2.4GHz receiver", "M30 XInput",
-};
-constexpr size_t CONTROLLER_CHOICES = sizeof controller_choices / sizeof controller_choices[0];
-
-constexpr FerroxRuntimeUiItem action(const char* key, const char* section, const char* label,
-                                     const char* description) {
-  return {key, section, label, description, FERROX_RUNTIME_UI_ACTION, 0, 0, 0, nullptr, 0, nullptr};
-}
-constexpr FerroxRuntimeUiItem toggle(const char* key, const char* section, const char* label,
-                                     const char* description) {
-  return {key, section, label, description, FERROX_RUNTIME_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr};
-}
-constexpr FerroxRuntimeUiItem layout_choice(const char* key, const char* label, const char* description) {
-  return {key,         "Controls", label, description, FERROX_RUNTIME_UI_CHOICE, 0, int32_t(CONTROLLER_CHOICES) - 1,
-          1,           controller_choices, CONTROLLER_CHOICES, nullptr};
-}
-
-const FerroxRuntimeUiItem language_items[] = {
-    action("host.settings", "Settings", "Full Settings", "Open the launcher settings in this game window."),
-    toggle("vask.english", "Language", "English translation (restart)",
-           "Partial translation. Changes apply after restarting the application; the running game keeps its "
-           "current language."),
-    layout_choice("controls.p1_profile", "Player 1 layout",
-                  "Automatic detects known M30 devices. Select an M30 preset for shared/generic IDs; Custom uses "
-                  "your SDL bindings."),
-    layout_choice("controls.p2_profile", "Player 2 layout",
-                  "Saved per connected device; does not overwrite another controller's bindings."),
-    action("vask.save", "Game", "Save Game", "Save the progress code shown by the original game."),
-    action("vask.extras", "Extras", "Extras", "Level Selection and Game Guide."),
-    action("vask.achievements", "Achievements", "Achievement list",
-           "Local progress, badges and stage goals. Opens a paused list."),
-    action("vask.return_to_title", "System", "Return to Title",
-           "End the current game and go back to its title screen."),
-    action("vask.quit_game", "System", "Quit Game", "Close this game."),
-    action("system.quit", "System", "Quit to Desktop", "Close the game and the launcher."),
-};
-static_assert(sizeof language_items / sizeof language_items[0] == 10, "game 2 has ten runtime-settings rows");
-
 // An image that already carries the English patch passes the identity check.
 const GameRomAlias english_prompts_alias[] = {
     {"English gameplay prompts (partial)", kd2_english_crc32, 0},
 };
-
-// Battles keep state the game never saves; the game's own progress codes are
-// the way to keep a run.
-const char* snapshot_reason(void) {
-  return "Mid-battle save states and rewind are unavailable. Save Game stores native progress codes.";
-}
 
 }  // namespace
 }  // namespace kd2
@@ -88,11 +43,14 @@ GameSpec make_spec(void) {
   s.aspect_w = 4;
   s.aspect_h = 3;
   s.players = 0;
-  s.snapshot_reason = kd2::snapshot_reason;
+  s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin 2 Special";
   s.region = "NTSC-J (Japan)";
-  s.runtime_items = kd2::language_items;
-  s.runtime_item_count = sizeof kd2::language_items / sizeof kd2::language_items[0];
+  s.runtime_items = vask::language_items;
+  s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
+  s.controller_prepare = vask_controller_prepare;
+  s.controller_mask = vask_controller_mask;
+  s.controller_removed = vask_controller_removed;
   s.exe_id = "Vaskorin2AOT";
   s.rom_crc32 = kd2step_module.rom_crc;
   s.rom_size = kd2::ROM_SIZE;
@@ -101,6 +59,11 @@ GameSpec make_spec(void) {
   s.pacing_default = "accurate";
   s.master_clock_hz = kd2::MASTER_CLOCK_HZ;
   s.cycles_per_frame = kd2::CYCLES_PER_FRAME;
+  s.entry = kd2::entry;
+  s.vint = kd2::vint;
+  s.hint = kd2::hint;
+  s.rb_save = kd2::rb_save;
+  s.rb_load = kd2::rb_load;
   return s;
 }
 

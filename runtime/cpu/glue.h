@@ -12,6 +12,7 @@
 //   glue_bus.cpp    m68k_read*/write*, glue_peek*/poke*, fixed VDP ports, bus ring
 //   glue_irq.cpp    interrupt latches and delivery, step main loop
 //   glue_state.cpp  GlueState, rollback sections "exec" and "sched"
+//   glue_step_bus.cpp  the step CPU's bus over the accessors
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "runtime/cpu/m68k_cpu.h"
 
 struct GenesisVdp;
+struct StepBus;
 
 enum : uint32_t {
   GLUE_RAM_SIZE = 0x10000,           // work RAM, $FF0000-$FFFFFF mirrored
@@ -222,6 +224,17 @@ typedef int (*GenesisRetireFn)(void* user, uint32_t* cycles);
 // Runs a routine instruction by instruction until its final RTS. 1, or 0 when
 // a scope is already open or step is none. No caller.
 int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user);
+
+// The bus table a game adapter gives its step CPUs: reads and writes through
+// m68k_read*/m68k_write* with their device effects, instruction fetches
+// through glue_peek16, and an interrupt acknowledge that clears the core's
+// latch of the level (genesis_native_ack_interrupt) and asks for the
+// autovector. No wait slot, no device reset; the user pointer is unused.
+extern const StepBus glue_step_bus;
+// The step CPU's optional code-span callback for those CPUs: the bytes of
+// plain ROM and work RAM in place, where the fetch slot's peek reads the same
+// bytes without side effects; null elsewhere (the words are then fetched).
+const uint8_t* glue_step_code_span(void* user, uint32_t address, uint32_t length);
 
 // ---- Save states ----------------------------------------------------------
 

@@ -2,8 +2,8 @@
 //
 // Every guest access of every tier passes here: bus watchdog, the ring of
 // recent accesses, the spin-read and Z80-mailbox detectors (which turn a busy
-// poll into an early end of the chunk), the I/O log, the write trace and the
-// budget check, then the 68000 memory map. Tool peeks and pokes skip it all.
+// poll into an early end of the chunk), the I/O log, the write trace (and the
+// floor's work-RAM log) and the budget check, then the 68000 memory map. Tool peeks and pokes skip it all.
 #include <cstdio>
 #include <cstring>
 
@@ -78,8 +78,19 @@ static inline uint16_t map_read16(uint32_t address) {
   return map_word(address);
 }
 
-static inline void trace_byte(uint32_t address, uint8_t value) {
-  if (g_mem_write_trace_fn) g_mem_write_trace_fn(address & 0xFFFFFFu, value, g_audio_cycle_counter);
+// The write trace and the floor's work-RAM log see every byte, in address
+// order, before it is written.
+static void note_write_bytes(uint32_t address, uint32_t value, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; ++i) {
+    const uint32_t a = address + i;
+    if (g_mem_write_trace_fn)
+      g_mem_write_trace_fn(a & 0xFFFFFFu, (uint8_t)(value >> (8 * (bytes - 1 - i))), g_audio_cycle_counter);
+    if (s_floor_ram_log) ferrox_floor_note_write(a);
+  }
+}
+
+static inline void note_write(uint32_t address, uint32_t value, uint32_t bytes) {
+  if (g_mem_write_trace_fn || s_floor_ram_log) [[unlikely]] note_write_bytes(address, value, bytes);
 }
 
 static void io_log(int is_write, uint32_t address, uint8_t value) {
@@ -188,7 +199,7 @@ void m68k_write8(uint32_t address, uint8_t value) {
   prologue(a, GLUE_W8);
   io_log(1, a, value);
   glue_budget_check_fast();
-  trace_byte(a, value);
+  note_write(a, value, 1);
   g_hybrid_cycle_counter += 10;
   if (!gbus_plain_write8(bus(), a, value)) gbus_write8(bus(), a, value);
 }
@@ -197,8 +208,7 @@ void m68k_write16(uint32_t address, uint16_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W16);
   glue_budget_check_fast();
-  trace_byte(a, (uint8_t)(value >> 8));
-  trace_byte(a + 1, (uint8_t)value);
+  note_write(a, value, 2);
   g_hybrid_cycle_counter += 10;
   if (!gbus_plain_write16(bus(), a, value)) gbus_write16(bus(), a, value);
 }
@@ -207,7 +217,7 @@ void m68k_write32(uint32_t address, uint32_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W32);
   glue_budget_check_fast();
-  for (uint32_t i = 0; i < 4; ++i) trace_byte(a + i, (uint8_t)(value >> (24 - 8 * i)));
+  note_write(a, value, 4);
   g_hybrid_cycle_counter += 10;
   const uint32_t a2 = (a + 2) & 0xFFFFFFu;
   if (!gbus_plain_write16(bus(), a, (uint16_t)(value >> 16))) gbus_write16(bus(), a, (uint16_t)(value >> 16));

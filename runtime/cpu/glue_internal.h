@@ -1,12 +1,13 @@
 // What only the glue files and their tests share: the scheduling, detector
-// and interrupt state (file-scope in spirit; several files need it), the
-// "sched" section image, and the whole-function runtime and interpreter entry
-// points the glue calls.
+// and interrupt state (file-scope in spirit; several files need it) and the
+// "sched" section image; with them the whole-function runtime and the
+// interpreter the glue calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/cpu/ferrox_dispatch_internal.h"
 #include "runtime/cpu/fiber.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_interp.h"
@@ -198,28 +199,3 @@ static_assert(offsetof(GlueSchedImage, instruction_open) == 176);
 static_assert(offsetof(GlueSchedImage, vblank_completed) == 180);
 static_assert(offsetof(GlueSchedImage, full_program) == 184);
 static_assert(offsetof(GlueSchedImage, zero188) == 188);
-
-// ---- Whole-function runtime ------------------------------------------------
-// Defined by the whole-function runtime; glue_interim.cpp holds the least the
-// glue and the interpreter need until it lands (no whole-function code), and
-// game_tables_stub.cpp the generated lookups of a game without hook sites.
-
-struct TailFrame {
-  uint32_t pending;      // 1 while a transfer waits for this frame's drain loop
-  uint32_t target;       // 24-bit guest address of the transfer
-  TailFrame* outer;      // enclosing frame, none for the outermost
-  void (*function)(void);  // the target's generated function, or none
-};
-TailFrame* ferrox_tail_frame_get(void);
-void ferrox_tail_frame_set(TailFrame* frame);
-void ferrox_tail_frame_walk(void (*visit)(uint32_t pending, uint32_t target, void* user), void* user);
-// Runs the whole-function code at a guest address; returns the restored outer frame.
-TailFrame* ferrox_call_addr(uint32_t address);
-// GENESIS_FORCE_INTERP, read once: 1 when the interpreter drives the game.
-int genesis_force_interp(void);
-// 1 when the game's generated tables list pc as a hook site.
-int game_instruction_hook_site(uint32_t pc);
-// The descriptor's instruction hook for pc; non-zero when the game handled it.
-int genesis_game_instruction_hook(uint32_t pc);
-extern uint32_t g_split_sp_popped; // stack bytes popped in the current generated routine
-extern uint32_t s_in_floor;        // 1 while a dispatch-miss floor run is in progress

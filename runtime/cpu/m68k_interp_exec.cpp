@@ -488,11 +488,15 @@ int exec_one(const M68kInsn* in, uint32_t* next_pc) {
       g_cpu.a[reg] = g_cpu.a[7];
       g_cpu.a[7] += sext16(in->words[1]);
       break;
-    case M68K_OP_UNLK:
-      g_cpu.a[7] = g_cpu.a[reg];
-      g_cpu.a[reg] = m68k_read32(g_cpu.a[7]);
-      g_cpu.a[7] += 4;
+    case M68K_OP_UNLK: {
+      // A7 := An + 4 before An := the saved long, so UNLK A7 ends with A7 =
+      // the long it loaded, as the 68000 does.
+      const uint32_t frame = g_cpu.a[reg];
+      const uint32_t saved = m68k_read32(frame);
+      g_cpu.a[7] = frame + 4;
+      g_cpu.a[reg] = saved;
       break;
+    }
     case M68K_OP_MOVEM: {
       const uint32_t mask = in->words[1];
       const uint32_t ea_mode = ((uint32_t)in->ea >> 3) & 7u, ea_reg = (uint32_t)in->ea & 7u;

@@ -11,3 +11,7 @@
 // length, or any file error. On failure the target is untouched and no
 // temporary file is left. A length of 0 stores an empty file. Reentrant.
 int genesis_atomic_file_store(const char* path, const void* bytes, size_t length);
+// 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF), else 0: the check the store makes on its path, for
+// readers of the files it writes.
+int host_utf8_valid(const char* text);

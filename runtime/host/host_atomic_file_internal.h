@@ -5,9 +5,6 @@
 
 enum : unsigned { HOST_ATOMIC_ATTEMPTS = 16, HOST_ATOMIC_NAME_EXTRA = 64 };
 
-// 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF), else 0.
-int host_utf8_valid(const char* text);
 // The store with a caller's name buffer (at least strlen(path) + 64 bytes):
 // the temporary names are "<path>.tmp-<pid>-<buffer address>-<attempt>".
 int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,

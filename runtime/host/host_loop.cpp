@@ -18,24 +18,24 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/gamepad.h"
 #include "runtime/host/host_loop.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
-#include "runtime/host/persist_writer.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/host/runner_sram.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/machine/genesis_hd_stub.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio_stub.h"
 #include "runtime/state/chip_trace.h"
+#include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
-
-uint32_t s_current_frame_for_input;
-int32_t s_tcp_input_active;
-uint8_t s_tcp_input_keys;
 
 namespace {
 
@@ -45,9 +45,7 @@ enum : uint32_t {
   FM_FRAMES = 4096,
   PSG_SAMPLES = 16384,
   PAD_START = 0x080,
-  TITLE_PULSE_LAST = 1799,    // the pulse gives up after 1,800 frames
-  BOUNDARY_GIVE_UP = 120,     // frames a boundary save waits
-  NOTICE_MS = 5000,
+  TITLE_PULSE_LAST = 1799,  // the pulse gives up after 1,800 frames
   CURSOR_IDLE_MS = 999,
 };
 
@@ -437,17 +435,17 @@ int game_modal(Loop* L) {
 // ---- Session actions and the cold reset (phases 13-14) ------------------------
 
 // "Return to Title": the machine as it was before its first instruction.
+// Dirty SRAM is stored first; when it cannot be, the reset is refused, since
+// reloading the file would lose those bytes.
 void cold_reset(Loop* L) {
   const HostRun* run = L->run;
-  if (s_sram_dirty) runner_sram_flush();
-  runner_sram_complete();  // waits for a write in flight and handles its failure
-  if (!s_cold_len || !genesis_rb_load(s_cold_blob, size_t(s_cold_len))) {
+  if (!runner_sram_cold_reset_prepare() || !s_cold_len || !genesis_rb_load(s_cold_blob, size_t(s_cold_len))) {
     fprintf(stderr, "[session] cold reset FAILED\n");
     return;
   }
+  // The file again, as start-up read it (SRAM is then clean).
   if (run->rom_path && run->rom_path[0] && gbus_sram_size(&g_machine.bus_io))
     runner_sram_init_and_load(run->rom_path);
-  s_sram_dirty = 0;
   audio_discard_playback();
   fprintf(stderr, "[session] cold reset: machine restored to its pre-boot state\n");
   s_guest_pacer.started = 0;
@@ -597,32 +595,6 @@ void audio_out(const Loop* L) {
   }
 }
 
-// Phase 30: a boundary save waits for the game's resumable boundary.
-void boundary_save(const HostRun* run) {
-  if (!has_state_backend()) return;
-  host_state_collect(0);
-  if (host_state_notice_until && uint32_t(now_ms()) >= host_state_notice_until) {
-    host_state_notice_until = 0;
-    if (run->window) SDL_SetWindowTitle(run->window, spec_title("Sega Genesis"));
-  }
-  if (!host_state_pending[0]) return;
-  if (glue_state_boundary_ready()) {
-    host_state_capture();
-    return;
-  }
-  if (++host_state_pending_frames < BOUNDARY_GIVE_UP) return;
-  if (run->window) {
-    char title[320];
-    snprintf(title, sizeof title, "%s - %s", spec_title("game"), "Save unavailable in the current game mode");
-    SDL_SetWindowTitle(run->window, title);
-    host_state_notice_until = uint32_t(now_ms()) + NOTICE_MS;
-  }
-  genesis_local_states_save_finished(host_state_pending, 0);
-  fprintf(stderr, "[SAVE] no resumable game boundary; previous state retained.\n");
-  host_state_pending[0] = 0;
-  glue_state_boundary_request(0);
-}
-
 // Phase 31: the script's tick and its requests, in their order.
 void input_script(uint32_t next) {
   if (!input_script_active()) return;
@@ -649,9 +621,7 @@ void script_exit(HostRun* run) {
   if (run->env.host_timing_dump) host_timing_dump();
   const int code = input_script_exit_code();
   fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", code);
-  if (!o.benchmark && s_sram_active && (sram_content_hash() != s_sram_hash || s_sram_dirty)) runner_sram_flush();
-  runner_sram_complete();
-  runner_sram_destroy_writer();
+  runner_sram_shutdown(o.benchmark);
   audio_wav_stop();
   if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
   genesis_replay_shutdown();
@@ -660,25 +630,6 @@ void script_exit(HostRun* run) {
 }
 
 // ---- SRAM, presentation and the frame's end (phases 34-40) -------------------
-
-// Phase 35: SRAM goes to its file once it has stayed unchanged for 30 frames.
-void sram_persistence(uint32_t next) {
-  if (genesis_replay_playing() || !s_sram_active) return;
-  const uint64_t hash = sram_content_hash();
-  if (hash != s_sram_hash) {
-    s_sram_hash = hash;
-    s_sram_dirty = 1;
-    s_sram_dirty_at = next;
-    return;
-  }
-  if (!s_sram_dirty || next - s_sram_dirty_at <= 29) return;
-  if (s_sram_writer) {
-    s_sram_io_pending = 1;
-    if (genesis_persist_submit_force(s_sram_writer, gbus_sram_buffer(&g_machine.bus_io)) < 0) runner_sram_complete();
-  } else {
-    runner_sram_flush();
-  }
-}
 
 // One pass. 0 when the loop ended.
 int pass(Loop* L) {
@@ -770,7 +721,7 @@ int pass(Loop* L) {
   runner_audio_queue_report(run->frames, L->turbo, size_t(s_psg_count), size_t(s_fm_count));
   const uint32_t next = run->frames + 1;
   // 30-33
-  boundary_save(run);
+  host_state_frame();
   input_script(next);
   if (input_script_should_exit()) {
     script_exit(run);
@@ -782,8 +733,8 @@ int pass(Loop* L) {
     L->timing.persistence = take_span(L);
     L->timing.present = take_span(L);
   } else {
-    // 35-38
-    sram_persistence(next);
+    // 35-38: SRAM goes to its file once it has stayed unchanged for 30 frames.
+    runner_sram_frame(next);
     L->timing.persistence = take_span(L);
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());
     L->timing.pacer = take_span(L);

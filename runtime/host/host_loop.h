@@ -1,8 +1,8 @@
 // The host frame loop's timing record and the runner state that other
-// runner modules set or read between frames: the pending session action, the
-// request to open the full launcher inside the game, and the frame input's
-// sources that the loop keeps (the frame being collected, the command
-// server's forced keys). Main thread only.
+// runner modules set or read between frames: the pending session action and
+// the request to open the full launcher inside the game. (The frame input's
+// sources that the loop sets are declared with the collector, input_map.h.)
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,3 @@ extern int32_t s_session_action;
 extern int32_t s_quit_to_desktop;
 // Opens the full launcher inside the game at the next frame.
 extern int32_t s_open_full_settings;
-// The frame number the input collector works for.
-extern uint32_t s_current_frame_for_input;
-// Pad input forced by the command server: on, and player 1's pad bits.
-extern int32_t s_tcp_input_active;
-extern uint8_t s_tcp_input_keys;

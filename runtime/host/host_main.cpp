@@ -19,6 +19,7 @@
 #include "runtime/host/engine_worker.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/gamepad.h"
 #include "runtime/host/host_loop.h"
 #include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_options.h"
@@ -30,12 +31,19 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_sram.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd_stub.h"
 #include "runtime/machine/machine.h"
+#include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio_stub.h"
+#include "runtime/sound/fm_shadow.h"
+#include "runtime/sound/mixer.h"
+#include "runtime/sound/observability.h"
+#include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/state_stub.h"
 
@@ -222,6 +230,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
+  host_state_set_window(run->window);
   genesis_load_hold_cancel(&s_load_hold);
   s_load_key = 0;
   s_load_hold_focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -381,6 +390,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   host_env_read(nullptr, &run->env);
   const HostOptions& o = run->startup.options;
   run->rom_path = o.rom_path;
+  s_script_start_frame = o.script_start_frame;
+  s_script_right_frame = o.script_right_frame;
 
   // 8-9
   if (!launcher_decision(run, code)) return 0;
@@ -469,7 +480,15 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   colour_model(run->env);
   gbus_sram_setup(bus, run->rom_size);
   gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, run->rom_size);
-  if (gbus_sram_size(bus)) runner_sram_init_and_load(run->rom_path);
+  if (gbus_sram_size(bus)) {
+    runner_sram_set_replay(o.replay_path);
+    const int sram_exit = runner_sram_init_and_load(run->rom_path);
+    if (sram_exit) {
+      free(rom);
+      *code = fail_after_sdl(run, sram_exit);
+      return 0;
+    }
+  }
   free(rom);
 
   // 33-39: command server, diagnostics, probe hooks.
@@ -484,8 +503,14 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     fprintf(stderr, "[feedback-replay] cannot capture effective mod settings; capture disabled\n");
     g_app_config.diagnostics_enabled = 0;
   }
-  if (!genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size,
-                           gbus_sram_buffer(bus), gbus_sram_size(bus), 0, run->startup.settings_path, nullptr)) {
+  // A replay gets the SRAM it supplied; a recording the SRAM start-up read.
+  const uint8_t* sram = o.replay_path ? gbus_sram_buffer(bus) : runner_sram_boot_image();
+  const int replay_started =
+      genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size, sram,
+                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), run->startup.settings_path,
+                          nullptr);
+  runner_sram_free_boot_image();
+  if (!replay_started) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
@@ -524,10 +549,8 @@ int shut_down(HostRun* run) {
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);
   genesis_host_wait_shutdown();
-  // 4
-  runner_sram_complete();
-  if (s_sram_dirty) runner_sram_flush();
-  runner_sram_destroy_writer();
+  // 4: a benchmark's end writes no SRAM.
+  runner_sram_shutdown(o.benchmark);
   // 5
   if (s_debug_enabled) cmd_server_shutdown();
   if (run->framelog) fclose(run->framelog);

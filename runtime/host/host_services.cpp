@@ -19,12 +19,24 @@ static std::string program_folder(void) {
   return folder;
 }
 
+static std::string file_folder(void) {
+  const char* user = getenv("GENESIS_USER_DIR");
+  return (user && user[0]) ? std::string(user) : program_folder();
+}
+
 const char* exe_relative(const char* name) {
   static char buffer[513];
-  const char* user = getenv("GENESIS_USER_DIR");
-  std::string folder = (user && user[0]) ? std::string(user) : program_folder();
-  snprintf(buffer, sizeof buffer, "%s/%s", folder.c_str(), name ? name : "");
+  snprintf(buffer, sizeof buffer, "%s/%s", file_folder().c_str(), name ? name : "");
   return buffer;
+}
+
+int resolve_runner_path(const char* path, char* out, size_t cap) {
+  if (!path || !path[0] || !out || cap == 0) return 0;
+  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+  const int n = (path[0] == '/' || path[0] == '\\' || drive)
+                    ? snprintf(out, cap, "%s", path)
+                    : snprintf(out, cap, "%s/%s", file_folder().c_str(), path);
+  return n >= 0 && size_t(n) < cap ? 1 : 0;
 }
 
 static void write_report(FILE* out, const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,

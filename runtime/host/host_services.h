@@ -5,6 +5,7 @@
 // modules (start-up, crash report, pacing) replace it under the same names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,6 +15,11 @@ struct M68kCpu;
 // program's folder), in one static buffer (at most 512 characters) that the next
 // call overwrites.
 const char* exe_relative(const char* name);
+// A path as the runner's file calls take it (state files, screenshots): one
+// that starts with "/" or "\" or with a drive letter and ":" unchanged, any
+// other under the runner's file folder as exe_relative puts it; into out. 1,
+// or 0 for a null or empty path or one that does not fit in cap.
+int resolve_runner_path(const char* path, char* out, size_t cap);
 // Crash report (reason, registers, last access) on stderr, flushed, then
 // appended to "last_error.log" under a dated header. Returns; the caller exits.
 void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address,

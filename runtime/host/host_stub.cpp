@@ -1,7 +1,6 @@
-// Stand-ins until frame input and controllers, SRAM persistence, state files,
-// pacing, hold-to-load with the save-state modal, presentation, run
-// diagnostics, the crash report's symbols and the video mods land: nothing
-// is opened, written, paced or drawn beyond the native frame with the
+// Stand-ins until pacing, hold-to-load with the save-state modal,
+// presentation, run diagnostics, the crash report's symbols and the video
+// mods land: nothing is paced or drawn beyond the native frame with the
 // in-game menu over it. The calls the tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
@@ -12,66 +11,9 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
-#include "runtime/host/sim_step.h"
+#include "runtime/host/gamepad.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/state/stub_journal.h"
-
-// ---- Frame input and game controllers ---------------------------------------
-
-namespace {
-uint32_t (*s_overlay_source)(void);
-}  // namespace
-
-void collect_sim_input(SimInput* out) {
-  if (out) memset(out, 0, sizeof *out);
-}
-void gamepad_init_players(int) {}
-void gamepad_shutdown(void) { stub_journal_note("gamepad_shutdown"); }
-uint32_t gamepad_overlay_mask(void) { return s_overlay_source ? s_overlay_source() : 0; }
-uint32_t gamepad_menu_mask(void) { return gamepad_overlay_mask(); }
-int gamepad_turbo_held(void) { return 0; }
-int gamepad_quickload_held(void) { return 0; }
-int gamepad_consume_quicksave(void) { return 0; }
-int gamepad_consume_quickload(void) { return 0; }
-void gamepad_stub_overlay_source(uint32_t (*source)(void)) { s_overlay_source = source; }
-
-// ---- Cartridge SRAM ---------------------------------------------------------
-
-int32_t s_sram_active;
-uint64_t s_sram_hash;
-int32_t s_sram_dirty;
-uint32_t s_sram_dirty_at;
-GenesisPersist* s_sram_writer;
-int32_t s_sram_io_pending;
-
-void runner_sram_init_and_load(const char*) {}
-void runner_sram_complete(void) { stub_journal_note("runner_sram_complete"); }
-int runner_sram_flush(void) {
-  stub_journal_note("runner_sram_flush");
-  return 1;
-}
-void runner_sram_destroy_writer(void) { stub_journal_note("runner_sram_destroy_writer"); }
-uint64_t sram_content_hash(void) { return 0xCBF29CE484222325ull; }
-
-// ---- State files ----------------------------------------------------------
-
-char host_state_pending[512];
-uint32_t host_state_pending_frames;
-uint32_t host_state_notice_until;
-
-int runner_save_state_file(const char* path) {
-  stub_journal_note_text("runner_save_state_file", path);
-  return 0;
-}
-int runner_load_state_file(const char* path) {
-  stub_journal_note_text("runner_load_state_file", path);
-  return 0;
-}
-int host_state_writer_exists(void) { return 0; }
-void host_state_collect(int) { stub_journal_note("host_state_collect"); }
-void host_state_capture(void) {
-  host_state_pending[0] = 0;
-  host_state_pending_frames = 0;
-}
 
 // ---- Pacing and the wait timer ----------------------------------------------
 
@@ -98,6 +40,7 @@ void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
 int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
 void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
 void load_hold_event(const SDL_Event* event, SDL_Window*) {
+  gamepad_handle_event(event);
   if (event && event->type == SDL_WINDOWEVENT) {
     if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
     if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
@@ -149,6 +92,7 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   const int menu_open = ferrox_runtime_ui_is_open(menu);
   stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
   const int w = s_screen_width, h = s_screen_height;
+  runner_screenshot_source(s_framebuf, w, h, s_frame_stride);
   const SDL_Rect source = {0, 0, w, h};
   const uint32_t* pixels = s_framebuf;
   if (s_color_lut_on) {
@@ -183,7 +127,6 @@ void host_timing_dump(void) {}
 void runner_presentation_report(uint32_t) {}
 void runner_write_ram_dump(const char*) {}
 void runner_write_vram_dump(const char*) {}
-int runner_write_screenshot_file(const char*) { return 0; }
 
 // ---- Crash-report symbols and built-in video mods -------------------------
 

@@ -1,6 +1,5 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: frame input and game controllers, cartridge SRAM
-// persistence, state files, pacing and the wait timer, hold-to-load with the
+// call before they exist: pacing and the wait timer, hold-to-load with the
 // save-state modal and window events, presentation with its row sinks and
 // frame utilities, run diagnostics, the crash-report symbols and the built-in
 // video mods. Each module replaces its section and its names.
@@ -15,69 +14,11 @@
 struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
-struct GenesisPersist;
 struct HostFrameTiming;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
-struct SimInput;
 union SDL_Event;
-
-// ---- Frame input and game controllers ---------------------------------------
-
-// The frame's SimInput (here: no buttons, no human player).
-void collect_sim_input(SimInput* out);
-// Opens the controllers for players (0: two; above 6: six).
-void gamepad_init_players(int players);
-void gamepad_shutdown(void);
-// Player 1's controller: overlay bits held, the menu mask (overlay bits and
-// stick), Back held for turbo, the right shoulder held for a quick load.
-uint32_t gamepad_overlay_mask(void);
-uint32_t gamepad_menu_mask(void);
-int gamepad_turbo_held(void);
-int gamepad_quickload_held(void);
-// A pending controller quick save / quick load: its slot (1), cleared; else 0.
-int gamepad_consume_quicksave(void);
-int gamepad_consume_quickload(void);
-// Test hook of the stand-in: the overlay mask comes from source (null: 0).
-void gamepad_stub_overlay_source(uint32_t (*source)(void));
-
-// ---- Cartridge SRAM ---------------------------------------------------------
-
-extern int32_t s_sram_active;    // the SRAM file is set up
-extern uint64_t s_sram_hash;     // FNV-1a 64 of the SRAM at the last check
-extern int32_t s_sram_dirty;     // changes not yet known to be on disk
-extern uint32_t s_sram_dirty_at; // frame of the last observed change
-extern GenesisPersist* s_sram_writer;
-extern int32_t s_sram_io_pending;
-
-// Sets up the SRAM file of the ROM at rom_path and loads it.
-void runner_sram_init_and_load(const char* rom_path);
-// Collects a finished background write (handles its failure).
-void runner_sram_complete(void);
-// Writes the SRAM file now. 1 when stored.
-int runner_sram_flush(void);
-void runner_sram_destroy_writer(void);
-// FNV-1a 64 over the SRAM bytes.
-uint64_t sram_content_hash(void);
-
-// ---- State files ----------------------------------------------------------
-
-// 1 when written (or a boundary capture queued) / when the machine now runs
-// from the file.
-int runner_save_state_file(const char* path);
-int runner_load_state_file(const char* path);
-// 1 while a state-file writer record exists.
-int host_state_writer_exists(void);
-// Reports a finished background state save; wait 1 waits for one in flight.
-void host_state_collect(int wait);
-// The boundary path: the capture waiting for a game boundary (empty: none),
-// frames waited, the tick at which a window-title notice ends (0: none).
-extern char host_state_pending[512];
-extern uint32_t host_state_pending_frames;
-extern uint32_t host_state_notice_until;
-// Captures the pending boundary save now that the boundary is reached.
-void host_state_capture(void);
 
 // ---- Pacing and the wait timer ----------------------------------------------
 
@@ -118,7 +59,8 @@ void genesis_load_hold_begin(GenesisLoadHold* hold, int32_t source, int32_t slot
 int32_t genesis_load_hold_update(GenesisLoadHold* hold, uint64_t now_ms, int held, int focused);
 // Destroys the hold's progress texture.
 void genesis_load_hold_destroy_texture(void);
-// Every event the loop reads.
+// Every event the loop and its modals read (the controllers module sees
+// each one through it).
 void load_hold_event(const SDL_Event* event, SDL_Window* window);
 // Runs the slot menu or the rewind view until it closes; may clear *running.
 void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);
@@ -158,7 +100,8 @@ extern GenesisIndexedSink s_direct_pixels;
 extern const GenesisRowPresentation s_custom_producer;
 void widescreen_update_for_frame(void);
 void update_render_logical_size(SDL_Renderer* renderer);
-// Presents the frame (s_screen_width x s_screen_height); the pixels shown.
+// Presents the frame (s_screen_width x s_screen_height), which becomes the
+// screenshot source; the pixels shown.
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
 // One pass of the game's modal UI: the last frame with the game UI over it.
 void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);
@@ -182,10 +125,9 @@ void host_hitch_update(uint32_t frame, uint32_t total_us, const HostFrameTiming*
 void host_timing_dump(void);
 // "[presentation]" counts at the end of a run.
 void runner_presentation_report(uint32_t frames);
-// Input-script dumps and screenshots (path as the script gives it).
+// Input-script dumps (path as the script gives it).
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
-int runner_write_screenshot_file(const char* path);
 
 // ---- Crash-report symbols and built-in video mods -------------------------
 

@@ -1,9 +1,12 @@
-// Input map: button tables and the default bindings.
+// Input map: button tables, the default bindings, the gameplay block and the
+// keyboard part of a player's mask.
 #include "runtime/host/input_map.h"
 
 #include <SDL.h>
 
 #include <cstring>
+
+#include "runtime/host/input_map_internal.h"
 
 InputBinding g_input_map[INPUT_PLAYERS];
 
@@ -25,7 +28,13 @@ const int32_t k_pad_buttons[INPUT_BUTTONS] = {11, 12, 13, 14, 1, 0, 2, 6, 3, 9, 
 
 int s_gameplay_blocked;
 
+const uint8_t* sdl_keyboard(int* numkeys) { return SDL_GetKeyboardState(numkeys); }
+
+InputKeyboardSource s_keyboard = sdl_keyboard;
+
 }  // namespace
+
+void input_map_set_keyboard_source(InputKeyboardSource source) { s_keyboard = source ? source : sdl_keyboard; }
 
 const char* input_button_name(int index) {
   return unsigned(index) < unsigned(INPUT_BUTTONS) ? k_btn_name[index] : "?";
@@ -51,15 +60,27 @@ void input_map_init_defaults(void) {
 
 int input_set_gameplay_blocked(int flag) { return s_gameplay_blocked = flag != 0; }
 
+void input_gameplay_capture_changed(void*, int32_t capturing) { input_set_gameplay_blocked(capturing); }
+
 int input_gameplay_blocked(void) { return s_gameplay_blocked; }
 
-namespace {
-InputKeyboardSource s_keyboard_source;
-}  // namespace
+const uint8_t* input_keyboard_state(int* count) { return s_keyboard(count); }
 
-const uint8_t* input_keyboard_state(int* count) {
-  if (s_keyboard_source) return s_keyboard_source(count);
-  return SDL_GetKeyboardState(count);
+uint16_t input_map_key_mask(int player) {
+  if (unsigned(player) >= unsigned(INPUT_PLAYERS)) return 0;
+  int count = 0;
+  const uint8_t* keys = input_keyboard_state(&count);
+  if (!keys) return 0;
+  const InputBinding& b = g_input_map[player];
+  uint16_t mask = 0;
+  for (int i = 0; i < INPUT_BUTTONS; ++i) {
+    const int32_t key = b.keys[i];
+    // 0 and 512 and beyond are unbound.
+    if (key >= 1 && key <= 511 && key < count && keys[key]) mask |= k_btn_bit[i];
+  }
+  return mask;
 }
 
-void input_set_keyboard_source(InputKeyboardSource source) { s_keyboard_source = source; }
+int input_player_enabled(int player) {
+  return unsigned(player) < unsigned(INPUT_PLAYERS) && g_input_map[player].device != 0;
+}

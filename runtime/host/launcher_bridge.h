@@ -34,5 +34,3 @@ int runtime_ui_save(void* user);
 // Drives the in-game menu or the game's modal from the first controller
 // through the descriptor's menu-tick hook; once per frame.
 void poll_host_menu_controls(void);
-// Told when the menu starts or stops capturing an input binding.
-void input_gameplay_capture_changed(void* user, int32_t capturing);

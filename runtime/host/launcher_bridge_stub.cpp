@@ -55,5 +55,4 @@ int runtime_ui_get(void*, const FerroxRuntimeUiItem*, int32_t*) { return 0; }
 int runtime_ui_set(void*, const FerroxRuntimeUiItem*, int32_t) { return 0; }
 int runtime_ui_action(void*, const FerroxRuntimeUiItem*) { return 0; }
 int runtime_ui_save(void*) { return 0; }
-void input_gameplay_capture_changed(void*, int32_t) {}
 void poll_host_menu_controls(void) {}

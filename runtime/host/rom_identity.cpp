@@ -25,8 +25,10 @@ const char* spec_title(const GameSpec* spec) {
 
 }  // namespace
 
-uint32_t rom_identity_crc32(const uint8_t* bytes, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t rom_identity_crc32(const uint8_t* bytes, size_t size) { return rom_identity_crc32_continue(0, bytes, size); }
+
+uint32_t rom_identity_crc32_continue(uint32_t crc, const uint8_t* bytes, size_t size) {
+  crc = ~crc;
   for (size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFFu];
   return ~crc;
 }

@@ -6,7 +6,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
-#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/mixer.h"
 #include "runtime/state/state_stub.h"
 
 namespace {

@@ -3,11 +3,6 @@
 
 #include "runtime/state/stub_journal.h"
 
-namespace {
-int s_hd_requested;
-}  // namespace
-
 int genesis_hd_scale(int) { return 1; }
 SDL_Renderer* genesis_hd_create_renderer(SDL_Window*, uint32_t) { return nullptr; }
 void genesis_hd_gpu_destroy(GenesisHdGpu*) { stub_journal_note("genesis_hd_gpu_destroy"); }
-void gvdp_hd_enable(int on) { s_hd_requested = on != 0; }

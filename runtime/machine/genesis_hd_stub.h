@@ -1,6 +1,6 @@
 // Stand-ins for the HD renderer's entry points the runner's start-up and
-// shutdown call until it exists: no internal scale, no GPU renderer, and the
-// raster recording switch is kept only. The renderer replaces this file.
+// shutdown call until it exists: no internal scale and no GPU renderer. The
+// renderer replaces this file.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,3 @@ int genesis_hd_scale(int internal_scale);
 SDL_Renderer* genesis_hd_create_renderer(SDL_Window* window, uint32_t renderer_flags);
 // Null is harmless.
 void genesis_hd_gpu_destroy(GenesisHdGpu* gpu);
-// Switches the HD raster recording on or off.
-void gvdp_hd_enable(int on);

@@ -123,7 +123,7 @@ void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out);
 // callback) is set.
 int gvdp_host_hooks_set(void);
 
-// ---- HD raster recorder entry points (no-ops until the recorder exists) ------
+// ---- HD raster recorder entry points (vdp_hd.cpp) ---------------------------
 
 // Non-zero while a row is being recorded; the renderer skips spans when 0.
 extern int g_gvdp_hd_capture_active;

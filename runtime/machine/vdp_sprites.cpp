@@ -4,9 +4,11 @@
 // shadow/highlight operators and sets the overflow and collision flags.
 //
 // A sprite column that lies wholly inside the row is drawn on byte lanes,
-// eight positions at once (little-endian host, lane 0 = leftmost); columns
-// cut by the row's edges, host colour lines and HD recording go pixel by
-// pixel. Each pass clears only the positions the previous one wrote.
+// eight positions at once (little-endian host, lane 0 = leftmost), and also
+// reported so to the HD recorder; columns cut by the row's edges and host
+// colour lines go pixel by pixel. Each pass clears only the positions the
+// previous one wrote.
+#include <bit>
 #include <cstring>
 
 #include "runtime/machine/vdp.h"
@@ -112,6 +114,19 @@ uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t patt
   return gvdp_be32(c.vdp->vram + (offset & 0xFFFF));
 }
 
+// A whole column drawn by lanes, as the HD recorder hears of it: the span
+// with the positions that took a colour (lane k to mask bit k), then the
+// operator positions left to right.
+void report_column(int cx, uint32_t bits, bool hflip, uint32_t palette, uint8_t priority,
+                   uint64_t coloured, uint64_t hilite, uint64_t shadow) {
+  int mask = (int)(((coloured & kLanes1) * 0x0102040810204080ull) >> 56);
+  gvdp_hd_emit(2, cx, 8, bits, 0, hflip, (int)palette * 16, priority, mask);
+  for (uint64_t ops = (hilite | shadow) & kLanes1; ops; ops &= ops - 1) {
+    int k = std::countr_zero(ops) / 8;
+    gvdp_hd_operator(cx + k, (int)(hilite >> (8 * k) & 1), priority);
+  }
+}
+
 // Draws one row of sprite `number` at row position x0 (its left edge).
 void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, int top,
                      int height, int width, int x0, int row) {
@@ -136,14 +151,18 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
     uint32_t bits = sprite_pattern_row(c, b2, pattern, (uint32_t)(s % c.th));
     int line = c.hooks ? gvdp_sprite_palette_line(b2, (int)pattern, palette != 0) : 0;
     if (bits == 0 && !c.hd) continue;
-    if (!c.hd && !line && cx >= 0 && cx + 8 <= c.width) {
+    if (!line && cx >= 0 && cx + 8 <= c.width) {
       // A whole column inside the row, eight positions at once.
       uint64_t colour = colour_lanes(bits, hflip);
       uint64_t opaque = lane_nonzero7(colour);
       uint64_t taken = load8(drawn + cx) * 0xFF;
       if (opaque & taken) c.vdp->sprite_collision = 1;  // earlier sprites stay on top
       uint64_t fresh = opaque & ~taken;
-      if (!fresh) continue;
+      if (!fresh) {
+        if (c.hd) gvdp_hd_emit(2, cx, 8, bits, 0, hflip, (int)palette * 16, priority, 0);
+        continue;
+      }
+      uint64_t hilite = 0, shadow = 0;
       store8(drawn + cx, load8(drawn + cx) | (fresh & kLanes1));
       store8(s_spr_hi + cx, blend(load8(s_spr_hi + cx), kLanes1 * priority, fresh));
       store8(s_spr_owner + cx, blend(load8(s_spr_owner + cx), kLanes1 * owner, fresh));
@@ -152,7 +171,8 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
         // Colours 14 and 15 of palette 3 are operators (see below).
         uint64_t op = (((colour + 0x0202020202020202ull) >> 4) & kLanes1) * 0xFF;
         uint64_t odd = (colour & kLanes1) * 0xFF;
-        uint64_t hilite = fresh & op & ~odd, shadow = fresh & op & odd;
+        hilite = fresh & op & ~odd;
+        shadow = fresh & op & odd;
         store8(s_spr_hilite_op + cx, blend(load8(s_spr_hilite_op + cx), kLanes1, hilite));
         store8(s_spr_shadow_op + cx, blend(load8(s_spr_shadow_op + cx), kLanes1, shadow));
         coloured = fresh & ~op;
@@ -160,6 +180,7 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
       store8(s_spr_idx + cx, blend(load8(s_spr_idx + cx), colour | kLanes1 * (palette * 16), coloured));
       store8(s_spr_op + cx, blend(load8(s_spr_op + cx), kLanes1, coloured));
       gvdp_sprite_buffers_touched(cx, cx + 8);
+      if (c.hd) report_column(cx, bits, hflip, palette, priority, coloured, hilite, shadow);
       continue;
     }
     int lo = cx < 0 ? -cx : 0;

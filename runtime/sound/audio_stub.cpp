@@ -1,16 +1,13 @@
-// Stand-ins until the audio output, the mixer, the enhanced FM path and the
-// click detector land: settings are kept, no device opens, the mixer drops
-// the frame's chip writes, nothing is captured.
+// Stand-ins until the audio output lands: settings are kept, no device opens,
+// nothing is captured.
 #include "runtime/sound/audio_stub.h"
 
-#include "runtime/sound/audio_event.h"
 #include "runtime/state/stub_journal.h"
 
 namespace {
 int s_psg_vol_div = 8;
 int s_output_rate = 48000;
 int s_master_volume = 256;
-int s_filter_bypass;
 int s_playback = -1;  // unknown until set
 }  // namespace
 
@@ -47,19 +44,3 @@ int audio_wav_start(const char*) { return -1; }
 void audio_wav_stop(void) { stub_journal_note("audio_wav_stop"); }
 
 int audio_wav_active(void) { return 0; }
-
-int audio_mixer_init(void) { return 1; }
-
-void audio_mixer_set_filter_bypass(int on) { s_filter_bypass = on != 0; }
-
-void audio_mixer_set_shadow_executor(MixerShadowExecutor, void*) {}
-
-void audio_mixer_drain(uint32_t, int16_t*, size_t, size_t* fm_count, int16_t*, size_t, size_t* psg_count) {
-  audio_event_queue_reset();
-  if (fm_count) *fm_count = 0;
-  if (psg_count) *psg_count = 0;
-}
-
-int fm_shadow_enabled(void) { return 0; }
-
-void audio_obs_init(void) {}

@@ -121,9 +121,14 @@ inline Voice voice_of(const PsgState& st) {
 }
 
 // Steps 1 and 2 of a tick: tone counters and flip-flops, then the noise
-// counter, divider and shift register; the four levels out.
-inline void step_channels(PsgState& st, const Voice& v, int32_t level[4]) {
+// counter, divider and shift register; the four levels out. Channels in
+// `apart` (bit 3 the noise) are not stepped and give level 0.
+inline void step_channels(PsgState& st, const Voice& v, int32_t level[4], unsigned apart = 0) {
   for (int c = 0; c < 3; ++c) {
+    if ((apart >> c) & 1) {
+      level[c] = 0;
+      continue;
+    }
     if (st.counter[c] <= 1) {
       st.counter[c] = v.reload[c];
       st.flipflop[c] ^= 1;
@@ -131,6 +136,10 @@ inline void step_channels(PsgState& st, const Voice& v, int32_t level[4]) {
       --st.counter[c];
     }
     level[c] = st.flipflop[c] ? v.vol[c] : -v.vol[c];
+  }
+  if (apart & 8) {
+    level[3] = 0;
+    return;
   }
   if (st.noise_counter <= 1) {
     st.noise_counter = v.noise_period;
@@ -253,13 +262,21 @@ void constant_run(uint64_t at, uint32_t count, int32_t x, int32_t* x_prev, int32
   *x_prev = xp;
 }
 
+void run_apart(PsgState& st, uint32_t n, unsigned channels);
+
 // The same samples as tick_block<false> for a normal-mode block whose history
 // is in range: between counter events the levels hold, and most events leave
 // the sum of the levels as it was, so the block is a few constant runs; only
-// the event ticks take the full step.
+// the event ticks take the full step. A channel at attenuation 15 adds 0 in
+// either state, so its events change nothing: its counter runs apart, in
+// closed form over the whole block (a never-written tone at period 1 would
+// otherwise make every tick an event).
 void run_block(uint32_t n, uint64_t at) {
   PsgState st = s_psg;
   const Voice v = voice_of(st);
+  unsigned apart = 0;
+  for (int c = 0; c < 4; ++c)
+    if (!v.vol[c]) apart |= 1u << c;
   int32_t x = 0;  // the levels' sum as the flip-flops and output bit stand
   for (int c = 0; c < 3; ++c) x += st.flipflop[c] ? v.vol[c] : -v.vol[c];
   x += st.noise_out ? v.vol[3] : -v.vol[3];
@@ -268,17 +285,18 @@ void run_block(uint32_t n, uint64_t at) {
   uint32_t done = 0;      // ticks stepped
   while (done < n) {
     // A counter at c steps its channel on tick max(c, 1) from now.
-    int64_t next_event = st.noise_counter;
+    int64_t next_event = apart & 8 ? INT64_MAX : st.noise_counter;
     for (int c = 0; c < 3; ++c)
-      if (st.counter[c] < next_event) next_event = st.counter[c];
+      if (!((apart >> c) & 1) && st.counter[c] < next_event) next_event = st.counter[c];
     const uint32_t left = n - done;
     const uint32_t quiet = next_event <= 1 ? 0 : next_event - 1 < left ? uint32_t(next_event - 1) : left;
-    for (int c = 0; c < 3; ++c) st.counter[c] -= int32_t(quiet);
-    st.noise_counter -= int32_t(quiet);
+    for (int c = 0; c < 3; ++c)
+      if (!((apart >> c) & 1)) st.counter[c] -= int32_t(quiet);
+    if (!(apart & 8)) st.noise_counter -= int32_t(quiet);
     done += quiet;
     if (done == n) break;
     int32_t level[4];
-    step_channels(st, v, level);
+    step_channels(st, v, level, apart);
     const int32_t now = level[0] + level[1] + level[2] + level[3];
     if (now != x) {
       constant_run(at + run_from, done - run_from, x, &xp, &y);
@@ -288,6 +306,7 @@ void run_block(uint32_t n, uint64_t at) {
     ++done;
   }
   constant_run(at + run_from, n - run_from, x, &xp, &y);
+  run_apart(st, n, apart);
   st.x = xp;
   st.y = y;
   s_psg = st;
@@ -340,12 +359,15 @@ uint16_t shift_noise(uint16_t r, bool white, uint64_t shifts) {
   return r;
 }
 
-void skip_block(uint32_t n, uint64_t at) {
-  PsgState& st = s_psg;
+// n ticks of the channels in `channels` (bits 0-2 tones, bit 3 the noise),
+// without their output.
+void run_apart(PsgState& st, uint32_t n, unsigned channels) {
   for (int c = 0; c < 3; ++c) {
+    if (!((channels >> c) & 1)) continue;
     const uint64_t toggles = run_counter(&st.counter[c], eff_period(st.period[c]), n);
     st.flipflop[c] ^= uint8_t(toggles & 1);
   }
+  if (!(channels & 8)) return;
   const uint64_t expiries = run_counter(&st.noise_counter, noise_reload(st), n);
   // Expiries alternate the divider; those that find it at 0 shift.
   const uint64_t shifts = st.divider ? expiries / 2 : (expiries + 1) / 2;
@@ -354,6 +376,10 @@ void skip_block(uint32_t n, uint64_t at) {
     st.shift = shift_noise(st.shift, st.noise_ctrl & 4, shifts);
     st.noise_out = st.shift & 1;
   }
+}
+
+void skip_block(uint32_t n, uint64_t at) {
+  run_apart(s_psg, n, 15);
   ring_fill(s_scratch, at, n, 0);
   ring_fill(s_raw_scratch, at, n, 0);
   if (s_aud.mask != PSG_AUDITION_ALL || s_aud_separate) {

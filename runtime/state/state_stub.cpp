@@ -1,7 +1,7 @@
-// Stand-ins until the command server, the feedback replay, the probe, the
-// blob, save slots and input scripts land: nothing is served (unless a test
-// scripts the poll), recorded, captured or scripted; the calls the tests
-// follow are journaled.
+// Stand-ins until the command server, the feedback replay, the probe, save
+// slots and input scripts land: nothing is served (unless a test scripts the
+// poll), recorded, played or scripted; the calls the tests follow are
+// journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
@@ -35,21 +35,22 @@ int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint
 }
 int genesis_replay_begin(SimInput*) { return 1; }
 void genesis_replay_end(void) {}
-int genesis_replay_playing(void) { return 0; }
 void genesis_replay_shutdown(void) { stub_journal_note("genesis_replay_shutdown"); }
 int genesis_replay_failed(void) { return 0; }
 int genesis_replay_finished(void) { return 0; }
+int genesis_replay_playing(void) { return 0; }
+int genesis_replay_boot_sram(const char*, uint8_t*, uint32_t, int32_t*) { return 0; }
+void genesis_replay_sram_flushed(void) {}
+void genesis_replay_file_loaded(const char*) {}
+void genesis_replay_save_requested(void) {}
+// No replay records: saves carry no riziderazu number, loads are not noted.
+uint64_t genesis_replay_snapshot_saved(void) { return 0; }
+void genesis_replay_snapshot_loaded(uint64_t) {}
 
 void rb_probe_set_resim_hooks(const SimStepHooks*) {}
 int rb_probe_armed(void) { return 0; }
 void rb_probe_pre_tick(void) {}
 void rb_probe_post_tick(void) {}
-size_t genesis_rb_bound(void) { return 0; }
-size_t genesis_rb_save(void*, size_t) { return 0; }
-int genesis_rb_load(const void*, size_t) { return 0; }
-void genesis_rb_digest(RbDigest* out) {
-  if (out) *out = RbDigest{};
-}
 
 void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }
@@ -63,10 +64,14 @@ int genesis_local_states_open_menu(void) {
 }
 void genesis_local_states_slot_saved(int) { stub_journal_note("genesis_local_states_slot_saved"); }
 void genesis_local_states_note_frame(const uint32_t*, int, int, int) {}
+void genesis_local_states_clear(void) {}
+void genesis_local_states_save_started(const char*) {}
 void genesis_local_states_save_finished(const char*, int) {}
 
 int input_script_load(const char*) { return 0; }
 int input_script_active(void) { return 0; }
+uint8_t input_script_player_mask(int) { return 0; }
+int input_script_player_used(int) { return 0; }
 void input_script_tick(uint64_t, uint8_t (*)(uint32_t), uint16_t (*)(uint32_t), void (*)(uint32_t, uint8_t),
                        void (*)(uint32_t, uint16_t), void (*)(uint32_t, uint32_t)) {}
 int input_script_take_save_state(char*, size_t) { return 0; }

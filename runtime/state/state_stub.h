@@ -1,9 +1,9 @@
 // Stand-ins for the persistence and diagnostics modules the runner calls
 // until they exist: the debug command server, the feedback replay, the
-// rollback probe, the machine-state blob, save slots with rewind, and input
-// scripts. Each module replaces its section. The command server serves
-// nothing unless a test scripts its poll; the probe is unarmed; no replay,
-// no script, no slot or rewind modal.
+// rollback probe, save slots with rewind, and input scripts. Each module
+// replaces its section. The command server serves nothing unless a test
+// scripts its poll; the probe is unarmed; no replay records or plays, no
+// script runs, no slot or rewind modal opens.
 #pragma once
 
 #include <cstddef>
@@ -67,33 +67,31 @@ int genesis_replay_init(const char* user_folder, const char* replay_path, uint32
 // frame. After each frame: genesis_replay_end.
 int genesis_replay_begin(SimInput* input);
 void genesis_replay_end(void);
-// 1 while a replay is being played.
-int genesis_replay_playing(void);
 void genesis_replay_shutdown(void);
 int genesis_replay_failed(void);
 int genesis_replay_finished(void);
+// 1 while a replay plays back (no SRAM file is written then).
+int genesis_replay_playing(void);
+// The replay's start-up SRAM into sram (size bytes) and *loaded. 1, or 0 when
+// the replay's attachment does not fit.
+int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t size, int32_t* loaded);
+// Notices for the recorder: an SRAM flush completed, a state file was loaded,
+// a state save was queued through the game's state backend.
+void genesis_replay_sram_flushed(void);
+void genesis_replay_file_loaded(const char* path);
+void genesis_replay_save_requested(void);
+// A tracked blob was saved: the new riziderazu number, 0 while no replay records.
+uint64_t genesis_replay_snapshot_saved(void);
+// A blob stamped with riziderazu number n (0: none) was loaded.
+void genesis_replay_snapshot_loaded(uint64_t n);
 
-// ---- Rollback probe and machine-state blob ---------------------------------
+// ---- Rollback probe ----------------------------------------------------------
 
 void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
 // 1 when the probe runs this frame; its hooks around the frame's step.
 int rb_probe_armed(void);
 void rb_probe_pre_tick(void);
 void rb_probe_post_tick(void);
-
-// Digests of the machine's parts: combined, then exec, cpu, sched, ram, vdp,
-// bus, z80, fm, psg, evq, input, game.
-struct RbDigest {
-  uint64_t combined;
-  uint64_t parts[12];
-};
-// Bytes a blob may take; genesis_rb_save's bytes written (0 on failure).
-size_t genesis_rb_bound(void);
-size_t genesis_rb_save(void* buffer, size_t capacity);
-// Restores the machine from a blob: 1, or 0 and nothing changed.
-int genesis_rb_load(const void* blob, size_t size);
-// All zero when the machine cannot be snapshot.
-void genesis_rb_digest(RbDigest* out);
 
 // ---- Save slots and rewind -------------------------------------------------
 
@@ -106,14 +104,23 @@ int genesis_local_states_open_menu(void);
 void genesis_local_states_slot_saved(int slot);
 // The presented picture (pitch in pixels), after every frame with the menu closed.
 void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int width, int height);
-// A boundary save of path finished (ok 1) or was given up (0).
+// Drops the slot and rewind history (after a state file was loaded).
+void genesis_local_states_clear(void);
+// A deferred state save into path started / finished (ok 1 written, 0 given up).
+void genesis_local_states_save_started(const char* path);
 void genesis_local_states_save_finished(const char* path, int ok);
 
 // ---- Input scripts ---------------------------------------------------------
 
 // 1 when loaded (the script is then active).
 int input_script_load(const char* path);
+// 1 while a script is loaded and active.
 int input_script_active(void);
+// Player 0..5's held buttons (the low byte of GenesisPadBits); 0 without an
+// active script or above 5.
+uint8_t input_script_player_mask(int player);
+// 1 when the script named the player.
+int input_script_player_used(int player);
 // One tick at host frame number frame (1-based) over the guest accessors.
 void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*read16)(uint32_t),
                        void (*write8)(uint32_t, uint8_t), void (*write16)(uint32_t, uint16_t),

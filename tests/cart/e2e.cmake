@@ -43,8 +43,7 @@ vask_generate_step_module(vask_gameram PREFIX gameram
 # the adapter alone with its own descriptor.
 add_library(vask_e2e_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/e2e_headless.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/e2e_png.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_headless.cpp)
 target_include_directories(vask_e2e_host PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(vask_e2e_adapter STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp)
 target_include_directories(vask_e2e_adapter PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,8 +1,8 @@
 // The end-to-end cartridge's game adapter, shaped like a game's: the start
 // routine that enters the step main loop,
 // the per-instruction retire hook over the cartridge's two step modules (ROM
-// code and the routine the cartridge copies into work RAM), the step CPU's bus
-// table, and the interrupt runner behind vint/hint.
+// code and the routine the cartridge copies into work RAM) and the interrupt
+// runner behind vint/hint. The step CPUs use the core's bus table.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,41 +34,6 @@ int s_cached_lookup = 1;
 // searched for in it.
 int s_rom_module_valid;
 uint64_t s_irq_instructions;
-
-int bus_read8(void*, uint32_t address, uint8_t* out) {
-  *out = m68k_read8(address);
-  return 1;
-}
-int bus_read16(void*, uint32_t address, uint16_t* out) {
-  *out = m68k_read16(address);
-  return 1;
-}
-int bus_write8(void*, uint32_t address, uint8_t value) {
-  m68k_write8(address, value);
-  return 1;
-}
-int bus_write16(void*, uint32_t address, uint16_t value) {
-  m68k_write16(address, value);
-  return 1;
-}
-int bus_fetch16(void*, uint32_t address, uint16_t* out) {
-  *out = glue_peek16(address);
-  return 1;
-}
-// The instruction words of a row in place when they lie in plain ROM or work
-// RAM, where the peek the fetch slot makes has no side effects and gives the
-// same bytes; anything else (null) is fetched word by word.
-const uint8_t* code_span(void*, uint32_t address, uint32_t length) {
-  return gbus_plain_span(&g_machine.bus_io, address, length);
-}
-// Clears the core's latch of the level being taken; the autovector follows.
-int bus_ack_interrupt(void*, int level) {
-  genesis_native_ack_interrupt(level);
-  return 256;
-}
-
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_fetch16, nullptr, bus_ack_interrupt,
-                      nullptr};
 
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
@@ -113,8 +78,8 @@ int retire(void* user, uint32_t* cycles) {
 // delivers an interrupt natively (never while the step main loop runs).
 void interrupt(uint32_t handler, uint32_t level) {
   StepCpu cpu;
-  m68k_step_init(&cpu, &kBus, nullptr);
-  m68k_step_code_span(&cpu, code_span);
+  m68k_step_init(&cpu, &glue_step_bus, nullptr);
+  m68k_step_code_span(&cpu, glue_step_code_span);
   const uint32_t frame = g_cpu.a[7];
   g_cpu.pc = handler & 0xFFFFFFu;
   s_main_cpu.stopped = 0;
@@ -142,8 +107,8 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
   vask_step_cache_clear();
-  m68k_step_init(&s_main_cpu, &kBus, nullptr);
-  m68k_step_code_span(&s_main_cpu, code_span);
+  m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
+  m68k_step_code_span(&s_main_cpu, glue_step_code_span);
   // The cartridge starts where its reset vector points.
   genesis_native_mainloop(glue_peek32(4) & 0xFFFFFFu, retire, &s_main_cpu);
 }
@@ -168,3 +133,4 @@ uint64_t e2e_adapter_main_instructions(void) { return s_main_cpu.instructions; }
 void e2e_adapter_entry(void) { entry(); }
 void e2e_adapter_vint(void) { vint(); }
 void e2e_adapter_hint(void) { hint(); }
+int e2e_adapter_retire(uint32_t* cycles) { return retire(&s_main_cpu, cycles); }

@@ -1,17 +1,22 @@
 // Headless host of the end-to-end cartridge: start-up in the runner's order,
-// the simulation step, the indexed row sink, the chip-write drain, hashes,
-// in-process rollback and the direct state file.
+// the simulation step, the indexed row sink, the end-of-frame mixer's drain,
+// hashes, in-process rollback, the sections file, and the runner's direct
+// state file and PNG writer over its frame.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
+#include "runtime/sound/fm/fm_chip.h"
+#include "runtime/sound/mixer.h"
+#include "runtime/sound/sn76489.h"
+#include "runtime/sound/ym2612.h"
 #include "tests/cart/e2e_cart.h"
-
-#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -26,6 +31,11 @@ AudioEvent s_events[E2E_EVENTS_MAX];
 size_t s_event_count;
 size_t s_event_carried;
 size_t s_carry_next;  // events put back by the last drain
+uint8_t s_queue_copy[4 + 8 * size_t(E2E_EVENTS_MAX)];
+
+int16_t s_fm_block[2 * E2E_FM_CAP];
+int16_t s_psg_block[E2E_PSG_CAP];
+size_t s_fm_frames, s_psg_samples;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -74,22 +84,17 @@ void argb_row(void*, int row, const uint32_t* pixels, int count) {
 
 GenesisIndexedSink s_sink = {nullptr, argb_row, indexed_row, nullptr};
 
+// The frame's sound as the simulation step makes it; the host keeps a copy of
+// the writes the mixer takes (the queue in order, as its section holds it).
 void drain_events(void) {
-  s_event_count = 0;
   s_event_carried = s_carry_next;
-  AudioEvent e;
-  static AudioEvent later[E2E_EVENTS_MAX];
-  size_t n_later = 0;
-  while (s_event_count < E2E_EVENTS_MAX && audio_event_pop(&e)) {
-    s_events[s_event_count++] = e;
-    if (e.stamp > E2E_MIXER_FRAME) {
-      later[n_later] = e;
-      later[n_later].stamp = e.stamp - E2E_MIXER_FRAME;
-      n_later++;
-    }
-  }
-  audio_event_requeue(later, n_later);
-  s_carry_next = n_later;
+  const size_t n = audio_event_rb_save(s_queue_copy, sizeof s_queue_copy);
+  s_event_count = n >= 4 ? (n - 4) / 8 : 0;
+  static_assert(sizeof(AudioEvent) == 8, "the section's records are AudioEvents");
+  memcpy(s_events, s_queue_copy + 4, s_event_count * sizeof(AudioEvent));
+  audio_mixer_drain(E2E_MIXER_FRAME, s_fm_block, E2E_FM_CAP, &s_fm_frames, s_psg_block, E2E_PSG_CAP,
+                    &s_psg_samples);
+  s_carry_next = audio_event_queue_count();
 }
 
 bool read_file(const char* path, std::vector<uint8_t>* out) {
@@ -110,7 +115,10 @@ struct HostPart {
 };
 
 // Rollback parts, each length-prefixed (u64) in this order.
-enum Part { PART_EXEC, PART_SCHED, PART_MACHINE, PART_EVQ, PART_CPU, PART_RAM, PART_GAME, PART_HOST, PART_COUNT };
+enum Part {
+  PART_EXEC, PART_SCHED, PART_MACHINE, PART_EVQ, PART_FM, PART_PSG, PART_CPU, PART_RAM, PART_GAME, PART_HOST,
+  PART_COUNT
+};
 
 size_t part_save(int part, void* buffer, size_t size) {
   switch (part) {
@@ -118,6 +126,8 @@ size_t part_save(int part, void* buffer, size_t size) {
     case PART_SCHED: return glue_rb_sched_save(buffer, size);
     case PART_MACHINE: return machine_rb_save(buffer, size);
     case PART_EVQ: return audio_event_rb_save(buffer, size);
+    case PART_FM: return ym2612_rb_save(buffer, size);
+    case PART_PSG: return psg_rb_save(buffer, size);
     case PART_CPU:
       if (!buffer) return sizeof g_cpu;
       if (size < sizeof g_cpu) return 0;
@@ -146,6 +156,8 @@ int part_load(int part, const void* buffer, size_t size) {
     case PART_SCHED: return glue_rb_sched_load(buffer, size);
     case PART_MACHINE: return machine_rb_load(buffer, size);
     case PART_EVQ: return audio_event_rb_load(buffer, size);
+    case PART_FM: return ym2612_rb_load(buffer, size);
+    case PART_PSG: return psg_rb_load(buffer, size);
     case PART_CPU:
       if (size != sizeof g_cpu) return 0;
       memcpy(&g_cpu, buffer, size);
@@ -167,8 +179,6 @@ int part_load(int part, const void* buffer, size_t size) {
   }
 }
 
-const char kStateMagic[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
-
 }  // namespace
 
 bool e2e_read_file(const char* path, std::vector<uint8_t>* out) { return read_file(path, out); }
@@ -188,8 +198,10 @@ int e2e_start_image(const uint8_t* rom, size_t size) {
   gbus_sram_setup(bus, uint32_t(size));
   gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, uint32_t(size));
   audio_event_queue_reset();
+  audio_mixer_init();
   s_frame = 0;
   s_carry_next = 0;
+  s_fm_frames = s_psg_samples = 0;
   return 1;
 }
 
@@ -244,6 +256,10 @@ E2eHashes e2e_hashes(void) {
     h.sound = fnv(h.sound, &e.port, 1);
     h.sound = fnv(h.sound, &e.value, 1);
   }
+  h.sound = fnv(h.sound, s_fm_block, s_fm_frames * 4);
+  h.sound = fnv(h.sound, s_psg_block, s_psg_samples * 2);
+  const uint64_t digests[2] = {ym2612_cosim_hash(), psg_cosim_hash()};
+  h.sound = fnv(h.sound, digests, sizeof digests);
   return h;
 }
 
@@ -251,6 +267,16 @@ const AudioEvent* e2e_frame_events(size_t* count, size_t* carried) {
   if (count) *count = s_event_count;
   if (carried) *carried = s_event_carried;
   return s_events;
+}
+
+const int16_t* e2e_frame_fm(size_t* frames) {
+  if (frames) *frames = s_fm_frames;
+  return s_fm_block;
+}
+
+const int16_t* e2e_frame_psg(size_t* samples) {
+  if (samples) *samples = s_psg_samples;
+  return s_psg_block;
 }
 
 uint16_t e2e_peek16(uint32_t address) { return glue_peek16(address); }
@@ -316,7 +342,7 @@ const unsigned kAllParts = (1u << PART_COUNT) - 1;
 const unsigned kPortableParts = kAllParts & ~((1u << PART_EXEC) | (1u << PART_GAME));
 const char kSectionsMagic[8] = {'V', 'A', 'S', 'K', 'S', 'E', 'C', '1'};
 
-// The direct file and the sections file hold registers, not a fiber.
+// The sections file holds registers, not a fiber (as the runner's direct file).
 bool at_instruction_boundary(void) {
   if (glue_yield_site() == YIELD_BUDGET) return true;
   fprintf(stderr, "[SAVE] the game fiber is inside an instruction (yield site %u); not saved\n",
@@ -358,52 +384,11 @@ int e2e_sections_load(const char* path) {
   return 1;
 }
 
-int e2e_state_save(const char* path) {
-  if (!at_instruction_boundary()) return 0;
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "[SAVE] failed to open %s\n", path);
-    return 0;
-  }
-  static std::vector<uint8_t> queue(audio_event_state_size());
-  int ok = fwrite(kStateMagic, 1, 8, f) == 8 && glue_save_state(f) && fwrite(g_ram, 1, sizeof g_ram, f) == sizeof g_ram &&
-           machine_save_state(f) && audio_event_state_save(queue.data(), queue.size()) &&
-           fwrite(queue.data(), 1, queue.size(), f) == queue.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok) fprintf(stderr, "[SAVE] failed while writing %s\n", path);
-  return ok ? 1 : 0;
-}
+int e2e_state_save(const char* path) { return runner_save_state_file(path); }
 
 int e2e_state_load(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "[LOAD] empty/missing %s\n", path);
-    return 0;
-  }
-  char magic[8];
-  if (fread(magic, 1, 8, f) != 8 || memcmp(magic, kStateMagic, 8) != 0) {
-    fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path);
-    fclose(f);
-    return 0;
-  }
-  // The length is checked before anything is read into the machine.
-  const long expected = long(8 + GLUE_STATE_SIZE + sizeof g_ram + MACHINE_STATE_SIZE + audio_event_state_size());
-  if (fseek(f, 0, SEEK_END) != 0 || ftell(f) != expected || fseek(f, 8, SEEK_SET) != 0) {
-    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
-    fclose(f);
-    return 0;
-  }
-  static std::vector<uint8_t> ram(sizeof g_ram);
-  static std::vector<uint8_t> queue(audio_event_state_size());
-  int ok = glue_load_state(f) && fread(ram.data(), 1, ram.size(), f) == ram.size() && machine_load_state(f) &&
-           fread(queue.data(), 1, queue.size(), f) == queue.size() && fgetc(f) == EOF &&
-           audio_event_state_load(queue.data(), queue.size(), 1);
-  fclose(f);
-  if (!ok) {
-    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
-    return 0;
-  }
-  memcpy(g_ram, ram.data(), ram.size());
+  if (!runner_load_state_file(path)) return 0;
+  // The load emptied the chip-write queue.
   s_frame = g_frame_count;
   s_carry_next = audio_event_queue_count();
   return 1;
@@ -420,14 +405,5 @@ int e2e_warm_up(void) {
 
 int e2e_write_png(const char* path) {
   if (s_width <= 0 || s_height <= 0) return 0;
-  std::vector<uint8_t> rgb(size_t(s_width) * size_t(s_height) * 3);
-  for (int y = 0; y < s_height; ++y)
-    for (int x = 0; x < s_width; ++x) {
-      uint32_t p = s_argb[size_t(y) * E2E_FRAME_MAX_W + size_t(x)];
-      uint8_t* o = &rgb[(size_t(y) * size_t(s_width) + size_t(x)) * 3];
-      o[0] = uint8_t(p >> 16);
-      o[1] = uint8_t(p >> 8);
-      o[2] = uint8_t(p);
-    }
-  return stbi_write_png(path, s_width, s_height, 3, rgb.data(), s_width * 3) ? 1 : 0;
+  return png_write_argb(path, s_argb, s_width, s_height, E2E_FRAME_MAX_W) == 0 ? 1 : 0;
 }

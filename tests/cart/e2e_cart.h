@@ -4,9 +4,11 @@
 // descriptor of cart_run and the tests; testcart_spec.cpp: TestcartAOT's) and a
 // headless host around it (e2e_cart.cpp: start-up in the runner's order, one
 // frame at a time as the simulation step runs it, an indexed row sink into a
-// native frame, a drain of the chip-write queue, hashes, rollback and state
-// files). Used by cart_run (over e2e_headless.h), the tests and the benchmark;
-// the host alone (vask_e2e_host) also runs the game programs for now.
+// native frame, the end-of-frame mixer's drain into an FM and a PSG block,
+// hashes, rollback and the sections file; the runner's state file and PNG
+// writer). Used by cart_run (over e2e_headless.h), the tests and the
+// benchmark; the host alone (vask_e2e_host) also runs the game programs for
+// now.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,9 @@ size_t e2e_adapter_rb_save(void* buffer, size_t size);
 int e2e_adapter_rb_load(const void* buffer, size_t size);
 // Instructions the retire hook ran on the main step CPU / on interrupt CPUs.
 uint64_t e2e_adapter_main_instructions(void);
+// The retire hook on the main step CPU, as the step main loop calls it (the
+// benchmark drives it directly): 1 with *cycles set, 0 after a miss.
+int e2e_adapter_retire(uint32_t* cycles);
 
 // ---- Host (e2e_cart.cpp) --------------------------------------------------
 
@@ -40,6 +45,8 @@ enum : uint32_t {
   E2E_FRAME_MAX_H = 480,
   E2E_MIXER_FRAME = 895780,   // master cycles a mixer frame takes from the queue
   E2E_EVENTS_MAX = 262144,
+  E2E_FM_CAP = 4096,          // stereo frames a frame's FM block may hold
+  E2E_PSG_CAP = 16384,        // samples a frame's PSG block may hold
   // Work-RAM addresses of the cartridge (game.s).
   E2E_RAM_FRAME_COUNT = 0xFF0000,
   E2E_RAM_SPRITE_X = 0xFF0006,
@@ -58,7 +65,8 @@ enum : uint32_t {
 struct E2eHashes {
   uint64_t frame;  // FNV-1a 64 over the native frame's ARGB pixels, row by row
   uint64_t ram;    // over work RAM and the SRAM bytes
-  uint64_t sound;  // over the chip writes drained after the frame (stamp, port, value)
+  uint64_t sound;  // over the chip writes drained after the frame (stamp, port, value), the frame's
+                   // FM and PSG blocks and the two chips' digests
 };
 
 // Reads the image, then machine_init, glue_init, SRAM from the header (the
@@ -72,8 +80,8 @@ bool e2e_read_file(const char* path, std::vector<uint8_t>* out);
 // (1-based): Right in 10-59, Down in 20-39, Left in 100-119, Up in 130-149.
 uint16_t e2e_pad_script(uint64_t frame);
 // One guest frame as the simulation step runs it, with pad 1 = pad; then the
-// frame's chip writes are drained (writes stamped past the mixer frame go back
-// into the queue, shifted, as the mixer does).
+// mixer drains the frame's chip writes into the chips (writes stamped past the
+// mixer frame go back into the queue, shifted) and renders both blocks.
 void e2e_run_frame(uint16_t pad);
 // Frames run since power-on (restored by the state loads).
 uint64_t e2e_frame_number(void);
@@ -85,6 +93,9 @@ E2eHashes e2e_hashes(void);
 // Chip writes drained after the last frame, in queue order; carried = how many
 // leading ones were put back by the previous frame's drain.
 const AudioEvent* e2e_frame_events(size_t* count, size_t* carried);
+// The last frame's FM block (stereo frames, left and right) and PSG block.
+const int16_t* e2e_frame_fm(size_t* frames);
+const int16_t* e2e_frame_psg(size_t* samples);
 // Guest memory through the side-effect-free peeks.
 uint16_t e2e_peek16(uint32_t address);
 uint32_t e2e_peek32(uint32_t address);
@@ -92,29 +103,32 @@ uint8_t e2e_sram_byte(uint32_t offset);
 // Guest memory write as a tool makes it (work RAM directly).
 void e2e_poke16(uint32_t address, uint16_t value);
 
-// In-process rollback: the "exec", "sched", "machine" and "evq" sections, the
-// guest registers and work RAM, the adapter's part and the host's frame state,
-// in one buffer. Size query with a null buffer; 0 when too small.
+// In-process rollback: the "exec", "sched", "machine", "evq", "fm" and "psg"
+// sections, the guest registers and work RAM, the adapter's part and the
+// host's frame state, in one buffer. Size query with a null buffer; 0 when
+// too small.
 size_t e2e_rb_save(void* buffer, size_t size);
 // 1 when every part loaded, else 0.
 int e2e_rb_load(const void* buffer, size_t size);
 
-// Direct state file: "GFOWNS3\0", GlueState, work RAM, the machine section and
-// the chip-write queue image. Loadable into a fresh process once e2e_warm_up
-// has brought the game fiber into the step main loop. 1 / 0 after printing why;
-// the save refuses unless the game fiber last yielded with its budget spent
-// (between instructions).
+// The runner's direct state file (runner_save_state_file and
+// runner_load_state_file; relative paths under the runner's file folder).
+// Loadable into a fresh process once e2e_warm_up has brought the game fiber
+// into the step main loop. 1 / 0 after printing why; both refuse unless the
+// game fiber last yielded with its budget spent (between instructions). A
+// load empties the chip-write queue.
 int e2e_state_save(const char* path);
 int e2e_state_load(const char* path);
-// The rollback sections that hold no host address ("sched", "machine", "evq"),
-// with the registers, work RAM and the host's frame state, as one file
-// ("VASKSEC1", then the parts as in the rollback buffer): loadable into a fresh
-// process like the direct state file, under the same conditions. 1 / 0.
+// The rollback sections that hold no host address ("sched", "machine", "evq",
+// "fm", "psg"), with the registers, work RAM and the host's frame state, as
+// one file ("VASKSEC1", then the parts as in the rollback buffer): loadable
+// into a fresh process like the direct state file, under the same
+// conditions. 1 / 0.
 int e2e_sections_save(const char* path);
 int e2e_sections_load(const char* path);
 // Runs frames from power-on until the game fiber last yielded at an
 // instruction boundary (budget spent). 1, or 0 after 8 frames without.
 int e2e_warm_up(void);
 
-// Writes the last frame as an RGB PNG. 1 / 0.
+// Writes the last frame as an RGB PNG (the runner's encoder). 1 / 0.
 int e2e_write_png(const char* path);

@@ -1,8 +1,9 @@
 // The end-to-end cartridge on the whole machine, in one process: its own
 // verdict, pixel probes of known frames, the Z80's YM2612 writes in the
-// chip-write queue, and an in-process rollback at frame 300 that re-runs to
-// frame 600 with the same hashes. (Separate processes and the direct state
-// file: vask_e2e_processes.)
+// chip-write queue, the two tones in the mixer's blocks, and an in-process
+// rollback at frame 300 that re-runs to frame 600 with the same hashes (the
+// sound hash covers the blocks and the chips' digests). (Separate processes
+// and the direct state file: vask_e2e_processes.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/support/spectrum.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ enum : uint32_t {
   MASTER_PER_FRAME = 896040,
   MASTER_PER_LINE = 3420,
   TIMER_A_PERIOD = (1024 - 0x300) * 1008,  // the Z80 program's timer A
+  TONE_FIRST = 100,         // frames whose blocks the tone test reads
+  TONE_FRAMES = 60,
   ROW_WINDOW_END = 16,      // window on cell rows 0-1
   ROW_STRIPES = 80,         // plane A cell rows 10-11
   ROW_STRIPES_END = 96,
@@ -57,6 +61,9 @@ struct Run {
   std::map<uint64_t, uint32_t> yield_sites;
   std::map<uint64_t, uint32_t> idle_counts;  // the busy wait's passes
   std::map<uint64_t, uint32_t> vint_counts;
+  std::vector<int16_t> fm_left;     // frames TONE_FIRST.. of the FM block, left side
+  std::vector<int16_t> psg_block;   // and of the PSG block
+  std::vector<size_t> fm_sizes, psg_sizes;  // block sizes, every frame
 };
 
 Run s_run;
@@ -70,6 +77,17 @@ Snapshot take_snapshot() {
     for (int x = 0; x < s.width; ++x) s.index[size_t(y) * E2E_FRAME_MAX_W + size_t(x)] = e2e_frame_index(x, y);
   s.frame_counter = e2e_peek32(E2E_RAM_FRAME_COUNT);
   return s;
+}
+
+void record_blocks(uint64_t frame) {
+  size_t fm_n = 0, psg_n = 0;
+  const int16_t* fm = e2e_frame_fm(&fm_n);
+  const int16_t* psg = e2e_frame_psg(&psg_n);
+  s_run.fm_sizes.push_back(fm_n);
+  s_run.psg_sizes.push_back(psg_n);
+  if (frame < TONE_FIRST || frame >= TONE_FIRST + TONE_FRAMES) return;
+  for (size_t i = 0; i < fm_n; ++i) s_run.fm_left.push_back(fm[2 * i]);
+  s_run.psg_block.insert(s_run.psg_block.end(), psg, psg + psg_n);
 }
 
 void record_events(uint64_t frame) {
@@ -101,6 +119,7 @@ class E2e : public ::testing::Test {
       e2e_run_frame(e2e_pad_script(n));
       ASSERT_EQ(e2e_frame_number(), n);
       record_events(n);
+      record_blocks(n);
       if (n == 1 || n == 60 || n == 300 || n == 301 || n == 411 || n == 430 || n == 600)
         s_run.hashes[n] = e2e_hashes();
       s_run.yield_sites[n] = glue_yield_site();
@@ -292,6 +311,25 @@ TEST_F(E2e, PsgWritesComeFromTheVerticalInterrupt) {
     ASSERT_GE(line, 224u) << std::hex << int(t.event.value) << std::dec << " frame " << frame;
     ASSERT_LT(line, 262u);
   }
+}
+
+// game.s: an FM voice at F-number 1,230 in block 5 and PSG tone 1 at period
+// $0FE, each the strongest component of its block; every frame's blocks are
+// 888 or 889 FM frames and 3,732 PSG samples.
+TEST_F(E2e, CartridgeMakesItsTwoTones) {
+  ASSERT_EQ(s_run.fm_sizes.size(), 600u);
+  for (size_t i = 0; i < s_run.fm_sizes.size(); ++i) {
+    ASSERT_TRUE(s_run.fm_sizes[i] == 888 || s_run.fm_sizes[i] == 889) << "frame " << i + 1;
+    ASSERT_EQ(s_run.psg_sizes[i], 3732u) << "frame " << i + 1;
+  }
+  const double fm_hz = 1230.0 * 32.0 * 53267.0 / 2097152.0;
+  const double psg_hz = 3579545.0 / (32.0 * 0x0FE);
+  const SpectrumResult fm = spectrum_analyse(s_run.fm_left.data(), s_run.fm_left.size(), 53267.0);
+  const SpectrumResult psg = spectrum_analyse(s_run.psg_block.data(), s_run.psg_block.size(), 223721.0);
+  EXPECT_NEAR(fm.peak_hz, fm_hz, fm_hz * 1e-4);
+  EXPECT_NEAR(psg.peak_hz, psg_hz, psg_hz * 1e-4);
+  EXPECT_GT(fm.peak_amplitude, 1000.0);
+  EXPECT_GT(psg.peak_amplitude, 1000.0);
 }
 
 TEST_F(E2e, RollbackAtFrame300ReplaysToTheSameHashes) {

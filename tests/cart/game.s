@@ -149,6 +149,7 @@ _start:
         beq.s   4f
         move.w  #0xBA03,FAIL_CODE
 4:
+        bsr     fm_voice                | the steady FM voice (see Sound)
 
         lea     VDP_DATA,a4
         lea     VDP_CTRL,a5
@@ -364,6 +365,7 @@ vint:
         move.b  d0,PSG
         move.b  #0x08,PSG
         move.b  #0x90,PSG               | tone 0 at full volume
+        bsr     psg_tone                | the steady PSG tone (see Sound)
         movem.l (sp)+,d0-d1/a0-a1
         rte
 
@@ -383,6 +385,62 @@ hint:
 exception:
         move.w  #0xBAEE,RESULT
 1:      bra.s   1b
+
+| ---- Sound -------------------------------------------------------------------------
+| Two steady tones at frequencies easy to tell apart from each other and from
+| the frame-varied tone 0 of vint (782-874 Hz):
+|   FM   channel 4 (part II; the Z80 program writes only part I: channel 1's
+|        frequency and the timer registers), operator 1 alone at full level,
+|        algorithm 7, F-number FM_FNUM in block FM_BLOCK:
+|        FM_FNUM x 2^FM_BLOCK x 53,267 / 2^21 = 999.7 Hz. Set up and keyed on
+|        during start-up, before the Z80 first runs, with the Z80 bus held.
+|   PSG  tone 1 at full volume with period PSG_PERIOD: 3,579,545 / (32 x
+|        PSG_PERIOD) = 440.4 Hz, rewritten unchanged by every vint.
+        .equ    YM_PART1, 0xA04000      | address port; data at +1
+        .equ    YM_PART2, 0xA04002
+        .equ    FM_FNUM, 1230
+        .equ    FM_BLOCK, 5
+        .equ    PSG_PERIOD, 0x0FE
+
+fm_voice:
+        move.w  #0x0100,Z80_BUSREQ
+1:      move.w  Z80_BUSREQ,d0
+        andi.w  #0x0100,d0
+        bne.s   1b
+        lea     fm_voice_regs(pc),a0
+        lea     YM_PART2,a1
+        moveq   #FM_VOICE_REG_COUNT - 1,d0
+2:      move.b  (a0)+,(a1)              | register
+        move.b  (a0)+,1(a1)             | value
+        dbf     d0,2b
+        move.b  #0x28,YM_PART1          | key on: operator 1 of channel 4
+        move.b  #0x14,YM_PART1+1
+        move.w  #0x0000,Z80_BUSREQ
+        rts
+
+psg_tone:
+        move.b  #0xA0 + (PSG_PERIOD & 0x0F),PSG | tone 1: period bits 0-3
+        move.b  #(PSG_PERIOD >> 4) & 0x3F,PSG   | period bits 4-9
+        move.b  #0xB0,PSG                       | tone 1 at full volume
+        rts
+
+| Part II registers of channel 4 (operator 1 at +0), in the order written.
+fm_voice_regs:
+        .byte   0x30, 0x01              | DT 0, MUL 1
+        .byte   0x40, 0x00              | TL 0
+        .byte   0x50, 0x1F              | AR 31
+        .byte   0x60, 0x00              | no decay
+        .byte   0x70, 0x00
+        .byte   0x80, 0x0F              | SL 0, RR 15
+        .byte   0xB0, 0x07              | algorithm 7, no feedback
+        .byte   0xB4, 0xC0              | both sides
+        .byte   0xA4, (FM_BLOCK << 3) + (FM_FNUM >> 8)
+        .byte   0xA0, FM_FNUM & 0xFF
+fm_voice_regs_end:
+        .equ    FM_VOICE_REG_COUNT, 10
+        .if     fm_voice_regs_end - fm_voice_regs - 2 * FM_VOICE_REG_COUNT
+        .error  "FM_VOICE_REG_COUNT does not match the table"
+        .endif
 
 | VDP registers, in the order written.
         .even

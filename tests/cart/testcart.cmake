@@ -2,8 +2,9 @@
 # a descriptor of its own (identity computed here from the image, with a
 # one-byte variant as its alias); TestcartAOT_menu adds the menu-tick and
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher,
-# command server and controller overlay, a frame trace and, at exit, the
-# stand-ins' call journal (testcart_fixture.cpp).
+# command server and controller, a frame trace, the SRAM hooks (name from the
+# environment, a line per notice), a switch that refuses the cold snapshot
+# and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
 
 set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
 file(MAKE_DIRECTORY ${_tc_dir})

@@ -1,22 +1,31 @@
 // TestcartAOT's descriptor: the end-to-end cartridge's adapter as a game
 // program sees it, with the identity of the image computed at build time,
 // one alias row (the one-byte variant), title detection over the flag the
-// cartridge sets, two rows of its own for the in-game menu and its rollback
-// part. Built with TESTCART_MENU_HOOKS it also fills the menu-tick and the
-// game-UI slots (TestcartAOT_menu); built with TESTCART_FIXTURE, the
-// frame-begin slot with the fixture's frame trace, and the title detection
-// goes through the fixture (testcart_fixture).
+// cartridge sets, two rows of its own for the in-game menu, its rollback
+// part and a controller-removed hook that notes each call in the stand-ins'
+// journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
+// it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); built
+// with TESTCART_FIXTURE (testcart_fixture), the frame-begin slot with the
+// fixture's frame trace, the SRAM slots (the file name from
+// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), and the title
+// detection and the rollback part's save go through the fixture.
+#include <cstdio>
+#include <cstdlib>
+
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
 
 #ifdef TESTCART_FIXTURE
-// testcart_fixture.cpp: the frame trace, and the title detection it may hold back.
+// testcart_fixture.cpp: the frame trace, the title detection it may hold
+// back and the rollback part's save it may refuse.
 void testcart_fixture_frame_begin(uint32_t tick);
 int testcart_fixture_title_active(int flag);
+size_t testcart_fixture_rb_save(void* buffer, size_t size);
 #endif
 
 namespace {
@@ -38,6 +47,8 @@ int title_active(void) {
 #endif
 }
 
+void controller_removed(int32_t) { stub_journal_note("controller_removed"); }
+
 #ifdef TESTCART_MENU_HOOKS
 // The menu opens with Start held and closes with it; nothing else drives it.
 int32_t menu_tick(uint32_t mask, int32_t menu_open, uint64_t, int32_t* blocked) {
@@ -54,6 +65,17 @@ void game_ui_input(int32_t, int32_t, int32_t) {}
 void game_ui_render(uint32_t*, int32_t, int32_t, int32_t) {}
 #endif
 
+#ifdef TESTCART_FIXTURE
+const char* sram_name(void) { return getenv("VASK_TESTCART_SRAM_NAME"); }
+// Byte 1 is the cartridge's frame counter (its SRAM window's first odd byte).
+void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t flag) {
+  fprintf(stderr, "[testcart] sram_loaded %s size=%u flag=%d byte1=%u\n", path, size, flag, size > 1 ? bytes[1] : 0);
+}
+void sram_flushed(const char* path, const uint8_t* bytes, uint32_t size) {
+  fprintf(stderr, "[testcart] sram_flushed %s size=%u byte1=%u\n", path, size, size > 1 ? bytes[1] : 0);
+}
+#endif
+
 GameSpec make_spec(void) {
   GameSpec s = {};
   s.aspect_w = 4;
@@ -63,6 +85,7 @@ GameSpec make_spec(void) {
   s.runtime_items = kItems;
   s.runtime_item_count = sizeof kItems / sizeof kItems[0];
   s.title_active = title_active;
+  s.controller_removed = controller_removed;
   s.exe_id = "TestcartAOT";
   s.rom_crc32 = TESTCART_ROM_CRC32;
   s.rom_size = TESTCART_ROM_SIZE;
@@ -86,6 +109,10 @@ GameSpec make_spec(void) {
 #endif
 #ifdef TESTCART_FIXTURE
   s.frame_begin = testcart_fixture_frame_begin;
+  s.rb_save = testcart_fixture_rb_save;
+  s.sram_name = sram_name;
+  s.sram_loaded = sram_loaded;
+  s.sram_flushed = sram_flushed;
 #endif
   return s;
 }

@@ -127,6 +127,22 @@ class TestcartProcess : public ::testing::Test {
     return finish(p, interrupt_after != nullptr);
   }
 
+  // A real window on the X display the tests run under; false without one.
+  bool use_display() {
+    const char* display = getenv("DISPLAY");
+    if (!display || !display[0]) return false;
+    env_.erase("SDL_VIDEODRIVER");
+    env_["DISPLAY"] = display;
+    if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
+    if (const char* home = getenv("HOME")) env_["HOME"] = home;
+#ifdef VASK_SANITIZED
+    // The X11, D-Bus and Mesa libraries keep allocations past exit that the
+    // leak checker reports; the dummy-driver cases keep checking the runner.
+    env_["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+    return true;
+  }
+
   Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
 
   std::string file(const char* name) const { return dir_ + "/" + name; }
@@ -288,6 +304,69 @@ TEST_F(TestcartProcess, FailedLauncherFallsBackToTheDialog) {
   EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
 }
 
+// ---- Cartridge SRAM (the fixture's SRAM hooks) -------------------------------
+
+// The value after "byte1=" on the line that starts with lead, or -1.
+int byte1_after(const std::string& err, const std::string& lead) {
+  const size_t at = err.find(lead);
+  if (at == std::string::npos) return -1;
+  const size_t value = err.find("byte1=", at);
+  return value == std::string::npos ? -1 : atoi(err.c_str() + value + 6);
+}
+
+// The cartridge writes its frame counter into SRAM every frame, so the run's
+// one write is the one at its end; the next start reads it back.
+TEST_F(TestcartProcess, SramIsWrittenAtTheEndAndReadAtTheNextStart) {
+  const std::string srm = file("game.srm");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] no save file yet (" + srm + ") - starting fresh\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[testcart] sram_loaded " + srm + " size=1024 flag=0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] flushed 1024 bytes to " + srm + "\n"), std::string::npos) << r.err;
+  const int written = byte1_after(r.err, "[testcart] sram_flushed " + srm + " size=1024 ");
+  ASSERT_GT(written, 0) << r.err;
+  const std::string bytes = slurp(srm);
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(uint8_t(bytes[1]), written);
+
+  r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(byte1_after(r.err, "[testcart] sram_loaded " + srm + " size=1024 flag=1 "), written) << r.err;
+}
+
+TEST_F(TestcartProcess, BenchmarkWritesNoSram) {
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--benchmark", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(exists(file("game.srm")));
+  EXPECT_EQ(r.err.find("[SRAM] flushed"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, GameSramName) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* file;  // written at the end, or null
+  } cases[] = {
+      {"..", 1, nullptr},          {".", 1, nullptr},       {"a/b", 1, nullptr},
+      {"a\\b", 1, nullptr},        {"c:d", 1, nullptr},     {"custom.sav", 0, "custom.sav"},
+      {"", 0, "game.srm"},  // an empty answer keeps the ROM's name
+  };
+  for (const Case& c : cases) {
+    env_["VASK_TESTCART_SRAM_NAME"] = c.name;
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+    const bool refused = r.err.find("[SRAM] invalid game-selected save filename\n") != std::string::npos;
+    EXPECT_EQ(refused, c.code == 1) << c.name << ": " << r.err;
+    if (c.file) {
+      EXPECT_TRUE(exists(file(c.file))) << c.name;
+      std::remove(file(c.file).c_str());
+    }
+  }
+  env_["VASK_TESTCART_SRAM_NAME"] = std::string(256, 'n');
+  EXPECT_EQ(run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE}).code, 1) << "256 characters";
+}
+
 // ---- Shutdown order -------------------------------------------------------
 
 // The journal line the fixture prints at exit, as names.
@@ -314,21 +393,27 @@ std::vector<std::string> from(const std::vector<std::string>& names, const std::
 // playback switched on.
 const std::vector<std::string> kServedStartJournal = {"genesis_load_hold_cancel", "cmd_server_init",
                                                       "audio_playback:1"};
-// Each pass: the SRAM write collected first, the frame presented last.
-const std::vector<std::string> kPassJournal = {"runner_sram_complete", "runner_present_frame"};
-// Shutdown of a run with the command server that ended by its frame limit.
-const std::vector<std::string> kServedEndJournal = {
-    // reports, the state writer and the wait timer, SRAM, the server, save slots
-    "runner_sram_complete", "host_state_collect", "genesis_host_wait_shutdown", "runner_sram_complete",
-    "runner_sram_destroy_writer", "cmd_server_shutdown", "genesis_local_states_shutdown",
-    // after the execution core: audio, HD renderer, hold state, controllers, replay
-    "audio_close", "genesis_hd_gpu_destroy", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-    "gamepad_shutdown", "genesis_replay_shutdown"};
+// Each pass ends with the frame presented.
+const std::vector<std::string> kPassJournal = {"runner_present_frame"};
+// Shutdown: the wait timer (after the state writer), [the server after SRAM,]
+// save slots; after the execution core: audio, HD renderer, hold state, the
+// six controller slots (the descriptor's removed hook), replay.
+std::vector<std::string> end_journal(bool served) {
+  std::vector<std::string> names = {"genesis_host_wait_shutdown"};
+  if (served) names.push_back("cmd_server_shutdown");
+  const std::vector<std::string> rest = {
+      "genesis_local_states_shutdown", "audio_close",        "genesis_hd_gpu_destroy", "genesis_load_hold_cancel",
+      "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed",     "controller_removed",
+      "controller_removed",            "controller_removed", "controller_removed",     "genesis_replay_shutdown"};
+  names.insert(names.end(), rest.begin(), rest.end());
+  return names;
+}
 
 std::vector<std::string> served_run_journal(int frames) {
   std::vector<std::string> names = kServedStartJournal;
   for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
-  names.insert(names.end(), kServedEndJournal.begin(), kServedEndJournal.end());
+  const std::vector<std::string> end = end_journal(true);
+  names.insert(names.end(), end.begin(), end.end());
   return names;
 }
 
@@ -340,19 +425,17 @@ TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
 }
 
 TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
-  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[session] could not capture the cold machine");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
   // The pass that read the quit request presents nothing: the window goes
-  // and audio closes before the reports.
+  // and audio closes before the reports and the rest of the shutdown.
+  std::vector<std::string> expected = {"audio_close"};
+  const std::vector<std::string> rest = end_journal(false);
+  expected.insert(expected.end(), rest.begin(), rest.end());
   const std::vector<std::string> end = from(names, "audio_close");
-  ASSERT_GE(end.size(), 3u) << r.err;
-  ASSERT_GT(names.size(), end.size());
-  EXPECT_EQ(names[names.size() - end.size() - 1], "runner_sram_complete") << r.err;
-  EXPECT_EQ(std::vector<std::string>(end.begin(), end.begin() + 3),
-            (std::vector<std::string>{"audio_close", "runner_sram_complete", "host_state_collect"}))
-      << r.err;
+  EXPECT_EQ(end, expected) << r.err;
   EXPECT_EQ(count_of(end, "audio_close"), 2u) << "and again in the final teardown";
 }
 
@@ -362,7 +445,26 @@ TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
 }
 
-// ---- The frame loop's scripted stand-ins ------------------------------------
+// ---- Frame input ------------------------------------------------------------
+
+// The sprite's X position the fixture prints at exit; -1 without the line.
+int sprite_x(const std::string& err) {
+  const size_t at = err.rfind("[sprite] x=");
+  return at == std::string::npos ? -1 : atoi(err.c_str() + at + 11);
+}
+
+TEST_F(TestcartProcess, ScriptRightMovesTheSpriteFromItsFrame) {
+  Outcome still = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(still.code, 0) << still.err;
+  EXPECT_EQ(sprite_x(still.err), 152) << still.err;
+  // Right from frame 11 of 40: at most one pixel a frame.
+  Outcome moved = run(VASK_TESTCART_FIXTURE, {"--script-right", "11", "--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(moved.code, 0) << moved.err;
+  EXPECT_GT(sprite_x(moved.err), 152) << moved.err;
+  EXPECT_LE(sprite_x(moved.err), 152 + 29) << moved.err;
+}
+
+// ---- Extra frames (scripted server), overlay chords (a virtual controller) ----
 
 TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) {
   write_file(file("debug.ini"), "");
@@ -439,11 +541,13 @@ TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";  // "Return to Title"
+  env_["VASK_FAKE_REFUSE_SNAPSHOT"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
-  if (r.err.find("[session] could not capture the cold machine") == std::string::npos)
-    GTEST_SKIP() << "a cold snapshot exists: the next case covers the reset";
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[session] could not capture the cold machine; rematch will be refused\n"), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("[session] cold reset FAILED\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[session] cold reset: machine restored"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
 }
 
@@ -464,15 +568,23 @@ std::vector<TracedFrame> frames_after(const std::string& err, const std::string&
   return out;
 }
 
+// The cartridge changes SRAM every frame: the reset stores it first and
+// reads the file again once the machine is back at its pre-boot state.
 TEST_F(TestcartProcess, ColdResetRestartsTheCartridgeAndPulsesStartUntilTheTitle) {
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
   env_["VASK_FAKE_FRAME_TRACE"] = "1";
   env_["VASK_FAKE_TITLE_AFTER"] = "45";  // the title shows 45 frames after a boot
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "200", VASK_E2E_IMAGE});
-  if (r.err.find("[session] could not capture the cold machine") != std::string::npos)
-    GTEST_SKIP() << "no cold snapshot until the machine-state blob lands";
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] could not capture the cold machine"), std::string::npos) << r.err;
+  const std::string srm = file("game.srm");
+  const size_t restored = r.err.find("[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_NE(restored, std::string::npos) << r.err;
+  const size_t flushed = r.err.find("[SRAM] flushed 1024 bytes to " + srm + "\n");
+  const size_t loaded = r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n");
+  EXPECT_LT(flushed, loaded) << r.err;
+  EXPECT_LT(loaded, restored) << r.err;
   const std::vector<TracedFrame> after =
       frames_after(r.err, "[session] cold reset: machine restored to its pre-boot state\n");
   ASSERT_GT(after.size(), 100u) << r.err;
@@ -500,20 +612,10 @@ class TestcartWindow : public TestcartProcess {
  protected:
   void SetUp() override {
     TestcartProcess::SetUp();
-    const char* display = getenv("DISPLAY");
-    if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
-    env_.erase("SDL_VIDEODRIVER");
-    env_["DISPLAY"] = display;
-    if (const char* auth = getenv("XAUTHORITY")) env_["XAUTHORITY"] = auth;
-    if (const char* home = getenv("HOME")) env_["HOME"] = home;
-#ifdef VASK_SANITIZED
-    // The X11, D-Bus and Mesa libraries keep allocations past exit that the
-    // leak checker reports; the dummy-driver cases keep checking the runner.
-    env_["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
     // The loop runs unpaced: only the rare calls are followed.
-    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_sram_complete,runner_present_frame";
+    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_present_frame";
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
@@ -562,15 +664,18 @@ class TestcartWindow : public TestcartProcess {
   }
 };
 
-TEST_F(TestcartWindow, MaxFramesOneRunsAndPresentsOneFrame) {
+TEST_F(TestcartWindow, MaxFramesRunsAndPresentsThatManyFrames) {
   write_file(file("debug.ini"), "");
   env_.erase("VASK_FAKE_JOURNAL_IGNORE");
-  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=1\n"), std::string::npos) << r.err;
-  EXPECT_EQ(journal(r.err), served_run_journal(1)) << r.err;
-  EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+  for (const int frames : {1, 30}) {
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", std::to_string(frames), VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=" + std::to_string(frames) + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(journal(r.err), served_run_journal(frames)) << r.err;
+    EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+  }
 }
 
 TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
@@ -615,12 +720,25 @@ TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   keys(p, {"keyup", "F7"});
   Outcome r = finish(p, true);
   const std::vector<std::string> names = journal(r.err);
-  EXPECT_EQ(count_of(names, "runner_save_state_file:native_save_3.bin"), 1u) << r.err;
+  const std::string saved = "[SAVE] saved " + file("native_save_3.bin") + "\n";
+  EXPECT_NE(r.err.find(saved), std::string::npos) << r.err;
+  EXPECT_TRUE(exists(file("native_save_3.bin")));
   size_t saves = 0;
-  for (const std::string& n : names) saves += n.rfind("runner_save_state_file", 0) == 0;
-  EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing";
+  for (size_t at = r.err.find("[SAVE]"); at != std::string::npos; at = r.err.find("[SAVE]", at + 1)) ++saves;
+  EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing: " << r.err;
   EXPECT_EQ(count_of(names, "genesis_load_hold_begin"), 1u) << "F3 alone starts a hold-to-load";
   EXPECT_EQ(count_of(names, "genesis_local_states_open_menu"), 2u) << r.err;
+}
+
+// The Right arrow typed on the X display reaches the cartridge's pad: its
+// sprite moves right.
+TEST_F(TestcartWindow, RightKeyMovesTheSprite) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys(p, {"keydown", "Right"}, 1000);
+  keys(p, {"keyup", "Right"});
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GT(sprite_x(r.err), 152) << r.err;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ vask_gtest(interp_vectors_test
 vask_link_runtime(interp_vectors_test vask_interp_flat vask_cpu vask_host vask_state vask_platform vask_machine)
 target_link_libraries(interp_vectors_test PRIVATE ZLIB::ZLIB)
 
-# interp_test lists hook sites of its own (game_instruction_hook_site).
+# interp_test defines a dispatch unit of its own (hook sites, no rows).
 vask_gtest(interp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   LABELS cpu)

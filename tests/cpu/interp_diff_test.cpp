@@ -15,8 +15,7 @@
 // on the USP, the interpreter on the same A7; A7 and USP are left out).
 // Accepted by a named rule: "BCD non-decimal" (result and X N Z C undefined
 // for a digit above 9), "division overflow N Z" (undefined on the 68000; the
-// interpreter sets N and clears Z), "UNLK A7 as written" (the interpreter's
-// A7 := long at A7, then A7 += 4).
+// interpreter sets N and clears Z).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -187,8 +186,6 @@ TEST(InterpDiff, InterpreterMatchesStepCode) {
         } else if (division && (cpu.sr & 0x02) && g_cpu.d[in.reg & 7] == cpu.d[in.reg & 7] &&
                    ((g_cpu.sr ^ cpu.sr) & ~0x0Cu) == 0) {
           rule = "division overflow N Z";
-        } else if (in.op == M68K_OP_UNLK && in.reg == 7 && g_cpu.a[7] == cpu.a[7] + 4) {
-          rule = "UNLK A7 as written";
         }
       }
 

@@ -39,6 +39,7 @@ void store(uint32_t a, uint8_t v) {
 
 Tracking track;
 int (*instruction_hook)(uint32_t pc);
+int (*dispatch_miss)(uint32_t pc);
 
 uint8_t& at(uint32_t a) {
   a &= 0xFFFFFFu;
@@ -110,10 +111,13 @@ uint32_t machine_z80_pc(void) { return 0; }
 void gvdp_hd_reset(void) {}
 
 static int t_instruction_hook(uint32_t pc) { return flat::instruction_hook ? flat::instruction_hook(pc) : 0; }
+static int t_dispatch_miss(uint32_t pc) { return flat::dispatch_miss ? flat::dispatch_miss(pc) : 0; }
 
 static GameSpec make_spec(void) {
   GameSpec s = test_game_spec("InterpTest", nullptr);
   s.instruction_hook = t_instruction_hook;
+  s.dispatch_miss = t_dispatch_miss;
+  s.rom_size = flat::kRomSize;
   return s;
 }
 const GameSpec g_game_spec = make_spec();

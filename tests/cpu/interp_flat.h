@@ -1,6 +1,7 @@
-// Test harness of the interpreter's test programs: the 68000 memory map
-// replaced by a flat 24-bit test memory behind the guest accessors, the
-// machine services the glue calls, and a test game descriptor.
+// Test harness of the interpreter's and the dispatch runtime's test programs:
+// the 68000 memory map replaced by a flat 24-bit test memory behind the guest
+// accessors, the machine services the glue calls, and a test game descriptor
+// (ROM size kRomSize, hooks forwarding to the pointers below).
 //
 // The flat memory is g_rom below $400000 (so the interpreter's instruction
 // reader sees what data accesses see), g_ram from $FF0000 and an array of its
@@ -37,7 +38,12 @@ void undo(void);
 // Unlists and zeroes every written byte; clears the written list.
 void forget_written(void);
 
-// The descriptor's instruction hook forwards here (null: no hook).
+// The descriptor's ROM size: the dispatch-miss limit.
+constexpr uint32_t kRomSize = 0x4000;
+
+// The descriptor's instruction and dispatch-miss hooks forward here (null:
+// the hook answers 0).
 extern int (*instruction_hook)(uint32_t pc);
+extern int (*dispatch_miss)(uint32_t pc);
 
 }  // namespace flat

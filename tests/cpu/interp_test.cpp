@@ -15,9 +15,13 @@
 #include "runtime/cpu/m68k_interp_internal.h"
 #include "tests/cpu/interp_flat.h"
 
-// Hook sites of this test program (a game's generated dispatch unit lists them).
+// This program's dispatch unit: no rows, hook sites of its own.
 static std::set<uint32_t> s_hook_sites;
 int game_instruction_hook_site(uint32_t pc) { return s_hook_sites.count(pc) ? 1 : 0; }
+static void no_function(void) {}
+const DispatchEntry s_dispatch_table[1] = {{0, no_function}};
+uint32_t game_dispatch_table_size(void) { return 0; }
+uint32_t game_dispatch_table_addr(uint32_t) { return 0; }
 
 namespace {
 
@@ -206,6 +210,8 @@ const std::vector<Case>& cases() {
        0, 16},
       {"UNLK A6 restores A6 and A7", {0x4E5E}, {{A6, DATA}}, {{DATA, 0x00}, {DATA + 1, 0x12}, {DATA + 2, 0x34}, {DATA + 3, 0x56}},
        0, {{A6, 0x00123456}, {A7, DATA + 4}}, {}, 0, 12},
+      {"UNLK A7 leaves A7 at the long it loaded", {0x4E5F}, {{A7, DATA}},
+       {{DATA, 0x00}, {DATA + 1, 0xFF}, {DATA + 2, 0x80}, {DATA + 3, 0x00}}, 0, {{A7, 0x00FF8000}}, {}, 0, 12},
       {"DBF decrements the low word and branches", {0x51C8, 0xFFFE}, {{D0, 0x00010004}}, {}, 0, {{D0, 0x00010003}},
        {}, CODE, 12},
       {"DBF falls through once the low word becomes $FFFF", {0x51C8, 0xFFFE}, {{D0, 0x00020000}}, {}, 0,

@@ -35,9 +35,6 @@
 //   a 32-bit displacement word pair (a later family's form); on the 68000 it is
 //   -1. An untaken branch then continues 4 bytes further on (a taken one is an
 //   address error on the 68000).
-// - "UNLK A7 as written": the interpreter does A7 := An, An := long at A7,
-//   A7 += 4 in that order, so UNLK A7 leaves the loaded long plus 4; the 68000
-//   leaves the loaded long.
 // Cycles are the interpreter's estimate: counted where they equal the
 // vectors', never failed.
 #include <gtest/gtest.h>
@@ -285,7 +282,6 @@ TEST_P(InterpVectors, MatchesFinalStateOrReasoned) {
       const bool overflow = (insn.op == M68K_OP_DIVU || insn.op == M68K_OP_DIVS) && (out.sr & 0x02);
       const bool long_branch = (insn.op == M68K_OP_BCC || insn.op == M68K_OP_BRA || insn.op == M68K_OP_BSR) &&
                                (insn.words[0] & 0xFF) == 0xFF;
-      const bool unlk_a7 = insn.op == M68K_OP_UNLK && insn.reg == 7;
       for (const Diff& d : diffs) {
         const uint32_t x = d.got ^ d.want;
         if (bcd && d.what == "sr" && x == 0x02) {
@@ -303,10 +299,6 @@ TEST_P(InterpVectors, MatchesFinalStateOrReasoned) {
         }
         if (long_branch && d.what == "pc" && d.got == ((d.want + 4) & 0xFFFFFF)) {
           rule = "displacement $FF read as a long";
-          continue;
-        }
-        if (unlk_a7 && d.what == "sp" && d.got == d.want + 4) {
-          rule = "UNLK A7 as written";
           continue;
         }
         left.push_back(d);

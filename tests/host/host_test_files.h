@@ -15,12 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
+// A fresh folder under the system's temporary folder (or under base when it
+// is a folder), removed with its contents at the end of the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vask-host-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+  explicit TempDir(const std::string& base) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::is_directory(base, ec) ? std::filesystem::path(base)
+                                                                          : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "vask-host-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempDir() {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/kd2/kd2_test_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Kd2Identity : public ::testing::Test {
   void SetUp() override {
     dir = std::string(VASK_KD2_TEST_DIR) + "/identity";
     std::filesystem::create_directories(dir);
-    image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x280000u);
   }
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
@@ -58,18 +58,18 @@ TEST_F(Kd2Identity, AChangedByteIsRefused) {
   changed[0x200000] ^= 0x01;
   ChildResult r = run(VASK_KD2_SYNTH_RUN, write("changed.bin", changed));
   EXPECT_EQ(r.exit_code, 1) << r.output;
-  const std::string line = "ROM identity mismatch for Vaskorin 2 Special: CRC32=" + hex8(kd2_zlib_crc(changed)) +
-                           ", expected=" + hex8(kd2_zlib_crc(image)) + kRefusal;
+  const std::string line = "ROM identity mismatch for Vaskorin 2 Special: CRC32=" + hex8(zlib_crc32(changed)) +
+                           ", expected=" + hex8(zlib_crc32(image)) + kRefusal;
   EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(" hash "), std::string::npos) << "no frame runs: " << r.output;
 }
 
 TEST_F(Kd2Identity, TheEnglishVariantIsVerifiedAndRuns) {
-  const std::vector<uint8_t> english = kd2_read_image(VASK_KD2_SYNTH_ENGLISH);
+  const std::vector<uint8_t> english = read_image_file(VASK_KD2_SYNTH_ENGLISH);
   ChildResult r = run(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_ENGLISH);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   const std::string line =
-      "ROM verified: English gameplay prompts (partial) (CRC32=" + hex8(kd2_zlib_crc(english)) + ")\n";
+      "ROM verified: English gameplay prompts (partial) (CRC32=" + hex8(zlib_crc32(english)) + ")\n";
   EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[Vaskorin2AOT] frame 3 hash "), std::string::npos) << r.output;
 }

@@ -9,7 +9,7 @@
 
 #include "runtime/generated/step_modules.h"
 #include "tests/cpu/step_test_bus.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -25,13 +25,15 @@ enum : uint32_t {
   LINE_COUNT = 0xFF0004,
   OVERLAY_RESULT = 0xFF0010,
   RTS_CALLS = 0xFF0012,
+  TRAP_COUNT = 0xFF0018,
   RESULT = 0xFF0020,
+  VECTOR_TRAP0 = 0x000080,
   INSTRUCTION_GUARD = 100000,
 };
 
 TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
-  const std::vector<uint8_t> overlay = kd2_read_image(VASK_KD2_SYNTH_OVERLAY);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> overlay = read_image_file(VASK_KD2_SYNTH_OVERLAY);
   ASSERT_EQ(image.size(), 0x280000u);
   ASSERT_EQ(overlay.size(), 0xD46u);
   EXPECT_EQ(memcmp(&image[0x100], "SEGA", 4), 0);
@@ -43,7 +45,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
   EXPECT_EQ(m68k_step_module_valid(&rom), 1);
   EXPECT_EQ(rom.code_base, 0u);
   EXPECT_EQ(rom.code_size, 0x280000u);
-  EXPECT_EQ(rom.rom_crc, kd2_zlib_crc(image));
+  EXPECT_EQ(rom.rom_crc, zlib_crc32(image));
   EXPECT_EQ(rom.row_count, 1u + (0x062000u - 0x200u) / 2);
   EXPECT_EQ(rom.rows[0].pc, 0u);
   EXPECT_EQ(rom.rows[1].pc, 0x200u);
@@ -53,7 +55,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
   EXPECT_EQ(m68k_step_module_valid(&ram), 1);
   EXPECT_EQ(ram.code_base, OVERLAY);
   EXPECT_EQ(ram.code_size, 0xD46u);
-  EXPECT_EQ(ram.rom_crc, kd2_zlib_crc(overlay));
+  EXPECT_EQ(ram.rom_crc, zlib_crc32(overlay));
   EXPECT_EQ(ram.row_count, 0xD46u / 2);
 }
 
@@ -62,7 +64,7 @@ TEST(Kd2Image, ModulesFollowTheGameModulesRules) {
 class Kd2Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
+    const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x280000u);
     memcpy(mem.mem, image.data(), image.size());
     m68k_step_init(&cpu, &table, &mem);
@@ -161,13 +163,19 @@ TEST_P(Kd2Verdict, AtFrame60) {
   EXPECT_EQ(mem.peek16(RESULT), c.verdict);
   EXPECT_TRUE(visited.count(VINT));
   EXPECT_EQ(visited.count(HINT), c.lines_per_frame > 0 ? 1u : 0u);
-  // Once a frame the pad routine, entered with A0 = pad 1's data port, D0 = D2 = 0.
-  ASSERT_EQ(pad_read_entries.size(), 60u);
-  for (const PadEntry& e : pad_read_entries) {
-    EXPECT_EQ(e.a0, 0xA10003u);
-    EXPECT_EQ(e.d0, 0u);
-    EXPECT_EQ(e.d2, 0u);
+  // Once a frame the pad routine for pad 1 (A0 = its data port, D0 = D2 = 0),
+  // then for pad 2 as the game's ordinary read (D0 = 1, D2 = 6).
+  ASSERT_EQ(pad_read_entries.size(), 120u);
+  for (size_t i = 0; i < pad_read_entries.size(); ++i) {
+    const PadEntry& e = pad_read_entries[i];
+    const bool pad2 = i % 2 == 1;
+    EXPECT_EQ(e.a0, pad2 ? 0xA10005u : 0xA10003u) << i;
+    EXPECT_EQ(e.d0, pad2 ? 1u : 0u) << i;
+    EXPECT_EQ(e.d2, pad2 ? 6u : 0u) << i;
   }
+  // The TRAP inside every vertical interrupt, and the work-RAM routine every frame.
+  EXPECT_EQ(mem.peek32(TRAP_COUNT), 60u);
+  EXPECT_TRUE(visited.count(mem.peek32(VECTOR_TRAP0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Kd2Verdict,

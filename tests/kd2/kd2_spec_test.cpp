@@ -6,11 +6,13 @@
 #include <string>
 
 #include "games/kd2/kd2.h"
+#include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
+#include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
-#include "tests/kd2/kd2_test_util.h"
+#include "tests/support/image_file.h"
 
 namespace {
 
@@ -31,20 +33,20 @@ const Slot kSlots[] = {
     {19, "game_runtime_get", false},   {20, "game_runtime_set", false},  {21, "game_ui_action", false},
     {22, "title_active", false},       {23, "game_ui_open", false},      {24, "game_ui_active", false},
     {25, "game_ui_input", false},      {26, "game_ui_render", false},    {27, "diagnostic_session", false},
-    {28, "controller_prepare", false}, {29, "controller_mask", false},   {30, "controller_removed", false},
+    {28, "controller_prepare", true},  {29, "controller_mask", true},    {30, "controller_removed", true},
     {31, "exe_id", true},              {32, "boxart", false},            {33, "rom_crc32/size", true},
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},    {36, "floor_default", false},
     {37, "pacing_default", true},      {38, "master_clock/cycles", true}, {39, "reserved", false},
     {40, "sram_start/end", false},     {41, "sram_name", false},         {42, "sram_loaded", false},
-    {43, "sram_flushed", false},       {44, "replay_metadata", false},   {45, "entry", false},
-    {46, "vint", false},               {47, "hint", false},              {48, "restart_pc", false},
+    {43, "sram_flushed", false},       {44, "replay_metadata", false},   {45, "entry", true},
+    {46, "vint", true},                {47, "hint", true},               {48, "restart_pc", false},
     {49, "restart_hook", false},       {50, "resume", false},            {51, "resume_dispatcher_pc", false},
     {52, "vblank_wait", false},        {53, "reserved", false},          {54, "after_restore", false},
     {55, "frame_begin", false},        {56, "frame_end", false},         {57, "reserved", false},
     {58, "reserved", false},           {59, "reserved", false},          {60, "dispatch_miss", false},
     {61, "instruction_hook", false},   {62, "chunk_runner", false},      {63, "cmd_frame_record", false},
     {64, "reserved", false},           {65, "commands", false},          {66, "command_count", false},
-    {67, "rb_save", false},            {68, "rb_load", false},           {69, "reserved", false},
+    {67, "rb_save", true},             {68, "rb_load", true},           {69, "reserved", false},
     {70, "reserved", false},           {71, "game_input_filter", false}, {72, "menu_tick", false},
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
@@ -76,22 +78,39 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.cycles_per_frame, 896040u);
   EXPECT_EQ(s.sram_start, 0u);
   EXPECT_EQ(s.sram_end, 0u);
+  EXPECT_EQ(s.entry, kd2::entry);
+  EXPECT_EQ(s.vint, kd2::vint);
+  EXPECT_EQ(s.hint, kd2::hint);
+  EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
+  EXPECT_EQ(s.controller_mask, vask_controller_mask);
+  EXPECT_EQ(s.controller_removed, vask_controller_removed);
+}
+
+// Variant 0 is the translated image, variant 1 the alias row's; no spans.
+TEST(Kd2Spec, LanguageRecord) {
+  const LanguageImage& l = kd2_language_image;
+  EXPECT_EQ(l.image_size, 0x280000u);
+  EXPECT_EQ(l.variant_count, 2u);
+  EXPECT_EQ(l.variant_crc32[0], g_game_spec.rom_crc32);
+  EXPECT_EQ(l.variant_crc32[1], g_game_spec.rom_aliases[0].crc32);
+  EXPECT_EQ(l.spans, nullptr);
+  EXPECT_EQ(l.span_count, 0u);
 }
 
 // The step code is valid for the translated image only: its CRC-32, all
 // $280000 bytes, as the generator recorded it.
 TEST(Kd2Spec, IdentityIsTheTranslatedImageAndTheEnglishVariant) {
-  const std::vector<uint8_t> image = kd2_read_image(VASK_KD2_SYNTH_IMAGE);
-  const std::vector<uint8_t> english = kd2_read_image(VASK_KD2_SYNTH_ENGLISH);
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
+  const std::vector<uint8_t> english = read_image_file(VASK_KD2_SYNTH_ENGLISH);
   ASSERT_EQ(image.size(), 0x280000u);
   ASSERT_EQ(english.size(), 0x280000u);
-  EXPECT_EQ(g_game_spec.rom_crc32, kd2_zlib_crc(image));
+  EXPECT_EQ(g_game_spec.rom_crc32, zlib_crc32(image));
   EXPECT_EQ(g_game_spec.rom_crc32, kd2step_module.rom_crc);
   ASSERT_NE(g_game_spec.rom_aliases, nullptr);
   EXPECT_EQ(g_game_spec.rom_alias_count, 1u);
   const GameRomAlias& alias = g_game_spec.rom_aliases[0];
   EXPECT_STREQ(alias.label, "English gameplay prompts (partial)");
-  EXPECT_EQ(alias.crc32, kd2_zlib_crc(english));
+  EXPECT_EQ(alias.crc32, zlib_crc32(english));
   EXPECT_NE(alias.crc32, g_game_spec.rom_crc32);
   EXPECT_EQ(alias.zero, 0u);
   EXPECT_EQ(kd2_translated_code_present(), 1);

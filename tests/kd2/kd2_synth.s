@@ -10,8 +10,12 @@
 |            copied to $FFE294 and called, the RTS written at $FF0070 and
 |            called; then horizontal and vertical interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame reads pad 1
-|            through the routine at $0004E0 (A0 = $A10003, D0 = D2 = 0)
-|   $00044A  level-6 handler: frame counter, backdrop band 0
+|            through the routine at $0004E0 (A0 = $A10003, D0 = D2 = 0), then
+|            pad 2 as the game's ordinary read (A0 = $A10005, D0 = 1, D2 = 6),
+|            and calls the work-RAM routine again
+|   $00044A  level-6 handler: frame counter, a TRAP #0 taken inside it (its
+|            handler counts traps), backdrop band 0, a PSG write (channel 0
+|            silent: a timestamped chip write each frame)
 |   $00068C  level-4 handler (every 8 lines): line counter, next backdrop band
 |   $0004E0  pad read: A0 = data port -> D0.b = SACBRLDU, 1 = pressed
 |   $000FDE  unpack: (A6) = target, 4(A6) = source: a word n, then n bytes
@@ -21,12 +25,15 @@
 | Verdict: word at RESULT ($FF0020): $0000 until frame VERDICT_FRAME, then
 | $600D when every check passed, else the first failure:
 |   $BA01  work-RAM routine result      $BA03  fewer than 16 lines a frame
-|   $BA02  unpacked palette differs     $BAEE  an unexpected exception
+|   $BA02  unpacked palette differs     $BA04  traps differ from frames
+|   $BAEE  an unexpected exception
 
         .equ    VDP_DATA, 0xC00000
         .equ    VDP_CTRL, 0xC00004
+        .equ    PSG_PORT, 0xC00011
         .equ    VERSION_PORT, 0xA10001
         .equ    PAD1_DATA, 0xA10003
+        .equ    PAD2_DATA, 0xA10005
         .equ    PAD1_CTRL, 0xA10009
 
 | Work-RAM variables ($FF0000-$FF00FF are cleared at start)
@@ -39,7 +46,8 @@
         .equ    VERSION, 0xFF000F       | byte, as read from $A10001
         .equ    OVERLAY_RESULT, 0xFF0010 | word, the work-RAM routine's answer
         .equ    RTS_CALLS, 0xFF0012     | word, returns from the RTS at $FF0070
-        .equ    FAIL_CODE, 0xFF0014     | word, first start-up failure
+        .equ    FAIL_CODE, 0xFF0014     | word, first failure
+        .equ    TRAP_COUNT, 0xFF0018    | long, +1 per TRAP #0
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    PALETTE_RAM, 0xFF0040   | 32 bytes, unpacked palette
         .equ    RAM_RTS, 0xFF0070       | the RTS kept in work RAM
@@ -54,7 +62,7 @@
         .equ    VERDICT_FRAME, 60
         .equ    PASS, 0x600D
 
-        .globl  start, vint, hint, pad_read, unpack, overlay_sum
+        .globl  start, vint, hint, pad_read, unpack, overlay_sum, trap0
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -66,8 +74,10 @@
         .long   hint                    | 28: level 4 autovector (horizontal)
         .long   exception               | 29: level 5
         .long   vint                    | 30: level 6 autovector (vertical)
-        .rept   33
-        .long   exception               | 31-63
+        .long   exception               | 31: level 7
+        .long   trap0                   | 32: TRAP #0
+        .rept   31
+        .long   exception               | 33-63
         .endr
 
         .org    0x100
@@ -100,8 +110,14 @@ exception:
         .org    0x44A
 vint:
         addq.l  #1,FRAME_COUNT
+        trap    #0                      | a nested exception: its RTE is not this one
         clr.w   BAND
         move.w  #0x8700,VDP_CTRL        | backdrop band 0 for the top line
+        move.b  #0x9F,PSG_PORT          | channel 0 volume off
+        rte
+
+trap0:
+        addq.l  #1,TRAP_COUNT
         rte
 
 | ---- Pad read: A0 = data port of the pad ---------------------------------------
@@ -208,11 +224,26 @@ main_loop:
         lea     PAD1_DATA,a0
         jsr     pad_read
         move.b  d0,PAD_STATE
-        tst.w   RESULT
+        moveq   #1,d0
+        moveq   #6,d2
+        lea     PAD2_DATA,a0
+        jsr     pad_read
+        move.w  #OVERLAY_N,d0
+        jsr     OVERLAY_RUN
+        cmpi.w  #OVERLAY_EXPECTED,d1
+        beq.s   8f
+        tst.w   FAIL_CODE
+        bne.s   8f
+        move.w  #0xBA01,FAIL_CODE
+8:      tst.w   RESULT
         bne.s   main_loop
         cmpi.l  #VERDICT_FRAME,LAST_FRAME
         bcs.s   main_loop
         move.w  FAIL_CODE,d0
+        bne.s   9f
+        move.w  #0xBA04,d0
+        move.l  TRAP_COUNT,d1
+        cmp.l   FRAME_COUNT,d1
         bne.s   9f
         move.l  LAST_FRAME,d1
         lsl.l   #4,d1                   | at least 16 lines a frame
@@ -221,7 +252,7 @@ main_loop:
         bls.s   9f
         move.w  #0xBA03,d0
 9:      move.w  d0,RESULT
-        bra.s   main_loop
+        bra.w   main_loop
 
 | ---- Unpack: (A6) = target, 4(A6) = source: a word n, then n bytes ------------
         .org    0xFDE
@@ -268,12 +299,9 @@ palette_block:
         .section .overlay,"ax"
 overlay_sum:
         moveq   #0,d1
-1:      bsr.s   overlay_add
+1:      add.w   d0,d1
         subq.w  #1,d0
         bne.s   1b
-        rts
-overlay_add:
-        add.w   d0,d1
         rts
 
 | ---- Prompt text -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // What the renderer reports to the HD raster recorder: row geometry, the
 // plane-wrap marker, one span per drawn tile and sprite column, operator
 // pixels, and ineligibility when a host hook changes a row. A recording fake
-// stands in for the recorder (its definitions replace the stand-ins).
+// stands in for the recorder (its definitions keep the real one out of the
+// link).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,6 +59,7 @@ void gvdp_hd_ineligible(void) {
   ++s_rec.ineligible;
   g_gvdp_hd_capture_active = 0;
 }
+void gvdp_hd_reset(void) {}
 
 namespace {
 

@@ -76,4 +76,44 @@ TEST_F(PlatformFiles, ExistsMeansARegularFile) {
   EXPECT_EQ(platform_file_exists(nullptr), 0);
 }
 
+TEST_F(PlatformFiles, MissingOnlyWhenNothingIsThere) {
+  put("file", "");
+  fs::create_directory(path("folder"));
+  EXPECT_EQ(platform_path_missing(path("file").c_str()), 0);
+  EXPECT_EQ(platform_path_missing(path("folder").c_str()), 0);
+  EXPECT_EQ(platform_path_missing(path("missing").c_str()), 1);
+  EXPECT_EQ(platform_path_missing(path("missing/inner").c_str()), 1);
+  EXPECT_EQ(platform_path_missing(path("file/inner").c_str()), 1);  // a file where a folder should be
+  EXPECT_EQ(platform_path_missing(""), 0);
+  EXPECT_EQ(platform_path_missing(nullptr), 0);
+}
+
+// What goes in comes back out, up to the end of the stream; binary bytes
+// (zeros, 0xFF) pass unchanged.
+TEST(PlatformMemoryStreams, WrittenBytesReadBack) {
+  char* bytes = nullptr;
+  size_t length = 1;
+  FILE* out = platform_memory_stream_open(&bytes, &length);
+  ASSERT_NE(out, nullptr);
+  const std::string text("GF\0\xFF tail", 9);
+  ASSERT_EQ(fwrite(text.data(), 1, text.size(), out), text.size());
+  EXPECT_EQ(ftell(out), long(text.size()));
+  ASSERT_EQ(fclose(out), 0);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(bytes, length), text);
+
+  FILE* in = platform_memory_reader_open(bytes, length);
+  ASSERT_NE(in, nullptr);
+  char back[16] = {};
+  EXPECT_EQ(fread(back, 1, sizeof back, in), text.size());
+  EXPECT_EQ(std::string(back, text.size()), text);
+  EXPECT_EQ(fgetc(in), EOF);
+  fclose(in);
+  free(bytes);
+
+  EXPECT_EQ(platform_memory_reader_open(text.data(), 0), nullptr);
+  EXPECT_EQ(platform_memory_reader_open(nullptr, 4), nullptr);
+  EXPECT_EQ(platform_memory_stream_open(nullptr, &length), nullptr);
+}
+
 }  // namespace

@@ -100,10 +100,12 @@ inline void settle(Operator& o, uint32_t am) {
 namespace image {
 constexpr uint8_t kMagic[4] = {'V', 'K', 'F', 'M'};
 constexpr uint16_t kVersion = 1;
-constexpr size_t kVersionAt = 4;    // u16
-constexpr size_t kFlagsAt = 6;      // u16, 0
-constexpr size_t kLengthAt = 8;     // u32, the image's length
-constexpr size_t kRegsAt = 12;      // 2 x 256 register bytes, part I then II
+// The register bytes come straight after the magic, so the image's first
+// bytes past it are chip state, as the rollback self-test's flip expects.
+constexpr size_t kRegsAt = 4;       // 2 x 256 register bytes, part I then II
+constexpr size_t kVersionAt = 516;  // u16
+constexpr size_t kFlagsAt = 518;    // u16, 0
+constexpr size_t kLengthAt = 520;   // u32, the image's length
 constexpr size_t kLatchesAt = 524;  // address I, address II, F-number latch, channel-3 latch
 constexpr size_t kCountersAt = 528; // u16 EG counter, u8 EG sub-tick, u8 LFO position, u8 LFO divider, 3 zero
 constexpr size_t kChannelsAt = 536; // 6 x channel
@@ -114,8 +116,8 @@ constexpr size_t kOperatorsAt = 596;  // 24 x operator, channel-major, operators
 constexpr size_t kOperatorSize = 12;  // u32 phase, u16 att, u8 EG phase, u8 key, u8 SSG inversion, 3 zero
 constexpr size_t kSize = 884;
 
-static_assert(kRegsAt == kLengthAt + 4);
-static_assert(kLatchesAt == kRegsAt + 512);
+static_assert(kVersionAt == kRegsAt + 512 && kFlagsAt == kVersionAt + 2 && kLengthAt == kFlagsAt + 2);
+static_assert(kLatchesAt == kLengthAt + 4);
 static_assert(kCountersAt == kLatchesAt + 4);
 static_assert(kChannelsAt == kCountersAt + 8);
 static_assert(kCh3At == kChannelsAt + kChannels * kChannelSize);

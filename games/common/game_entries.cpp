@@ -1,0 +1,61 @@
+// The descriptor entries and tables shared by both games.
+#include "games/common/game_entries.h"
+
+#include "launcher/core/ferrox_runtime_ui.h"
+
+namespace vask {
+namespace {
+
+constexpr FerroxRuntimeUiItem action(const char* key, const char* section, const char* label,
+                                     const char* description) {
+  return {key, section, label, description, FERROX_RUNTIME_UI_ACTION, 0, 0, 0, nullptr, 0, nullptr};
+}
+constexpr FerroxRuntimeUiItem toggle(const char* key, const char* section, const char* label,
+                                     const char* description) {
+  return {key, section, label, description, FERROX_RUNTIME_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr};
+}
+constexpr FerroxRuntimeUiItem layout_choice(const char* key, const char* label, const char* description) {
+  return {key,
+          "Controls",
+          label,
+          description,
+          FERROX_RUNTIME_UI_CHOICE,
+          0,
+          int32_t(CONTROLLER_CHOICE_COUNT) - 1,
+          1,
+          controller_choices,
+          CONTROLLER_CHOICE_COUNT,
+          nullptr};
+}
+
+}  // namespace
+
+const char* snapshot_reason(void) {
+  return "Mid-battle save states and rewind are unavailable. Save Game stores native progress codes.";
+}
+
+const char* const controller_choices[CONTROLLER_CHOICE_COUNT] = {
+    "Automatic", "Custom SDL bindings", "M30 Bluetooth / DirectInput", "M30 Mini 2.4GHz receiver", "M30 XInput",
+};
+
+const FerroxRuntimeUiItem language_items[LANGUAGE_ITEM_COUNT] = {
+    action("host.settings", "Settings", "Full Settings", "Open the launcher settings in this game window."),
+    toggle("vask.english", "Language", "English translation (restart)",
+           "Partial translation. Changes apply after restarting the application; the running game keeps its "
+           "current language."),
+    layout_choice("controls.p1_profile", "Player 1 layout",
+                  "Automatic detects known M30 devices. Select an M30 preset for shared/generic IDs; Custom uses "
+                  "your SDL bindings."),
+    layout_choice("controls.p2_profile", "Player 2 layout",
+                  "Saved per connected device; does not overwrite another controller's bindings."),
+    action("vask.save", "Game", "Save Game", "Save the progress code shown by the original game."),
+    action("vask.extras", "Extras", "Extras", "Level Selection and Game Guide."),
+    action("vask.achievements", "Achievements", "Achievement list",
+           "Local progress, badges and stage goals. Opens a paused list."),
+    action("vask.return_to_title", "System", "Return to Title",
+           "End the current game and go back to its title screen."),
+    action("vask.quit_game", "System", "Quit Game", "Close this game."),
+    action("system.quit", "System", "Quit to Desktop", "Close the game and the launcher."),
+};
+
+}  // namespace vask

@@ -1,0 +1,7 @@
+// Game 1's adapter: what the game-1 program's main calls. The descriptor
+// itself is g_game_spec (runtime/host/game_spec.h).
+#pragma once
+
+// 1 when the program was linked with translated game code (a game-1 image was
+// configured), 0 with the empty stand-in modules. The program's first act.
+int kd1_translated_code_present(void);

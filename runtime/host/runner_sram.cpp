@@ -1,0 +1,305 @@
+// Cartridge SRAM persistence.
+//
+// Sections: file-scope state; the file name; start-up read; the writer and
+// its completions; the per-frame check; synchronous flush, cold reset and
+// shutdown.
+#include "runtime/host/runner_sram.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "runtime/host/app_config.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/host_atomic_file.h"
+#include "runtime/host/host_services.h"
+#include "runtime/host/persist_writer.h"
+#include "runtime/host/runner_sram_internal.h"
+#include "runtime/machine/machine.h"
+#include "runtime/state/state_stub.h"
+
+namespace {
+
+// ---- File-scope state ------------------------------------------------------
+
+int32_t s_sram_active;
+char s_sram_path[RUNNER_SRAM_PATH_MAX + 1];
+uint64_t s_sram_hash;
+int32_t s_sram_dirty;
+uint32_t s_sram_dirty_at;
+GenesisPersist* s_sram_writer;
+int32_t s_sram_io_pending;
+int32_t s_sram_loaded_at_boot;
+uint8_t* s_sram_boot_image;
+int32_t s_sram_boot_taken;   // the start-up copy was made (or refused) once
+int32_t s_sram_keep_ignored; // a wrong-sized file waits to be moved aside
+const char* s_replay_path;
+
+uint8_t* sram_bytes(void) { return gbus_sram_buffer(&g_machine.bus_io); }
+size_t sram_size(void) { return gbus_sram_size(&g_machine.bus_io); }
+
+void drop_writer(void) {
+  genesis_persist_destroy(s_sram_writer);
+  s_sram_writer = nullptr;
+}
+
+// A failed background write: the old file stays, SRAM is written again by the
+// next synchronous flush.
+void writer_failed(void) {
+  drop_writer();
+  s_sram_io_pending = 0;
+  s_sram_dirty = 1;
+  fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n", s_sram_path);
+}
+
+void make_writer(void) {
+  drop_writer();
+  s_sram_writer = genesis_persist_create(s_sram_path, sram_bytes(), sram_size(), genesis_atomic_file_store);
+  genesis_persist_on_completed(s_sram_writer, runner_sram_completed, nullptr);
+}
+
+void tell_flushed(const uint8_t* bytes, size_t length) {
+  if (g_game_spec.sram_flushed) g_game_spec.sram_flushed(s_sram_path, bytes, uint32_t(length));
+  genesis_replay_sram_flushed();
+  fprintf(stderr, "[SRAM] flushed %zu bytes to %s\n", length, s_sram_path);
+}
+
+// The wrong-sized file start-up ignored goes aside as "<path>.bak" before the
+// first write replaces it. 1 when the path may be written.
+int keep_ignored_file(void) {
+  if (!s_sram_keep_ignored) return 1;
+  if (!platform_file_exists(s_sram_path)) {
+    s_sram_keep_ignored = 0;
+    return 1;
+  }
+  char backup[RUNNER_SRAM_PATH_MAX + 8];
+  snprintf(backup, sizeof backup, "%s.bak", s_sram_path);
+  if (!platform_file_replace(s_sram_path, backup)) {
+    fprintf(stderr, "[SRAM] cannot keep the ignored %s as %s (%s); not written\n", s_sram_path, backup,
+            strerror(errno));
+    return 0;
+  }
+  s_sram_keep_ignored = 0;
+  fprintf(stderr, "[SRAM] kept the ignored file as %s\n", backup);
+  return 1;
+}
+
+}  // namespace
+
+// ---- The file name -----------------------------------------------------------
+
+int runner_sram_file_name(const char* rom_path, const char* game_name, char* out, size_t cap) {
+  if (game_name && game_name[0]) {
+    const size_t n = strlen(game_name);
+    if (n > RUNNER_SRAM_NAME_MAX || strpbrk(game_name, "/\\:") || strcmp(game_name, ".") == 0 ||
+        strcmp(game_name, "..") == 0)
+      return 0;
+    snprintf(out, cap, "%s", game_name);
+    return 1;
+  }
+  const char* base = rom_path ? rom_path : "";
+  for (const char* p = base; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  char name[RUNNER_SRAM_NAME_MAX + 1];
+  snprintf(name, sizeof name, "%s", base);
+  if (char* dot = strrchr(name, '.')) *dot = 0;
+  snprintf(out, cap, "%s.srm", name);
+  return 1;
+}
+
+const char* runner_sram_path(void) { return s_sram_path; }
+int runner_sram_io_pending(void) { return s_sram_io_pending; }
+int runner_sram_writer_exists(void) { return s_sram_writer != nullptr; }
+int runner_sram_dirty(void) { return s_sram_dirty; }
+
+void runner_sram_set_replay(const char* replay_path) { s_replay_path = replay_path; }
+
+uint64_t sram_content_hash(void) {
+  const uint8_t* p = sram_bytes();
+  const size_t n = sram_size();
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+// ---- Start-up read ---------------------------------------------------------------
+
+int runner_sram_init_and_load(const char* rom_path) {
+  drop_writer();  // a write still in flight finishes first
+  s_sram_io_pending = 0;
+  s_sram_keep_ignored = 0;
+  s_sram_active = 1;
+  char name[RUNNER_SRAM_NAME_MAX + 8];
+  const char* game_name = g_game_spec.sram_name ? g_game_spec.sram_name() : nullptr;
+  if (!runner_sram_file_name(rom_path, game_name, name, sizeof name)) {
+    fprintf(stderr, "[SRAM] invalid game-selected save filename\n");
+    return 1;
+  }
+  const char* full = exe_relative(name);
+  if (strlen(full) > RUNNER_SRAM_PATH_MAX) {  // exe_relative cuts at 512
+    fprintf(stderr, "[SRAM] save path too long for %s; SRAM is not kept\n", name);
+    s_sram_active = 0;
+    s_sram_path[0] = 0;
+    return 0;
+  }
+  snprintf(s_sram_path, sizeof s_sram_path, "%s", full);
+
+  uint8_t* sram = sram_bytes();
+  const size_t size = sram_size();
+  int32_t loaded = 0;
+  if (FILE* f = fopen(s_sram_path, "rb")) {
+    long length = -1;
+    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+    if (length >= 0 && size_t(length) == size && fseek(f, 0, SEEK_SET) == 0) {
+      const size_t got = fread(sram, 1, size, f);
+      loaded = got == size ? 1 : 0;
+      fprintf(stderr, "[SRAM] loaded %zu/%zu bytes from %s\n", got, size, s_sram_path);
+    } else {
+      fprintf(stderr,
+              "[SRAM] IGNORING %s - file %ld B != cart SRAM %zu B (truncated/oversized/foreign); starting fresh\n",
+              s_sram_path, length, size);
+      s_sram_keep_ignored = 1;
+    }
+    fclose(f);
+  } else {
+    fprintf(stderr, "[SRAM] no save file yet (%s) - starting fresh\n", s_sram_path);
+  }
+
+  if (genesis_replay_playing() && s_replay_path && !s_sram_boot_taken) {
+    s_sram_boot_taken = 1;
+    if (!genesis_replay_boot_sram(s_replay_path, sram, uint32_t(size), &loaded)) {
+      fprintf(stderr, "[feedback-replay] invalid startup SRAM attachment\n");
+      return 2;
+    }
+  } else if (!s_sram_boot_taken) {
+    s_sram_boot_taken = 1;
+    s_sram_boot_image = static_cast<uint8_t*>(malloc(size ? size : 1));
+    if (s_sram_boot_image) {
+      memcpy(s_sram_boot_image, sram, size);
+    } else {
+      fprintf(stderr, "[feedback-replay] cannot preserve startup SRAM; recording disabled\n");
+      g_app_config.diagnostics_enabled = 0;
+    }
+  }
+
+  s_sram_loaded_at_boot = loaded;
+  s_sram_hash = sram_content_hash();
+  s_sram_dirty = 0;
+  make_writer();
+  if (g_game_spec.sram_loaded) g_game_spec.sram_loaded(s_sram_path, sram, uint32_t(size), loaded);
+  return 0;
+}
+
+const uint8_t* runner_sram_boot_image(void) { return s_sram_boot_image; }
+int runner_sram_loaded_at_boot(void) { return s_sram_loaded_at_boot; }
+
+void runner_sram_free_boot_image(void) {
+  free(s_sram_boot_image);
+  s_sram_boot_image = nullptr;
+}
+
+// ---- The writer and its completions ------------------------------------------------
+
+void runner_sram_completed(const char* path, const uint8_t* bytes, uint64_t length, void*) {
+  (void)path;
+  s_sram_io_pending = 0;
+  s_sram_dirty = (length != sram_size() || memcmp(bytes, sram_bytes(), size_t(length)) != 0) ? 1 : 0;
+  tell_flushed(bytes, size_t(length));
+}
+
+// The frame loop collects at several points of a frame; a write still running
+// is left to finish (the sync paths wait with runner_sram_wait).
+void runner_sram_complete(void) {
+  if (!s_sram_writer || !s_sram_io_pending) return;
+  if (!genesis_persist_poll(s_sram_writer)) writer_failed();
+}
+
+void runner_sram_wait(void) {
+  if (!s_sram_writer || !s_sram_io_pending) return;
+  if (!genesis_persist_wait(s_sram_writer)) writer_failed();
+}
+
+void runner_replay_sram_flushed(void) { s_sram_dirty = 0; }
+
+// ---- The per-frame check ------------------------------------------------------------
+
+void runner_sram_frame(uint32_t frame) {
+  if (!s_sram_active || genesis_replay_playing()) return;
+  const uint64_t hash = sram_content_hash();
+  if (hash != s_sram_hash) {
+    s_sram_hash = hash;
+    s_sram_dirty = 1;
+    s_sram_dirty_at = frame;
+    return;
+  }
+  if (!s_sram_dirty || frame - s_sram_dirty_at < RUNNER_SRAM_QUIET_FRAMES) return;
+  runner_sram_complete();
+  if (!s_sram_dirty) return;  // the write just collected holds these bytes
+  if (s_sram_writer) {
+    if (s_sram_io_pending) return;  // the next one follows once it is collected
+    if (!keep_ignored_file()) {
+      s_sram_dirty_at = frame;
+      return;
+    }
+    s_sram_io_pending = 1;  // before the submit: without a worker it completes inline
+    if (genesis_persist_submit_force(s_sram_writer, sram_bytes()) < 0) runner_sram_complete();
+    return;
+  }
+  // No writer after a failure: synchronously, retried after another quiet
+  // stretch rather than every frame.
+  if (!runner_sram_flush()) s_sram_dirty_at = frame;
+}
+
+// ---- Synchronous flush, cold reset and shutdown ------------------------------------
+
+int runner_sram_flush(void) {
+  if (genesis_replay_playing()) return 0;
+  runner_sram_wait();
+  if (!s_sram_active) return 0;
+  if (!keep_ignored_file()) return 0;
+  const uint8_t* sram = sram_bytes();
+  const size_t size = sram_size();
+  if (!genesis_atomic_file_store(s_sram_path, sram, size)) {
+    fprintf(stderr, "[SRAM] atomic flush failed: %s\n", s_sram_path);
+    return 0;
+  }
+  s_sram_dirty = 0;
+  s_sram_hash = sram_content_hash();
+  make_writer();
+  tell_flushed(sram, size);
+  return 1;
+}
+
+int runner_sram_cold_reset_prepare(void) {
+  if (genesis_replay_playing()) return 1;  // the replay's SRAM never reaches the file
+  if (s_sram_dirty) runner_sram_flush();
+  runner_sram_wait();
+  // Reloading the file now would lose the bytes a failed write left behind.
+  return s_sram_active && s_sram_dirty ? 0 : 1;
+}
+
+void runner_sram_shutdown(int benchmark) {
+  if (!benchmark && s_sram_active && (sram_content_hash() != s_sram_hash || s_sram_dirty)) runner_sram_flush();
+  runner_sram_wait();
+  drop_writer();
+}
+
+void runner_sram_reset(void) {
+  drop_writer();
+  s_sram_active = 0;
+  s_sram_path[0] = 0;
+  s_sram_hash = 0;
+  s_sram_dirty = 0;
+  s_sram_dirty_at = 0;
+  s_sram_io_pending = 0;
+  s_sram_loaded_at_boot = 0;
+  runner_sram_free_boot_image();
+  s_sram_boot_taken = 0;
+  s_sram_keep_ignored = 0;
+  s_replay_path = nullptr;
+}

@@ -1,0 +1,264 @@
+// Save-state files: entry points, the direct format, the machine sections on
+// a stream and the common after-load steps.
+//
+// Sections: refusals and the game fiber; the machine sections; direct save;
+// direct load; after a load.
+//
+// The direct file holds the guest registers, not the game fiber: the step
+// code reloads its CPU from them before every instruction, so a save is only
+// whole while the fiber last yielded with its budget spent, between two
+// instructions, and a load only lands there too - unless the descriptor
+// restarts the fiber after a load, which makes its position irrelevant.
+#include "runtime/host/runner_state_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/game_video.h"
+#include "runtime/host/host_atomic_file.h"
+#include "runtime/host/host_services.h"
+#include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_state_file_internal.h"
+#include "runtime/machine/machine.h"
+#include "runtime/sound/audio_event.h"
+#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/sn76489.h"
+#include "runtime/sound/ym2612.h"
+#include "runtime/state/rb_state.h"
+#include "runtime/state/state_stub.h"
+
+const char OWN_SAVE_MAGIC[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
+
+namespace {
+
+// ---- Refusals and the game fiber ---------------------------------------------
+
+int restart_configured(void) {
+  return g_game_spec.restart_pc != 0 || (g_game_spec.restart_hook && g_game_layout.game_mode_addr != 0);
+}
+
+// 1 when the game fiber stands between two instructions (or is restarted
+// after a load anyway); else 0 after the line for tag and verb.
+int fiber_between_instructions(const char* tag, const char* verb) {
+  if (restart_configured() || glue_yield_site() == YIELD_BUDGET) return 1;
+  fprintf(stderr, "%s the game fiber is inside an instruction (yield site %u); not %s\n", tag,
+          (unsigned)glue_yield_site(), verb);
+  return 0;
+}
+
+// Reads the whole file when it starts with the magic and holds exactly
+// length bytes. The bytes (free with free), or null after the line that says
+// why.
+uint8_t* read_own_file(const char* path, size_t length) {
+  FILE* f = fopen(path, "rb");
+  long size = -1;
+  if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size <= 0) {
+    if (f) fclose(f);
+    fprintf(stderr, "[LOAD] empty/missing %s\n", path);
+    return nullptr;
+  }
+  char magic[OWN_SAVE_MAGIC_SIZE];
+  if (fseek(f, 0, SEEK_SET) != 0 || fread(magic, 1, sizeof magic, f) != sizeof magic ||
+      memcmp(magic, OWN_SAVE_MAGIC, sizeof magic) != 0) {
+    fclose(f);
+    fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path);
+    return nullptr;
+  }
+  uint8_t* bytes = size_t(size) == length ? static_cast<uint8_t*>(malloc(length)) : nullptr;
+  if (bytes && (fseek(f, 0, SEEK_SET) != 0 || fread(bytes, 1, length, f) != length)) {
+    free(bytes);
+    bytes = nullptr;
+  }
+  fclose(f);
+  if (!bytes) fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+  return bytes;
+}
+
+}  // namespace
+
+int runner_state_refused(const char* tag) {
+  const char* reason = g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr;
+  if (!reason) return 0;
+  fprintf(stderr, "%s unavailable: %s\n", tag, reason);
+  return 1;
+}
+
+// ---- The machine sections --------------------------------------------------------
+
+int host_machine_write(FILE* file, HostStateHeader* header) {
+  if (!file) return 0;
+  long at[6];
+  at[0] = ftell(file);
+  int ok = glue_save_state(file);
+  at[1] = ftell(file);
+  ok = ok && fwrite(g_ram, 1, sizeof g_ram, file) == sizeof g_ram;
+  at[2] = ftell(file);
+  ok = ok && machine_save_state(file);
+  at[3] = ftell(file);
+  ok = ok && ym2612_save_state(file);
+  at[4] = ftell(file);
+  ok = ok && psg_save_state(file);
+  at[5] = ftell(file);
+  for (long a : at) ok = ok && a >= 0;
+  if (ok && header) {
+    header->glue_size = uint32_t(at[1] - at[0]);
+    header->ram_size = uint32_t(at[2] - at[1]);
+    header->machine_size = uint32_t(at[3] - at[2]);
+    header->fm_size = uint32_t(at[4] - at[3]);
+    header->psg_size = uint32_t(at[5] - at[4]);
+  }
+  return ok && !ferror(file);
+}
+
+int host_machine_read(FILE* file) {
+  if (!file) return 0;
+  int ok = glue_load_state(file);
+  ok = ok && fread(g_ram, 1, sizeof g_ram, file) == sizeof g_ram;
+  ok = ok && machine_load_state(file) && ym2612_load_state(file) && psg_load_state(file);
+  return ok && !ferror(file);
+}
+
+uint8_t* host_machine_image(size_t* length, HostStateHeader* sizes) {
+  char* bytes = nullptr;
+  size_t n = 0;
+  FILE* f = platform_memory_stream_open(&bytes, &n);
+  if (!f) return nullptr;
+  int ok = host_machine_write(f, sizes);
+  ok = fclose(f) == 0 && ok;
+  if (!ok) {
+    free(bytes);
+    return nullptr;
+  }
+  *length = n;
+  return reinterpret_cast<uint8_t*>(bytes);
+}
+
+int genesis_state_crc32_file(FILE* file, uint64_t length, uint32_t* out) {
+  uint8_t* piece = static_cast<uint8_t*>(malloc(HOST_STATE_CRC_PIECE));
+  if (!file || !piece) {
+    free(piece);
+    return 0;
+  }
+  uint32_t crc = 0;
+  int ok = 1;
+  while (ok && length > 0) {
+    const size_t want = length < HOST_STATE_CRC_PIECE ? size_t(length) : size_t(HOST_STATE_CRC_PIECE);
+    ok = fread(piece, 1, want, file) == want;
+    if (ok) crc = rom_identity_crc32_continue(crc, piece, want);
+    length -= want;
+  }
+  free(piece);
+  if (!ok || ferror(file)) return 0;
+  *out = crc;
+  return 1;
+}
+
+// ---- Direct save -------------------------------------------------------------------
+
+int runner_save_state_file(const char* path) {
+  if (runner_state_refused("[SAVE]")) return 0;
+  if (g_game_spec.state_collect) return host_state_save_boundary(path);
+  char full[HOST_STATE_PATH_MAX + 1];
+  if (!resolve_runner_path(path, full, sizeof full)) {
+    fprintf(stderr, "[SAVE] failed to open %s\n", path ? path : "");
+    return 0;
+  }
+  if (!fiber_between_instructions("[SAVE]", "saved")) return 0;
+  // Built whole in memory, then stored by the atomic replace: a failed save
+  // leaves the slot's previous file as it was.
+  char* bytes = nullptr;
+  size_t length = 0;
+  FILE* f = platform_memory_stream_open(&bytes, &length);
+  if (!f) {
+    fprintf(stderr, "[SAVE] failed to open %s\n", full);
+    return 0;
+  }
+  int ok = fwrite(OWN_SAVE_MAGIC, 1, OWN_SAVE_MAGIC_SIZE, f) == OWN_SAVE_MAGIC_SIZE && host_machine_write(f, nullptr);
+  ok = fclose(f) == 0 && ok;
+  ok = ok && genesis_atomic_file_store(full, bytes, length);
+  free(bytes);
+  if (!ok) {
+    fprintf(stderr, "[SAVE] failed while writing %s\n", full);
+    return 0;
+  }
+  fprintf(stderr, "[SAVE] saved %s\n", full);
+  return 1;
+}
+
+// ---- Direct load -------------------------------------------------------------------
+
+int runner_load_state_file(const char* path) {
+  if (runner_state_refused("[LOAD]")) return 0;
+  if (g_game_spec.state_collect) return host_state_load_boundary(path);
+  char full[HOST_STATE_PATH_MAX + 1];
+  if (!resolve_runner_path(path, full, sizeof full)) {
+    fprintf(stderr, "[LOAD] empty/missing %s\n", path ? path : "");
+    return 0;
+  }
+  // Magic and exact length first: the sections' sizes are the ones this
+  // build writes now.
+  size_t sections = 0;
+  uint8_t* current = host_machine_image(&sections, nullptr);
+  if (!current) {
+    fprintf(stderr, "[LOAD] could not preserve current state: %s\n", full);
+    return 0;
+  }
+  free(current);
+  uint8_t* file = read_own_file(full, OWN_SAVE_MAGIC_SIZE + sections);
+  if (!file) return 0;
+  if (!fiber_between_instructions("[LOAD]", "loaded")) {
+    free(file);
+    return 0;
+  }
+  const size_t bound = genesis_rb_bound();
+  uint8_t* before = static_cast<uint8_t*>(malloc(bound ? bound : 1));
+  const size_t before_length = before ? genesis_rb_save(before, bound) : 0;
+  if (before_length == 0) {
+    fprintf(stderr, "[LOAD] could not preserve current state: %s\n", full);
+    free(before);
+    free(file);
+    return 0;
+  }
+  FILE* in = platform_memory_reader_open(file + OWN_SAVE_MAGIC_SIZE, sections);
+  int ok = host_machine_read(in);
+  ok = ok && fgetc(in) == EOF && !ferror(in);
+  if (in) fclose(in);
+  free(file);
+  if (!ok) {
+    const int restored = genesis_rb_load(before, before_length);
+    free(before);
+    if (!restored) {
+      fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
+      abort();
+    }
+    fprintf(stderr, "[LOAD] failed/truncated %s\n", full);
+    return 0;
+  }
+  free(before);
+  audio_event_queue_reset();
+  return runner_state_after_load(full, 0);
+}
+
+// ---- After a load -------------------------------------------------------------------
+
+int runner_state_after_load(const char* path, int boundary) {
+  uint32_t pc = 0;
+  if (g_game_spec.restart_hook && g_game_layout.game_mode_addr)
+    pc = g_game_spec.restart_hook(g_ram[g_game_layout.game_mode_addr & 0xFFFFu]);
+  if (!pc) pc = g_game_spec.restart_pc;
+  if (pc) glue_restart_game_fiber(pc & 0xFFFFFFu);
+  fprintf(stderr, "[LOAD] loaded %s\n", path);
+  if (boundary) host_state_notice("State loaded");
+  genesis_local_states_clear();
+  if (g_game_spec.after_restore) g_game_spec.after_restore();
+  if (g_game_spec.video && g_game_spec.video->state_restored) g_game_spec.video->state_restored();
+  audio_discard_playback();
+  genesis_replay_file_loaded(path);
+  return 1;
+}

@@ -1,0 +1,648 @@
+// The runner's files on the end-to-end cartridge, in one process with a
+// descriptor of the test's own: direct save-state files (round trip,
+// refusals with the machine unchanged, a part refused after the checks, a
+// store cut off by the file-size limit, the game fiber inside an
+// instruction, the game's refusal), cartridge SRAM (the quiet-frame write, a
+// write overtaken by new changes, a wrong-sized file, a failing store, the
+// cold reset, the end of the run, the name rule) and PNG screenshots (the
+// stored blocks, decoded by stb_image; stride, alpha, the game's overlays, an
+// unwritable path). The suites share one machine and run in this order.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/host_services.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/host/runner_sram.h"
+#include "runtime/host/runner_sram_internal.h"
+#include "runtime/host/runner_state_file.h"
+#include "runtime/machine/machine.h"
+#include "runtime/state/rb_state.h"
+#include "tests/cart/e2e_cart.h"
+#include "tests/host/host_test_files.h"
+
+// ---- The test's descriptor --------------------------------------------------------
+
+namespace {
+
+const char* s_reason;  // snapshot refusal
+int s_after_restore;
+int s_loaded_calls, s_loaded_flag, s_flushed_calls;
+std::string s_flushed_bytes;
+int s_ui_active;
+
+const char* snapshot_reason(void) { return s_reason; }
+void after_restore(void) { ++s_after_restore; }
+void sram_loaded(const char*, const uint8_t*, uint32_t, int32_t flag) {
+  ++s_loaded_calls;
+  s_loaded_flag = flag;
+}
+void sram_flushed(const char*, const uint8_t* bytes, uint32_t size) {
+  ++s_flushed_calls;
+  s_flushed_bytes.assign(reinterpret_cast<const char*>(bytes), size);
+}
+int game_ui_active(void) { return s_ui_active; }
+// Marks the top-left pixel and the last pixel of the first row.
+void game_ui_render(uint32_t* pixels, int32_t width, int32_t, int32_t pitch) {
+  EXPECT_EQ(pitch % 4, 0);
+  pixels[0] = 0xFFFF0000u;
+  pixels[width - 1] = 0xFF00FF00u;
+}
+
+GameSpec make_spec(void) {
+  GameSpec s = {};
+  s.title = "Runner files cart";
+  s.exe_id = "runner_files_test";
+  s.snapshot_reason = snapshot_reason;
+  s.sram_loaded = sram_loaded;
+  s.sram_flushed = sram_flushed;
+  s.game_ui_active = game_ui_active;
+  s.game_ui_render = game_ui_render;
+  s.entry = e2e_adapter_entry;
+  s.vint = e2e_adapter_vint;
+  s.hint = e2e_adapter_hint;
+  s.rb_save = e2e_adapter_rb_save;
+  s.rb_load = e2e_adapter_rb_load;
+  s.after_restore = after_restore;
+  return s;
+}
+
+}  // namespace
+
+const GameSpec g_game_spec = make_spec();
+const GameLayout g_game_layout = {};
+
+namespace {
+
+// ---- Helpers ------------------------------------------------------------------------
+
+std::string user_file(const std::string& name) { return std::string(getenv("GENESIS_USER_DIR")) + "/" + name; }
+
+bool start_machine(void) {
+  static int started = -1;
+  if (started < 0) started = e2e_start(VASK_E2E_IMAGE) && e2e_warm_up();
+  return started == 1;
+}
+
+// Guest frames with the built-in pad script.
+void run_frames(int n) {
+  for (int i = 0; i < n; ++i) e2e_run_frame(e2e_pad_script(e2e_frame_number() + 1));
+}
+
+void run_to_budget_yield(void) {
+  for (int i = 0; i < 64 && glue_yield_site() != YIELD_BUDGET; ++i) run_frames(1);
+  ASSERT_EQ(glue_yield_site(), uint32_t(YIELD_BUDGET));
+}
+
+uint64_t machine_digest(void) {
+  RbDigest d;
+  genesis_rb_digest(&d);
+  return d.combined;
+}
+
+uint8_t* sram(void) { return gbus_sram_buffer(&g_machine.bus_io); }
+std::string sram_text(void) { return std::string(reinterpret_cast<const char*>(sram()), gbus_sram_size(&g_machine.bus_io)); }
+
+// Runs f with stderr captured; its text.
+template <typename F>
+std::string captured(F f) {
+  ::testing::internal::CaptureStderr();
+  f();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Size of a direct state file of this build: magic, glue state, work RAM,
+// machine, FM (length, 884-byte image, 40 bytes of glue state), PSG.
+const size_t kStateFileSize = 8 + 94 + 65536 + 90632 + (4 + 884 + 40) + 64;
+
+// ---- Direct save-state files ------------------------------------------------------
+
+class StateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(start_machine());
+    s_reason = nullptr;
+  }
+};
+
+// Frames 400-419 of the cartridge poll the Z80 mailbox and every line ends
+// inside that read: the file cannot hold the fiber, so neither a save nor a
+// load happens then.
+TEST_F(StateFile, GameFiberInsideAnInstructionRefusesBoth) {
+  run_to_budget_yield();
+  ASSERT_EQ(runner_save_state_file("before_poll.bin"), 1);
+  const std::string saved = read_file(user_file("before_poll.bin"));
+  for (int i = 0; i < 500 && glue_yield_site() != YIELD_Z80_POLL; ++i) run_frames(1);
+  ASSERT_EQ(glue_yield_site(), uint32_t(YIELD_Z80_POLL));
+  const uint64_t before = machine_digest();
+  const std::string err = captured([] {
+    EXPECT_EQ(runner_save_state_file("before_poll.bin"), 0);
+    EXPECT_EQ(runner_load_state_file("before_poll.bin"), 0);
+  });
+  EXPECT_EQ(err,
+            "[SAVE] the game fiber is inside an instruction (yield site 4); not saved\n"
+            "[LOAD] the game fiber is inside an instruction (yield site 4); not loaded\n");
+  EXPECT_EQ(read_file(user_file("before_poll.bin")), saved);
+  EXPECT_EQ(machine_digest(), before);
+  run_to_budget_yield();
+}
+
+TEST_F(StateFile, SaveRunOnLoadReturnsToTheSavedMoment) {
+  run_to_budget_yield();
+  const uint64_t frame = e2e_frame_number();
+  const uint64_t guest_frames = g_frame_count;
+  std::string err = captured([] { EXPECT_EQ(runner_save_state_file("native_save_3.bin"), 1); });
+  const std::string path = user_file("native_save_3.bin");
+  EXPECT_EQ(err, "[SAVE] saved " + path + "\n");
+  const std::string bytes = read_file(path);
+  ASSERT_EQ(bytes.size(), kStateFileSize);
+  EXPECT_EQ(bytes.compare(0, 8, std::string("GFOWNS3\0", 8)), 0);
+
+  std::vector<E2eHashes> straight;
+  for (int i = 1; i <= 5; ++i) {
+    e2e_run_frame(e2e_pad_script(frame + i));
+    straight.push_back(e2e_hashes());
+  }
+  const int restores = s_after_restore;
+  err = captured([] { EXPECT_EQ(runner_load_state_file("native_save_3.bin"), 1); });
+  EXPECT_EQ(err, "[LOAD] loaded " + path + "\n");
+  EXPECT_EQ(s_after_restore, restores + 1);
+  EXPECT_EQ(g_frame_count, guest_frames);
+  for (int i = 1; i <= 5; ++i) {
+    e2e_run_frame(e2e_pad_script(frame + i));
+    const E2eHashes h = e2e_hashes();
+    EXPECT_EQ(h.frame, straight[i - 1].frame) << i;
+    EXPECT_EQ(h.ram, straight[i - 1].ram) << i;
+    // The load empties the chip-write queue: the writes carried into the
+    // first frame are gone.
+    if (i > 1) {
+      EXPECT_EQ(h.sound, straight[i - 1].sound) << i;
+    }
+  }
+}
+
+// Refused before anything changes: the machine and its work RAM stay as they
+// were, and the next frames run as they would have.
+TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
+  run_to_budget_yield();
+  ASSERT_EQ(runner_save_state_file("valid.bin"), 1);
+  const std::string valid = read_file(user_file("valid.bin"));
+  std::string bad_psg = valid;
+  bad_psg[valid.size() - 64 + 52] = char(0xFF);  // PSG audition mask above 15: refused after the checks
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool absent;
+    const char* message;
+    const char* also;  // the refusing part's own line, or null
+  } cases[] = {
+      {"magic_only.bin", valid.substr(0, 8), false, "[LOAD] failed/truncated ", nullptr},
+      {"one_more.bin", valid + std::string(1, '\0'), false, "[LOAD] failed/truncated ", nullptr},
+      {"one_less.bin", valid.substr(0, valid.size() - 1), false, "[LOAD] failed/truncated ", nullptr},
+      {"foreign.bin", "GFOWNS2", false, " is not an own-backend save (old format?)\n", nullptr},
+      {"short.bin", "GFO", false, " is not an own-backend save (old format?)\n", nullptr},
+      {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr},
+      {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr},
+      {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n"},
+  };
+  cases[3].bytes.push_back('\0');
+  for (const Case& c : cases) {
+    const std::string path = user_file(c.name);
+    std::remove(path.c_str());
+    if (!c.absent) write_file(path, c.bytes);
+    const uint64_t before = machine_digest();
+    const std::string ram(reinterpret_cast<const char*>(g_ram), sizeof g_ram);
+    const int restores = s_after_restore;
+    const std::string err = captured([&] { EXPECT_EQ(runner_load_state_file(c.name), 0) << c.name; });
+    EXPECT_TRUE(has(err, c.message)) << c.name << ": " << err;
+    if (c.also) {
+      EXPECT_TRUE(has(err, c.also)) << c.name << ": " << err;
+    }
+    EXPECT_EQ(machine_digest(), before) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ram), sizeof g_ram), ram) << c.name;
+    EXPECT_EQ(s_after_restore, restores) << c.name;
+  }
+}
+
+// The atomic replace never touches the old file before the new one is whole.
+TEST_F(StateFile, SaveCutOffByTheFileSizeLimitKeepsThePreviousFile) {
+  run_to_budget_yield();
+  ASSERT_EQ(runner_save_state_file("native_save_5.bin"), 1);
+  const std::string path = user_file("native_save_5.bin");
+  const std::string previous = read_file(path);
+  run_frames(3);
+  run_to_budget_yield();
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit cut = saved;
+  cut.rlim_cur = 100000;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+  const int result = runner_save_state_file("native_save_5.bin");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(path), previous);
+  for (const std::string& name : list_folder(getenv("GENESIS_USER_DIR")))
+    EXPECT_EQ(name.find("native_save_5.bin.tmp"), std::string::npos) << name;
+}
+
+TEST_F(StateFile, GameRefusalPrintsTheUnavailableLines) {
+  s_reason = "Mid-battle save states and rewind are unavailable. Save Game stores native progress codes.";
+  std::remove(user_file("refused.bin").c_str());
+  const std::string err = captured([] {
+    EXPECT_EQ(runner_save_state_file("refused.bin"), 0);
+    EXPECT_EQ(runner_load_state_file("valid.bin"), 0);
+  });
+  EXPECT_EQ(err, std::string("[SAVE] unavailable: ") + s_reason + "\n[LOAD] unavailable: " + s_reason + "\n");
+  EXPECT_FALSE(file_exists(user_file("refused.bin")));
+}
+
+TEST(RunnerPath, RelativeUnderTheFileFolderAbsoluteUnchanged) {
+  const std::string folder = getenv("GENESIS_USER_DIR");
+  struct Case {
+    const char* path;
+    std::string expected;  // "" when refused
+  } cases[] = {
+      {"native_save_3.bin", folder + "/native_save_3.bin"},
+      {"shots/a.png", folder + "/shots/a.png"},
+      {"/abs/a.bin", "/abs/a.bin"},
+      {"\\\\server\\a.bin", "\\\\server\\a.bin"},
+      {"C:x.bin", "C:x.bin"},
+      {"d:/states/x.bin", "d:/states/x.bin"},
+      {"1:x.bin", folder + "/1:x.bin"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    char out[512];
+    const int ok = resolve_runner_path(c.path, out, sizeof out);
+    EXPECT_EQ(ok, c.expected.empty() ? 0 : 1) << c.path;
+    if (ok) {
+      EXPECT_EQ(std::string(out), c.expected) << c.path;
+    }
+  }
+  char small[8];
+  EXPECT_EQ(resolve_runner_path("/long/path.bin", small, sizeof small), 0);
+}
+
+// ---- Cartridge SRAM ---------------------------------------------------------------
+
+class Sram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(start_machine());
+    runner_sram_reset();
+    s_loaded_calls = s_flushed_calls = 0;
+  }
+  void TearDown() override { runner_sram_reset(); }
+  // Sets up the file of rom (its stderr); the frame counter starts at 1.
+  std::string init(const char* rom) {
+    frame_ = 0;
+    return captured([&] { EXPECT_EQ(runner_sram_init_and_load(rom), 0); });
+  }
+  // One persistence phase without a guest frame.
+  void quiet(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      runner_sram_complete();
+      runner_sram_frame(++frame_);
+    }
+  }
+  // One SRAM change the next phase sees.
+  void change(uint8_t value) {
+    sram()[1] = value;
+    quiet();
+  }
+  uint32_t frame_ = 0;
+};
+
+// The cartridge writes its frame counter into SRAM every frame: no write
+// while it runs, one exactly 30 quiet frames after the last change.
+TEST_F(Sram, WrittenThirtyQuietFramesAfterTheLastChange) {
+  const std::string path = user_file("My.Game.v1.srm");
+  std::remove(path.c_str());
+  const std::string err = init("/roms/My.Game.v1.bin");
+  EXPECT_EQ(err, "[SRAM] no save file yet (" + path + ") - starting fresh\n");
+  EXPECT_EQ(runner_sram_path(), path);
+  EXPECT_EQ(s_loaded_calls, 1);
+  EXPECT_EQ(s_loaded_flag, 0);
+  uint32_t last_change = 0;
+  uint64_t hash = sram_content_hash();
+  for (int i = 0; i < 40; ++i) {
+    run_frames(1);
+    runner_sram_complete();
+    runner_sram_frame(++frame_);
+    if (sram_content_hash() != hash) last_change = frame_;
+    hash = sram_content_hash();
+  }
+  ASSERT_GT(last_change, 30u) << "the cartridge changes SRAM every frame";
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  EXPECT_FALSE(file_exists(path));
+  while (frame_ < last_change + 29) quiet();
+  runner_sram_wait();
+  EXPECT_FALSE(file_exists(path)) << "29 quiet frames";
+  quiet();
+  runner_sram_wait();
+  ASSERT_TRUE(file_exists(path)) << "30 quiet frames";
+  EXPECT_EQ(read_file(path), sram_text());
+  EXPECT_EQ(runner_sram_dirty(), 0);
+  EXPECT_EQ(s_flushed_calls, 1);
+  EXPECT_EQ(s_flushed_bytes, sram_text());
+  quiet(60);
+  runner_sram_wait();
+  EXPECT_EQ(s_flushed_calls, 1) << "nothing new to write";
+}
+
+TEST_F(Sram, WriteOvertakenByNewChangesIsFollowedByAnother) {
+  init("b");  // no dot: "b.srm"
+  const std::string path = user_file("b.srm");
+  change(0x11);
+  quiet(30);  // submitted on the 30th
+  sram()[1] = 0x22;  // changes again while the write runs
+  runner_sram_wait();
+  EXPECT_EQ(uint8_t(read_file(path)[1]), 0x11);
+  EXPECT_EQ(runner_sram_dirty(), 1) << "the write holds older bytes";
+  quiet(30);
+  runner_sram_wait();
+  EXPECT_EQ(uint8_t(read_file(path)[1]), 0x11) << "30 frames after the newest change, not before";
+  quiet();
+  runner_sram_wait();
+  EXPECT_EQ(read_file(path), sram_text());
+  EXPECT_EQ(runner_sram_dirty(), 0);
+  EXPECT_EQ(s_flushed_calls, 2);
+}
+
+TEST_F(Sram, FileOneByteTooLongIsIgnoredKeptAndReplaced) {
+  const std::string path = user_file("c.srm");
+  const std::string foreign(1025, 'Z');
+  write_file(path, foreign);
+  const std::string before = sram_text();
+  const std::string err = init("games/c.bin");
+  EXPECT_EQ(err, "[SRAM] IGNORING " + path +
+                     " - file 1025 B != cart SRAM 1024 B (truncated/oversized/foreign); starting fresh\n");
+  EXPECT_EQ(sram_text(), before) << "SRAM as the bus had it";
+  change(0x33);
+  const std::string written = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_TRUE(has(written, "[SRAM] kept the ignored file as " + path + ".bak\n")) << written;
+  EXPECT_EQ(read_file(path + ".bak"), foreign);
+  EXPECT_EQ(read_file(path), sram_text());
+  // Moved aside once: the next write replaces the right-sized file.
+  change(0x34);
+  quiet(30);
+  runner_sram_wait();
+  EXPECT_EQ(read_file(path + ".bak"), foreign);
+  EXPECT_EQ(read_file(path), sram_text());
+}
+
+// A folder in the file's place: the background write fails, then the
+// synchronous one, each every 30 frames; SRAM stays dirty until the name is
+// free.
+TEST_F(Sram, FailingStoreKeepsSramDirtyUntilTheNameIsFree) {
+  init("d.bin");
+  const std::string path = user_file("d.srm");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  change(0x44);
+  std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, "[SRAM] atomic flush failed; previous save retained, retry pending: " + path + "\n");
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  EXPECT_EQ(runner_sram_writer_exists(), 0);
+  err = captured([&] { quiet(30); });
+  EXPECT_EQ(err, "[SRAM] atomic flush failed: " + path + "\n") << "once, not every frame";
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  ASSERT_EQ(rmdir(path.c_str()), 0);
+  err = captured([&] { quiet(30); });
+  EXPECT_EQ(err, "[SRAM] flushed 1024 bytes to " + path + "\n");
+  EXPECT_EQ(read_file(path), sram_text());
+  EXPECT_EQ(runner_sram_dirty(), 0);
+  EXPECT_EQ(runner_sram_writer_exists(), 1) << "the writer is back";
+}
+
+// Reloading the file would lose bytes that could not be stored: the cold
+// reset is refused until they are.
+TEST_F(Sram, ColdResetWaitsUntilSramIsStored) {
+  init("e.bin");
+  const std::string path = user_file("e.srm");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  change(0x55);
+  captured([] { EXPECT_EQ(runner_sram_cold_reset_prepare(), 0); });
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  ASSERT_EQ(rmdir(path.c_str()), 0);
+  EXPECT_EQ(runner_sram_cold_reset_prepare(), 1);
+  EXPECT_EQ(read_file(path), sram_text());
+  // The reset's reload reads it back.
+  const std::string err = init("e.bin");
+  EXPECT_EQ(err, "[SRAM] loaded 1024/1024 bytes from " + path + "\n");
+  EXPECT_EQ(s_loaded_flag, 1);
+  EXPECT_EQ(runner_sram_dirty(), 0);
+}
+
+TEST_F(Sram, EndOfRunWritesChangedSramUnlessBenchmark) {
+  init("f.bin");
+  const std::string path = user_file("f.srm");
+  std::remove(path.c_str());
+  sram()[1] = 0x66;  // no persistence phase has seen it
+  runner_sram_shutdown(1);
+  EXPECT_FALSE(file_exists(path));
+  init("f.bin");
+  sram()[1] = 0x67;
+  runner_sram_shutdown(0);
+  EXPECT_EQ(read_file(path), sram_text());
+  EXPECT_EQ(runner_sram_writer_exists(), 0);
+}
+
+TEST(SramName, RomBaseNameOrTheGamesOwn) {
+  const std::string long_base(300, 'a');
+  struct Case {
+    std::string rom;
+    const char* game;
+    std::string expected;  // "" when refused
+  } cases[] = {
+      {"/roms/My.Game.v1.bin", nullptr, "My.Game.v1.srm"},
+      {"C:\\roms\\game", nullptr, "game.srm"},
+      {"a/b\\c.md", "", "c.srm"},
+      {"roms/.hidden", nullptr, ".srm"},
+      {long_base + ".bin", nullptr, std::string(255, 'a') + ".srm"},
+      {"x.bin", "save.dat", "save.dat"},
+      {"x.bin", "..", ""},
+      {"x.bin", ".", ""},
+      {"x.bin", "a/b", ""},
+      {"x.bin", "a\\b", ""},
+      {"x.bin", "c:d", ""},
+  };
+  for (const Case& c : cases) {
+    char out[300];
+    const int ok = runner_sram_file_name(c.rom.c_str(), c.game, out, sizeof out);
+    EXPECT_EQ(ok, c.expected.empty() ? 0 : 1) << c.rom << " / " << (c.game ? c.game : "(none)");
+    if (ok) {
+      EXPECT_EQ(std::string(out), c.expected) << c.rom;
+    }
+  }
+  char out[300];
+  EXPECT_EQ(runner_sram_file_name("x", std::string(255, 'n').c_str(), out, sizeof out), 1);
+  EXPECT_EQ(runner_sram_file_name("x", std::string(256, 'n').c_str(), out, sizeof out), 0);
+}
+
+// ---- PNG screenshots ------------------------------------------------------------
+
+// The IDAT chunk's zlib stream of a PNG file (empty when not found).
+std::string idat(const std::string& png) {
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const uint32_t n = uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                       uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+    if (png.compare(at + 4, 4, "IDAT") == 0) return png.substr(at + 8, n);
+    at += 12 + n;
+  }
+  return "";
+}
+
+struct Frame {
+  std::vector<uint32_t> pixels;
+  int width, height, stride;
+};
+
+// Pixels with every colour channel varied and noise in the alpha bits.
+Frame pattern(int width, int height, int stride) {
+  Frame f = {std::vector<uint32_t>(size_t(stride) * height), width, height, stride};
+  uint32_t seed = 12345;
+  for (uint32_t& p : f.pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = seed;
+  }
+  return f;
+}
+
+// Decodes with stb_image and compares RGB with the frame's first width
+// pixels of each row.
+void expect_decodes_to(const std::string& path, const Frame& f) {
+  const std::string png = read_file(path);
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgb = stbi_load_from_memory(reinterpret_cast<const uint8_t*>(png.data()), int(png.size()), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, f.width);
+  EXPECT_EQ(h, f.height);
+  EXPECT_EQ(n, 3) << "RGB, no alpha";
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = f.pixels[size_t(y) * f.stride + x];
+      const uint8_t* o = rgb + (size_t(y) * w + x) * 3;
+      differ += o[0] != uint8_t(p >> 16) || o[1] != uint8_t(p >> 8) || o[2] != uint8_t(p);
+    }
+  EXPECT_EQ(differ, 0);
+  stbi_image_free(rgb);
+}
+
+TEST(Png, FullFrameIsFourStoredBlocks) {
+  const Frame f = pattern(320, 224, 320);
+  const std::string path = user_file("full.png");
+  ASSERT_EQ(png_write_argb(path.c_str(), f.pixels.data(), 320, 224, 320), 0);
+  const std::string png = read_file(path);
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_EQ(png.compare(12, 4, "IHDR"), 0);
+  EXPECT_EQ(png.substr(24, 5), std::string("\x08\x02\x00\x00\x00", 5)) << "8-bit RGB, no interlace";
+  EXPECT_EQ(png.substr(png.size() - 12), std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+  const std::string z = idat(png);
+  ASSERT_GE(z.size(), 6u);
+  EXPECT_EQ(uint8_t(z[0]), 0x78);
+  EXPECT_EQ(uint8_t(z[1]), 0x01);
+  std::vector<uint32_t> lengths;
+  std::vector<int> finals;
+  size_t at = 2;
+  while (at + 5 <= z.size() - 4) {
+    const uint32_t len = uint8_t(z[at + 1]) | uint32_t(uint8_t(z[at + 2])) << 8;
+    const uint32_t nlen = uint8_t(z[at + 3]) | uint32_t(uint8_t(z[at + 4])) << 8;
+    EXPECT_EQ(len ^ nlen, 0xFFFFu);
+    finals.push_back(uint8_t(z[at]));
+    lengths.push_back(len);
+    at += 5 + len;
+  }
+  EXPECT_EQ(at, z.size() - 4) << "the Adler-32 follows the last block";
+  EXPECT_EQ(lengths, (std::vector<uint32_t>{65535, 65535, 65535, 18659})) << "224 x 961 = 215264 bytes";
+  EXPECT_EQ(finals, (std::vector<int>{0, 0, 0, 1}));
+  expect_decodes_to(path, f);
+}
+
+TEST(Png, WiderStrideAndOddSizes) {
+  const Frame wide = pattern(320, 224, 400);
+  const std::string path = user_file("wide.png");
+  ASSERT_EQ(png_write_argb(path.c_str(), wide.pixels.data(), 320, 224, 400), 0);
+  expect_decodes_to(path, wide);
+  const Frame one = pattern(1, 1, 1);
+  ASSERT_EQ(png_write_argb(path.c_str(), one.pixels.data(), 1, 1, 1), 0);
+  expect_decodes_to(path, one);
+  const Frame exact = pattern(21845, 1, 21845);  // one row of 65536 bytes: two blocks
+  ASSERT_EQ(png_write_argb(path.c_str(), exact.pixels.data(), 21845, 1, 21845), 0);
+  expect_decodes_to(path, exact);
+  EXPECT_EQ(png_write_argb(path.c_str(), one.pixels.data(), 2, 1, 1), -1) << "stride below width";
+  EXPECT_EQ(png_write_argb(path.c_str(), one.pixels.data(), 0, 1, 1), -1);
+}
+
+TEST(Png, ScreenshotComposesGameOverlaysOnlyForExactlyOne) {
+  Frame f = pattern(320, 224, 512);
+  const std::vector<uint32_t> original = f.pixels;
+  runner_screenshot_source(f.pixels.data(), 320, 224, 512);
+  s_ui_active = 1;
+  struct Case {
+    const char* value;  // null: unset
+    bool composed;
+  } cases[] = {{nullptr, false}, {"10", false}, {"yes", false}, {"0", false}, {"1", true}};
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("GENESIS_SCREENSHOT_HOST_UI", c.value, 1);
+    else
+      unsetenv("GENESIS_SCREENSHOT_HOST_UI");
+    const std::string err = captured([] { EXPECT_EQ(runner_write_screenshot_file("shot.png"), 1); });
+    const std::string path = user_file("shot.png");
+    EXPECT_EQ(has(err, "[SCREENSHOT] game-owned host overlays composed on private copy\n"), c.composed) << err;
+    EXPECT_TRUE(has(err, "[SCREENSHOT] wrote " + path + "\n")) << err;
+    Frame expected = f;
+    if (c.composed) {
+      expected.pixels[0] = 0xFFFF0000u;
+      expected.pixels[319] = 0xFF00FF00u;
+    }
+    expect_decodes_to(path, expected);
+    EXPECT_EQ(f.pixels, original) << "the presented frame is never drawn on";
+  }
+  unsetenv("GENESIS_SCREENSHOT_HOST_UI");
+  s_ui_active = 0;
+}
+
+TEST(Png, UnwritablePathFails) {
+  const Frame f = pattern(4, 4, 4);
+  runner_screenshot_source(f.pixels.data(), 4, 4, 4);
+  const std::string err = captured([] { EXPECT_EQ(runner_write_screenshot_file("/nonexistent-folder/x.png"), 0); });
+  EXPECT_EQ(err, "[SCREENSHOT] failed to write /nonexistent-folder/x.png\n");
+  EXPECT_EQ(png_write_argb("/nonexistent-folder/x.png", f.pixels.data(), 4, 4, 4), -1);
+  EXPECT_FALSE(file_exists("/nonexistent-folder"));
+}
+
+}  // namespace

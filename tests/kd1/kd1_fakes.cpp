@@ -1,0 +1,118 @@
+// The fakes of kd1_fakes.h.
+#include "tests/kd1/kd1_fakes.h"
+
+#include "games/features/achievement_session_stub.h"
+#include "games/features/display_options_stub.h"
+#include "games/features/extras_ui_stub.h"
+#include "games/features/language_options_stub.h"
+#include "games/features/progress_runtime_stub.h"
+#include "games/kd1/kd1_scenes_stub.h"
+#include "games/kd1/kd1_title_art_stub.h"
+#include "games/kd1/kd1_title_menu_stub.h"
+#include "games/kd1/kd1_video_stub.h"
+#include "runtime/host/app_config.h"
+#include "runtime/state/stub_journal.h"
+
+Kd1Fakes g_fakes;
+
+// ---- Achievements -------------------------------------------------------------
+
+int vask_achievement_tracking = 0;
+void vask_achievement_session_reset(void) { stub_journal_note("vask_achievement_session_reset"); }
+void vask_achievement_session_observe(uint32_t pc) { g_fakes.observed.push_back(pc); }
+void vask_achievement_session_init(const char* path, int32_t game_2) {
+  stub_journal_note("vask_achievement_session_init");
+  g_fakes.paths.push_back(path ? path : "");
+  g_fakes.achievement_game_2 = game_2;
+}
+void vask_achievement_session_diagnostic(void) { stub_journal_note("vask_achievement_session_diagnostic"); }
+void vask_achievement_session_frame(uint32_t) {}
+void vask_achievement_smoke_render(uint32_t*, int32_t, int32_t, int32_t) {
+  g_fakes.render.push_back("vask_achievement_smoke_render");
+}
+int vask_achievement_ui_active(void) { return g_fakes.achievement_ui; }
+
+// ---- Language and display stores ----------------------------------------------
+
+void vask_language_settings_load(const char* path) {
+  stub_journal_note("vask_language_settings_load");
+  g_fakes.paths.push_back(path ? path : "");
+}
+int vask_language_english(void) { return g_fakes.english; }
+void vask_language_started(void) { stub_journal_note("vask_language_started"); }
+void vask_visor_settings_bind(VaskVisorCallback callback) {
+  stub_journal_note("vask_visor_settings_bind");
+  g_fakes.visor_callback = callback;
+}
+void vask_visor_settings_load(const char* path, int32_t game) {
+  stub_journal_note("vask_visor_settings_load");
+  g_fakes.paths.push_back(path ? path : "");
+  g_fakes.visor_game = game;
+}
+
+// ---- Saved progress -----------------------------------------------------------
+
+void vask_progress_runtime_settings(const char* path) {
+  stub_journal_note("vask_progress_runtime_settings");
+  g_fakes.paths.push_back(path ? path : "");
+}
+void vask_progress_runtime_kd1_identities(const char* const* identities, uint32_t count) {
+  stub_journal_note("vask_progress_runtime_kd1_identities");
+  g_fakes.identities.clear();
+  for (uint32_t i = 0; i < count; ++i) g_fakes.identities.push_back(identities[i]);
+}
+void vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {
+  stub_journal_note("vask_progress_runtime_start");
+}
+void vask_progress_runtime_before(uint32_t pc, const uint8_t*, uint32_t, const uint32_t*, const uint32_t*) {
+  g_fakes.before.push_back(pc);
+}
+uint16_t vask_progress_runtime_input(int32_t port, uint16_t buttons) {
+  g_fakes.input_port = port;
+  return uint16_t(buttons ^ g_fakes.input_xor);
+}
+int vask_progress_runtime_prompt(int32_t* choice, const char** text) {
+  if (choice) *choice = g_fakes.prompt_choice;
+  if (text) *text = g_fakes.prompt_text;
+  return g_fakes.prompt;
+}
+int32_t vask_progress_runtime_prompt_kind(void) { return g_fakes.prompt_kind; }
+
+// ---- Extras -------------------------------------------------------------------
+
+void vask_extras_ui_init(int32_t game, const char* folder) {
+  stub_journal_note("vask_extras_ui_init");
+  g_fakes.extras_game = game;
+  g_fakes.guide = folder ? folder : "";
+  g_fakes.integer_scale_at_extras = g_app_config.integer_scale;
+}
+int vask_extras_ui_is_open(void) { return g_fakes.extras_open; }
+void vask_extras_ui_render(uint32_t*, int32_t, int32_t, int32_t) { g_fakes.render.push_back("vask_extras_ui_render"); }
+void vask_extras_ui_progress_prompt(uint32_t*, int32_t, int32_t, int32_t, int32_t choice, const char* text) {
+  g_fakes.render.push_back("vask_extras_ui_progress_prompt");
+  g_fakes.rendered_choice = choice;
+  g_fakes.rendered_text = text;
+}
+void vask_extras_ui_ending_save_prompt(uint32_t*, int32_t, int32_t, int32_t, const char* text) {
+  g_fakes.render.push_back("vask_extras_ui_ending_save_prompt");
+  g_fakes.rendered_text = text;
+}
+
+// ---- Game-1 video, scenes, title ------------------------------------------------
+
+void kd1_video_reset(void) { stub_journal_note("kd1_video_reset"); }
+void kd1_video_observe(uint32_t pc) { g_fakes.video_observed.push_back(pc); }
+void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
+int kd1_video_english(void) { return g_fakes.english; }
+int kd1_video_enhanced(void) { return 0; }
+void kd1_video_set_visor_offset_tiles(int32_t) {}
+uint32_t kd1_scenes_kind(void) { return g_fakes.scene; }
+int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, int32_t, int, int) {
+  g_fakes.render.push_back("kd1_original_title_render");
+  return 0;
+}
+int kd1_original_title_active(const GenesisVdp*, int, int) { return g_fakes.title_logo; }
+void kd1_title_menu_smoke_init(void) { stub_journal_note("kd1_title_menu_smoke_init"); }
+void kd1_title_menu_smoke_render(uint32_t*, int32_t, int32_t, int32_t) {
+  g_fakes.render.push_back("kd1_title_menu_smoke_render");
+}

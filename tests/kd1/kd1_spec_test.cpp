@@ -1,0 +1,211 @@
+// The game-1 descriptor slot by slot (which are filled, and each value, texts
+// byte for byte), its alias rows, its language record and identities, and
+// the two step modules made from the synthetic images.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "games/common/game_entries.h"
+#include "games/features/achievement_session_stub.h"
+#include "games/kd1/kd1.h"
+#include "games/kd1/kd1_internal.h"
+#include "launcher/core/ferrox_runtime_ui.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/generated/step_modules.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/controller_profiles.h"
+#include "runtime/host/host_stub.h"
+#include "tests/support/image_file.h"
+
+namespace {
+
+struct Slot {
+  int number;
+  const char* name;
+  bool filled;
+};
+
+// The synthetic program's descriptor: the Japanese image is configured, so
+// its alias row is listed.
+const Slot kSlots[] = {
+    {1, "video", false},               {2, "video_default", true},        {3, "aspect_w/h", true},
+    {4, "players", false},             {5, "settings", true},             {6, "game_mods", false},
+    {7, "reserved", false},            {8, "snapshot_reason", true},      {9, "state_backend_name", false},
+    {10, "state_collect", false},      {11, "state_write", false},        {12, "state_read", false},
+    {13, "boundary_ready", false},     {14, "boundary_mode", false},      {15, "title", true},
+    {16, "region", true},              {17, "runtime_items", true},       {18, "runtime_item_count", true},
+    {19, "game_runtime_get", false},   {20, "game_runtime_set", false},   {21, "game_ui_action", false},
+    {22, "title_active", true},        {23, "game_ui_open", false},       {24, "game_ui_active", true},
+    {25, "game_ui_input", false},      {26, "game_ui_render", true},      {27, "diagnostic_session", true},
+    {28, "controller_prepare", true},  {29, "controller_mask", true},     {30, "controller_removed", true},
+    {31, "exe_id", true},              {32, "boxart", false},             {33, "rom_crc32/size", true},
+    {34, "rom_aliases", true},         {35, "rom_alias_count", true},     {36, "floor_default", false},
+    {37, "pacing_default", true},      {38, "master_clock/cycles", true}, {39, "reserved", false},
+    {40, "sram_start/end", false},     {41, "sram_name", false},          {42, "sram_loaded", false},
+    {43, "sram_flushed", false},       {44, "replay_metadata", false},    {45, "entry", true},
+    {46, "vint", true},                {47, "hint", true},                {48, "restart_pc", false},
+    {49, "restart_hook", false},       {50, "resume", false},             {51, "resume_dispatcher_pc", false},
+    {52, "vblank_wait", false},        {53, "reserved", false},           {54, "after_restore", false},
+    {55, "frame_begin", false},        {56, "frame_end", true},           {57, "reserved", false},
+    {58, "reserved", false},           {59, "reserved", false},           {60, "dispatch_miss", false},
+    {61, "instruction_hook", false},   {62, "chunk_runner", false},       {63, "cmd_frame_record", false},
+    {64, "reserved", false},           {65, "commands", false},           {66, "command_count", false},
+    {67, "rb_save", false},            {68, "rb_load", false},            {69, "reserved", false},
+    {70, "reserved", false},           {71, "game_input_filter", true},   {72, "menu_tick", false},
+};
+static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
+
+TEST(Kd1Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
+  uint64_t words[GAME_SPEC_SLOTS];
+  memcpy(words, &g_game_spec, sizeof words);
+  for (const Slot& s : kSlots) {
+    ASSERT_EQ(words[s.number - 1] != 0, s.filled) << "slot " << s.number << " " << s.name;
+  }
+}
+
+TEST(Kd1Spec, Values) {
+  const GameSpec& s = g_game_spec;
+  EXPECT_STREQ(s.video_default, "16:9");
+  EXPECT_EQ(s.aspect_w, 4u);
+  EXPECT_EQ(s.aspect_h, 3u);
+  EXPECT_EQ(s.players, 0);
+  EXPECT_EQ(s.settings, kd1::settings);
+  EXPECT_EQ(s.snapshot_reason, vask::snapshot_reason);
+  EXPECT_STREQ(s.snapshot_reason(),
+               "Mid-battle save states and rewind are unavailable. Save Game stores native progress codes.");
+  EXPECT_STREQ(s.title, "Vaskorin");
+  EXPECT_STREQ(s.region, "NTSC-J (Japan)");
+  // Game 2's ten rows, the same table.
+  EXPECT_EQ(s.runtime_items, vask::language_items);
+  EXPECT_EQ(s.runtime_item_count, 10u);
+  EXPECT_STREQ(s.runtime_items[1].key, "vask.english");
+  EXPECT_STREQ(s.runtime_items[9].key, "system.quit");
+  EXPECT_EQ(s.title_active, kd1::title_active);
+  EXPECT_EQ(s.game_ui_active, kd1::game_ui_active);
+  EXPECT_EQ(s.game_ui_render, kd1::game_ui_render);
+  EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
+  EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
+  EXPECT_EQ(s.controller_mask, vask_controller_mask);
+  EXPECT_EQ(s.controller_removed, vask_controller_removed);
+  EXPECT_STREQ(s.exe_id, "Vaskorin1AOT");
+  EXPECT_EQ(s.rom_size, 0x100000u);
+  EXPECT_STREQ(s.pacing_default, "accurate");
+  EXPECT_EQ(s.master_clock_hz, 53693175u);
+  EXPECT_EQ(s.cycles_per_frame, 896040u);
+  EXPECT_EQ(s.entry, kd1::entry);
+  EXPECT_EQ(s.vint, kd1::vint);
+  EXPECT_EQ(s.hint, kd1::hint);
+  EXPECT_EQ(s.frame_end, vask_achievement_session_frame);
+  EXPECT_EQ(s.game_input_filter, kd1::game_input_filter);
+}
+
+// The expected CRC-32 is the translated image's; of the five alias rows only
+// the Japanese original's CRC-32 is known (its image is configured).
+TEST(Kd1Spec, IdentityIsTheTranslatedImageAndTheJapaneseOriginal) {
+  const std::vector<uint8_t> image = read_image_file(VASK_KD1_SYNTH_IMAGE);
+  const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
+  ASSERT_EQ(image.size(), 0x100000u);
+  ASSERT_EQ(japanese.size(), 0x100000u);
+  EXPECT_EQ(g_game_spec.rom_crc32, zlib_crc32(image));
+  EXPECT_EQ(g_game_spec.rom_crc32, kd1step_module.rom_crc);
+  ASSERT_EQ(g_game_spec.rom_alias_count, 1u);
+  ASSERT_NE(g_game_spec.rom_aliases, nullptr);
+  const GameRomAlias& alias = g_game_spec.rom_aliases[0];
+  EXPECT_STREQ(alias.label, "Japanese original");
+  EXPECT_EQ(alias.crc32, zlib_crc32(japanese));
+  EXPECT_EQ(alias.crc32, kd1jp_module.rom_crc);
+  EXPECT_NE(alias.crc32, g_game_spec.rom_crc32);
+  EXPECT_EQ(alias.zero, 0u);
+  EXPECT_EQ(kd1_translated_code_present(), 1);
+}
+
+// Six variants: 0 the Japanese original, 2 the translated image, the others
+// unknown; no spans. The identities: the two images' SHA-256, in that order
+// of configuration (translated, Japanese).
+TEST(Kd1Spec, LanguageRecordAndIdentities) {
+  const LanguageImage& l = kd1_language_image;
+  EXPECT_EQ(l.image_size, 0x100000u);
+  EXPECT_EQ(l.variant_count, 6u);
+  const uint32_t want[8] = {kd1jp_module.rom_crc, 0, kd1step_module.rom_crc, 0, 0, 0, 0, 0};
+  for (int v = 0; v < 8; ++v) EXPECT_EQ(l.variant_crc32[v], want[v]) << "variant " << v;
+  EXPECT_EQ(l.spans, nullptr);
+  EXPECT_EQ(l.span_count, 0u);
+
+  ASSERT_EQ(kd1_language_sha256_count, 2u);
+  for (uint32_t i = 0; i < kd1::LANGUAGE_VARIANTS; ++i) {
+    SCOPED_TRACE(i);
+    if (i >= kd1_language_sha256_count) {
+      EXPECT_EQ(kd1_language_sha256[i], nullptr);
+      continue;
+    }
+    ASSERT_NE(kd1_language_sha256[i], nullptr);
+    const std::string text = kd1_language_sha256[i];
+    EXPECT_EQ(text.size(), 64u);
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+  }
+  EXPECT_STRNE(kd1_language_sha256[0], kd1_language_sha256[1]);
+}
+
+TEST(Kd1Spec, LayoutHasOnlyTheStackTops) {
+  const GameLayout& l = g_game_layout;
+  EXPECT_EQ(l.game_mode_addr, 0u);
+  EXPECT_EQ(l.frame_counter_addr, 0u);
+  EXPECT_EQ(l.ws_enable, 0u);
+  EXPECT_EQ(l.resume_stack_top, 0xFFFFFEu);
+  EXPECT_EQ(l.second_stack_top, 0xFFFFFEu);
+  EXPECT_EQ(l.irq_stack_top, 0xFFFFFEu);
+}
+
+uint16_t word_at(const std::vector<uint8_t>& image, uint32_t pc) {
+  return uint16_t((image[pc] << 8) | image[pc + 1]);
+}
+
+// kd1step: a row at every even address of $000200-$02FFFE, then forward
+// runs; kd1jp: a row exactly where a kd1step row's words differ in the
+// Japanese image, holding that image's words.
+TEST(Kd1Spec, ModulesFollowTheGameModulesRules) {
+  const std::vector<uint8_t> image = read_image_file(VASK_KD1_SYNTH_IMAGE);
+  const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
+  ASSERT_EQ(image.size(), 0x100000u);
+  ASSERT_EQ(memcmp(&image[0x100], "SEGA", 4), 0);
+
+  const StepModule& step = kd1step_module;
+  EXPECT_STREQ(step.name, "kd1step");
+  EXPECT_EQ(m68k_step_module_valid(&step), 1);
+  EXPECT_EQ(step.code_base, 0u);
+  EXPECT_EQ(step.code_size, 0x100000u);
+  ASSERT_GT(step.row_count, (0x030000u - 0x200u) / 2);
+  for (uint32_t i = 0; i < (0x030000u - 0x200u) / 2; ++i) ASSERT_EQ(step.rows[i].pc, 0x200u + 2 * i);
+  const StepOperation& run = step.rows[(0x030000u - 0x200u) / 2];
+  EXPECT_EQ(run.pc, 0x030000u);
+  EXPECT_EQ(step.rows[step.row_count - 1].pc < 0x03518Cu, true);
+
+  std::set<uint32_t> differing;
+  for (uint64_t i = 0; i < step.row_count; ++i) {
+    const StepOperation& row = step.rows[i];
+    for (uint32_t w = 0; w < row.word_count; ++w)
+      if (word_at(japanese, row.pc + 2 * w) != row.words[w]) {
+        differing.insert(row.pc);
+        break;
+      }
+  }
+  // The language code at $030000 and the two checks of the routine's answer.
+  ASSERT_GE(differing.size(), 3u);
+  EXPECT_EQ(differing.count(0x030000u), 1u);
+
+  const StepModule& jp = kd1jp_module;
+  EXPECT_STREQ(jp.name, "kd1jp");
+  EXPECT_EQ(m68k_step_module_valid(&jp), 1);
+  EXPECT_EQ(jp.code_size, 0x100000u);
+  std::set<uint32_t> rows;
+  for (uint64_t i = 0; i < jp.row_count; ++i) {
+    const StepOperation& row = jp.rows[i];
+    rows.insert(row.pc);
+    for (uint32_t w = 0; w < row.word_count; ++w) EXPECT_EQ(row.words[w], word_at(japanese, row.pc + 2 * w));
+  }
+  EXPECT_EQ(rows, differing);
+}
+
+}  // namespace
