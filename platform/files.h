@@ -11,6 +11,9 @@
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
 int platform_file_create_exclusive(const char* path);
+// A buffered stream for binary writing over the descriptor, which it then
+// owns (fclose closes both). Null on failure; the descriptor stays open.
+FILE* platform_file_stream(int fd);
 // Writes all length bytes, resuming short writes. 1 when all were written.
 int platform_file_write_all(int fd, const void* bytes, size_t length);
 // Commits the file's data to the disk. 1 on success.

@@ -19,6 +19,8 @@ int platform_file_create_exclusive(const char* path) {
   return fd;
 }
 
+FILE* platform_file_stream(int fd) { return fd < 0 ? nullptr : fdopen(fd, "wb"); }
+
 int platform_file_write_all(int fd, const void* bytes, size_t length) {
   const char* p = static_cast<const char*>(bytes);
   while (length > 0) {

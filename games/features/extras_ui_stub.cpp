@@ -7,6 +7,8 @@ void vask_extras_ui_open(void) {}
 
 int vask_extras_ui_is_open(void) { return 0; }
 
+void vask_extras_ui_input(int32_t, int32_t, int32_t) {}
+
 void vask_extras_ui_state(ExtrasUiState* out) {
   if (out) *out = {};
 }

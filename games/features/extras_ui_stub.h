@@ -16,16 +16,19 @@ struct ExtrasUiState {
   uint32_t picture;
 };
 
-// Game 1 or 2 and the folder of the guide's pictures; closes the screen.
-void vask_extras_ui_init(int32_t game, const char* picture_folder);
+// Game 1 or 2, and the folder of the game guide.
+void vask_extras_ui_init(int32_t game, const char* guide_folder);
 void vask_extras_ui_open(void);
+// 1 while the modal is open.
 int vask_extras_ui_is_open(void);
 void vask_extras_ui_state(ExtrasUiState* out);
-// Draws the screen into the finished ARGB frame when open (pitch in bytes).
+// One menu action (FerroxRuntimeUiAction) for the open modal.
+void vask_extras_ui_input(int32_t action, int32_t pressed, int32_t repeat);
+// Draws the modal when open.
 void vask_extras_ui_render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
-// The saved-progress prompts: choice 0 marks "CONTINUE", 1 "SAVE GAME";
-// texts may be null.
-void vask_extras_ui_progress_prompt(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t choice,
-                                    const char* text);
+// Draws saved progress's prompt with its selected choice.
+void vask_extras_ui_progress_prompt(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                    int32_t selected, const char* text);
+// Draws the ending's save prompt.
 void vask_extras_ui_ending_save_prompt(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                        const char* text);

@@ -1,6 +1,7 @@
-// Stand-in until the language option module lands: no choice file is read;
-// the Japanese original unless "vask.english" is set to non-zero. The
-// controller layout keys go to the controller profiles.
+// Stand-in until the language option module lands: no choice file is read
+// and no virtual package is added; the Japanese original unless
+// "vask.english" is set to non-zero. The controller layout keys go to the
+// controller profiles.
 #include "games/features/language_options_stub.h"
 
 #include <cstring>
@@ -43,3 +44,5 @@ int vask_language_runtime_set(const char* key, int32_t value) {
   s_english = value != 0 ? 1 : 0;
   return 1;
 }
+
+const FerroxLauncherCModProvider* vask_language_mods(const FerroxLauncherCModProvider* provider) { return provider; }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Loads the language choice from the file beside the settings file.
+struct FerroxLauncherCModProvider;
+
+// Loads the language choice file beside the settings file.
 void vask_language_settings_load(const char* settings_path);
 // 1 when English text is chosen, else 0 (the Japanese original).
 int vask_language_english(void);
@@ -14,3 +16,6 @@ void vask_language_started(void);
 // controller layout keys: 1 when the key was the store's or a controller key.
 int vask_language_runtime_get(const char* key, int32_t* value);
 int vask_language_runtime_set(const char* key, int32_t value);
+// The mod provider table with the language and controller virtual packages
+// added.
+const FerroxLauncherCModProvider* vask_language_mods(const FerroxLauncherCModProvider* provider);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Remembers the folder of the progress files (that of the settings file).
+// Sets the folder of the progress files: the settings file's.
 void vask_progress_runtime_settings(const char* settings_path);
 // The accepted game-1 identities for the next start: count SHA-256 texts of
 // 64 hexadecimal digits (1..8).
@@ -14,13 +14,17 @@ void vask_progress_runtime_start(int32_t game, const uint8_t* rom, uint64_t size
 // Per-instruction observer: guest PC, work RAM and its size, D0-D7, A0-A7.
 void vask_progress_runtime_before(uint32_t pc, const uint8_t* ram, uint32_t ram_size, const uint32_t* d,
                                   const uint32_t* a);
-// The pad word (GenesisPadBits) the game gets for port 0 or 1 this frame.
-uint16_t vask_progress_runtime_input(int32_t port, uint16_t buttons);
-// 1 while a saved-progress prompt shows, with its selected choice and text
-// (either out-argument may be null); 0 otherwise.
-int vask_progress_runtime_prompt(int32_t* choice, const char** text);
-// The prompt's kind: 0 none, 1 password screen, 2 ending save.
+// Port 0 or 1's GenesisPadBits for the frame, rewritten while a stored
+// password is replayed or a prompt is answered.
+uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits);
+// Non-zero while a prompt shows; fills the selected choice and the prompt's
+// text when asked (either may be null).
+int vask_progress_runtime_prompt(int32_t* selected, const char** text);
+// The showing prompt's kind: 2 the ending's save prompt, any other the
+// progress prompt.
 int32_t vask_progress_runtime_prompt_kind(void);
+// Runs a menu action ("vask.save"; id may be null): 1 when handled.
+int vask_progress_runtime_action(const char* action_id);
 // 1 and cleared when a level-navigation request is pending.
 int vask_progress_runtime_take_navigation_request(void);
 // The game-1 navigation state as the Extras notice; cancel: also cancels a

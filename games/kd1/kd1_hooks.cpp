@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "games/features/achievement_session_stub.h"
-#include "games/features/display_options_stub.h"
+#include "games/features/visor_options_stub.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options_stub.h"
 #include "games/features/progress_runtime_stub.h"

@@ -5,6 +5,8 @@
 //   kd2_run.cpp       entry, retire, vint, hint, main_cpu
 //   kd2_language.cpp  kd2_language_image
 //   kd2_rb.cpp        rb_save, rb_load (the blob's game section)
+//   kd2_ui.cpp        the settings, runtime-setting, game-UI and input hooks,
+//                     read_keyboard
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include "games/common/language_patch.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
+
+struct FerroxLauncherCModProvider;
 
 // CRC-32 of the English-patched image, the alias row's; 0 when the build
 // knows none (the row then matches nothing and the descriptor counts no
@@ -67,5 +71,47 @@ enum : size_t { RB_GAME_SECTION = 24 };
 size_t rb_save(void* buffer, size_t capacity);
 // 1, or 0 and nothing changed for a wrong length or an out-of-range field.
 int rb_load(const void* bytes, size_t length);
+
+// ---- kd2_ui.cpp: the descriptor's hooks ---------------------------------------
+
+// Loads game 2's option files beside the settings file (language, display,
+// progress folder, achievement profile, Extras with the guide folder under
+// the program's folder), then sets game 2's controller and display defaults
+// and reads the settings file again so that its values win; last the
+// controller profiles.
+void settings(const char* settings_path);
+// The runner's mod table with the language and controller packages added,
+// wrapped by the display options.
+const FerroxLauncherCModProvider* game_mods(const FerroxLauncherCModProvider* runner);
+// A game runtime setting: the display options first, then the language store
+// (with the controller layout keys). 1 when either took the key.
+int game_runtime_get(const char* key, int32_t* value);
+int game_runtime_set(const char* key, int32_t value);
+// "vask.extras" opens Extras (1); any other id (or null) goes to saved
+// progress, then to the achievements. 1 when handled.
+int game_ui_action(const char* action_id);
+// The video producer's title-screen test on g_machine.
+int title_active(void);
+// 1 while Extras or the achievement list is open.
+int game_ui_open(void);
+// 1 while Extras is open, achievements show (list or toast) or a
+// saved-progress prompt shows.
+int game_ui_active(void);
+// One menu action to Extras when open, else to the achievement list.
+void game_ui_input(int32_t action, int32_t pressed, int32_t repeat);
+// Draws the saved-progress prompt (kind 2: the ending's save prompt), then
+// the achievements, then Extras, into the ARGB frame (pitch in bytes).
+void game_ui_render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
+// Port 0 or 1's pad bits through saved progress.
+uint16_t game_input_filter(int32_t port, uint16_t pad_bits);
+// Adds player 1's keyboard A or C ($080) and B ($100) to the menu mask while
+// player 1's device has the keyboard, then runs the menu controls: the action
+// or -1, *blocked (when given) non-zero while the game is kept from the pad.
+int32_t menu_tick(uint32_t menu_mask, int32_t menu_open, uint64_t ticks_ms, int32_t* blocked);
+
+// The keyboard state menu_tick reads, in SDL_GetKeyboardState's form (one
+// byte per scancode, *length of them; null when there is none). Tests point
+// it elsewhere.
+extern const uint8_t* (*read_keyboard)(int* length);
 
 }  // namespace kd2

@@ -4,7 +4,7 @@
 // the ROM identity check, then frames with hash lines and the last frame as
 // PNG.
 //
-//   Vaskorin2AOT [--frames N] [--png FILE] [--hash-frames a,b,...] [--quiet] ROM
+//   Vaskorin2AOT [--frames N] [--png FILE] [--wav FILE] [--hash-frames a,b,...] [--quiet] ROM
 //
 // Exit code: 0 after the frames, 1 without translated code, for an image that
 // cannot be read or fails the identity check, or when start-up fails; 2 for a

@@ -2,10 +2,11 @@
 // alternate ROM revision; the save-state refusal and the runtime-settings rows
 // are both games' (games/common/game_entries.h).
 //
-// The controller slots reach the runner's controller profiles. Slots whose
-// hooks other parts of the adapter provide (the game UI and settings hooks,
-// the video table, the achievement and progress services) stay empty until
-// those parts are built; an empty slot switches its feature off.
+// The controller slots reach the runner's controller profiles; the settings,
+// runtime-setting, game-UI and input slots reach the adapter's own hooks
+// (kd2_ui.cpp). The video table and the achievement session's frame and
+// diagnostic slots stay empty until those parts are built; an empty slot
+// switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
@@ -43,11 +44,21 @@ GameSpec make_spec(void) {
   s.aspect_w = 4;
   s.aspect_h = 3;
   s.players = 0;
+  s.settings = kd2::settings;
+  s.game_mods = kd2::game_mods;
   s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin 2 Special";
   s.region = "NTSC-J (Japan)";
   s.runtime_items = vask::language_items;
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
+  s.game_runtime_get = kd2::game_runtime_get;
+  s.game_runtime_set = kd2::game_runtime_set;
+  s.game_ui_action = kd2::game_ui_action;
+  s.title_active = kd2::title_active;
+  s.game_ui_open = kd2::game_ui_open;
+  s.game_ui_active = kd2::game_ui_active;
+  s.game_ui_input = kd2::game_ui_input;
+  s.game_ui_render = kd2::game_ui_render;
   s.controller_prepare = vask_controller_prepare;
   s.controller_mask = vask_controller_mask;
   s.controller_removed = vask_controller_removed;
@@ -64,6 +75,8 @@ GameSpec make_spec(void) {
   s.hint = kd2::hint;
   s.rb_save = kd2::rb_save;
   s.rb_load = kd2::rb_load;
+  s.game_input_filter = kd2::game_input_filter;
+  s.menu_tick = kd2::menu_tick;
   return s;
 }
 

@@ -49,25 +49,30 @@ int write_temporary(int fd, const void* bytes, size_t length) {
 
 }  // namespace
 
-int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
-                                 size_t name_capacity) {
+int host_atomic_temporary_create(const char* path, char* name, size_t name_capacity) {
   unsigned long pid = platform_process_id();
   for (unsigned attempt = 0; attempt < HOST_ATOMIC_ATTEMPTS; ++attempt) {
     int n = snprintf(name, name_capacity, "%s.tmp-%lu-%p-%u", path, pid, static_cast<void*>(name), attempt);
-    if (n < 0 || size_t(n) >= name_capacity) return 0;
-    int fd = platform_file_create_exclusive(name);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // someone else's temporary: take the next number
-      return 0;
+    if (n < 0 || size_t(n) >= name_capacity) {
+      errno = ENAMETOOLONG;
+      return -1;
     }
-    // The target is first touched by the replace: every earlier failure keeps
-    // the old file.
-    if (write_temporary(fd, bytes, length) && platform_file_replace(name, path)) return 1;
-    int saved = errno;
-    platform_file_remove(name);
-    errno = saved;
-    return 0;
+    int fd = platform_file_create_exclusive(name);
+    if (fd >= 0 || errno != EEXIST) return fd;  // EEXIST: someone else's temporary, take the next number
   }
+  return -1;
+}
+
+int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
+                                 size_t name_capacity) {
+  int fd = host_atomic_temporary_create(path, name, name_capacity);
+  if (fd < 0) return 0;
+  // The target is first touched by the replace: every earlier failure keeps
+  // the old file.
+  if (write_temporary(fd, bytes, length) && platform_file_replace(name, path)) return 1;
+  int saved = errno;
+  platform_file_remove(name);
+  errno = saved;
   return 0;
 }
 

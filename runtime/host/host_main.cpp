@@ -35,11 +35,11 @@
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/machine/color_lut.h"
-#include "runtime/machine/genesis_hd_stub.h"
+#include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/vdp_render.h"
-#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/audio.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
@@ -238,11 +238,12 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
 
   // No "direct3d11" driver hint on this platform: SDL picks its default.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");
-  run->hd_requested = genesis_hd_scale(g_app_config.internal_scale) >= 2 || run->env.internal_scale;
+  const int hd_scale = genesis_hd_scale(g_app_config.internal_scale);
+  run->hd_requested = hd_scale >= 2 || run->env.internal_scale;
 
   const int unpaced = o.runtime_uncapped || o.benchmark;
   const Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | (unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC);
-  run->renderer = genesis_hd_create_renderer(run->window, renderer_flags);
+  run->renderer = genesis_hd_create_renderer(run->window, renderer_flags, hd_scale);
   if (!run->renderer) run->renderer = SDL_CreateRenderer(run->window, -1, SDL_RENDERER_ACCELERATED);
   // Without a GPU (or on SDL's dummy display) SDL's software renderer.
   if (!run->renderer) run->renderer = SDL_CreateRenderer(run->window, -1, 0);

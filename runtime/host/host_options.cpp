@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/audio.h"
 #include "runtime/state/runtime_evidence.h"
 
 namespace {

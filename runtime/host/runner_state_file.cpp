@@ -26,7 +26,7 @@
 #include "runtime/host/runner_state_file_internal.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
-#include "runtime/sound/audio_stub.h"
+#include "runtime/sound/audio.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
 #include "runtime/state/rb_state.h"

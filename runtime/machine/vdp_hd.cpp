@@ -44,28 +44,8 @@ std::atomic<int32_t> s_published{-1};  // newest complete slot, or -1
 const GenesisVdp* s_owner;            // the VDP that started the frame being built
 uint64_t s_serial;                    // last serial given
 int s_line = -1;                      // row being recorded, or -1 with no row open
-uint32_t s_counts[3];                 // staged spans of plane A, plane B, sprites
-HdSpan s_a[HD_LAYER_SPANS];
-HdSpan s_b[HD_LAYER_SPANS];
-HdSpan s_s[HD_LAYER_SPANS];
-HdSpan* const s_stage[3] = {s_a, s_b, s_s};
-
-// In front of the pattern cache: pattern rows already interned by the frame
-// being built, direct-mapped. A frame's identities never change within the
-// frame, so a match answers exactly what the cache would (a hit, not fresh).
-// Entries carry a frame tag 1-65535 instead of the serial, to stay 8 bytes;
-// the table is cleared whenever the tags start again at 1.
-struct PatternMemo {
-  uint32_t value;
-  uint16_t id;
-  uint16_t tag;
-};
-constexpr int kMemoBits = 14;
-PatternMemo s_pattern_memo[1 << kMemoBits];
-uint16_t s_memo_tag;  // tag of the frame being built
-
-// The pattern row value of each layer's last staged span, for the merge test.
-uint32_t s_last_value[2];
+// The staged spans, their counts, the merge test's values and the pattern
+// memo are in g_hd_stage (vdp_hd_internal.h).
 
 // The last palette bound and its identity: rows mostly repeat it, and an
 // equal palette in the same frame has the same identity.
@@ -166,6 +146,7 @@ namespace {
 
 void close_row() {
   g_gvdp_hd_capture_active = 0;
+  g_hd_stage.width = 0;
   s_line = -1;
 }
 
@@ -216,8 +197,9 @@ void start_frame(HdRasterFrame& f, const GenesisVdp* vdp, uint32_t width) {
   HdRasterHeader& h = f.header;
   h.width = width;
   h.serial = ++s_serial;
-  s_memo_tag = (uint16_t)(h.serial % 65535 + 1);
-  if (s_memo_tag == 1) std::memset(s_pattern_memo, 0, sizeof s_pattern_memo);
+  HdRowStage& st = g_hd_stage;
+  st.memo_tag = (uint16_t)(h.serial % 65535 + 1);
+  if (st.memo_tag == 1) std::memset(st.memo, 0, sizeof st.memo);
   h.height = (uint32_t)gvdp_output_height(vdp);
   h.span_total = 0;
   h.pattern_count = 0;
@@ -263,7 +245,9 @@ void gvdp_hd_begin_row(const GenesisVdp* vdp, int row, int width, int active_sta
     return;
   }
   s_line = row;
-  s_counts[0] = s_counts[1] = s_counts[2] = 0;
+  HdRowStage& st = g_hd_stage;
+  st.counts[0] = st.counts[1] = st.counts[2] = 0;
+  st.width = w;
   HdRasterRow& rec = h.rows[r];
   rec = HdRasterRow{};
   rec.width = w;
@@ -294,21 +278,22 @@ void gvdp_hd_end_row(void) {
     if (!h.valid) s_published.store(-1);
     return;
   }
-  const uint32_t total = s_counts[0] + s_counts[1] + s_counts[2];
+  HdRowStage& st = g_hd_stage;
+  const uint32_t total = st.counts[0] + st.counts[1] + st.counts[2];
   if (HD_FRAME_SPANS - h.span_total < total) {
     invalidate();
     return;
   }
-  std::sort(s_s, s_s + s_counts[2],
+  std::sort(st.spans[2], st.spans[2] + st.counts[2],
             [](const HdSpan& a, const HdSpan& b) { return compare_span(a, b); });
   HdRasterRow& rec = h.rows[s_line];
   uint32_t* firsts[3] = {&rec.a_first, &rec.b_first, &rec.s_first};
   uint32_t* counts[3] = {&rec.a_count, &rec.b_count, &rec.s_count};
   for (int layer = 0; layer < 3; ++layer) {
     *firsts[layer] = h.span_total;
-    *counts[layer] = s_counts[layer];
-    std::memcpy(h.spans + h.span_total, s_stage[layer], s_counts[layer] * sizeof(HdSpan));
-    h.span_total += s_counts[layer];
+    *counts[layer] = st.counts[layer];
+    std::memcpy(h.spans + h.span_total, st.spans[layer], st.counts[layer] * sizeof(HdSpan));
+    h.span_total += st.counts[layer];
   }
   if (!f->row_done[s_line]) {
     f->row_done[s_line] = 1;
@@ -325,18 +310,27 @@ void gvdp_hd_end_row(void) {
 
 namespace {
 
-// The identity of a pattern row the memo did not have: through the cache,
-// listed in the frame when fresh, then remembered. HD_NO_IDENTITY when every
-// identity is in use by the frame.
+// The identity of a pattern row the memo did not have for this frame, listed
+// in the frame when fresh, then remembered. A memo entry of an earlier frame
+// still names the value's identity while the cache holds the value there (a
+// value is held once): the cache's hit without its search. Otherwise through
+// the cache. HD_NO_IDENTITY when every identity is in use by the frame.
 uint32_t intern_pattern(HdRasterHeader& h, uint32_t pattern, PatternMemo* memo) {
   bool fresh = false;
-  const uint32_t id = cache_intern(&s_pattern_cache, pattern, &pattern, h.serial, &fresh);
-  if (id == HD_NO_IDENTITY) return id;
+  uint32_t id = memo->id;
+  HdInternEntry& e = s_pattern_meta[id];
+  if (memo->value == pattern && memo->tag != 0 && e.in_use && e.key == pattern && s_patterns[id] == pattern) {
+    fresh = e.serial != h.serial;
+    e.serial = h.serial;
+  } else {
+    id = cache_intern(&s_pattern_cache, pattern, &pattern, h.serial, &fresh);
+    if (id == HD_NO_IDENTITY) return id;
+  }
   if (fresh) {
     h.patterns[id] = pattern;
     h.pattern_list[h.pattern_count++] = id;
   }
-  *memo = PatternMemo{pattern, (uint16_t)id, s_memo_tag};
+  *memo = PatternMemo{pattern, (uint16_t)id, g_hd_stage.memo_tag};
   return id;
 }
 
@@ -354,15 +348,16 @@ void gvdp_hd_emit(int layer, int x, int count, uint32_t pattern, int first, int 
   const uint32_t shape = n | pf << 8 | (uint32_t)(flip != 0) << 16;
   const uint32_t attrs = ((uint32_t)palette_base & 0xFF) | (uint32_t)(priority != 0) << 8 |
                          ((uint32_t)mask & 0xFF) << 16;
-  HdSpan* list = s_stage[layer];
-  const uint32_t staged = s_counts[layer];
+  HdRowStage& st = g_hd_stage;
+  HdSpan* list = st.spans[layer];
+  const uint32_t staged = st.counts[layer];
   // A plane tile row split across fetch chunks continues its previous span.
   if (layer < 2 && staged > 0) {
     HdSpan& last = list[staged - 1];
     const uint32_t lc = hd_span_count(last);
     if (last.x + lc == ux && lc + n <= 8 && pf == hd_span_first(last) + lc &&
         (last.shape >> 16) == (shape >> 16) && (last.attrs & 0x1FF) == (attrs & 0x1FF) &&
-        s_last_value[layer] == pattern) {
+        st.last_value[layer] == pattern) {
       last.shape += n;
       return;
     }
@@ -371,9 +366,9 @@ void gvdp_hd_emit(int layer, int x, int count, uint32_t pattern, int first, int 
     invalidate();
     return;
   }
-  PatternMemo* memo = &s_pattern_memo[(pattern * 0x9E3779B1u) >> (32 - kMemoBits)];
+  PatternMemo* memo = &st.memo[hd_memo_slot(pattern)];
   uint32_t id;
-  if (memo->value == pattern && memo->tag == s_memo_tag) {
+  if (memo->value == pattern && memo->tag == st.memo_tag) {
     id = memo->id;
   } else {
     id = intern_pattern(h, pattern, memo);
@@ -383,8 +378,8 @@ void gvdp_hd_emit(int layer, int x, int count, uint32_t pattern, int first, int 
     }
   }
   list[staged] = HdSpan{ux, id, shape, attrs};
-  s_counts[layer] = staged + 1;
-  if (layer < 2) s_last_value[layer] = pattern;  // the frame's stored value of that identity
+  st.counts[layer] = staged + 1;
+  if (layer < 2) st.last_value[layer] = pattern;  // the frame's stored value of that identity
 }
 
 void gvdp_hd_operator(int x, int light, int high) {

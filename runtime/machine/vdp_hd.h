@@ -19,12 +19,15 @@
 // thread; neither side ever waits for the other.
 //
 // The recording calls the renderer makes (gvdp_hd_begin_row and the rest) are
-// declared in vdp_render_internal.h. The frame layout is described in vdp_hd.md.
+// declared in vdp_render_internal.h; the renderer's inner loops stage most
+// spans inline (hd_stage_known, vdp_hd_internal.h) and call gvdp_hd_emit for
+// the rest. The frame layout is described in vdp_hd.md.
 //
 // Functions, by file:
 //   vdp_hd.cpp         the recording calls, gvdp_hd_enable, gvdp_hd_ineligible,
 //                      gvdp_hd_bind_palette, gvdp_hd_acquire, gvdp_hd_release,
 //                      the interning caches (vdp_hd_internal.h)
+//   vdp_hd_stage.cpp   the row stage the inline span path writes to
 //   vdp_hd_reset.cpp   gvdp_hd_reset
 //   vdp_hd_render.cpp  gvdp_hd_render_argb
 #pragma once

@@ -1,10 +1,65 @@
-// What only the HD recorder's own files and its tests share: the interning
-// caches, the hashes, the span order, and the recorder's reset.
+// What only the HD recorder's own files, the renderer and the tests share:
+// the row stage with the renderer's inline span path, the interning caches,
+// the hashes, the span order, and the recorder's reset.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/machine/vdp_hd.h"
+
+// ---- the row stage (vdp_hd_stage.cpp) ------------------------------------------
+
+// In front of the pattern cache: pattern rows already interned by the frame
+// being built, direct-mapped. A frame's identities never change within the
+// frame, so a match answers exactly what the cache would (a hit, not fresh).
+// Entries carry a frame tag 1-65535 instead of the serial, to stay 8 bytes;
+// the table is cleared whenever the tags start again at 1.
+struct PatternMemo {
+  uint32_t value;
+  uint16_t id;
+  uint16_t tag;
+};
+constexpr int HD_MEMO_BITS = 14;
+
+inline uint32_t hd_memo_slot(uint32_t pattern) { return (pattern * 0x9E3779B1u) >> (32 - HD_MEMO_BITS); }
+
+// The row being recorded, as gvdp_hd_emit stages it: its spans per layer
+// (sorted and stored when the row ends) and the pattern memo.
+struct HdRowStage {
+  uint32_t width;           // the open row's width; 0 with no row open
+  uint32_t counts[3];       // spans staged: plane A, plane B, sprites
+  uint32_t last_value[2];   // pattern row value of each plane's last span, for the merge test
+  uint16_t memo_tag;        // tag of the frame being built
+  HdSpan spans[3][HD_LAYER_SPANS];
+  PatternMemo memo[1 << HD_MEMO_BITS];
+};
+
+// Alone in its file, so that tests with a fake recorder (which never open a
+// row here) still link without the real one.
+extern HdRowStage g_hd_stage;
+
+// What gvdp_hd_emit does for a span whose pattern row the frame being built
+// has interned already (a memo hit), without the call: the renderer's inner
+// loops try it first and call gvdp_hd_emit when it answers false (no row
+// open: width 0; a span outside the row, an empty mask, a full layer, a
+// pattern row new to the frame). The caller guarantees the rest of the rules: count 1-8
+// with first + count <= 8 in shape, and a span that cannot continue the
+// layer's last one (sprites never do; a plane span from its tile row's first
+// pixel never does).
+inline bool hd_stage_known(uint32_t layer, uint32_t x, uint32_t pattern, uint32_t shape, uint32_t attrs) {
+  HdRowStage& st = g_hd_stage;
+  const uint32_t n = shape & 0xFF, staged = st.counts[layer];
+  const PatternMemo& memo = st.memo[hd_memo_slot(pattern)];
+  if (x >= st.width || st.width - x < n || (attrs & 0xFF0000) == 0 || staged >= HD_LAYER_SPANS ||
+      memo.value != pattern || memo.tag != st.memo_tag)
+    return false;
+  st.spans[layer][staged] = HdSpan{x, memo.id, shape, attrs};
+  st.counts[layer] = staged + 1;
+  if (layer < 2) st.last_value[layer] = pattern;
+  return true;
+}
+
+// ---- interning ----------------------------------------------------------------------
 
 struct HdInternEntry {
   uint64_t key;

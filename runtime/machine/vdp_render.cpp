@@ -15,6 +15,7 @@
 
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp.h"
+#include "runtime/machine/vdp_hd_internal.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/machine/vdp_render_internal.h"
 
@@ -221,21 +222,32 @@ struct PlaneSource {
   bool host;            // host colour lines active
 };
 
-// The eight layer bytes of the tile row a name entry selects, computed on
-// lanes without a branch on its flip, palette or priority bits (they vary
-// from tile to tile). fine is the row within the tile, th_mask the tile
-// height - 1.
-inline uint64_t tile_lanes(const uint8_t* vram, uint32_t entry, uint32_t fine, uint32_t th_mask,
-                           uint32_t pattern_bytes) {
+// The pattern row bytes (as stored) of the tile row a name entry selects.
+// fine is the row within the tile, th_mask the tile height - 1.
+inline uint32_t tile_row_bytes(const uint8_t* vram, uint32_t entry, uint32_t fine, uint32_t th_mask,
+                               uint32_t pattern_bytes) {
   uint32_t prow = fine ^ (th_mask & (0u - ((entry >> 12) & 1)));
   // A multiple of 4: the 16-bit wrap never splits the row.
   uint32_t bytes;
   std::memcpy(&bytes, vram + (((entry & 0x7FF) * pattern_bytes + prow * 4) & 0xFFFF), 4);
+  return bytes;
+}
+
+// The eight layer bytes of those pattern row bytes under the entry, computed
+// on lanes without a branch on its flip, palette or priority bits (they vary
+// from tile to tile).
+inline uint64_t row_lanes(uint32_t bytes, uint32_t entry) {
   uint64_t c = gvdp_pattern_lanes(bytes);
   if (entry & 0x0800) c = gvdp_reverse_lanes(c);
   uint64_t opaque = ((c + 0x7F7F7F7F7F7F7F7Full) >> 7) & kLanes1;
   uint64_t v = c | opaque * (GVDP_LAYER_OPAQUE | ((entry >> 9) & 0x30));
   return v | (kLanesHi & (0 - (uint64_t)(entry >> 15)));
+}
+
+// The eight layer bytes of the tile row a name entry selects.
+inline uint64_t tile_lanes(const uint8_t* vram, uint32_t entry, uint32_t fine, uint32_t th_mask,
+                           uint32_t pattern_bytes) {
+  return row_lanes(tile_row_bytes(vram, entry, fine, th_mask, pattern_bytes), entry);
 }
 
 // fetch_plane_span without host colour lines or the HD recorder, the usual
@@ -298,14 +310,54 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
   }
 }
 
+// fetch_plane_span while the HD recorder records a row without host colour
+// lines: as fetch_plane_plain (without its repeated-entry shortcut), each
+// tile row also staged as a span, inline while its pattern row is one the
+// frame has interned already.
+void fetch_plane_hd(const PlaneSource& s, int px, int py, int n, uint8_t* dst, int pos) {
+  const uint8_t* vram = s.vram;
+  const uint32_t width_mask = s.width_mask, pattern_bytes = s.pattern_bytes;
+  const int layer = s.layer;
+  uint32_t y = (uint32_t)py & s.y_mask;
+  uint32_t th_mask = (1u << s.th_shift) - 1;
+  uint32_t row_addr = (s.base + (y >> s.th_shift) * s.wc * 2) & 0xFFFF;
+  uint32_t fine = y & th_mask;
+  uint32_t x = (uint32_t)px & width_mask;
+  while (n > 0) {
+    // Name table bases are even: an entry's two bytes never wrap apart.
+    uint16_t raw;
+    std::memcpy(&raw, vram + ((row_addr + (x >> 3) * 2) & 0xFFFF), 2);
+    const uint32_t entry = (uint32_t)(uint16_t)(raw << 8 | raw >> 8);
+    const uint32_t bytes = tile_row_bytes(vram, entry, fine, th_mask, pattern_bytes);
+    const int first = (int)(x & 7);
+    const int count = 8 - first < n ? 8 - first : n;
+    const uint64_t v = row_lanes(bytes, entry) >> (8 * first);
+    std::memcpy(dst + pos, &v, 8);
+    // A tile row from its first pixel never continues the last span; one
+    // that starts inside (the call's first) may, which gvdp_hd_emit sees to.
+    const uint32_t value = gvdp_be32(reinterpret_cast<const uint8_t*>(&bytes));
+    const uint32_t shape = (uint32_t)count | (entry & 0x0800) << 5;
+    const uint32_t attrs = ((entry >> 9) & 0x30) | ((entry >> 7) & 0x100) | 0xFF0000;
+    if (first != 0 || !hd_stage_known((uint32_t)layer, (uint32_t)pos, value, shape, attrs))
+      gvdp_hd_emit(layer, pos, count, value, first, (entry >> 11) & 1, (int)((entry >> 13) & 3) * 16,
+                   (int)(entry >> 15), 0xFF);
+    pos += count;
+    n -= count;
+    x = (x + (uint32_t)count) & width_mask;
+  }
+}
+
 // n pixels of one plane from plane coordinates (px, py) into dst[pos ..],
 // a tile row at a time. Each tile stores a full 8-byte lane value; the bytes
 // past the span are overwritten by the next span (spans go left to right) or
 // land in the buffer's slack.
 void fetch_plane_span(const PlaneSource& s, int px, int py, int n, uint8_t* dst, int pos,
                       uint8_t* host_dst) {
-  if (!s.host && !s.hd) {
-    fetch_plane_plain(s, px, py, n, dst + pos);
+  if (!s.host) {
+    if (s.hd)
+      fetch_plane_hd(s, px, py, n, dst, pos);
+    else
+      fetch_plane_plain(s, px, py, n, dst + pos);
     return;
   }
   uint32_t y = (uint32_t)py & s.y_mask;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/machine/vdp.h"
+#include "runtime/machine/vdp_hd_internal.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/machine/vdp_render_internal.h"
 
@@ -120,7 +121,10 @@ uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t patt
 void report_column(int cx, uint32_t bits, bool hflip, uint32_t palette, uint8_t priority,
                    uint64_t coloured, uint64_t hilite, uint64_t shadow) {
   int mask = (int)(((coloured & kLanes1) * 0x0102040810204080ull) >> 56);
-  gvdp_hd_emit(2, cx, 8, bits, 0, hflip, (int)palette * 16, priority, mask);
+  const uint32_t shape = 8 | (uint32_t)hflip << 16;
+  const uint32_t attrs = palette * 16 | (uint32_t)priority << 8 | (uint32_t)mask << 16;
+  if (!hd_stage_known(2, (uint32_t)cx, bits, shape, attrs))
+    gvdp_hd_emit(2, cx, 8, bits, 0, hflip, (int)palette * 16, priority, mask);
   for (uint64_t ops = (hilite | shadow) & kLanes1; ops; ops &= ops - 1) {
     int k = std::countr_zero(ops) / 8;
     gvdp_hd_operator(cx + k, (int)(hilite >> (8 * k) & 1), priority);

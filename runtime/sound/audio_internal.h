@@ -1,4 +1,5 @@
-// What only the audio output's own files and its tests need.
+// What only the audio output's own files and its tests need: the bridge, the
+// frame mix, the delivery bookkeeping, the WAV header and the callback.
 //
 // audio_bridge.cpp: the rate-adapting bridge (the "DRC bridge" of the
 // messages) between the emulation, which pushes frames at the mix rate in
@@ -10,6 +11,7 @@
 // and pulls inside the device callback. Nothing is allocated after rab_init.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RabConfig {
@@ -90,3 +92,65 @@ int rab_pull(RabBridge* bridge, int16_t* out, int frames);
 double rab_fill_ms(const RabBridge* bridge);
 // Copies the statistics.
 void rab_get_stats(const RabBridge* bridge, RabStats* out);
+
+// ---- audio.cpp ---------------------------------------------------------------
+
+enum : size_t {
+  AUDIO_MAX_FRAMES = 16384,  // frames one flush mixes at most
+  AUDIO_EVENT_RING = 256,
+  AUDIO_DEPTH_RING = 4096,
+  AUDIO_WARMUP_FLUSHES = 29,  // flushes counted before underruns and the minimum count
+};
+
+// Queue depth at a delivery's entry.
+struct AudioDepthRecord {
+  uint32_t frame;
+  uint32_t queued;  // bridge fill, whole ms (rounded)
+  uint32_t dt_us;
+};
+
+// The frame mix: min(psg_count, AUDIO_MAX_FRAMES) stereo frames into out, each
+// PSG sample / psg_div (truncated) plus FM frame floor(i x fm_count / n), both
+// channels clamped to 16 bits; without FM both carry the PSG value. Returns n.
+size_t audio_frame_mix(const int16_t* fm, size_t fm_count, const int16_t* psg, size_t psg_count, int psg_div,
+                       int16_t* out);
+// Every sample x volume / 256, truncated toward zero (volume 0..256).
+void audio_apply_volume(int16_t* samples, size_t count, int volume);
+// The stored settings: rate asked for, volume 0..256, PSG divisor.
+int audio_output_rate(void);
+int audio_master_volume(void);
+int audio_psg_vol_div(void);
+// A delivery's record: the depth ring, then, once more than 29 flushes were
+// counted (flush: those before this one), the minimum queued and an underrun
+// event when the bridge's underrun count differs from the last delivery's
+// (printed for events 1-20 and every 100th).
+void audio_delivery_note(uint32_t frame, uint32_t flush, uint32_t queued, uint32_t dt_us, uint64_t bridge_underruns);
+// The bridge's statistics, read under the device lock: 1, or 0 without a device.
+int audio_bridge_stats(RabStats* out);
+// Clears the statistics, the host timing, both rings and the delivery
+// bookkeeping, as at the start of a run.
+void audio_reset_statistics(void);
+// The SDL callback: silence until the bridge is ready, else the bridge's pull
+// of length / 4 frames, timed.
+void genesis_audio_callback(void* user, uint8_t* stream, int length);
+
+// ---- audio_wav.cpp -----------------------------------------------------------
+
+enum : uint32_t {
+  AUDIO_WAV_RATE = 223721,          // in the header whatever the mix rate
+  AUDIO_WAV_HEADER_SIZE = 44,
+  AUDIO_WAV_STREAM_BYTES = 256 * 1024,
+  // The header's RIFF size (data + 36) is a u32: the data stays at most this.
+  AUDIO_WAV_DATA_LIMIT = 0xFFFFFFFFu - 36,
+};
+
+// The 44-byte header (little-endian) for data_bytes of samples.
+void audio_wav_header(uint8_t out[AUDIO_WAV_HEADER_SIZE], uint32_t data_bytes);
+// Appends frames stereo frames of a flush to a running capture (nothing
+// otherwise). A block that would pass AUDIO_WAV_DATA_LIMIT stops the capture
+// instead, so the file ends at the last whole block that fits.
+void audio_wav_capture(const int16_t* frames, size_t count);
+// Data bytes captured so far; for tests, audio_wav_seed_count pretends bytes
+// were already captured.
+uint32_t audio_wav_data_bytes(void);
+void audio_wav_seed_count(uint32_t bytes);

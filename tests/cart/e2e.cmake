@@ -84,3 +84,11 @@ add_test(NAME vask_e2e_force_interp
   COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/force_interp
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_force_interp.script)
 set_tests_properties(vask_e2e_force_interp PROPERTIES LABELS "generated;machine;cpu")
+
+# cart_run --wav: the cartridge's mixed sound captured without an audio device.
+vask_gtest(vask_e2e_wav_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_wav_test.cpp
+  LABELS sound machine
+  TEMP_USER_DIR)
+add_dependencies(vask_e2e_wav_test cart_run)
+target_compile_definitions(vask_e2e_wav_test PRIVATE VASK_CART_RUN="$<TARGET_FILE:cart_run>")

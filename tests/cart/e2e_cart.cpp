@@ -11,6 +11,7 @@
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/machine/machine.h"
+#include "runtime/machine/vdp_hd.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/fm/fm_chip.h"
 #include "runtime/sound/mixer.h"
@@ -72,6 +73,9 @@ void indexed_row(void*, int row, const uint8_t* indices, int count, const uint32
   }
   if (row == 0 || count > s_width) s_width = count;
   if (row + 1 > s_rows_this_frame) s_rows_this_frame = row + 1;
+  // As the runner's sink: the HD recorder takes the row's palette (ignored
+  // while it records nothing).
+  gvdp_hd_bind_palette(row, palette, 256);
 }
 
 // Not used: every row goes out indexed.

@@ -12,6 +12,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/host_services.h"
+#include "runtime/sound/audio.h"
 #include "tests/cart/e2e_cart.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 int usage(const E2eHeadless* p) {
   std::string text = std::string("usage: ") + p->name + " [--frames N]";
   if (p->default_rom) text += " [--rom FILE]";
-  text += " [--png FILE] [--hash-frames a,b,...]";
+  text += " [--png FILE] [--wav FILE] [--hash-frames a,b,...]";
   if (p->state_files)
     text += " [--load-state FILE] [--save-state FILE] [--load-sections FILE] [--save-sections FILE]";
   text += " [--quiet]";
@@ -64,7 +65,7 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
   uint64_t frames = 300;
   std::string rom = program->default_rom ? program->default_rom : "";
   bool have_rom = program->default_rom != nullptr;
-  std::string png;
+  std::string png, wav;
   std::string load_path, save_path, load_sections, save_sections;
   std::set<uint64_t> hash_frames;
   bool quiet = false;
@@ -92,6 +93,8 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
       rom = v;
     } else if (a == "--png") {
       png = v;
+    } else if (a == "--wav") {
+      wav = v;
     } else if (a == "--load-state") {
       load_path = v;
     } else if (a == "--save-state") {
@@ -123,14 +126,27 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
     if (!quiet) printf("[%s] loaded at frame %llu\n", name, (unsigned long long)e2e_frame_number());
   }
 
+  // No audio device here: a running capture takes every frame's mix.
+  if (!wav.empty() && audio_wav_start(wav.c_str()) != 0) {
+    fprintf(stderr, "[%s] cannot create the WAV file %s\n", name, wav.c_str());
+    return 1;
+  }
+
   const uint64_t first = e2e_frame_number();
   auto t0 = std::chrono::steady_clock::now();
   for (uint64_t i = 0; i < frames; ++i) {
     uint64_t n = e2e_frame_number() + 1;
     e2e_run_frame(e2e_pad_script(n));
+    if (!wav.empty()) {
+      size_t fm_frames = 0, psg_samples = 0;
+      const int16_t* fm = e2e_frame_fm(&fm_frames);
+      const int16_t* psg = e2e_frame_psg(&psg_samples);
+      audio_flush(uint32_t(n), 1, fm, fm_frames, psg, psg_samples);
+    }
     if (hash_frames.count(n)) print_hashes(name, n);
   }
   auto t1 = std::chrono::steady_clock::now();
+  if (audio_wav_active()) audio_wav_stop();
   double seconds = std::chrono::duration<double>(t1 - t0).count();
 
   const uint64_t last = e2e_frame_number();

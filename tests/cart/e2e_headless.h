@@ -3,8 +3,9 @@
 // script), printing hash lines and writing the last frame as PNG. cart_run is
 // built on it, and so are the game programs until the runner's start-up takes
 // over their main. The program's descriptor is g_game_spec, as always.
+// --wav captures every frame's mixed sound (there is no audio device).
 //
-//   <name> [--frames N] [--rom FILE | ROM] [--png FILE] [--hash-frames a,b,...]
+//   <name> [--frames N] [--rom FILE | ROM] [--png FILE] [--wav FILE] [--hash-frames a,b,...]
 //          [--load-state FILE] [--save-state FILE] [--load-sections FILE]
 //          [--save-sections FILE] [--quiet]
 #pragma once

@@ -1,8 +1,9 @@
 // cart_run: runs the end-to-end cartridge headless on the whole machine for a
 // number of frames (pad 1 from the built-in script), writes the last frame as
-// PNG and prints the hashes of the frame, work RAM and the drained chip writes.
+// PNG, optionally captures the mixed sound as WAV, and prints the hashes of the
+// frame, work RAM and the drained chip writes.
 //
-//   cart_run [--frames N] [--rom FILE] [--png FILE] [--hash-frames a,b,...]
+//   cart_run [--frames N] [--rom FILE] [--png FILE] [--wav FILE] [--hash-frames a,b,...]
 //            [--load-state FILE] [--save-state FILE]
 //            [--load-sections FILE] [--save-sections FILE] [--quiet]
 //

@@ -11,7 +11,8 @@
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
-//                              cartridge's frame counter and the title detection
+//                              cartridge's frame counter and the title detection;
+//                              and "[flush]" for each block the audio output mixes
 //   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
 //                              cartridge's frame counter on
 //   VASK_FAKE_REFUSE_SNAPSHOT  the rollback part refuses every save (no cold
@@ -31,6 +32,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/sound/audio.h"
 #include "runtime/state/state_stub.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
@@ -133,9 +135,12 @@ CmdPollResult scripted_poll(void) {
   return r;
 }
 
+void traced_flush(const int16_t*, size_t, double, const int16_t*) { fprintf(stderr, "[flush]\n"); }
+
 struct Scripts {
   Scripts() {
     if (getenv("VASK_FAKE_CMD")) cmd_server_stub_script(scripted_poll);
+    if (getenv("VASK_FAKE_FRAME_TRACE")) audio_set_extra_source(traced_flush);
     if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
       char text[256];
       snprintf(text, sizeof text, "%s", ignore);

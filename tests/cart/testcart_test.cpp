@@ -389,24 +389,35 @@ std::vector<std::string> from(const std::vector<std::string>& names, const std::
   return std::vector<std::string>(it, names.end());
 }
 
-// Start-up with the command server: the window's hold state, the server,
-// playback switched on.
-const std::vector<std::string> kServedStartJournal = {"genesis_load_hold_cancel", "cmd_server_init",
-                                                      "audio_playback:1"};
+// Start-up with the command server: the window's hold state, the server.
+const std::vector<std::string> kServedStartJournal = {"genesis_load_hold_cancel", "cmd_server_init"};
 // Each pass ends with the frame presented.
 const std::vector<std::string> kPassJournal = {"runner_present_frame"};
 // Shutdown: the wait timer (after the state writer), [the server after SRAM,]
-// save slots; after the execution core: audio, HD renderer, hold state, the
-// six controller slots (the descriptor's removed hook), replay.
+// save slots; after the execution core (and the audio device and HD
+// renderer): hold state, the six controller slots (the descriptor's removed
+// hook), replay.
 std::vector<std::string> end_journal(bool served) {
   std::vector<std::string> names = {"genesis_host_wait_shutdown"};
   if (served) names.push_back("cmd_server_shutdown");
   const std::vector<std::string> rest = {
-      "genesis_local_states_shutdown", "audio_close",        "genesis_hd_gpu_destroy", "genesis_load_hold_cancel",
-      "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed",     "controller_removed",
-      "controller_removed",            "controller_removed", "controller_removed",     "genesis_replay_shutdown"};
+      "genesis_local_states_shutdown", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
+      "controller_removed",            "controller_removed",       "controller_removed",
+      "controller_removed",            "controller_removed",       "controller_removed",
+      "genesis_replay_shutdown"};
   names.insert(names.end(), rest.begin(), rest.end());
   return names;
+}
+
+// With GENESIS_AUDIO_BUFFER_TRACE the device's close prints its ownership
+// line once. 1 when it came before the SRAM write at the end of the run (the
+// close path closes audio first), 0 when after, -1 without both lines.
+int audio_closed_before_final_sram(const std::string& err) {
+  const size_t closed = err.find("[audio callback ownership] callbacks=");
+  const size_t written = err.rfind("[SRAM] flushed");
+  if (closed == std::string::npos || written == std::string::npos) return -1;
+  EXPECT_EQ(err.find("[audio callback ownership]", closed + 1), std::string::npos) << "closed once: " << err;
+  return closed < written ? 1 : 0;
 }
 
 std::vector<std::string> served_run_journal(int frames) {
@@ -424,19 +435,24 @@ TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
   EXPECT_EQ(journal(r.err), served_run_journal(2)) << r.err;
 }
 
-TEST_F(TestcartProcess, CloseRequestClosesAudioFirstAndPrintsNoLoopLine) {
+// The close path closes the audio device at once (its buffer trace prints at
+// the close) and the final teardown's second close does nothing.
+TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[audio device] driver=dummy"), std::string::npos) << r.err;
+  const size_t closed = r.err.find("[audio callback ownership] callbacks=");
+  ASSERT_NE(closed, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  // The pass that read the quit request presents nothing: the window goes
-  // and audio closes before the reports and the rest of the shutdown.
-  std::vector<std::string> expected = {"audio_close"};
-  const std::vector<std::string> rest = end_journal(false);
-  expected.insert(expected.end(), rest.begin(), rest.end());
-  const std::vector<std::string> end = from(names, "audio_close");
-  EXPECT_EQ(end, expected) << r.err;
-  EXPECT_EQ(count_of(end, "audio_close"), 2u) << "and again in the final teardown";
+  // Start-up, frames presented until the quit request came, the shutdown.
+  std::vector<std::string> expected = {"genesis_load_hold_cancel"};
+  expected.insert(expected.end(), count_of(names, "runner_present_frame"), "runner_present_frame");
+  const std::vector<std::string> end = end_journal(false);
+  expected.insert(expected.end(), end.begin(), end.end());
+  EXPECT_EQ(names, expected) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -468,6 +484,7 @@ TEST_F(TestcartProcess, ScriptRightMovesTheSpriteFromItsFrame) {
 
 TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) {
   write_file(file("debug.ini"), "");
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
   env_["VASK_FAKE_CMD"] = "3:frames=10,5:quit";
   Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -476,7 +493,7 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   const std::vector<std::string> names = journal(r.err);
   EXPECT_EQ(count_of(names, "cmd_server_send_frame_result"), 1u);
   EXPECT_EQ(count_of(names, "runner_present_frame"), 4u) << "extra frames are not presented";
-  EXPECT_EQ(count_of(names, "audio_close"), 1u) << "not the close path: the window stays until the teardown";
+  EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
 TEST_F(TestcartProcess, OverlayChordHeldForFramesOpensItsViewOnce) {
@@ -529,12 +546,13 @@ TEST_F(TestcartProcess, SettingsSelfTestAbortsWhenTheLauncherWritesWorkRam) {
 
 TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "600", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  EXPECT_EQ(count_of(from(names, "audio_close"), "audio_close"), 2u) << r.err;
+  EXPECT_EQ(audio_closed_before_final_sram(r.err), 1) << r.err;
   EXPECT_EQ(count_of(names, "runner_present_frame"), 30u) << "the launcher opens after frame 30";
 }
 
@@ -678,6 +696,31 @@ TEST_F(TestcartWindow, MaxFramesRunsAndPresentsThatManyFrames) {
   }
 }
 
+// The longest run of frames that mixed no sound, and the blocks mixed after
+// it, from the fixture's "[frame]" (a frame begins) and "[flush]" (its sound
+// is mixed) lines.
+struct SilentRun {
+  int frames = 0;
+  int flushes_after = 0;
+};
+SilentRun longest_silent_run(const std::string& err) {
+  SilentRun best;
+  int since_flush = 0;  // frames begun since the last block
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("[frame] ", 0) == 0) {
+      since_flush += 1;
+    } else if (line == "[flush]") {
+      best.flushes_after += 1;
+      // The block belongs to the newest frame; the ones before it were silent.
+      if (since_flush - 1 > best.frames) best = {since_flush - 1, 0};
+      since_flush = 0;
+    }
+  }
+  if (since_flush > best.frames) best = {since_flush, 0};
+  return best;
+}
+
 TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
   struct Case {
     std::vector<std::string> args;
@@ -691,13 +734,13 @@ TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
     keys(p, {"keydown", "Tab"}, 500);
     keys(p, {"keyup", "Tab"});
     Outcome r = finish(p, true);
-    const std::vector<std::string> names = journal(r.err);
-    const std::vector<std::string> silent = from(names, "audio_playback:0");
+    const SilentRun silent = longest_silent_run(r.err);
     if (c.turbo) {
-      ASSERT_FALSE(silent.empty()) << r.err;
-      EXPECT_EQ(count_of(silent, "audio_playback:1"), 1u) << "sound again once Tab is released";
+      // Unpaced, half a second of fast-forward is well over a hundred frames.
+      EXPECT_GT(silent.frames, 20) << r.err;
+      EXPECT_GT(silent.flushes_after, 0) << "sound again once Tab is released";
     } else {
-      EXPECT_TRUE(silent.empty()) << r.err;
+      EXPECT_EQ(silent.frames, 0) << "every frame is heard: " << r.err;
     }
   }
 }

@@ -2,7 +2,7 @@
 #include "tests/kd1/kd1_fakes.h"
 
 #include "games/features/achievement_session_stub.h"
-#include "games/features/display_options_stub.h"
+#include "games/features/visor_options_stub.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options_stub.h"
 #include "games/features/progress_runtime_stub.h"
@@ -40,7 +40,7 @@ void vask_language_settings_load(const char* path) {
 }
 int vask_language_english(void) { return g_fakes.english; }
 void vask_language_started(void) { stub_journal_note("vask_language_started"); }
-void vask_visor_settings_bind(VaskVisorCallback callback) {
+void vask_visor_settings_bind(VaskVisorOffsetSetter callback) {
   stub_journal_note("vask_visor_settings_bind");
   g_fakes.visor_callback = callback;
 }

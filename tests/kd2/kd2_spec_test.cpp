@@ -25,14 +25,14 @@ struct Slot {
 // The synthetic program's descriptor: the alias CRC is known, so its count is 1.
 const Slot kSlots[] = {
     {1, "video", false},               {2, "video_default", true},       {3, "aspect_w/h", true},
-    {4, "players", false},             {5, "settings", false},           {6, "game_mods", false},
+    {4, "players", false},             {5, "settings", true},            {6, "game_mods", true},
     {7, "reserved", false},            {8, "snapshot_reason", true},     {9, "state_backend_name", false},
     {10, "state_collect", false},      {11, "state_write", false},       {12, "state_read", false},
     {13, "boundary_ready", false},     {14, "boundary_mode", false},     {15, "title", true},
     {16, "region", true},              {17, "runtime_items", true},      {18, "runtime_item_count", true},
-    {19, "game_runtime_get", false},   {20, "game_runtime_set", false},  {21, "game_ui_action", false},
-    {22, "title_active", false},       {23, "game_ui_open", false},      {24, "game_ui_active", false},
-    {25, "game_ui_input", false},      {26, "game_ui_render", false},    {27, "diagnostic_session", false},
+    {19, "game_runtime_get", true},    {20, "game_runtime_set", true},   {21, "game_ui_action", true},
+    {22, "title_active", true},        {23, "game_ui_open", true},       {24, "game_ui_active", true},
+    {25, "game_ui_input", true},       {26, "game_ui_render", true},     {27, "diagnostic_session", false},
     {28, "controller_prepare", true},  {29, "controller_mask", true},    {30, "controller_removed", true},
     {31, "exe_id", true},              {32, "boxart", false},            {33, "rom_crc32/size", true},
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},    {36, "floor_default", false},
@@ -47,7 +47,7 @@ const Slot kSlots[] = {
     {61, "instruction_hook", false},   {62, "chunk_runner", false},      {63, "cmd_frame_record", false},
     {64, "reserved", false},           {65, "commands", false},          {66, "command_count", false},
     {67, "rb_save", true},             {68, "rb_load", true},           {69, "reserved", false},
-    {70, "reserved", false},           {71, "game_input_filter", false}, {72, "menu_tick", false},
+    {70, "reserved", false},           {71, "game_input_filter", true},  {72, "menu_tick", true},
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
 
@@ -84,6 +84,18 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
   EXPECT_EQ(s.controller_mask, vask_controller_mask);
   EXPECT_EQ(s.controller_removed, vask_controller_removed);
+  EXPECT_EQ(s.settings, kd2::settings);
+  EXPECT_EQ(s.game_mods, kd2::game_mods);
+  EXPECT_EQ(s.game_runtime_get, kd2::game_runtime_get);
+  EXPECT_EQ(s.game_runtime_set, kd2::game_runtime_set);
+  EXPECT_EQ(s.game_ui_action, kd2::game_ui_action);
+  EXPECT_EQ(s.title_active, kd2::title_active);
+  EXPECT_EQ(s.game_ui_open, kd2::game_ui_open);
+  EXPECT_EQ(s.game_ui_active, kd2::game_ui_active);
+  EXPECT_EQ(s.game_ui_input, kd2::game_ui_input);
+  EXPECT_EQ(s.game_ui_render, kd2::game_ui_render);
+  EXPECT_EQ(s.game_input_filter, kd2::game_input_filter);
+  EXPECT_EQ(s.menu_tick, kd2::menu_tick);
 }
 
 // Variant 0 is the translated image, variant 1 the alias row's; no spans.

@@ -1,6 +1,7 @@
 // The tests' spectrum routine on synthetic blocks whose answers are known: a
 // pure tone, a tone with one harmonic at a set level, a band-limited square
-// wave, a tone between FFT bins, and i16 samples read from an interleaved block.
+// wave, a tone between FFT bins, i16 samples read from an interleaved block,
+// and a weaker tone found in its own band beside a stronger one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +62,20 @@ TEST(Spectrum, StrideAndOffsetPickOneChannel) {
   EXPECT_NEAR(right.peak_hz, 3000.0, 0.01);
   EXPECT_NEAR(right.peak_amplitude, 3000.0, 3.0);
   EXPECT_LT(left.thd, 1e-4);  // i16 rounding only
+}
+
+TEST(Spectrum, BandFindsTheWeakerTone) {
+  const size_t n = 30000;
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = double(i) / 223721.0;
+    x[i] = 5000 * std::sin(2 * kPi * 999.7 * t) + 300 * std::sin(2 * kPi * 440.4 * t + 1.0);
+  }
+  EXPECT_NEAR(spectrum_analyse(x.data(), n, 223721.0).peak_hz, 999.7, 0.01);
+  const SpectrumResult weak = spectrum_analyse_band(x.data(), n, 223721.0, 400.0, 480.0);
+  EXPECT_NEAR(weak.peak_hz, 440.4, 0.01);
+  EXPECT_NEAR(weak.peak_amplitude, 300.0, 1.0);
+  EXPECT_EQ(spectrum_analyse_band(x.data(), n, 223721.0, 480.0, 400.0).peak_hz, 0.0) << "an empty band";
 }
 
 TEST(Spectrum, ShortBlockGivesZeros) {

@@ -4,10 +4,11 @@
 //
 //   SpectrumResult r = spectrum_analyse(mono, n, 223721.0);
 //   SpectrumResult l = spectrum_analyse(stereo, frames, 48000.0, 2, 0);  // left of interleaved
+//   SpectrumResult b = spectrum_analyse_band(mono, n, 223721.0, 400.0, 480.0);  // strongest in a band
 //
 // The block (mean removed) gets a 4-term Blackman-Harris window and a radix-2
-// FFT zero-padded to at least twice its length; the strongest bin above DC is
-// then refined by a fine scan of the windowed spectrum between its neighbours.
+// FFT zero-padded to at least twice its length; the strongest bin above DC
+// (within the band, for spectrum_analyse_band) is then refined by a fine scan of the windowed spectrum between its neighbours.
 // THD is sqrt(sum of the powers of harmonics 2..10 below Nyquist) over the
 // fundamental's, each taken as the power of the bins within 5 window bins of
 // the harmonic's frequency. Blocks of fewer than 16 samples give all zeros.
@@ -63,13 +64,29 @@ inline double dtft_magnitude(const std::vector<double>& xw, double f, double rat
   return std::abs(acc);
 }
 
+template <typename T>
+SpectrumResult analyse(const T* samples, size_t count, double rate, size_t stride, size_t offset, double lo_hz,
+                       double hi_hz);
+
 }  // namespace spectrum_detail
 
 // count samples, taken at samples[offset + i * stride]; rate in Hz.
 template <typename T>
 SpectrumResult spectrum_analyse(const T* samples, size_t count, double rate, size_t stride = 1,
                                 size_t offset = 0) {
-  using namespace spectrum_detail;
+  return spectrum_detail::analyse(samples, count, rate, stride, offset, 0.0, rate);
+}
+
+// The same with the strongest component sought between lo_hz and hi_hz only.
+template <typename T>
+SpectrumResult spectrum_analyse_band(const T* samples, size_t count, double rate, double lo_hz, double hi_hz,
+                                     size_t stride = 1, size_t offset = 0) {
+  return spectrum_detail::analyse(samples, count, rate, stride, offset, lo_hz, hi_hz);
+}
+
+template <typename T>
+SpectrumResult spectrum_detail::analyse(const T* samples, size_t count, double rate, size_t stride, size_t offset,
+                                        double lo_hz, double hi_hz) {
   SpectrumResult r{0.0, 0.0, 0.0, 0.0};
   if (!samples || count < 16 || stride == 0) return r;
   std::vector<double> x(count);
@@ -100,12 +117,15 @@ SpectrumResult spectrum_analyse(const T* samples, size_t count, double rate, siz
   const size_t half = n / 2;
   std::vector<double> power(half + 1);
   for (size_t k = 0; k <= half; ++k) power[k] = std::norm(a[k]);
-  size_t peak = lobe;
-  for (size_t k = lobe + 1; k < half; ++k)
+  const double bin_hz = rate / double(n);
+  const size_t first = std::max(lobe, size_t(std::ceil(lo_hz / bin_hz)));
+  const size_t last = std::min(half - 1, size_t(hi_hz / bin_hz));
+  if (first > last) return r;
+  size_t peak = first;
+  for (size_t k = first + 1; k <= last; ++k)
     if (power[k] > power[peak]) peak = k;
 
   // Golden-section scan of the continuous spectrum between the neighbour bins.
-  const double bin_hz = rate / double(n);
   double lo = (double(peak) - 1.0) * bin_hz, hi = (double(peak) + 1.0) * bin_hz;
   const double g = 0.5 * (std::sqrt(5.0) - 1.0);
   double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
