@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "games/features/achievement_session_stub.h"
-#include "games/features/visor_options_stub.h"
+#include "games/features/display_options.h"
 #include "games/features/extras_ui_stub.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes_stub.h"

@@ -11,7 +11,7 @@
 
 #include "games/common/step_adapter.h"
 #include "games/features/achievement_session_stub.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_title_menu_stub.h"

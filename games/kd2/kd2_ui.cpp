@@ -11,9 +11,9 @@
 
 #include "games/features/achievement_session_stub.h"
 #include "games/features/extras_ui_stub.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
-#include "games/features/visor_options_stub.h"
+#include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video_stub.h"
 #include "launcher/core/menu_controls.h"

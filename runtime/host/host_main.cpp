@@ -16,10 +16,10 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
-#include "runtime/host/engine_worker.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_loop.h"
 #include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_options.h"
@@ -67,32 +67,8 @@ char s_remembered_rom[600];
 char s_launcher_rom[600];
 char s_dialog_rom[512];
 FerroxRuntimeUiItem s_catalogue[FERROX_UI_MAX_ROWS];
-GenesisWorker* s_shadow_worker;
 // The determinism probe re-simulates with the viewport decision only.
 const SimStepHooks s_resim_hooks = {widescreen_pre_raster, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-// The enhanced FM path's executor: the shadow job on the worker, the main
-// job here, back when both are done.
-void execute_shadow_jobs(void (*main_job)(void*), void* main_argument, void (*shadow_job)(void*),
-                         void* shadow_argument, void* context) {
-  GenesisWorker* worker = static_cast<GenesisWorker*>(context);
-  const int started = genesis_worker_start(worker, shadow_job, shadow_argument);
-  main_job(main_argument);
-  if (started) {
-    genesis_worker_join(worker);
-  } else {
-    shadow_job(shadow_argument);
-  }
-}
-
-void shadow_worker_cleanup(void) {
-  audio_mixer_set_shadow_executor(nullptr, nullptr);
-  if (!s_shadow_worker) return;
-  fprintf(stderr, "[Engine work] mode=shadow completed=%llu\n",
-          (unsigned long long)genesis_worker_completed(s_shadow_worker));
-  genesis_worker_destroy(s_shadow_worker);
-  s_shadow_worker = nullptr;
-}
 
 // ---- Start-up ----------------------------------------------------------------
 
@@ -470,13 +446,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   gvdp_hd_enable(run->hd_requested);
   audio_mixer_init();
   audio_mixer_set_filter_bypass(g_app_config.bypass_filter);
-  if (!o.benchmark && fm_shadow_enabled() && !run->env.engine_workers_off) {
-    s_shadow_worker = genesis_worker_create();
-    if (s_shadow_worker) {
-      audio_mixer_set_shadow_executor(execute_shadow_jobs, s_shadow_worker);
-      atexit(shadow_worker_cleanup);
-    }
-  }
+  if (!o.benchmark) host_shadow_executor_setup(run->env.engine_workers_off);
   audio_obs_init();
   colour_model(run->env);
   gbus_sram_setup(bus, run->rom_size);

@@ -2,9 +2,9 @@
 // the native one, with a lighter output filter; a verifier lets its output
 // replace the native FM block only while the two agree. Armed by
 // GENESIS_AUDIO_SHADOW; disarmed, every operation is a no-op. The native core
-// (ym2612.h) stays authoritative and alone is saved.
-//
-// fm_shadow_stub.cpp stands in (always disarmed) until the path is built.
+// (ym2612.h) stays authoritative and alone is saved. The core and the
+// verifier are advanced on the mixer's shadow job (possibly on a worker);
+// everything else runs on the emulation thread. No allocation.
 #pragma once
 
 #include <cstddef>
@@ -26,3 +26,8 @@ void fm_shadow_advance(uint32_t master_cycles);
 void fm_shadow_verify_and_substitute(int16_t* fm_out, size_t n);
 // Back to the state of initialisation (when armed).
 void fm_shadow_reset(void);
+// After each successful restore of the native core (ym2612_load_state,
+// ym2612_rb_load): when armed, the enhanced core takes the same chip image
+// (fm_state.md) and accumulator, and its unread frames are dropped. The
+// verifier keeps its state.
+void fm_shadow_take_native(const uint8_t* image, size_t length, uint32_t master_accum);

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/ym2612_internal.h"
 
 static_assert(std::endian::native == std::endian::little, "ring frames are stored as they lie in memory");
@@ -330,6 +331,7 @@ int ym2612_load_state(FILE* file) {
   install_tail(tail);
   s_scratch_read = s_scratch_write = 0;
   s_aud_separate = s_aud.mask != YM2612_AUDITION_ALL;
+  fm_shadow_take_native(image.data(), length, s_master_accum);
   return 1;
 }
 
@@ -399,6 +401,7 @@ int ym2612_rb_load(const void* buffer, size_t length) {
   s_scratch_read = 0;
   s_scratch_write = pending;
   s_aud_separate = pending > 0 || s_aud.mask != YM2612_AUDITION_ALL;
+  fm_shadow_take_native(in + 4, image, s_master_accum);
   return 1;
 }
 

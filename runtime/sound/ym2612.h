@@ -52,7 +52,8 @@ size_t ym2612_peek_audition(int16_t* filtered, int16_t* raw, size_t n);
 // State-file part (4 + image + 40 bytes). 1 when every write succeeded.
 int ym2612_save_state(FILE* file);
 // 1 when loaded; 0 and nothing changed for a short read, an out-of-range
-// field or an image the chip refuses. The rings are emptied.
+// field or an image the chip refuses. The rings are emptied. A successful
+// load (and a rollback load) hands the image to the enhanced FM path as well.
 int ym2612_load_state(FILE* file);
 // Rollback section "fm" (48 + image + 16 x pending frames). Null buffer ->
 // size; capacity too small -> 0; else the bytes written.

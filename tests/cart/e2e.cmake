@@ -92,3 +92,23 @@ vask_gtest(vask_e2e_wav_test
   TEMP_USER_DIR)
 add_dependencies(vask_e2e_wav_test cart_run)
 target_compile_definitions(vask_e2e_wav_test PRIVATE VASK_CART_RUN="$<TARGET_FILE:cart_run>")
+
+# The enhanced FM path on the cartridge: armed through its worker and inline,
+# substitution, the native restores it follows; disarmed in process.
+vask_gtest(vask_e2e_shadow_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_shadow_test.cpp
+  LABELS machine sound
+  TEMP_USER_DIR)
+target_compile_definitions(vask_e2e_shadow_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
+vask_link_runtime(vask_e2e_shadow_test ${VASK_E2E_LIBS})
+
+# Disarmed against the always-disarmed stand-in, in separate processes.
+add_executable(cart_run_disarmed ${CMAKE_CURRENT_LIST_DIR}/e2e_main.cpp ${CMAKE_CURRENT_LIST_DIR}/fm_shadow_disarmed.cpp)
+target_include_directories(cart_run_disarmed PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(cart_run_disarmed PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
+vask_link_runtime(cart_run_disarmed ${VASK_E2E_LIBS})
+add_test(NAME vask_e2e_shadow_disarmed
+  COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run>
+          -DCART_RUN_DISARMED=$<TARGET_FILE:cart_run_disarmed> -DWORK=${_e2e_dir}/shadow_disarmed
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_shadow_disarmed.script)
+set_tests_properties(vask_e2e_shadow_disarmed PROPERTIES LABELS "generated;machine;sound")

@@ -8,6 +8,8 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/host_frame_utils.h"
+#include "runtime/host/host_options.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/machine/machine.h"
@@ -203,6 +205,10 @@ int e2e_start_image(const uint8_t* rom, size_t size) {
   gbus_sram_set_geometry(bus, g_game_spec.sram_start, g_game_spec.sram_end, uint32_t(size));
   audio_event_queue_reset();
   audio_mixer_init();
+  // The enhanced-FM worker, as the runner's start-up makes it.
+  HostEnv env;
+  host_env_read(nullptr, &env);
+  host_shadow_executor_setup(env.engine_workers_off);
   s_frame = 0;
   s_carry_next = 0;
   s_fm_frames = s_psg_samples = 0;

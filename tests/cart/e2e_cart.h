@@ -69,8 +69,9 @@ struct E2eHashes {
                    // FM and PSG blocks and the two chips' digests
 };
 
-// Reads the image, then machine_init, glue_init, SRAM from the header (the
-// runner's order). 1, or 0 after printing why.
+// Reads the image, then machine_init, glue_init, SRAM from the header, the
+// mixer and the enhanced-FM worker (the runner's order). 1, or 0 after
+// printing why.
 int e2e_start(const char* rom_path);
 // The same from an image already read (copied by glue_init).
 int e2e_start_image(const uint8_t* rom, size_t size);

@@ -2,9 +2,9 @@
 #include "tests/kd1/kd1_fakes.h"
 
 #include "games/features/achievement_session_stub.h"
-#include "games/features/visor_options_stub.h"
+#include "games/features/display_options.h"
 #include "games/features/extras_ui_stub.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_scenes_stub.h"
 #include "games/kd1/kd1_title_art_stub.h"
@@ -39,8 +39,11 @@ void vask_language_settings_load(const char* path) {
   g_fakes.paths.push_back(path ? path : "");
 }
 int vask_language_english(void) { return g_fakes.english; }
-void vask_language_started(void) { stub_journal_note("vask_language_started"); }
-void vask_visor_settings_bind(VaskVisorOffsetSetter callback) {
+int vask_language_started(void) {
+  stub_journal_note("vask_language_started");
+  return g_fakes.english;
+}
+void vask_visor_settings_bind(VaskVisorCallback callback) {
   stub_journal_note("vask_visor_settings_bind");
   g_fakes.visor_callback = callback;
 }

@@ -89,8 +89,9 @@ TEST_F(Kd1Process, TheTranslatedImagePassesInItsOwnLanguage) {
   EXPECT_NE(r.output.find("[Vaskorin1AOT] frame 70 hash "), std::string::npos) << r.output;
 }
 
-// The Japanese original is variant 0 itself: the patch towards it succeeds,
-// and its differing code runs on kd1jp's rows.
+// The Japanese original is accepted under its label and its differing code
+// runs on kd1jp's rows. English is the choice without a language file, and
+// its variant is unknown here: the patch towards it restores the image.
 TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
   const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
   ChildResult r = run({"--frames", "70"}, {}, VASK_KD1_SYNTH_JP);
@@ -99,7 +100,8 @@ TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(lines_with(r.output, "[language]"),
-            std::vector<std::string>{"[language] Japanese original (translation remains partial)"})
+            (std::vector<std::string>{"[language] Language target CRC failed; original restored",
+                                      "[language] Japanese original (translation remains partial)"}))
       << r.output;
   EXPECT_NE(r.output.find("[Vaskorin1AOT] frame 70 hash "), std::string::npos) << r.output;
 }

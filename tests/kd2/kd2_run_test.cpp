@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "games/common/step_adapter.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/generated/step_modules.h"
@@ -139,7 +139,7 @@ class Kd2Run : public ::testing::Test {
   static void SetUpTestSuite() {
     if (s_run.started) return;
     s_run.started = true;
-    ASSERT_EQ(vask_language_runtime_set("vask.english", 1), 1);
+    ASSERT_EQ(vask_language_english(), 1) << "English is the choice until the language file says otherwise";
     ::testing::internal::CaptureStderr();
     const bool ok = start();
     if (ok) e2e_run_frame(0);  // the entry runs in the first chunk

@@ -7,9 +7,9 @@
 
 #include "games/features/achievement_session_stub.h"
 #include "games/features/extras_ui_stub.h"
-#include "games/features/language_options_stub.h"
+#include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
-#include "games/features/visor_options_stub.h"
+#include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
@@ -153,7 +153,7 @@ int vask_progress_runtime_action(const char* id) {
 
 void vask_language_settings_load(const char* path) { note(call("language_settings_load", text(path))); }
 int vask_language_english(void) { return 0; }
-void vask_language_started(void) {}
+int vask_language_started(void) { return 1; }
 int vask_language_runtime_get(const char* key, int32_t* value) {
   note(call("language_runtime_get", text(key)));
   if (!g_fakes.language_takes_keys) return 0;
@@ -175,11 +175,11 @@ const FerroxLauncherCModProvider* vask_language_mods(const FerroxLauncherCModPro
 void vask_visor_settings_load(const char* path, int32_t game) {
   note(call("visor_settings_load", text(path), num(game)));
 }
-void vask_visor_settings_bind(VaskVisorOffsetSetter setter) {
+void vask_visor_settings_bind(VaskVisorCallback setter) {
   g_fakes.visor_setter = reinterpret_cast<void*>(setter);
   note("visor_settings_bind()");
 }
-void vask_free_hud_bind(VaskFreeHudSetter setter) {
+void vask_free_hud_bind(VaskFreeHudCallback setter) {
   g_fakes.free_hud_setter = reinterpret_cast<void*>(setter);
   note("free_hud_bind()");
 }
