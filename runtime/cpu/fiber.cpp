@@ -145,6 +145,18 @@ static inline void asan_unpoison(void* p, size_t n) {
 
 static size_t round_up(size_t v, size_t to) { return (v + to - 1) / to * to; }
 
+// v rounded up to a multiple of `to` into *out; false when that passes SIZE_MAX.
+static bool round_up_checked(size_t v, size_t to, size_t* out) {
+  size_t r = v % to;
+  if (r == 0) {
+    *out = v;
+    return true;
+  }
+  if (v > SIZE_MAX - (to - r)) return false;
+  *out = v + (to - r);
+  return true;
+}
+
 // Lays the coroutine record and a fresh switch context into the fiber's header.
 static bool coro_build(Fiber* f) {
   uint8_t* base = f->block_base;
@@ -214,19 +226,25 @@ void fiber_revert_thread(void) {
 
 Fiber* fiber_create(size_t size_a, size_t size_b, FiberEntry entry, void* arg) {
   if (!entry) return nullptr;
-  Fiber* f = static_cast<Fiber*>(std::calloc(1, sizeof(Fiber)));
-  if (!f) return nullptr;
   size_t page = platform_page_size();
   size_t want = size_a > size_b ? size_a : size_b;
   if (want < MIN_STACK) want = MIN_STACK;
+  // A size near the top of size_t must not wrap into a small block: the entry
+  // frame would then be written into the guard.
+  size_t header = 0, guard = 0, stack = 0;
+  if (!round_up_checked(HEADER_BYTES, page, &header) ||
+      !round_up_checked(page > MIN_GUARD ? page : MIN_GUARD, page, &guard) ||
+      !round_up_checked(want, page, &stack) || guard > SIZE_MAX - header || stack > SIZE_MAX - header - guard)
+    return nullptr;
+  Fiber* f = static_cast<Fiber*>(std::calloc(1, sizeof(Fiber)));
+  if (!f) return nullptr;
   f->magic = FIBER_MAGIC;
   f->entry = entry;
   f->arg = arg;
   f->page_size = page;
-  f->header_size = round_up(HEADER_BYTES, page);
-  f->guard_size = round_up(page > MIN_GUARD ? page : MIN_GUARD, page);
-  size_t stack = round_up(want, page);
-  f->block_size = f->header_size + f->guard_size + stack;
+  f->header_size = header;
+  f->guard_size = guard;
+  f->block_size = header + guard + stack;
   f->block_base = static_cast<uint8_t*>(platform_map_committed(f->block_size));
   if (!f->block_base) {
     std::free(f);

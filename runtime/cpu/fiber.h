@@ -44,7 +44,9 @@ Fiber* fiber_convert_thread(void);
 // Frees the thread record when it is the running one; otherwise does nothing.
 void fiber_revert_thread(void);
 // A suspended fiber with a stack of max(size_a, size_b, 32 KiB) rounded to pages.
-// Returns none on failure (nothing stays allocated). Does not switch.
+// Returns none on failure, nothing left allocated: no entry, a size whose
+// rounding or block total passes SIZE_MAX, a block the system cannot commit.
+// Does not switch.
 Fiber* fiber_create(size_t size_a, size_t size_b, FiberEntry entry, void* arg);
 // Thread -> created fiber (resume) or created fiber -> thread (yield). Returns
 // when the caller is switched back to. None or the running record: no effect.

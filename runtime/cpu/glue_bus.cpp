@@ -100,6 +100,8 @@ static void io_log(int is_write, uint32_t address, uint8_t value) {
           address, value, (int)s_irq_native_active, (unsigned long long)g_frame_count);
 }
 
+// ---- Stall detectors ----------------------------------------------------------
+
 // A poll of one address (a status bit, a counter the interrupt bumps) ends the
 // chunk after 256 reads in a row, so the line's video and interrupts move on.
 static inline void spin_detect(uint32_t address) {
@@ -124,6 +126,13 @@ static inline void spin_detect(uint32_t address) {
 static inline void mailbox_reset(void) {
   s_z80poll_last_addr = 0;
   s_z80poll_streak = 0;
+}
+
+// Each frame starts both detectors afresh.
+void glue_sched_frame_begin(void) {
+  s_spin_addr = 0;
+  s_spin_count = 0;
+  mailbox_reset();
 }
 
 // ---- Accessors --------------------------------------------------------------
@@ -274,12 +283,6 @@ uint16_t vdp_read_data(void) { return m68k_read16(0xC00000); }
 uint16_t vdp_read_status(void) { return m68k_read16(0xC00004); }
 
 // ---- Diagnostics ------------------------------------------------------------
-
-void glue_sched_frame_begin(void) {
-  s_spin_addr = 0;
-  s_spin_count = 0;
-  mailbox_reset();
-}
 
 void dump_bus_ring(void) {
   uint32_t n = s_bus_ring_total < GLUE_BUS_RING ? (uint32_t)s_bus_ring_total : GLUE_BUS_RING;

@@ -1,7 +1,7 @@
 // 68000 instruction decoder.
 //
 // Sections: word fetch and extension words; the permissive decode by opcode
-// line; the MC68000 legality rules of the strict entry; public entry points.
+// line; the MC68000 legality rules; public entry points.
 #include "runtime/cpu/m68k_decode.h"
 
 namespace {
@@ -29,7 +29,7 @@ uint32_t next_long(Decoder& x) {
 }
 
 // Extension words of one effective address. Modes are not checked against
-// what the instruction allows; the strict entry judges them afterwards.
+// what the instruction allows (m68k_legal_68000 judges them).
 void consume_ea_ext(Decoder& x, int mode, int reg, int32_t size) {
   int n = 0;
   if (mode == 5 || mode == 6) {
@@ -440,8 +440,6 @@ bool ea_control(int ea) {
   return mode == 2 || mode == 5 || mode == 6 || (mode == 7 && (ea & 7) <= 3);
 }
 
-// 1 when the decoded words are an instruction the MC68000 defines, with a
-// size and operands it allows for that instruction.
 bool legal_68000(const M68kInsn* d) {
   uint16_t op = d->words[0];
   int ea = d->ea;
@@ -535,7 +533,7 @@ int m68k_decode_68000(const RomImage* reader, uint32_t address, M68kInsn* out) {
   if (!out || !reader || (address & 1)) return 0;
   Decoder x{reader, out, true};
   decode_any(x, address);
-  if (!legal_68000(out)) {
+  if (out->op == M68K_OP_MOVEC) {  // a 68010 instruction: the MC68000 traps on it
     uint16_t opcode = out->words[0];
     *out = M68kInsn{};
     out->pc = address;
@@ -548,6 +546,8 @@ int m68k_decode_68000(const RomImage* reader, uint32_t address, M68kInsn* out) {
   }
   return 1;
 }
+
+int m68k_legal_68000(const M68kInsn* insn) { return insn && legal_68000(insn) ? 1 : 0; }
 
 int m68k_is_terminator(const M68kInsn* insn) {
   if (!insn) return 0;

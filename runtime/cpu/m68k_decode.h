@@ -140,13 +140,21 @@ struct M68kInsn {
 // 1 when out was filled; 0 only for a null reader or record.
 int m68k_decode(const RomImage* reader, uint32_t address, M68kInsn* out);
 
-// Strict MC68000 decode. A Bcc/BRA/BSR with displacement byte $FF is a
-// one-word branch to address + 1. Every word that is not an instruction of the
-// MC68000 with a size and addressing modes it allows (later processors'
-// instructions, MOVEC, MOVE from CCR, unknown words, line A/F) decodes as
-// ILLEGAL: unsized, one word, no target. Otherwise as m68k_decode.
+// The MC68000 form of the decode. A Bcc/BRA/BSR with displacement byte $FF is
+// a one-word branch to address + 1, and MOVEC ($4E7A, $4E7B) decodes as
+// ILLEGAL (unsized, one word, no target); every other word decodes as with
+// m68k_decode, addressing modes unchecked (see m68k_legal_68000).
 // 1 when out was filled; 0 for a null reader or record or an odd address.
 int m68k_decode_68000(const RomImage* reader, uint32_t address, M68kInsn* out);
+
+// 1 when a record of m68k_decode_68000 is an instruction the MC68000 defines
+// (ILLEGAL $4AFC included) with an operand size and addressing modes it allows
+// for that instruction; 0 for unknown words, line A and F, MOVEC, MOVE from
+// CCR, MOVEA.B, An where only data registers go, mode 7 register 5-7, written
+// PC-relative or immediate operands, non-control modes of JMP/JSR/LEA/PEA and
+// the like, and for a null record. The step-code generator's rule for which
+// rows get a translated body.
+int m68k_legal_68000(const M68kInsn* insn);
 
 // 1 for JMP, BRA, RTS, RTE, RTR and ILLEGAL (no fall-through), else 0.
 int m68k_is_terminator(const M68kInsn* insn);

@@ -193,19 +193,12 @@ static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
 }
 
 // After a slot answered `status` (other than 1) to a call made with tracking
-// off: the rest of the wait-and-retry protocol. Out of line, so the short ways
-// below stay small.
-static void read8_retry(StepCpu* cpu, uint32_t address, StepRead8Fn slot, uint8_t* value, int status) {
-  bus_resolve(cpu, address, 0, [&] { return slot(cpu->user, address, value); }, status);
-}
-static void read16_retry(StepCpu* cpu, uint32_t address, StepRead16Fn slot, uint16_t* value, int status) {
-  bus_resolve(cpu, address, 0, [&] { return slot(cpu->user, address, value); }, status);
-}
-static void write8_retry(StepCpu* cpu, uint32_t address, StepWrite8Fn slot, uint8_t byte, int status) {
-  bus_resolve(cpu, address, 1, [&] { return slot(cpu->user, address, byte); }, status);
-}
-static void write16_retry(StepCpu* cpu, uint32_t address, StepWrite16Fn slot, uint16_t word, int status) {
-  bus_resolve(cpu, address, 1, [&] { return slot(cpu->user, address, word); }, status);
+// off: the rest of the wait-and-retry protocol, calling the slot again with
+// the same value argument (a pointer for reads, the data for writes). Out of
+// line, so the short ways below stay small.
+template <class Slot, class Arg>
+static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg, int status) {
+  bus_resolve(cpu, address, is_write, [&] { return slot(cpu->user, address, arg); }, status);
 }
 
 // Short ways: the slot is called as bus_access would call it with tracking
@@ -216,7 +209,7 @@ static inline uint32_t read16_direct(StepCpu* cpu, uint32_t address) {
   if (!slot || (address & 1) || cpu->tracking) return read16_full(cpu, address);
   uint16_t value = 0;
   int status = slot(cpu->user, address, &value);
-  if (status != 1) read16_retry(cpu, address, slot, &value, status);
+  if (status != 1) access_retry(cpu, address, 0, slot, &value, status);
   return value;
 }
 
@@ -225,7 +218,7 @@ static inline void write16_direct(StepCpu* cpu, uint32_t address, uint16_t word)
   StepWrite16Fn slot = cpu->bus_table.write16;
   if (!slot || (address & 1) || cpu->tracking) return write16_full(cpu, address, word);
   int status = slot(cpu->user, address, word);
-  if (status != 1) write16_retry(cpu, address, slot, word, status);
+  if (status != 1) access_retry(cpu, address, 1, slot, word, status);
 }
 
 uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
@@ -234,7 +227,7 @@ uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
   if (!slot || cpu->tracking) return read8_full(cpu, address);
   uint8_t value = 0;
   int status = slot(cpu->user, address, &value);
-  if (status != 1) read8_retry(cpu, address, slot, &value, status);
+  if (status != 1) access_retry(cpu, address, 0, slot, &value, status);
   return value;
 }
 
@@ -253,7 +246,7 @@ void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value) {
   StepWrite8Fn slot = cpu->bus_table.write8;
   if (!slot || cpu->tracking) return write8_full(cpu, address, byte);
   int status = slot(cpu->user, address, byte);
-  if (status != 1) write8_retry(cpu, address, slot, byte, status);
+  if (status != 1) access_retry(cpu, address, 1, slot, byte, status);
 }
 
 void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {

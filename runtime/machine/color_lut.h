@@ -11,6 +11,12 @@
 // 9-bit colour index: b * 64 + g * 8 + r (3-bit levels).
 enum : int { GENESIS_DAC_NORMAL = 0, GENESIS_DAC_SHADOW = 1, GENESIS_DAC_HIGHLIGHT = 2 };
 
+// A console colour word (CRAM: bits 1-3 red, 5-7 green, 9-11 blue) as the
+// 9-bit index of the DAC tables.
+inline uint32_t genesis_dac_index(uint16_t word) {
+  return (uint32_t)((word >> 9) & 7) * 64 + (uint32_t)((word >> 5) & 7) * 8 + ((word >> 1) & 7);
+}
+
 // ARGB tables indexed by the 9-bit colour: normal, shadow, highlight.
 extern const uint32_t genesis_dac_colors[3][512];
 // For each 8-bit channel value, the nearest normal level 0-7 (ties go low).

@@ -148,8 +148,6 @@ void psg_68k_write(uint8_t value) {
 
 // ---- SRAM -----------------------------------------------------------------
 
-inline bool sram_hit(const GenesisBus* bus, uint32_t a) { return gbus_sram_hit(bus, a); }
-
 void sram_map(GenesisBus* bus, uint32_t start, uint32_t end, uint32_t rom_size) {
   start &= ~1u;
   // Size in 64 bits: an end near 0xFFFFFFFF must not wrap to a tiny window.
@@ -183,7 +181,7 @@ uint32_t read_word(GenesisBus* bus, uint32_t address, bool side_effects) {
   uint32_t a = address & 0xFFFFFF;
   uint32_t plain;
   if (gbus_plain_word(bus, a, &plain)) return plain;
-  if (sram_hit(bus, a)) {
+  if (gbus_sram_hit(bus, a)) {
     uint32_t o = a - bus->sram_start;
     return uint32_t(bus->sram[o]) << 8 | bus->sram[(o + 1) % bus->sram_size];
   }
@@ -222,7 +220,7 @@ uint32_t read_word(GenesisBus* bus, uint32_t address, bool side_effects) {
 uint8_t read_byte(GenesisBus* bus, uint32_t address, bool side_effects) {
   uint32_t a = address & 0xFFFFFF;
   if (a >= 0xA00000 && a <= 0xA01FFF) return bus->z80_ram[a & 0x1FFF];
-  if (sram_hit(bus, a)) return bus->sram[a - bus->sram_start];
+  if (gbus_sram_hit(bus, a)) return bus->sram[a - bus->sram_start];
   uint32_t w = read_word(bus, a & ~1u, side_effects);
   return uint8_t((a & 1) ? w : w >> 8);
 }
@@ -250,7 +248,7 @@ void gbus_write16(GenesisBus* bus, uint32_t address, uint16_t value) {
     g_ram[(a + 1) & 0xFFFF] = lo;
     return;
   }
-  if (sram_hit(bus, a)) {
+  if (gbus_sram_hit(bus, a)) {
     uint32_t o = a - bus->sram_start;
     bus->sram[o] = hi;
     bus->sram[(o + 1) % bus->sram_size] = lo;
@@ -327,7 +325,7 @@ void gbus_write8(GenesisBus* bus, uint32_t address, uint8_t value) {
     psg_68k_write(value);
     return;
   }
-  if (sram_hit(bus, a)) {
+  if (gbus_sram_hit(bus, a)) {
     bus->sram[a - bus->sram_start] = value;
     return;
   }
@@ -369,7 +367,7 @@ void gbus_sram_set_geometry(GenesisBus* bus, uint32_t start, uint32_t end, uint3
 
 uint8_t* gbus_sram_buffer(GenesisBus* bus) { return bus->sram; }
 uint32_t gbus_sram_size(const GenesisBus* bus) { return bus->sram_present ? bus->sram_size : 0; }
-int gbus_sram_answers(const GenesisBus* bus, uint32_t address) { return sram_hit(bus, address & 0xFFFFFF) ? 1 : 0; }
+int gbus_sram_answers(const GenesisBus* bus, uint32_t address) { return gbus_sram_hit(bus, address & 0xFFFFFF) ? 1 : 0; }
 
 int gbus_map_expansion_ram(uint32_t base, uint8_t* memory, uint32_t size) {
   if (!memory) {

@@ -107,8 +107,10 @@ enum : uint32_t {
 // Zero-fills the record, stores the VDP pointer, sets the version register to 0x80.
 void gbus_init(GenesisBus* bus, GenesisVdp* vdp);
 
-// Word read with side effects (24-bit address, low bit ignored by the decode
-// rules). Unmapped addresses return 0xFFFFFFFF (the word 0xFFFF).
+// Word read with side effects at a 24-bit address. Memory (ROM, work RAM,
+// SRAM, Z80 RAM) answers with the bytes at address and address + 1, so an odd
+// address reads across a pair; the VDP ports and the I/O registers decode
+// without bit 0. Unmapped addresses return 0xFFFFFFFF (the word 0xFFFF).
 uint32_t gbus_read16(GenesisBus* bus, uint32_t address);
 // Byte read with side effects: Z80 RAM and SRAM bytes directly, otherwise one
 // half of the word at the even address.

@@ -65,16 +65,13 @@ inline uint32_t get_u32(const uint8_t* p) {
 }
 inline uint64_t get_u64(const uint8_t* p) { return uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32; }
 
-// 9-bit colour of a CRAM word 0000BBB0GGG0RRR0.
-inline unsigned cram_to_9bit(uint16_t v) { return ((v >> 1) & 7) | ((v >> 2) & 0x38) | ((v >> 3) & 0x1C0); }
-
 // ---- callbacks ---------------------------------------------------------------
 
 uint16_t vdp_bus_read(void*, uint32_t address) { return uint16_t(gbus_read16(&g_machine.bus_io, address)); }
 
 void colour_cb(void*, int index, uint16_t value) {
   if (index < 0 || index >= 64) return;
-  unsigned c = cram_to_9bit(value);
+  unsigned c = genesis_dac_index(value);
   s_cram_argb[index] = genesis_dac_colors[GENESIS_DAC_NORMAL][c];
   s_cram_argb[index + 64] = genesis_dac_colors[GENESIS_DAC_SHADOW][c];
   s_cram_argb[index + 128] = genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][c];
@@ -156,7 +153,7 @@ void native_row_prepare(NativeRow* nr) {
   } else if (gvdp_ext_active()) {
     for (int i = 0; i < 48; ++i)
       s_cram_argb[193 + i] =
-          genesis_dac_colors[GENESIS_DAC_NORMAL][cram_to_9bit(gvdp_ext_color(nr->row, 1 + i / 16, i % 16))];
+          genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(gvdp_ext_color(nr->row, 1 + i / 16, i % 16))];
   }
   nr->prepared = 1;
 }

@@ -206,9 +206,6 @@ const uint8_t s_layer_select[64] = {
 
 namespace {
 
-constexpr uint64_t kLanes1 = 0x0101010101010101ull;
-constexpr uint64_t kLanesHi = 0x8080808080808080ull;
-
 struct PlaneSource {
   const uint8_t* vram;
   uint32_t base;        // name table base
@@ -239,9 +236,9 @@ inline uint32_t tile_row_bytes(const uint8_t* vram, uint32_t entry, uint32_t fin
 inline uint64_t row_lanes(uint32_t bytes, uint32_t entry) {
   uint64_t c = gvdp_pattern_lanes(bytes);
   if (entry & 0x0800) c = gvdp_reverse_lanes(c);
-  uint64_t opaque = ((c + 0x7F7F7F7F7F7F7F7Full) >> 7) & kLanes1;
+  uint64_t opaque = ((c + 0x7F7F7F7F7F7F7F7Full) >> 7) & GVDP_LANES_1;
   uint64_t v = c | opaque * (GVDP_LAYER_OPAQUE | ((entry >> 9) & 0x30));
-  return v | (kLanesHi & (0 - (uint64_t)(entry >> 15)));
+  return v | (GVDP_LANES_HI & (0 - (uint64_t)(entry >> 15)));
 }
 
 // The eight layer bytes of the tile row a name entry selects.
@@ -530,49 +527,39 @@ void fetch_layers(const GenesisVdp* vdp, int row, const GvdpRowGeometry& g, cons
 
 namespace {
 
-inline uint64_t load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
-  return (base & ~mask) | (value & mask);
-}
-
 // Eight positions of the priority merge and shadow/highlight (kSH: on).
 template <bool kSH>
 inline uint64_t compose8(const GvdpComposeInput* in, int p) {
-  uint64_t a = load8(in->a + p), b = load8(in->b + p);
-  uint64_t si = load8(in->spr_idx + p);
+  uint64_t a = gvdp_load8(in->a + p), b = gvdp_load8(in->b + p);
+  uint64_t si = gvdp_load8(in->spr_idx + p);
   // Flags in bit 7 of each lane: a layer byte's opaque bit (6) shifted up and
   // its priority bit (7) in place; bit 0 of the sprite buffers shifted up.
-  uint64_t a_op = (a << 1) & kLanesHi, a_pri = a & kLanesHi;
-  uint64_t b_op = (b << 1) & kLanesHi, b_pri = b & kLanesHi;
-  uint64_t s_op = (load8(in->spr_op + p) << 7) & kLanesHi;
-  uint64_t s_pri = (load8(in->spr_hi + p) << 7) & kLanesHi;
+  uint64_t a_op = (a << 1) & GVDP_LANES_HI, a_pri = a & GVDP_LANES_HI;
+  uint64_t b_op = (b << 1) & GVDP_LANES_HI, b_pri = b & GVDP_LANES_HI;
+  uint64_t s_op = (gvdp_load8(in->spr_op + p) << 7) & GVDP_LANES_HI;
+  uint64_t s_pri = (gvdp_load8(in->spr_hi + p) << 7) & GVDP_LANES_HI;
   uint64_t a_hi = a_op & a_pri, b_hi = b_op & b_pri, s_hi = s_op & s_pri;
   // The winner: sprite high > A high > B high > sprite low > A low > B low.
   uint64_t s_wins = s_hi | (s_op & ~(a_hi | b_hi));
   uint64_t a_wins = ~s_wins & (a_hi | (a_op & ~b_hi));
   uint64_t b_wins = ~(s_wins | a_wins) & b_op;
   const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
-  uint64_t res = kLanes1 * in->backdrop;
-  res = blend(res, b & colour, (b_wins >> 7) * 0xFF);
-  res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
-  res = blend(res, si, (s_wins >> 7) * 0xFF);
+  uint64_t res = GVDP_LANES_1 * in->backdrop;
+  res = gvdp_blend(res, b & colour, (b_wins >> 7) * 0xFF);
+  res = gvdp_blend(res, a & colour, (a_wins >> 7) * 0xFF);
+  res = gvdp_blend(res, si, (s_wins >> 7) * 0xFF);
   if constexpr (!kSH) return res;
 
-  uint64_t sh_op = (load8(in->shadow_op + p) << 7) & kLanesHi;
-  uint64_t hl_op = (load8(in->hilite_op + p) << 7) & kLanesHi;
+  uint64_t sh_op = (gvdp_load8(in->shadow_op + p) << 7) & GVDP_LANES_HI;
+  uint64_t hl_op = (gvdp_load8(in->hilite_op + p) << 7) & GVDP_LANES_HI;
   uint64_t any = s_op | sh_op | hl_op;
   uint64_t plane_pri = a_pri | b_pri;
-  uint64_t not_col14 = (((si & 0x0F0F0F0F0F0F0F0Full) ^ 0x0E0E0E0E0E0E0E0Eull) + 0x7F7F7F7F7F7F7F7Full) & kLanesHi;
+  uint64_t not_col14 = (((si & 0x0F0F0F0F0F0F0F0Full) ^ 0x0E0E0E0E0E0E0E0Eull) + 0x7F7F7F7F7F7F7F7Full) & GVDP_LANES_HI;
   uint64_t op_applies = s_pri | ~(a_hi | b_hi);
   uint64_t shadow = (~any & ~plane_pri) | (sh_op & op_applies) | (s_op & ~s_pri & ~plane_pri & not_col14);
   uint64_t highlight = hl_op & plane_pri & op_applies;
   // Host colours (193 and up) are left alone: only results below 64 change.
-  uint64_t cram = ~(res | res << 1) & kLanesHi;
+  uint64_t cram = ~(res | res << 1) & GVDP_LANES_HI;
   return res | ((shadow & cram) >> 1) | (highlight & cram);
 }
 
@@ -580,22 +567,22 @@ inline uint64_t compose8(const GvdpComposeInput* in, int p) {
 // planes and the backdrop, and without a sprite every colour is a CRAM one.
 template <bool kSH>
 inline uint64_t compose8_planes(const GvdpComposeInput* in, int p) {
-  uint64_t a = load8(in->a + p), b = load8(in->b + p);
+  uint64_t a = gvdp_load8(in->a + p), b = gvdp_load8(in->b + p);
   // Flags in bit 7 of each lane: a layer byte's opaque bit (6) shifted up,
   // its priority bit (7) in place.
-  uint64_t b_op = (b << 1) & kLanesHi;
+  uint64_t b_op = (b << 1) & GVDP_LANES_HI;
   const uint64_t colour = 0x3F3F3F3F3F3F3F3Full;
-  uint64_t res = blend(kLanes1 * in->backdrop, b & colour, (b_op >> 7) * 0xFF);
+  uint64_t res = gvdp_blend(GVDP_LANES_1 * in->backdrop, b & colour, (b_op >> 7) * 0xFF);
   // Empty stretches of plane A (transparent low tiles) are common.
   if (a != 0) {
     uint64_t b_hi = b_op & b;
     // A wins when opaque, unless it is low and B is high.
-    uint64_t a_wins = (a << 1) & (a | ~b_hi) & kLanesHi;
-    res = blend(res, a & colour, (a_wins >> 7) * 0xFF);
+    uint64_t a_wins = (a << 1) & (a | ~b_hi) & GVDP_LANES_HI;
+    res = gvdp_blend(res, a & colour, (a_wins >> 7) * 0xFF);
   }
   if constexpr (!kSH) return res;
   // Shadowed unless either plane's tile has its priority bit.
-  return res | ((~(a | b) & kLanesHi) >> 1);
+  return res | ((~(a | b) & GVDP_LANES_HI) >> 1);
 }
 
 // One position of the same (the row's tail).
@@ -852,7 +839,7 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
   } else if (s_ext_on) {
     for (int line = 1; line <= 3; ++line) {
       for (int c = 0; c < 16; ++c) {
-        uint32_t idx9 = gvdp_colour9(gvdp_ext_color(row, line, c));
+        uint32_t idx9 = genesis_dac_index(gvdp_ext_color(row, line, c));
         rec->host_colors[16 * (line - 1) + c] = genesis_dac_colors[GENESIS_DAC_NORMAL][idx9];
       }
     }
@@ -875,8 +862,8 @@ static void sprite_extent(const GvdpCapturedRow* rec, int* begin, int* end) {
   };
   // Eight positions a step over the empty stretches, then one at a time.
   auto any8 = [rec](int p) {
-    return (load8(rec->sprite_opaque + p) | load8(rec->shadow_ops + p) |
-            load8(rec->highlight_ops + p)) != 0;
+    return (gvdp_load8(rec->sprite_opaque + p) | gvdp_load8(rec->shadow_ops + p) |
+            gvdp_load8(rec->highlight_ops + p)) != 0;
   };
   int b = 0;
   while (b + 8 <= n && !any8(b)) b += 8;

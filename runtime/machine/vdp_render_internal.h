@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/machine/vdp.h"
 #include "runtime/machine/vdp_render.h"
@@ -12,6 +13,25 @@
 // Row buffers carry slack past GVDP_ROW_MAX, so 8-byte lane stores at the
 // last positions of a row stay inside them.
 constexpr int GVDP_ROW_BUFFER = GVDP_ROW_MAX + 16;
+
+// ---- byte lanes: eight row positions in one 64-bit value, lane 0 (the lowest
+// byte) leftmost; the renderer and the sprite pass both work on them -------
+
+constexpr uint64_t GVDP_LANES_1 = 0x0101010101010101ull;   // 1 in every lane
+constexpr uint64_t GVDP_LANES_HI = 0x8080808080808080ull;  // bit 7 of every lane
+
+// Eight bytes as lanes, and back.
+inline uint64_t gvdp_load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void gvdp_store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// value's lanes where mask is set, base's elsewhere.
+inline uint64_t gvdp_blend(uint64_t base, uint64_t value, uint64_t mask) {
+  return (base & ~mask) | (value & mask);
+}
 
 // A pattern row's four bytes as one value, leftmost pixel in the top nibble.
 inline uint32_t gvdp_be32(const uint8_t* p) {
@@ -37,12 +57,6 @@ inline uint64_t gvdp_pattern_lanes(uint32_t bytes) {
   x = (x | x << 16) & 0x0000FFFF0000FFFFull;
   x = (x | x << 8) & 0x00FF00FF00FF00FFull;
   return ((x >> 4) & 0x000F000F000F000Full) | (x & 0x000F000F000F000Full) << 8;
-}
-
-// A console colour word (bits 1-3 red, 5-7 green, 9-11 blue) as the 9-bit
-// index of the DAC colour tables (b * 64 + g * 8 + r).
-inline uint32_t gvdp_colour9(uint16_t word) {
-  return (uint32_t)((word >> 9) & 7) * 64 + (uint32_t)((word >> 5) & 7) * 8 + ((word >> 1) & 7);
 }
 
 // ---- per-row sprite buffers (vdp_sprites.cpp), rebuilt by every sprite pass --

@@ -58,24 +58,9 @@ struct SpriteChain {
 };
 SpriteChain s_chain;
 
-constexpr uint64_t kLanes1 = 0x0101010101010101ull;
-constexpr uint64_t kLanesHi = 0x8080808080808080ull;
-
-inline uint64_t load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-
-inline uint64_t blend(uint64_t base, uint64_t value, uint64_t mask) {
-  return (base & ~mask) | (value & mask);
-}
-
 // 0xFF in every lane that is non-zero, for lanes holding values 0..0x7F.
 inline uint64_t lane_nonzero7(uint64_t v) {
-  return (((v + 0x7F7F7F7F7F7F7F7Full) & kLanesHi) >> 7) * 0xFF;
+  return (((v + 0x7F7F7F7F7F7F7F7Full) & GVDP_LANES_HI) >> 7) * 0xFF;
 }
 
 struct SpriteRowContext {
@@ -120,12 +105,12 @@ uint32_t sprite_pattern_row(const SpriteRowContext& c, uint8_t b2, uint32_t patt
 // operator positions left to right.
 void report_column(int cx, uint32_t bits, bool hflip, uint32_t palette, uint8_t priority,
                    uint64_t coloured, uint64_t hilite, uint64_t shadow) {
-  int mask = (int)(((coloured & kLanes1) * 0x0102040810204080ull) >> 56);
+  int mask = (int)(((coloured & GVDP_LANES_1) * 0x0102040810204080ull) >> 56);
   const uint32_t shape = 8 | (uint32_t)hflip << 16;
   const uint32_t attrs = palette * 16 | (uint32_t)priority << 8 | (uint32_t)mask << 16;
   if (!hd_stage_known(2, (uint32_t)cx, bits, shape, attrs))
     gvdp_hd_emit(2, cx, 8, bits, 0, hflip, (int)palette * 16, priority, mask);
-  for (uint64_t ops = (hilite | shadow) & kLanes1; ops; ops &= ops - 1) {
+  for (uint64_t ops = (hilite | shadow) & GVDP_LANES_1; ops; ops &= ops - 1) {
     int k = std::countr_zero(ops) / 8;
     gvdp_hd_operator(cx + k, (int)(hilite >> (8 * k) & 1), priority);
   }
@@ -159,7 +144,7 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
       // A whole column inside the row, eight positions at once.
       uint64_t colour = colour_lanes(bits, hflip);
       uint64_t opaque = lane_nonzero7(colour);
-      uint64_t taken = load8(drawn + cx) * 0xFF;
+      uint64_t taken = gvdp_load8(drawn + cx) * 0xFF;
       if (opaque & taken) c.vdp->sprite_collision = 1;  // earlier sprites stay on top
       uint64_t fresh = opaque & ~taken;
       if (!fresh) {
@@ -167,22 +152,22 @@ void draw_sprite_row(const SpriteRowContext& c, const uint8_t* e, int number, in
         continue;
       }
       uint64_t hilite = 0, shadow = 0;
-      store8(drawn + cx, load8(drawn + cx) | (fresh & kLanes1));
-      store8(s_spr_hi + cx, blend(load8(s_spr_hi + cx), kLanes1 * priority, fresh));
-      store8(s_spr_owner + cx, blend(load8(s_spr_owner + cx), kLanes1 * owner, fresh));
+      gvdp_store8(drawn + cx, gvdp_load8(drawn + cx) | (fresh & GVDP_LANES_1));
+      gvdp_store8(s_spr_hi + cx, gvdp_blend(gvdp_load8(s_spr_hi + cx), GVDP_LANES_1 * priority, fresh));
+      gvdp_store8(s_spr_owner + cx, gvdp_blend(gvdp_load8(s_spr_owner + cx), GVDP_LANES_1 * owner, fresh));
       uint64_t coloured = fresh;
       if (c.shadow_highlight && palette == 3) {
         // Colours 14 and 15 of palette 3 are operators (see below).
-        uint64_t op = (((colour + 0x0202020202020202ull) >> 4) & kLanes1) * 0xFF;
-        uint64_t odd = (colour & kLanes1) * 0xFF;
+        uint64_t op = (((colour + 0x0202020202020202ull) >> 4) & GVDP_LANES_1) * 0xFF;
+        uint64_t odd = (colour & GVDP_LANES_1) * 0xFF;
         hilite = fresh & op & ~odd;
         shadow = fresh & op & odd;
-        store8(s_spr_hilite_op + cx, blend(load8(s_spr_hilite_op + cx), kLanes1, hilite));
-        store8(s_spr_shadow_op + cx, blend(load8(s_spr_shadow_op + cx), kLanes1, shadow));
+        gvdp_store8(s_spr_hilite_op + cx, gvdp_blend(gvdp_load8(s_spr_hilite_op + cx), GVDP_LANES_1, hilite));
+        gvdp_store8(s_spr_shadow_op + cx, gvdp_blend(gvdp_load8(s_spr_shadow_op + cx), GVDP_LANES_1, shadow));
         coloured = fresh & ~op;
       }
-      store8(s_spr_idx + cx, blend(load8(s_spr_idx + cx), colour | kLanes1 * (palette * 16), coloured));
-      store8(s_spr_op + cx, blend(load8(s_spr_op + cx), kLanes1, coloured));
+      gvdp_store8(s_spr_idx + cx, gvdp_blend(gvdp_load8(s_spr_idx + cx), colour | GVDP_LANES_1 * (palette * 16), coloured));
+      gvdp_store8(s_spr_op + cx, gvdp_blend(gvdp_load8(s_spr_op + cx), GVDP_LANES_1, coloured));
       gvdp_sprite_buffers_touched(cx, cx + 8);
       if (c.hd) report_column(cx, bits, hflip, palette, priority, coloured, hilite, shadow);
       continue;

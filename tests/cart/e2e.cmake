@@ -30,7 +30,7 @@ add_custom_command(
 add_custom_target(vask_e2e_image DEPENDS ${VASK_E2E_IMAGE} ${_e2e_ram_image})
 
 # The spans follow e2e_game.ld: code $200-$5FFF, the work-RAM routine $FF8000-$FF80FF.
-vask_generate_step_module(vask_gamestep PREFIX gamestep
+vask_generate_step_module(vask_gamestep PREFIX gamestep SLICES 2
   GEN_ARGS --prefix gamestep --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --quiet
   DEPENDS ${VASK_E2E_IMAGE})
 vask_generate_step_module(vask_gameram PREFIX gameram

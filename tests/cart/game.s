@@ -24,6 +24,19 @@
 |              its result, writes the frame counter into SRAM and reads it
 |              back, checks at frame 60 that the Z80 program is counting
 |
+| The program runs on a console too, so that its pictures and RAM can be
+| compared with other machines. A few self-checks test where this runtime
+| departs from the console on purpose; a console fails them:
+|   move_selftest 13   TAS writes its byte back (the console's bus drops the
+|                      write cycle of TAS)
+|   vdp_selftest 3, 4  CRAM and VSRAM read back with their unused bits clear
+|                      (the console fills them from the FIFO)
+|   vdp_selftest 10    consecutive status reads alternate bit 2, the toggle
+|                      that also flips the HV counter's low byte, and show a
+|                      fixed high byte (the console reports the real
+|                      horizontal blank, and its unused high bits are not fixed)
+| Every other check holds on a console as well.
+|
 | Verdict: word at RESULT ($FF0020): $0000 while starting, $600D when every
 | check so far passed, else $BA00 + n for the last failing check n:
 |   1  vdp_selftest did not report $600D       4  work-RAM routine result
@@ -200,9 +213,12 @@ _start:
 9:      move.w  #0x8003,(a4)
         dbf     d0,9b
 
-| Z80: hold the bus and the reset, copy the program, release both.
+| Z80: a console grants the bus only to a Z80 out of reset (it powers up in
+| reset), so the reset is released first; with the bus requested the Z80 does
+| not run yet. Then the program is copied, and a reset pulse with the bus
+| handed back starts it at address 0.
         move.w  #0x0100,Z80_BUSREQ
-        move.w  #0x0000,Z80_RESET
+        move.w  #0x0100,Z80_RESET
 10:     move.w  Z80_BUSREQ,d0
         andi.w  #0x0100,d0
         bne.s   10b
@@ -211,8 +227,9 @@ _start:
         move.w  #Z80_PROGRAM_BYTES - 1,d0
 11:     move.b  (a0)+,(a1)+
         dbf     d0,11b
-        move.w  #0x0100,Z80_RESET
+        move.w  #0x0000,Z80_RESET
         move.w  #0x0000,Z80_BUSREQ
+        move.w  #0x0100,Z80_RESET
 
 | SRAM on; pad 1 TH as output.
         move.b  #1,SRAM_CTRL

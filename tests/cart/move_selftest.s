@@ -32,7 +32,8 @@
 |  10  a 64-bit negation by NEG.L and NEGX.L
 |  11  EXT.W, EXT.L, SWAP, NOT and CLR.B on a register
 |  12  NBCD of $01 gives $99 with X set; TST of zero sets Z
-|  13  TAS of a zero byte sets Z and then bit 7 of the byte
+|  13  TAS of a zero byte sets Z and then bit 7 of the byte (this runtime:
+|      a console's bus drops TAS's write cycle)
 |  14  MOVE to CCR and MOVE from SR round trip the condition codes
 |  15  CHK within bounds does not trap
 

@@ -20,14 +20,18 @@
 | Steps:
 |   1  VRAM words written at $C000 read back in order
 |   2  a word written to the odd address $C011 reads back byte-swapped at $C010
-|   3  CRAM keeps 12 bits masked with $0EEE
-|   4  VSRAM keeps 11 bits ($07FF)
+|   3  CRAM keeps 12 bits masked with $0EEE (this runtime: a console reads
+|      the unused bits from the FIFO)
+|   4  VSRAM keeps 11 bits ($07FF) (this runtime, as step 3)
 |   5  68000 DMA of 8 words from the ROM table to VRAM $C020
 |   6  68000 DMA of 4 words from work RAM to CRAM 2-5
 |   7  DMA fill of 3 bytes at $C100, increment 1, data $AB12
 |   8  VRAM copy of 4 bytes $C100 -> $C108
 |   9  with DMA disabled a fill request is ignored: the data word is written plainly
 |  10  two status reads: fixed bits $3600 in the high byte, bit 2 alternates
+|      (this runtime: the toggle that flips the HV counter's low byte too; a
+|      console reports the real horizontal blank, and its unused high bits
+|      are not fixed)
 |  11  a latched first command word is completed by a register-form word
 
         .equ    VDP_SELFTEST_RESULT, 0xFFF000

@@ -1,11 +1,12 @@
-// The strict decoder against an independent disassembler, and a round trip
-// through an independent assembler.
+// The decoder's MC68000 form and its legality rule (m68k_legal_68000, which
+// decides the generator's illegal rows) against an independent disassembler,
+// and a round trip through an independent assembler.
 //
 // Sweep: every first word $0000-$FFFF sits in its own 16-byte slot, followed
 // by the fixed extension word $7000 (a sane brief-format index word, and on
 // its own a one-word MOVEQ, so the disassembler falls back into step before
 // the next slot). One objdump run over the whole blob; for each slot its
-// legality and length must match ours.
+// legality and, for a legal word, its length must match ours.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,11 +99,9 @@ const Exception kExceptions[] = {
      "instruction"},
 };
 
-bool ours_legal(const M68kInsn& d) { return d.op != M68K_OP_ILLEGAL || d.words[0] == 0x4AFC; }
-
 }  // namespace
 
-TEST(DecodeOracle, StrictDecoderAgreesWithObjdumpOnEveryFirstWord) {
+TEST(DecodeOracle, LegalityAndLengthAgreeWithObjdumpOnEveryFirstWord) {
   std::string tool = VASK_M68K_OBJDUMP;
   if (tool.empty() || access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "m68k-linux-gnu-objdump not found";
 
@@ -131,7 +130,7 @@ TEST(DecodeOracle, StrictDecoderAgreesWithObjdumpOnEveryFirstWord) {
 
     M68kInsn d;
     ASSERT_EQ(m68k_decode_68000(&img, base, &d), 1);
-    bool legal = ours_legal(d);
+    bool legal = m68k_legal_68000(&d) != 0;
     bool agree = legal == obj_legal && (!legal || d.length == obj_len);
     if (agree) continue;
     bool explained = false;

@@ -173,6 +173,8 @@ const Case kPermissive[] = {
     {"bit field (line E, bit 11)", {0xE8C0}, M68K_OP_UNKNOWN, -1, 2},
 };
 
+// The MC68000 form differs only in the $xxFF branches and MOVEC; every other
+// word comes through as the permissive decoder reads it, unchecked modes too.
 const Case kStrict[] = {
     {"$61FF is a one-word BSR", {0x61FF, 0x0001, 0x0000}, M68K_OP_BSR, -1, 2, kAny, kAny, kAny, P + 1},
     {"$60FF is a one-word BRA", {0x60FF}, M68K_OP_BRA, -1, 2, kAny, kAny, kAny, P + 1},
@@ -180,47 +182,75 @@ const Case kStrict[] = {
     {"BRA.W stays", {0x6000, 0x0010}, M68K_OP_BRA, -1, 4, kAny, kAny, kAny, P + 0x12},
     {"MOVEC $4E7A", {0x4E7A, 0x0801}, M68K_OP_ILLEGAL, -1, 2, 0, -1, 0, -1},
     {"MOVEC $4E7B", {0x4E7B, 0x0801}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVE from CCR (68010)", {0x42C0}, M68K_OP_ILLEGAL, -1, 2},
-    {"$7100", {0x7100}, M68K_OP_ILLEGAL, -1, 2},
-    {"$4C00", {0x4C00, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"line 0 size 11", {0x00C0, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVE.W D0,(d16,PC)", {0x35C0, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVE.W D0,mode 7 reg 6", {0x3DC0}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVE.B A0,D6", {0x1C08}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVEA.B", {0x1040}, M68K_OP_ILLEGAL, -1, 2},
-    {"TST.L A2", {0x4A8A}, M68K_OP_ILLEGAL, -1, 2},
-    {"TST.W #imm", {0x4A7C, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"CLR.W A0", {0x4248}, M68K_OP_ILLEGAL, -1, 2},
-    {"CHK.W A0,D1", {0x4388}, M68K_OP_ILLEGAL, -1, 2},
-    {"JSR D0", {0x4E80}, M68K_OP_ILLEGAL, -1, 2},
-    {"JMP (A0)+", {0x4ED8}, M68K_OP_ILLEGAL, -1, 2},
-    {"LEA -(A0),A1", {0x43E0}, M68K_OP_ILLEGAL, -1, 2},
-    {"PEA An (BKPT)", {0x4848}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVEM to (A0)+", {0x48D8, 0x0001}, M68K_OP_ILLEGAL, -1, 2},
-    {"MOVEM from -(A0)", {0x4CE0, 0x0001}, M68K_OP_ILLEGAL, -1, 2},
-    {"ADDQ to an immediate", {0x507C, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"ADDQ.B to A0", {0x5008}, M68K_OP_ILLEGAL, -1, 2},
-    {"ORI.L to an immediate", {0x00BC, 0, 0, 0}, M68K_OP_ILLEGAL, -1, 2},
-    {"SUBI.B to CCR form", {0x043C, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"BTST #n,#imm", {0x083C, 0x0001, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"BCHG Dn,(d16,PC)", {0x017A, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"OR.W D0,D1 in the to-memory form", {0x8340}, M68K_OP_ILLEGAL, -1, 2},
-    {"AND.L D0,D0 in the to-memory form", {0xC180}, M68K_OP_ILLEGAL, -1, 2},
-    {"memory shift of D0", {0xE0C0}, M68K_OP_ILLEGAL, -1, 2},
-    {"bit field", {0xE8C0, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"RTD", {0x4E74, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
+    {"MOVE.B A0,D0", {0x1008}, M68K_OP_MOVE, 0, 2, 0x08, kAny, kAny, -1, 0x00},
+    {"$7100 (bit 8 in line 7)", {0x7100}, M68K_OP_UNKNOWN, 2, 2},
+    {"$4C00 (long multiply)", {0x4C00, 0x0000}, M68K_OP_UNKNOWN, -1, 2},
+    {"TST.L A2", {0x4A8A}, M68K_OP_TST, 2, 2, 0x0A},
+    {"MOVE from CCR", {0x42C0}, M68K_OP_MOVE_CCR, 1, 2, 0, kAny, kAny, -1, kAny, 1},
+    {"ILLEGAL", {0x4AFC}, M68K_OP_ILLEGAL, -1, 2},
     {"line A", {0xA000}, M68K_OP_ILLEGAL, -1, 2},
     {"line F", {0xF123, 0x0000}, M68K_OP_ILLEGAL, -1, 2},
-    {"ILLEGAL", {0x4AFC}, M68K_OP_ILLEGAL, -1, 2},
-    {"mode 7 reg 5 anywhere", {0x303D}, M68K_OP_ILLEGAL, -1, 2},
-    // Legal forms come through as the permissive decoder reads them.
     {"MOVE.L #imm,(d16,A0)", {0x217C, 0x1234, 0x5678, 0x0010}, M68K_OP_MOVE, 2, 8, 0x3C},
-    {"BTST D2,#imm", {0x053C, 0x0055}, M68K_OP_BTST, -1, 4, 0x3C, 2},
-    {"MOVE to CCR", {0x44FC, 0x0004}, M68K_OP_MOVE_CCR, 1, 4, 0x3C},
-    {"CMPI.W #imm,(A0)+", {0x0C58, 0x4E75}, M68K_OP_CMPI, 1, 4, 0x18, kAny, 0x4E75},
-    {"MOVEM.L (A7)+,regs", {0x4CDF, 0x7FFF}, M68K_OP_MOVEM, 2, 4, 0x1F},
-    {"ADDQ.W #1,A0 is long", {0x5248}, M68K_OP_ADDQ, 2, 2, 8, kAny, 1},
+    {"MOVE.W D0,(d16,PC) is measured", {0x35C0, 0x0000}, M68K_OP_MOVE, 1, 4, 0, kAny, kAny, -1, 0x3A},
     {"DBRA", {0x51C8, 0xFFFC}, M68K_OP_DBCC, 1, 4, kAny, 0, kAny, P - 2},
+};
+
+// m68k_legal_68000 over the MC68000 form's record of each word list.
+struct LegalCase {
+  const char* what;
+  std::vector<uint16_t> words;
+  bool legal;
+};
+
+const LegalCase kLegality[] = {
+    {"ILLEGAL is an instruction", {0x4AFC}, true},
+    {"line A", {0xA000}, false},
+    {"line F", {0xF123, 0x0000}, false},
+    {"MOVEC", {0x4E7A, 0x0801}, false},
+    {"MOVE from CCR (68010)", {0x42C0}, false},
+    {"$7100", {0x7100}, false},
+    {"$4C00", {0x4C00, 0x0000}, false},
+    {"RTD", {0x4E74, 0x0000}, false},
+    {"bit field", {0xE8C0, 0x0000}, false},
+    {"line 0 size 11", {0x00C0, 0x0000}, false},
+    {"MOVE.B A0,D0", {0x1008}, false},
+    {"MOVE.B A0,D6", {0x1C08}, false},
+    {"MOVE.W D0,(d16,PC)", {0x35C0, 0x0000}, false},
+    {"MOVE.W D0,mode 7 reg 6", {0x3DC0}, false},
+    {"mode 7 reg 5 anywhere", {0x303D}, false},
+    {"MOVEA.B", {0x1040}, false},
+    {"TST.L A2", {0x4A8A}, false},
+    {"TST.W #imm", {0x4A7C, 0x0000}, false},
+    {"CLR.W A0", {0x4248}, false},
+    {"CHK.W A0,D1", {0x4388}, false},
+    {"JSR D0", {0x4E80}, false},
+    {"JMP (A0)+", {0x4ED8}, false},
+    {"LEA -(A0),A1", {0x43E0}, false},
+    {"PEA An (BKPT)", {0x4848}, false},
+    {"MOVEM to (A0)+", {0x48D8, 0x0001}, false},
+    {"MOVEM from -(A0)", {0x4CE0, 0x0001}, false},
+    {"ADDQ to an immediate", {0x507C, 0x0000}, false},
+    {"ADDQ.B to A0", {0x5008}, false},
+    {"ORI.L to an immediate", {0x00BC, 0, 0, 0}, false},
+    {"SUBI.B to the CCR form", {0x043C, 0x0000}, false},
+    {"BTST #n,#imm", {0x083C, 0x0001, 0x0000}, false},
+    {"BCHG Dn,(d16,PC)", {0x017A, 0x0000}, false},
+    {"OR.W D0,D1 in the to-memory form", {0x8340}, false},
+    {"AND.L D0,D0 in the to-memory form", {0xC180}, false},
+    {"memory shift of D0", {0xE0C0}, false},
+    {"$61FF: one-word BSR", {0x61FF}, true},
+    {"MOVE.L #imm,(d16,A0)", {0x217C, 0x1234, 0x5678, 0x0010}, true},
+    {"BTST D2,#imm", {0x053C, 0x0055}, true},
+    {"MOVE to CCR", {0x44FC, 0x0004}, true},
+    {"MOVE from SR", {0x40C1}, true},
+    {"CMPI.W #imm,(A0)+", {0x0C58, 0x4E75}, true},
+    {"MOVEM.L (A7)+,regs", {0x4CDF, 0x7FFF}, true},
+    {"MOVEM.L regs,-(A7)", {0x48E7, 0xFFFE}, true},
+    {"ADDQ.W #1,A0", {0x5248}, true},
+    {"MOVEA.W D0,A1", {0x3240}, true},
+    {"CMP.W A0,D0", {0xB048}, true},
+    {"JSR (d16,PC)", {0x4EBA, 0x0010}, true},
+    {"DBRA", {0x51C8, 0xFFFC}, true},
 };
 
 }  // namespace
@@ -247,6 +277,17 @@ TEST(DecodeStrict, EdgeCases) {
       EXPECT_EQ(d.words[1], 0) << c.what;  // the ILLEGAL record keeps only the opcode
     }
   }
+}
+
+TEST(DecodeLegality, MC68000Rules) {
+  for (const LegalCase& c : kLegality) {
+    std::vector<uint8_t> b = image_bytes(c.words);
+    RomImage r = view(b);
+    M68kInsn d;
+    ASSERT_EQ(m68k_decode_68000(&r, P, &d), 1) << c.what;
+    EXPECT_EQ(m68k_legal_68000(&d), c.legal ? 1 : 0) << c.what;
+  }
+  EXPECT_EQ(m68k_legal_68000(nullptr), 0);
 }
 
 TEST(Decode, RefusalsAndDefaults) {
@@ -338,11 +379,13 @@ void check_record(const RomImage* r, uint32_t at, const M68kInsn& d, bool strict
     ASSERT_EQ(d.words[i], want) << "word " << i << " of $" << std::hex << d.words[0];
   }
   if (strict) {
-    ASSERT_NE(d.op, (uint32_t)M68K_OP_UNKNOWN);
     ASSERT_NE(d.op, (uint32_t)M68K_OP_MOVEC);
     if (d.op == M68K_OP_ILLEGAL) {
       ASSERT_EQ(d.word_count, 1);
     }
+  }
+  if (d.op == M68K_OP_UNKNOWN || d.op == M68K_OP_MOVEC) {
+    ASSERT_EQ(m68k_legal_68000(&d), 0);
   }
 }
 
@@ -371,8 +414,9 @@ TEST(DecodeFuzz, RandomImagesAndAddresses) {
       }
       ASSERT_EQ(m68k_decode_68000(&r, at, &s), 1);
       check_record(&r, at, s, true);
+      // The two forms differ only in the $xxFF branches and MOVEC.
       bool byte_ff_branch = (p.words[0] >> 12) == 6 && (p.words[0] & 0xFF) == 0xFF;
-      if (s.op != M68K_OP_ILLEGAL && !byte_ff_branch) {
+      if (p.op != M68K_OP_MOVEC && !byte_ff_branch) {
         ASSERT_TRUE(same(p, s)) << std::hex << p.words[0];
       }
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,6 +71,53 @@ TEST(Fiber, BlockLayout) {
   EXPECT_GE((size_t)(small->stack_high - small->stack_low), 32u * 1024);
   EXPECT_EQ(fiber_create(1 << 16, 0, nullptr, nullptr), nullptr);
   fiber_destroy(small);
+  fiber_destroy(f);
+}
+
+// The process's mappings as /proc/self/maps lists them, read into a fixed
+// buffer so that taking the list allocates nothing itself. Length, or 0.
+size_t read_mappings(char* buf, size_t cap) {
+  int fd = open("/proc/self/maps", O_RDONLY);
+  if (fd < 0) return 0;
+  size_t n = 0;
+  for (ssize_t got; n < cap && (got = read(fd, buf + n, cap - n)) > 0;) n += (size_t)got;
+  close(fd);
+  return n;
+}
+
+// Sizes whose rounding or block total would pass SIZE_MAX, and a stack far
+// beyond what can be committed: refused, with nothing left mapped.
+TEST(Fiber, AbsurdSizesAreRefusedWithNothingMapped) {
+  thread_record();
+  Fiber* warm = fiber_create(64 * 1024, 0, ticker, nullptr);  // allocator warmed up
+  ASSERT_NE(warm, nullptr);
+  const size_t page = warm->page_size;
+  const size_t header_and_guard = warm->header_size + warm->guard_size;
+  fiber_destroy(warm);
+  const struct {
+    const char* what;
+    size_t size_a, size_b;
+  } kCases[] = {
+      {"SIZE_MAX", SIZE_MAX, SIZE_MAX},
+      {"rounds past SIZE_MAX", SIZE_MAX - page + 2, 0},
+      {"wraps once the header and guard are added", SIZE_MAX - header_and_guard - page + 1, 0},
+      {"committed size far above the stack size", SIZE_MAX / 4, 64 * 1024},
+  };
+  static char before[1 << 20], after[1 << 20];
+  for (const auto& c : kCases) {
+    size_t n = read_mappings(before, sizeof before);
+    Fiber* f = fiber_create(c.size_a, c.size_b, ticker, nullptr);
+    size_t m = read_mappings(after, sizeof after);
+    EXPECT_EQ(f, nullptr) << c.what;
+    ASSERT_GT(n, 0u);
+    EXPECT_TRUE(n == m && memcmp(before, after, n) == 0) << c.what << ": the mappings changed";
+  }
+  // Still a working process: an ordinary fiber runs.
+  g_ticks = 0;
+  Fiber* f = fiber_create(64 * 1024, 0, ticker, nullptr);
+  ASSERT_NE(f, nullptr);
+  fiber_switch(f);
+  EXPECT_EQ(g_ticks, 1);
   fiber_destroy(f);
 }
 

@@ -197,6 +197,10 @@ const GameSpec g_game_spec = make_spec();
 static GameLayout make_layout(void) {
   GameLayout l = test_game_layout();
   l.vblank_routine_addr = gt::kVblankRoutine;
+  l.game_mode_addr = gt::kGameMode;
+  l.frame_counter_addr = gt::kFrameCounter;
+  l.vblank_flag_addr = gt::kVblankFlag;
+  l.first_object_addr = gt::kFirstObject;
   return l;
 }
 const GameLayout g_game_layout = make_layout();

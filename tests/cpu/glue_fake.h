@@ -33,6 +33,13 @@ extern uint32_t divisor;  // chunk hook answer (0 counts as 1)
 
 // The layout's routine-pointer word (work RAM, zero unless a test sets it).
 constexpr uint32_t kVblankRoutine = 0xFFF0F0;
+// The layout's other work-RAM addresses, each distinct, so that a log field
+// read from the wrong one shows: game mode byte, frame counter long, vblank
+// flag byte, first object's two bytes.
+constexpr uint32_t kGameMode = 0xFFF101;
+constexpr uint32_t kFrameCounter = 0xFFF104;
+constexpr uint32_t kVblankFlag = 0xFFF109;
+constexpr uint32_t kFirstObject = 0xFFF10C;
 
 // Test ROM: SP $00FFFE00, reset PC $000200, zero elsewhere.
 extern const uint8_t rom_image[16];

@@ -28,10 +28,15 @@ std::string frame_log_path(void) { return ::testing::TempDir() + "glue_frame_log
 
 class GlueFrameDeathTest : public GlueFrame {};
 
+// Every field from its own address: a field read from another one's shows.
 void write_frame_log_child(void) {
   setenv("GENESIS_FRAME_LOG", frame_log_path().c_str(), 1);
-  const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
-  memcpy(g_ram, bytes, 4);
+  const uint8_t counter[] = {0x12, 0x34, 0x56, 0x78};
+  memcpy(g_ram + (gt::kFrameCounter & 0xFFFF), counter, 4);
+  g_ram[gt::kGameMode & 0xFFFF] = 0x0C;
+  g_ram[gt::kVblankFlag & 0xFFFF] = 0x5A;
+  g_ram[gt::kFirstObject & 0xFFFF] = 0x9E;
+  g_ram[(gt::kFirstObject + 1) & 0xFFFF] = 0x21;
   g_ram[0xF628] = 0xAB;
   g_ram[0xF629] = 0xCD;
   g_ram[0xF700] = 0x01;
@@ -56,8 +61,8 @@ TEST_F(GlueFrameDeathTest, FrameLogStopsAfterFrame9999) {
     ++lines;
   }
   EXPECT_EQ(lines, 10000);
-  EXPECT_EQ(first, "F000 mode=12 vbl=12 cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=12/34");
-  EXPECT_EQ(last, "F9999 mode=12 vbl=12 cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=12/34");
+  EXPECT_EQ(first, "F000 mode=0C vbl=5A cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=9E/21");
+  EXPECT_EQ(last, "F9999 mode=0C vbl=5A cnt=ABCD scrl=0102 plc=0304 fcnt=12345678 obj0=9E/21");
   std::remove(frame_log_path().c_str());
 }
 
@@ -153,15 +158,75 @@ TEST_F(GlueFrame, VblankWaitWritesTheYieldLogAndClampsA7) {
   FILE* log = tmpfile();
   g_yield_log_file = log;
   g_cycle_accumulator = 5;
+  const uint8_t counter[] = {0x00, 0x01, 0x02, 0x03};
+  memcpy(g_ram + (gt::kFrameCounter & 0xFFFF), counter, 4);
+  g_ram[gt::kVblankFlag & 0xFFFF] = 0x2A;
   glue_run_game_chunk(488);
   g_yield_log_file = nullptr;
   EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK);
   rewind(log);
   char text[64] = {};
   ASSERT_NE(fgets(text, sizeof text, log), nullptr);
-  // Frame, accumulator, then the long and byte at the layout's (empty) addresses.
-  EXPECT_STREQ(text, "0 5 16776704 0\n");
+  // Frame, accumulator, then the long and byte at the layout's addresses.
+  EXPECT_STREQ(text, "0 5 66051 42\n");
   fclose(log);
+}
+
+// A vertical interrupt delivered natively inside an instruction scope while
+// the game waits: at the game's next wait its own flag byte says whether the
+// frame it waits for has come already. 0 ends that wait at once (clearing the
+// accumulator in pacing mode "fiber"); a set flag or a requested state
+// boundary waits as usual.
+uint8_t s_flag_after_vint;
+uint32_t s_accumulator_after_wait;
+void scoped_waiting_loop(void) {
+  s_native_pc_scope = 1;  // between two instructions of an interruptible routine
+  g_cpu.sr = 0x2300;
+  g_cpu.a[7] = 0xFFFF00;
+  for (;;) {
+    glue_yield_for_vblank();
+    s_accumulator_after_wait = g_cycle_accumulator;
+    s_wakes += 1;
+    g_cycle_accumulator = 777;
+  }
+}
+
+TEST_F(GlueFrame, VblankWaitEndsAtOnceWhenAFinishedVintClearedTheFlag) {
+  const struct {
+    const char* what;
+    uint8_t flag;
+    uint32_t pacing;
+    int boundary;
+    int wakes;                 // after the chunk that follows the interrupt
+    uint32_t accumulator;      // as the second wait left it
+  } kCases[] = {
+      {"flag 0, pacing fiber: over at once", 0, 0, 0, 2, 0},
+      {"flag 0, other pacing: over at once, accumulator kept", 0, 1, 0, 2, 777},
+      {"flag set: waits a frame", 1, 0, 0, 1, 0},
+      {"state boundary requested: waits a frame", 0, 0, 1, 1, 0},
+  };
+  for (const auto& c : kCases) {
+    gt::stop();
+    ASSERT_EQ(gt::start(), 1);
+    s_wakes = 0;
+    s_flag_after_vint = c.flag;
+    g_pacing_mode = c.pacing;
+    gt::entry = scoped_waiting_loop;
+    gt::vint = [] { g_ram[gt::kVblankFlag & 0xFFFF] = s_flag_after_vint; };
+    glue_state_boundary_request(c.boundary);
+    glue_run_game_chunk(488);
+    ASSERT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK) << c.what;
+    glue_own_interrupt(6, &g_machine.vdp);  // mask 3: delivered natively, in the scope
+    ASSERT_EQ(s_native_vblank_completed, 1u) << c.what;
+    glue_run_game_chunk(488);
+    EXPECT_EQ(s_wakes, c.wakes) << c.what;
+    EXPECT_EQ(glue_yield_site(), (uint32_t)YIELD_VBLANK) << c.what;  // the next wait yields
+    if (c.wakes == 2) {
+      EXPECT_EQ(s_accumulator_after_wait, c.accumulator) << c.what;
+    }
+    EXPECT_EQ(s_native_vblank_completed, 0u) << c.what;  // the note is used up
+    glue_state_boundary_request(0);
+  }
 }
 
 // The ceiling applies to the address A7 holds: a sign-extended stack pointer

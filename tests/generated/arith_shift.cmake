@@ -30,7 +30,7 @@ vask_vector_groups(av Arith arith_shift.cmake _as_registry _as_libs "ABCD.bin.gz
 
 vask_gtest(vask_arith_vectors
   SOURCES ${_as_dir}/arith_vectors_test.cpp ${_as_dir}/vector_file.cpp ${_as_dir}/vector_run.cpp ${_as_registry}
-  LIBS ${_as_libs} vask_cpu z
+  LIBS ${_as_libs} vask_cpu vask_machine z
   LABELS generated m68k_suite)
 
 # The cartridge routine arith_selftest in a minimal cartridge of its own, run

@@ -12,10 +12,10 @@
 //   decimal correction.
 // - "BCD non-decimal": with a digit above 9 in either operand the result and
 //   X N Z C are undefined; the body applies its digit rule to the result byte
-//   and takes the flags from it.
-// Vectors whose instruction takes an address error are counted apart: the step
-// CPU builds no address-error frame by design. Cycles are listed, not failed:
-// the row rules fix the division and multiplication times on purpose.
+//   and takes the flags from it. Accepted: those SR bits and the destination
+//   byte (Dx's low byte, or the byte at -(Ax)).
+// Address-error vectors end in result 4 at the vector's fault address, and
+// cycles must match unless a cycle rule of vector_run.h gives the count.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,7 +84,9 @@ std::string explain(const std::string& group, const VecTest& t, const StepOperat
     }
     if (bcd && odd) {
       const uint32_t byte_mask = (dst_address & 1) ? 0x00FFu : 0xFF00u;
-      if ((d.what == "sr" && (x & ~0x1Fu) == 0) || (d.what == "d" && (x & ~0xFFu) == 0) ||
+      const uint32_t rx = (vec_opcode(t) >> 9) & 7;
+      if ((d.what == "sr" && (x & ~0x1Fu) == 0) ||
+          (d.what == "d" && !dst_address && d.where == rx && (x & ~0xFFu) == 0) ||
           (d.what == "mem" && dst_address && d.where == (dst_address & ~1u) && (x & ~byte_mask) == 0)) {
         rule = "BCD non-decimal";
         continue;

@@ -499,6 +499,7 @@ const std::vector<EdgeCase>& cases() {
        [](const Machine& m) {
          EXPECT_EQ(m.bus.log, (std::vector<Access>{{'r', 8, 0xFF0000, 0}, {'w', 8, 0xFF0000, 0x80}}));
          EXPECT_EQ(m.cpu.sr, 0x2704);
+         EXPECT_EQ(m.cpu.cycles, 14u);  // 10 + (An)
        }},
       {"EXT.W D0: the low byte sign-extended into the low word", 0x11E0,
        [](Machine& m) { m.cpu.d[0] = 0x12345680; },

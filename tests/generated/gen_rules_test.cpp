@@ -3,6 +3,7 @@
 // split and the row-list form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -131,7 +132,9 @@ TEST(GenCycles, PublishedTimesWithTheModuleRules) {
       {{0x4280}, 6},                         // CLR.L D0
       {{0x4290}, 20},                        // CLR.L (A0)
       {{0x4A90}, 12},                        // TST.L (A0)
-      {{0x4AD0}, 18},                        // TAS (A0)
+      {{0x4AD0}, 14},                        // TAS (A0)
+      {{0x4AE8, 0x0010}, 18},                // TAS d16(A0)
+      {{0x4AC0}, 4},                         // TAS D0
       {{0x46FC, 0x2700}, 16},                // MOVE #,SR
       {{0x40C0}, 6},                         // MOVE SR,D0
       {{0x027C, 0x2700}, 20},                // ANDI #,SR
@@ -285,7 +288,7 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   GenImage img = image_of(0, words);
   std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
   gen_share_bodies(rows);
-  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true};
+  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true, 1};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   std::vector<std::string> parts;
   for (int p = 0; p < 32; p++) {
@@ -308,6 +311,135 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   EXPECT_NE(data.find("const StepModule split_module = {\"split\", 0x000000u, 0x0000C8u"), std::string::npos);
   EXPECT_NE(data.find("{0x000006u, {0x5240}, 1, 4, split_at_000006}"), std::string::npos);
   EXPECT_NE(data.find("{0x00001Au, {0x5240}, 1, 4, split_at_000006}"), std::string::npos);
+}
+
+// Slices: each part's functions in consecutive groups of near-equal size, each
+// group inside its own guard, every function once; a part without the macro
+// keeps them all.
+TEST(GenOutput, SlicesGroupEachPartsFunctionsUnderTheirGuards) {
+  std::string dir = ::testing::TempDir() + "/gen_slices";
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::vector<uint16_t> words;
+  for (int i = 0; i < 200; i++) words.push_back((uint16_t)(0x5040 | ((i % 8) << 9) | (i / 8 % 8)));  // ADDQ.W #q,Dn
+  GenModuleConfig cfg{"sl", "sl", 0, 400, 0, false, false, {{0, 400, GEN_SPAN_DENSE}}};
+  GenImage img = image_of(0, words);
+  std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
+  gen_share_bodies(rows);
+  GenOutput out{dir, "sl", "sl", 0, 400, 0, 4, true, 3};
+  ASSERT_EQ(gen_write_module(out, rows), 1);
+  std::vector<std::string> names = gen_function_names("sl", rows);
+  for (int p = 0; p < 4; p++) {
+    std::string text = slurp(dir + "/sl_part0" + std::to_string(p) + ".cpp");
+    std::vector<size_t> per_slice;
+    size_t at = 0;
+    for (int k = 1; k <= 3; k++) {
+      std::string open = "#if !defined(VASK_STEP_SLICE) || VASK_STEP_SLICE == " + std::to_string(k) + "  // of 3\n";
+      std::string close = "#endif  // slice " + std::to_string(k) + " of 3\n";
+      size_t a = text.find(open, at), b = text.find(close, at);
+      ASSERT_NE(a, std::string::npos) << p << " " << k;
+      ASSERT_NE(b, std::string::npos) << p << " " << k;
+      ASSERT_LT(a, b);
+      size_t count = 0;
+      for (size_t f = text.find("\nvoid ", a); f != std::string::npos && f < b; f = text.find("\nvoid ", f + 1)) count++;
+      per_slice.push_back(count);
+      at = b + close.size();
+    }
+    EXPECT_LE(*std::max_element(per_slice.begin(), per_slice.end()) - *std::min_element(per_slice.begin(), per_slice.end()), 1u);
+    for (size_t i = 0; i < rows.size(); i++) {
+      if (names[i].empty()) continue;
+      std::string def = "void " + names[i] + "(StepCpu* cpu) {";
+      size_t first = text.find(def);
+      EXPECT_EQ(first != std::string::npos, i % 4 == (size_t)p) << names[i];
+      if (first != std::string::npos) {
+        EXPECT_EQ(text.find(def, first + 1), std::string::npos) << names[i];
+      }
+    }
+  }
+}
+
+// The comment above each step function reads as a disassembler's listing line.
+TEST(GenOutput, FunctionCommentIsTheInstructionAsAListingShowsIt) {
+  const struct {
+    std::vector<uint16_t> words;
+    const char* text;
+  } kCases[] = {
+      {{0x3298}, "MOVE.W (A0)+,(A1)"},
+      {{0x217C, 0x1234, 0x5678, 0x0010}, "MOVE.L #$12345678,($10,A0)"},
+      {{0x1031, 0x10FE}, "MOVE.B (-$2,A1,D1.W),D0"},
+      {{0x3038, 0xF628}, "MOVE.W ($F628).W,D0"},
+      {{0x23C1, 0x00FF, 0xF022}, "MOVE.L D1,($00FFF022).L"},
+      {{0x3240}, "MOVEA.W D0,A1"},
+      {{0x7EFF}, "MOVEQ #-1,D7"},
+      {{0x45FA, 0xFFFE}, "LEA ($001000,PC),A2"},
+      {{0x303B, 0x8804}, "MOVE.W ($001006,PC,A0.L),D0"},
+      {{0x6706}, "BEQ.S $001008"},
+      {{0x6600, 0x0010}, "BNE.W $001012"},
+      {{0x60FF}, "BRA.S $001001"},
+      {{0x6100, 0xFFFE}, "BSR.W $001000"},
+      {{0x51C8, 0xFFFC}, "DBF D0,$000FFE"},
+      {{0x57C1}, "SEQ D1"},
+      {{0x5A9A}, "ADDQ.L #5,(A2)+"},
+      {{0x5348}, "SUBQ.W #1,A0"},
+      {{0x0C58, 0x4E75}, "CMPI.W #$4E75,(A0)+"},
+      {{0x0000, 0x0080}, "ORI.B #$80,D0"},
+      {{0x027C, 0xF8FF}, "ANDI #$F8FF,SR"},
+      {{0x003C, 0x0012}, "ORI #$12,CCR"},
+      {{0xD579, 0x00FF, 0x1000}, "ADD.W D2,($00FF1000).L"},
+      {{0x9041}, "SUB.W D1,D0"},
+      {{0xB553}, "EOR.W D2,(A3)"},
+      {{0xB098}, "CMP.L (A0)+,D0"},
+      {{0xD3D0}, "ADDA.L (A0),A1"},
+      {{0xD581}, "ADDX.L D1,D2"},
+      {{0x9509}, "SUBX.B -(A1),-(A2)"},
+      {{0xC308}, "ABCD -(A0),-(A1)"},
+      {{0xB308}, "CMPM.B (A0)+,(A1)+"},
+      {{0xCFF8, 0x1234}, "MULS.W ($1234).W,D7"},
+      {{0x80FC, 0x0003}, "DIVU.W #$0003,D0"},
+      {{0x43BC, 0x0064}, "CHK.W #$0064,D1"},
+      {{0xE149}, "LSL.W #8,D1"},
+      {{0xE569}, "LSL.W D2,D1"},
+      {{0xE0D0}, "ASR.W (A0)"},
+      {{0x0D70, 0x269E}, "BCHG D6,(-$62,A0,D2.W)"},
+      {{0x08F9, 0x0007, 0x00FF, 0x0000}, "BSET #7,($00FF0000).L"},
+      {{0x053C, 0x0055}, "BTST D2,#$55"},
+      {{0x03CA, 0x0004}, "MOVEP.L D1,($4,A2)"},
+      {{0x0308, 0x0002}, "MOVEP.W ($2,A0),D1"},
+      {{0x48E7, 0xFFFE}, "MOVEM.L D0-D7/A0-A6,-(A7)"},
+      {{0x4CDF, 0x0303}, "MOVEM.L (A7)+,D0-D1/A0-A1"},
+      {{0x4A90}, "TST.L (A0)"},
+      {{0x4278, 0x1234}, "CLR.W ($1234).W"},
+      {{0x48C1}, "EXT.L D1"},
+      {{0x4841}, "SWAP D1"},
+      {{0x4AD0}, "TAS (A0)"},
+      {{0x4804}, "NBCD D4"},
+      {{0xC58B}, "EXG D2,A3"},
+      {{0x4E56, 0xFFF0}, "LINK A6,#-16"},
+      {{0x4E5D}, "UNLK A5"},
+      {{0x4E6B}, "MOVE USP,A3"},
+      {{0x40C1}, "MOVE SR,D1"},
+      {{0x44FC, 0x0004}, "MOVE #$0004,CCR"},
+      {{0x4E4F}, "TRAP #15"},
+      {{0x4E72, 0x2700}, "STOP #$2700"},
+      {{0x4EB9, 0x00FF, 0x0070}, "JSR ($00FF0070).L"},
+      {{0x4ED0}, "JMP (A0)"},
+      {{0x4879, 0x00FF, 0x0000}, "PEA ($00FF0000).L"},
+      {{0x4E75}, "RTS"},
+  };
+  for (const auto& c : kCases) {
+    GenRow r = translate(c.words);
+    ASSERT_NE(r.kind, GEN_ROW_ILLEGAL) << c.text;
+    EXPECT_EQ(r.text, c.text);
+  }
+  // As it stands in the step file: address, words, the line, the row cycles.
+  std::string dir = ::testing::TempDir() + "/gen_listing";
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::vector<GenRow> rows = gen_list_rows({{0x001000, {0x5240}}});
+  gen_share_bodies(rows);
+  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false, 1};
+  ASSERT_EQ(gen_write_module(out, rows), 1);
+  EXPECT_NE(slurp(dir + "/listing_part00.cpp").find("\n// $001000  5240  ADDQ.W #1,D0  (4 cycles)\n"
+                                                    "void listing_at_001000(StepCpu* cpu) {\n"),
+            std::string::npos);
 }
 
 TEST(GenOutput, NamesCarryPrefixAndSixHexDigits) {

@@ -10,7 +10,7 @@ vask_vector_groups(mv Move move.cmake _mv_registry _mv_libs
 
 vask_gtest(vask_move_vectors
   SOURCES gen_move_vectors_test.cpp vector_file.cpp vector_run.cpp ${_mv_registry}
-  LIBS ${_mv_libs} vask_cpu z
+  LIBS ${_mv_libs} vask_cpu vask_machine z
   LABELS generated m68k_suite)
 
 # The edge-case table's instructions, translated like any row list.

@@ -1,7 +1,10 @@
 // vask_vector_rows <vectors.bin.gz> <mask> <value> <rows.txt>: writes the row
 // list of the selected tests (those whose opcode & mask == value), in file
 // order: the instruction's address (pc - 4), its two prefetch words and the
-// listed memory words that follow it (up to 11 words in all).
+// listed memory words that follow it (up to 11 words in all). A test whose
+// instruction takes an address error lists none of the extension words the
+// processor never fetched once it had faulted; they cannot change what it
+// did, so its row takes them as zero (the test memory reads them as zero too).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,10 +33,11 @@ int main(int argc, char** argv) {
     uint32_t pc = (t.initial.pc - 4) & 0xFFFFFFu;
     snprintf(line, sizeof line, "%06X %04X %04X", pc, t.initial.prefetch[0] & 0xFFFF, t.initial.prefetch[1] & 0xFFFF);
     text += line;
+    const bool padded = vec_address_error(t) != 0;
     for (int k = 2; k < 11; k++) {
       auto it = mem.find((pc + 2u * (uint32_t)k) & 0xFFFFFFu);
-      if (it == mem.end()) break;
-      snprintf(line, sizeof line, " %04X", it->second);
+      if (it == mem.end() && !padded) break;
+      snprintf(line, sizeof line, " %04X", it == mem.end() ? 0u : it->second);
       text += line;
     }
     snprintf(line, sizeof line, "  # %zu\n", i);

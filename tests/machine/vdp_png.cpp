@@ -75,7 +75,7 @@ int render_png(const GenesisVdp* source, const char* out_path) {
   auto vdp = std::make_unique<GenesisVdp>(*source);
   uint32_t palette[256];
   for (int i = 0; i < 64; ++i) {
-    uint32_t c = gvdp_colour9(vdp->cram[i]);
+    uint32_t c = genesis_dac_index(vdp->cram[i]);
     palette[i] = genesis_dac_colors[GENESIS_DAC_NORMAL][c];
     palette[64 + i] = genesis_dac_colors[GENESIS_DAC_SHADOW][c];
     palette[128 + i] = genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][c];

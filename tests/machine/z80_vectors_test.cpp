@@ -1,7 +1,10 @@
 // Runs every file of the public per-instruction Z80 vectors through z80_step:
 // final registers, flags, WZ, interrupt state, memory, port writes and the
-// T-state count. Vectors that differ only where this interpreter departs from
-// the hardware on purpose are listed with the reason instead of failing.
+// T-state count. Where this interpreter departs from the hardware on purpose,
+// a vector that differs is compared again, in full, with the values the
+// departure's own rule gives in the fields it changes (flag bits 5 and 3 as
+// the Z80 Part computes them, the block I/O flags and WZ, IFF1, IM); it is
+// listed with the reason when those match and fails otherwise.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -64,48 +67,97 @@ Group group_of(const std::string& name) {
   return G_MAIN;
 }
 
-// What a deliberate departure lets differ.
-enum : uint32_t {
-  M_XY = 1u << 0,    // flag bits 5 and 3
-  M_F = 1u << 1,     // all flags but Z
-  M_WZ = 1u << 2,
-  M_IFF1 = 1u << 3,
-  M_IM = 1u << 4,
+// ---- registers ----
+
+struct Regs {
+  int pc, sp, a, f, b, c, d, e, h, l, i, r, ix, iy, af_, bc_, de_, hl_, wz, im, iff1, iff2;
 };
 
+// What a departure's rule reads: the state before the step and the byte
+// at (HL) then.
+struct Before {
+  Regs r;
+  uint8_t at_hl;
+};
+
+// F bits.
+enum : int { F_S = 0x80, F_Z = 0x40, F_Y = 0x20, F_H = 0x10, F_X = 0x08, F_N = 0x02 };
+
+// A deliberate departure from the chip: `expect` writes into the vector's
+// final state the values the Z80 Part gives in the fields the departure
+// changes; the run is then compared with that state in full.
 struct Deviation {
-  uint32_t mask;
+  void (*expect)(const Before& in, Regs* want);
   const char* reason;
 };
+
+// Flag bits 5 and 3 taken from v.
+void set_xy(Regs* w, int v) { w->f = (w->f & ~(F_Y | F_X)) | (v & (F_Y | F_X)); }
+// The block transfer and compare rule: bit 5 from bit 1 of n, bit 3 from bit 3.
+void set_xy_block(Regs* w, int n) { set_xy(w, ((n & 0x02) << 4) | (n & F_X)); }
+// Block input and output: Z when B reached 0, N set, every other flag kept.
+void block_io_flags(const Before& in, Regs* w) {
+  w->f = (in.r.f & ~(F_Z | F_N)) | (w->b == 0 ? F_Z : 0) | F_N;
+}
+int bc_after(const Regs* w) { return (w->b << 8) | w->c; }
+bool repeats(const Before& in, const Regs* w) { return w->pc == in.r.pc; }
+
+void xy_from_a(const Before&, Regs* w) { set_xy(w, w->a); }
+void xy_kept(const Before& in, Regs* w) { set_xy(w, in.r.f); }
+void iff1_kept(const Before& in, Regs* w) { w->iff1 = in.r.iff1; }
+void im_kept(const Before& in, Regs* w) { w->im = in.r.im; }
+void block_in_inc(const Before& in, Regs* w) {
+  block_io_flags(in, w);
+  w->wz = (bc_after(w) + 1) & 0xFFFF;
+}
+void block_in_dec(const Before& in, Regs* w) {
+  block_io_flags(in, w);
+  w->wz = (bc_after(w) - 2) & 0xFFFF;
+}
+void block_out_flags(const Before& in, Regs* w) { block_io_flags(in, w); }
+void xy_transfer(const Before& in, Regs* w) { set_xy_block(w, (in.r.a + in.at_hl) & 0xFF); }
+void xy_compare(const Before& in, Regs* w) { set_xy_block(w, (in.r.a - in.at_hl - ((w->f & F_H) ? 1 : 0)) & 0xFF); }
+void cpir(const Before& in, Regs* w) {
+  xy_compare(in, w);
+  w->wz = (repeats(in, w) ? in.r.pc + 1 : in.r.wz + 2) & 0xFFFF;
+}
+void cpdr(const Before& in, Regs* w) {
+  xy_compare(in, w);
+  w->wz = (repeats(in, w) ? in.r.wz - 1 : in.r.wz) & 0xFFFF;
+}
+void wz_ix(const Before& in, Regs* w) { w->wz = in.r.ix; }
+void wz_iy(const Before& in, Regs* w) { w->wz = in.r.iy; }
 
 // Keyed by the opcode part of the file name; DD/FD forms of an unprefixed
 // opcode without an index form inherit its entry.
 const std::map<std::string, Deviation>& deviations() {
   static const std::map<std::string, Deviation> table = [] {
     std::map<std::string, Deviation> t;
-    t["37"] = {M_XY, "SCF copies A into flag bits 5 and 3"};
-    t["3f"] = {M_XY, "CCF copies A into flag bits 5 and 3"};
-    t["ed_4d"] = {M_IFF1, "RETI leaves IFF1 as it was"};
-    t["ed_4e"] = {M_IM, "ED 4E is an undefined opcode here (no IM 0)"};
-    t["ed_6e"] = {M_IM, "ED 6E is an undefined opcode here (no IM 0)"};
-    t["ed_57"] = {M_XY, "LD A,I leaves flag bits 5 and 3"};
-    t["ed_5f"] = {M_XY, "LD A,R leaves flag bits 5 and 3"};
+    t["37"] = {xy_from_a, "SCF copies A into flag bits 5 and 3"};
+    t["3f"] = {xy_from_a, "CCF copies A into flag bits 5 and 3"};
+    t["ed_4d"] = {iff1_kept, "RETI leaves IFF1 as it was"};
+    t["ed_4e"] = {im_kept, "ED 4E is an undefined opcode here (no IM 0)"};
+    t["ed_6e"] = {im_kept, "ED 6E is an undefined opcode here (no IM 0)"};
+    t["ed_57"] = {xy_kept, "LD A,I leaves flag bits 5 and 3"};
+    t["ed_5f"] = {xy_kept, "LD A,R leaves flag bits 5 and 3"};
     for (const char* op : {"40", "48", "50", "58", "60", "68", "70", "78"})
-      t[std::string("ed_") + op] = {M_XY, "IN r,(C) leaves flag bits 5 and 3"};
-    for (const char* op : {"a2", "aa", "b2", "ba"})
-      t[std::string("ed_") + op] = {M_F | M_WZ, "block input sets only Z and N; WZ from B after the decrement"};
-    t["ed_a3"] = {M_F, "block output sets only Z and N"};
-    t["ed_b3"] = {M_F | M_WZ, "block output sets only Z and N; OTIR WZ from B after the decrement, repeating too"};
-    t["ed_ab"] = {M_F | M_WZ, "block output sets only Z and N; OUTD WZ is BC - 2"};
-    t["ed_bb"] = {M_F | M_WZ, "block output sets only Z and N; OTDR WZ is BC - 2"};
+      t[std::string("ed_") + op] = {xy_kept, "IN r,(C) leaves flag bits 5 and 3"};
+    t["ed_a2"] = {block_in_inc, "INI sets only Z and N; WZ from B after the decrement, + 1"};
+    t["ed_b2"] = {block_in_inc, "INIR sets only Z and N; WZ from B after the decrement, + 1"};
+    t["ed_aa"] = {block_in_dec, "IND sets only Z and N; WZ from B after the decrement, - 2"};
+    t["ed_ba"] = {block_in_dec, "INDR sets only Z and N; WZ from B after the decrement, - 2"};
+    t["ed_a3"] = {block_out_flags, "OUTI sets only Z and N"};
+    t["ed_b3"] = {block_in_inc, "OTIR sets only Z and N; WZ from B after the decrement, + 1, repeating too"};
+    t["ed_ab"] = {block_in_dec, "OUTD sets only Z and N; WZ is BC - 2"};
+    t["ed_bb"] = {block_in_dec, "OTDR sets only Z and N; WZ is BC - 2"};
     // Repeating block steps keep the single-step rule for flag bits 5 and 3
     // (A + byte, or A - byte - H), where the chip takes them from PC.
-    t["ed_b0"] = {M_XY, "repeating LDIR takes flag bits 5 and 3 from A + byte"};
-    t["ed_b8"] = {M_XY, "repeating LDDR takes flag bits 5 and 3 from A + byte"};
-    t["ed_b1"] = {M_WZ | M_XY, "CPIR WZ + 2 when it stops; repeating, flag bits 5 and 3 as CPI"};
-    t["ed_b9"] = {M_WZ | M_XY, "CPDR WZ - 1 while repeating, unchanged when it stops; flag bits 5 and 3 as CPD"};
-    t["dd_e9"] = {M_WZ, "JP (IX) loads WZ with the target"};
-    t["fd_e9"] = {M_WZ, "JP (IY) loads WZ with the target"};
+    t["ed_b0"] = {xy_transfer, "repeating LDIR takes flag bits 5 and 3 from A + byte"};
+    t["ed_b8"] = {xy_transfer, "repeating LDDR takes flag bits 5 and 3 from A + byte"};
+    t["ed_b1"] = {cpir, "CPIR WZ + 2 when it stops; repeating, flag bits 5 and 3 as CPI"};
+    t["ed_b9"] = {cpdr, "CPDR WZ - 1 while repeating, unchanged when it stops; flag bits 5 and 3 as CPD"};
+    t["dd_e9"] = {wz_ix, "JP (IX) loads WZ with the target"};
+    t["fd_e9"] = {wz_iy, "JP (IY) loads WZ with the target"};
     return t;
   }();
   return table;
@@ -147,10 +199,6 @@ void vb_out(Z80Cpu* z, uint8_t port, uint8_t v) {
   }
   b->n_out++;
 }
-
-struct Regs {
-  int pc, sp, a, f, b, c, d, e, h, l, i, r, ix, iy, af_, bc_, de_, hl_, wz, im, iff1, iff2;
-};
 
 Regs regs_of(const JsonDoc& j, uint32_t s) {
   Regs g;
@@ -194,9 +242,8 @@ Regs regs_of(const Z80Cpu& z) {
   return g;
 }
 
-// Differences between the expected and actual state, with the given mask
-// applied; empty when they agree.
-std::string diff(const Regs& want, const Regs& got, uint32_t mask) {
+// Differences between the expected and actual state; empty when they agree.
+std::string diff(const Regs& want, const Regs& got) {
   std::string out;
   char buf[96];
   auto cmp = [&](const char* name, int w, int g) {
@@ -205,20 +252,15 @@ std::string diff(const Regs& want, const Regs& got, uint32_t mask) {
       out += buf;
     }
   };
-  int fmask = 0xFF;
-  if (mask & M_XY) fmask &= ~0x28;
-  if (mask & M_F) fmask = 0x40;
   cmp("pc", want.pc, got.pc); cmp("sp", want.sp, got.sp); cmp("a", want.a, got.a);
-  cmp("f", want.f & fmask, got.f & fmask);
+  cmp("f", want.f, got.f);
   cmp("b", want.b, got.b); cmp("c", want.c, got.c); cmp("d", want.d, got.d);
   cmp("e", want.e, got.e); cmp("h", want.h, got.h); cmp("l", want.l, got.l);
   cmp("i", want.i, got.i); cmp("r", want.r, got.r); cmp("ix", want.ix, got.ix);
   cmp("iy", want.iy, got.iy); cmp("af'", want.af_, got.af_); cmp("bc'", want.bc_, got.bc_);
   cmp("de'", want.de_, got.de_); cmp("hl'", want.hl_, got.hl_);
-  if (!(mask & M_WZ)) cmp("wz", want.wz, got.wz);
-  if (!(mask & M_IM)) cmp("im", want.im, got.im);
-  if (!(mask & M_IFF1)) cmp("iff1", want.iff1, got.iff1);
-  cmp("iff2", want.iff2, got.iff2);
+  cmp("wz", want.wz, got.wz); cmp("im", want.im, got.im);
+  cmp("iff1", want.iff1, got.iff1); cmp("iff2", want.iff2, got.iff2);
   return out;
 }
 
@@ -284,9 +326,10 @@ void run_file(const std::string& dir, const std::string& file, VecBus* bus, File
       }
     }
 
+    const Before before = {w0, bus->ram[(w0.h << 8 | w0.l) & 0xFFFF]};
     z80_step(&z);
 
-    std::string d_full, d_masked;
+    std::string d_full, d_part;
     Regs want = regs_of(j, fin), got = regs_of(z);
     std::string mem;
     uint32_t ram1 = j.get(fin, "ram");
@@ -313,20 +356,25 @@ void run_file(const std::string& dir, const std::string& file, VecBus* bus, File
         if (bus->out_port[k] != want_out[k].first || bus->out_val[k] != want_out[k].second)
           mem += " port write " + std::to_string(k) + " differs";
     }
-    d_full = diff(want, got, 0) + mem;
+    d_full = diff(want, got) + mem;
     std::string name(j.at(j.get(t, "name")).text);
     if (d_full.empty()) {
       res->passed++;
       continue;
     }
-    if (dev) d_masked = diff(want, got, dev->mask) + mem;
-    if (dev && d_masked.empty()) {
-      res->deviated++;
-      res->deviated_names.push_back(name);
-      continue;
+    if (dev) {
+      Regs part = want;
+      dev->expect(before, &part);
+      d_part = diff(part, got) + mem;
+      if (d_part.empty()) {
+        res->deviated++;
+        res->deviated_names.push_back(name);
+        continue;
+      }
     }
     res->failed++;
-    if (res->failures.size() < 3) res->failures.push_back(name + ":" + d_full);
+    if (res->failures.size() < 3)
+      res->failures.push_back(name + ":" + d_full + (dev ? " | against the departure's values:" + d_part : ""));
   }
 }
 

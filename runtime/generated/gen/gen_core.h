@@ -2,7 +2,7 @@
 // writer of a module's 32 step source files and its data file.
 //
 // Sections: images (gen_image.cpp); module table (gen_modules.cpp); rows
-// (gen_rows.cpp); output (gen_output.cpp).
+// (gen_rows.cpp); output (gen_output.cpp); listing text (gen_disasm.cpp).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cpu/m68k_decode.h"
 #include "runtime/machine/rom_image.h"
 
 // ---- gen_image.cpp: byte sources ------------------------------------------
@@ -75,6 +76,7 @@ struct GenRow {
   unsigned cycles;
   int kind;               // GenRowKind
   uint32_t op;            // M68kOp (ILLEGAL for illegal rows)
+  std::string text;       // the instruction as a disassembly line (rows that are not illegal)
   std::string body;       // statements (GEN_ROW_BODY)
   bool address_dependent;
   int function;           // index of the row whose function runs this one (itself when own)
@@ -101,6 +103,13 @@ int gen_list_read(const char* path, std::vector<GenListEntry>* list);
 // sets each row's `function`.
 void gen_share_bodies(std::vector<GenRow>& rows);
 
+// ---- gen_disasm.cpp: listing text ------------------------------------------
+
+// The instruction as a disassembler prints it, Motorola syntax ("MOVE.W
+// D0,(A1)+", "BEQ.S $000212"); branch and PC-relative operands show the
+// address they reach.
+std::string gen_disassemble(const M68kInsn& insn);
+
 // ---- gen_output.cpp: files ----------------------------------------------------
 
 struct GenOutput {
@@ -112,10 +121,16 @@ struct GenOutput {
   uint32_t rom_crc;
   int parts;            // source files (32 for modules)
   bool module;          // emit the StepModule descriptor (rows strictly ascending)
+  int slices;           // compile slices per source file (0 or 1: none)
 };
 
 // Writes <prefix>_partNN.cpp (NN = 00..parts-1) and <prefix>_data.cpp; files
 // whose content is unchanged are left alone. 1, or 0 with "gen: ..." on stderr.
+// With slices n > 1 each part's functions stand in n consecutive groups of
+// near-equal size, group k inside "#if !defined(VASK_STEP_SLICE) ||
+// VASK_STEP_SLICE == k": the build compiles each part n times, once per group,
+// so that a big module's compile spreads over more jobs; without the macro a
+// part compiles whole.
 int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows);
 // Name of row's function ("kd2step_at_000208"; duplicates in a row list get
 // "_2", "_3", ...), filled by gen_write_module's naming pass.

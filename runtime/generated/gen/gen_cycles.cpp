@@ -141,7 +141,7 @@ unsigned gen_row_cycles(const M68kInsn& in) {
     case M68K_OP_NBCD:
       return ea_mode(ea) == 0 ? 6 : 8 + ea_time(ea, M68K_SIZE_BYTE);
     case M68K_OP_TAS:
-      return ea_mode(ea) == 0 ? 4 : 14 + ea_time(ea, M68K_SIZE_BYTE);
+      return ea_mode(ea) == 0 ? 4 : 10 + ea_time(ea, M68K_SIZE_BYTE);
     case M68K_OP_SCC:
       // Scc Dn counts its true time; the body reports 4 when false.
       return ea_mode(ea) == 0 ? 6 : 8 + ea_time(ea, M68K_SIZE_BYTE);

@@ -1,7 +1,7 @@
 // Step-code generator: the emitter API that every instruction family uses.
 //
-// A family turns one decoded, legal MC68000 instruction (M68kInsn from the
-// strict decoder) into the C++ body of its step function. The body is text
+// A family turns one decoded, legal MC68000 instruction (M68kInsn from
+// m68k_decode_68000 that gen_insn_legal accepts) into the C++ body of its step function. The body is text
 // appended to GenBody::text; it runs inside `void f(StepCpu* cpu)` and may use
 // the inline helpers of runtime/generated/step_gen.h. Everything the words fix
 // is folded into constants; only registers, SR and guest memory are read at
@@ -185,8 +185,9 @@ void gen_push_return(GenBody& b);
 
 // --- gen_legal.cpp / gen_cycles.cpp (Part of the row rules, not families) ---
 
-// 1 when the words form an instruction the MC68000 defines with a size and
-// addressing modes it allows for that instruction.
+// true when a record of m68k_decode_68000 gets a translated body: an
+// instruction the MC68000 defines with a size and addressing modes it allows
+// for it (m68k_legal_68000), other than ILLEGAL itself.
 bool gen_insn_legal(const M68kInsn& insn);
 // Row cycles: published MC68000 execution time with the module overrides.
 unsigned gen_row_cycles(const M68kInsn& insn);

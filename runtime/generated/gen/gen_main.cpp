@@ -9,7 +9,8 @@
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
 // Options: --name <text> (descriptor name; default the prefix), --parts <n>
-// (source files; default 32), --quiet.
+// (source files; default 32), --slices <n> (compile slices per source file,
+// 1-16; default 1, see gen_write_module), --quiet.
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,8 @@ int usage() {
           "usage: vask_gen --module <prefix> --image <file> [--reference <file>] --out <dir>\n"
           "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
           "[--runs a:b]... [--zero-row] --out <dir>\n"
-          "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n");
+          "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n"
+          "options: --name <text>, --parts <n> (1-256), --slices <n> (1-16), --quiet\n");
   return 2;
 }
 
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   std::string module, prefix, name, image, reference, rows_file, out_dir;
   uint32_t base = 0, size = 0;
   bool have_base = false, have_size = false, zero_row = false, quiet = false;
-  int parts = 32;
+  int parts = 32, slices = 1;
   std::vector<GenSpan> spans;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
     else if (a == "--parts") {
       parts = atoi(v);
       if (parts < 1 || parts > 256) return usage();
+    } else if (a == "--slices") {
+      slices = atoi(v);
+      if (slices < 1 || slices > 16) return usage();
     } else if (a == "--base") {
       if (!parse_hex(v, &base)) return usage();
       have_base = true;
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
   GenOutput out{};
   out.dir = out_dir;
   out.parts = parts;
+  out.slices = slices;
 
   if (!rows_file.empty()) {
     if (!valid_prefix(prefix)) return usage();

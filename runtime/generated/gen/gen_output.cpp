@@ -5,23 +5,9 @@
 #include <cstring>
 #include <map>
 
-#include "runtime/cpu/m68k_decode.h"
 #include "runtime/generated/gen/gen_core.h"
 
 namespace {
-
-const char* const kOpNames[M68K_OP_COUNT] = {
-    "unknown", "MOVE",   "MOVEQ",  "JSR",      "BSR",      "JMP",      "BRA",      "Bcc",
-    "DBcc",    "RTS",    "RTE",    "NOP",      "STOP",     "TRAP",     "MOVEA",    "MOVEM",
-    "LEA",     "PEA",    "TST",    "CLR",      "NEG",      "NEGX",     "NOT",      "EXT",
-    "SWAP",    "ORI",    "ANDI",   "SUBI",     "ADDI",     "EORI",     "CMPI",     "ADD",
-    "ADDA",    "ADDQ",   "SUB",    "SUBA",     "SUBQ",     "AND",      "OR",       "EOR",
-    "CMP",     "CMPA",   "LSL",    "LSR",      "ASL",      "ASR",      "ROL",      "ROR",
-    "ROXL",    "ROXR",   "Scc",    "LINK",     "UNLK",     "MULS",     "MULU",     "DIVS",
-    "DIVU",    "ABCD",   "SBCD",   "BTST",     "BCHG",     "BCLR",     "BSET",     "MOVEP",
-    "CHK",     "NBCD",   "TAS",    "MOVE USP", "MOVE SR",  "MOVE CCR", "MOVEC",    "EXG",
-    "ADDX",    "SUBX",   "ORI CCR", "ORI SR",  "ANDI CCR", "ANDI SR",  "EORI CCR", "EORI SR",
-    "CMPM",    "RTR",    "RESET",  "TRAPV",    "ILLEGAL"};
 
 std::string hex6(uint32_t v) {
   char buf[16];
@@ -96,16 +82,37 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
              out.name.c_str(), p, parts);
     files[(size_t)p] = std::string(line) + "#include \"runtime/generated/step_gen.h\"\n";
   }
-  for (size_t i = 0; i < rows.size(); i++) {
-    const GenRow& r = rows[i];
-    if (r.kind != GEN_ROW_BODY || r.function != (int)i) continue;
-    std::string& f = files[i % (size_t)parts];
-    f += "\n// $" + hex6(r.pc) + "  " + words_text(r) + "  " + kOpNames[r.op < M68K_OP_COUNT ? r.op : 0] +
-         ", " + std::to_string(r.cycles) + " cycles\n";
-    f += "void " + names[i] + "(StepCpu* cpu) {\n";
-    if (r.body.find("cpu") == std::string::npos) f += "  (void)cpu;\n";
-    f += r.body;
-    f += "}\n";
+  // The functions of each part, in row order.
+  std::vector<std::vector<size_t>> owned((size_t)parts);
+  for (size_t i = 0; i < rows.size(); i++)
+    if (rows[i].kind == GEN_ROW_BODY && rows[i].function == (int)i) owned[i % (size_t)parts].push_back(i);
+  const size_t slices = out.slices > 1 ? (size_t)out.slices : 1;
+  for (size_t p = 0; p < (size_t)parts; p++) {
+    std::string& f = files[p];
+    const std::vector<size_t>& fns = owned[p];
+    for (size_t k = 0; k < slices; k++) {
+      // Group k holds functions [n * k / slices, n * (k + 1) / slices).
+      const size_t first = fns.size() * k / slices, end = fns.size() * (k + 1) / slices;
+      if (slices > 1) {
+        snprintf(line, sizeof line, "\n#if !defined(VASK_STEP_SLICE) || VASK_STEP_SLICE == %zu  // of %zu\n", k + 1,
+                 slices);
+        f += line;
+      }
+      for (size_t j = first; j < end; j++) {
+        const size_t i = fns[j];
+        const GenRow& r = rows[i];
+        f += "\n// $" + hex6(r.pc) + "  " + words_text(r) + "  " + r.text + "  (" + std::to_string(r.cycles) +
+             " cycles)\n";
+        f += "void " + names[i] + "(StepCpu* cpu) {\n";
+        if (r.body.find("cpu") == std::string::npos) f += "  (void)cpu;\n";
+        f += r.body;
+        f += "}\n";
+      }
+      if (slices > 1) {
+        snprintf(line, sizeof line, "\n#endif  // slice %zu of %zu\n", k + 1, slices);
+        f += line;
+      }
+    }
   }
   for (int p = 0; p < parts; p++) {
     snprintf(line, sizeof line, "%s/%s_part%02d.cpp", out.dir.c_str(), out.prefix.c_str(), p);
@@ -115,8 +122,17 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   std::string d;
   d += "// Rows of " + out.name + " (generated; do not edit).\n";
   d += "#include \"runtime/cpu/step_cpu.h\"\n\n";
-  for (size_t i = 0; i < rows.size(); i++)
-    if (!names[i].empty()) d += "void " + names[i] + "(StepCpu* cpu);\n";
+  // The step functions, declared through one function type, eight a line:
+  // a game-sized module has half a million of them.
+  d += "typedef void StepBody(StepCpu* cpu);\n";
+  int declared = 0;
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (names[i].empty()) continue;
+    d += declared % 8 == 0 ? "StepBody " : ", ";
+    d += names[i];
+    if (++declared % 8 == 0) d += ";\n";
+  }
+  if (declared % 8) d += ";\n";
   d += "\nextern const StepOperation " + out.prefix + "_rows[];\n";
   d += "extern const uint64_t " + out.prefix + "_row_count;\n";
   d += "\nconst StepOperation " + out.prefix + "_rows[] = {\n";

@@ -25,7 +25,7 @@ static GenRow illegal_row(const GenImage* img, uint32_t pc) {
 GenRow gen_translate(const GenImage* img, uint32_t pc, uint32_t limit) {
   M68kInsn in;
   if (!m68k_decode_68000(&img->view, pc, &in)) return illegal_row(img, pc);
-  if (in.op == M68K_OP_ILLEGAL || !gen_insn_legal(in)) return illegal_row(img, pc);
+  if (!gen_insn_legal(in)) return illegal_row(img, pc);
   if (in.word_count < 1 || in.word_count > M68K_INSN_MAX_WORDS) return illegal_row(img, pc);
   // An instruction that runs past the span or the image cannot be matched
   // against memory as generated.
@@ -40,6 +40,7 @@ GenRow gen_translate(const GenImage* img, uint32_t pc, uint32_t limit) {
   for (int i = 0; i < in.word_count; i++) row.words[i] = in.words[i];
   row.cycles = gen_row_cycles(in);
   row.op = in.op;
+  row.text = gen_disassemble(in);
   row.kind = GEN_ROW_UNIMPLEMENTED;
   GenFamilyFn fn = gen_family_for(in.op);
   if (fn) {
@@ -58,7 +59,7 @@ GenRow gen_translate(const GenImage* img, uint32_t pc, uint32_t limit) {
 
 static bool has_target(const GenImage* img, uint32_t pc, uint32_t* target) {
   M68kInsn in;
-  if (!m68k_decode_68000(&img->view, pc, &in) || !in.has_target) return false;
+  if (!m68k_decode_68000(&img->view, pc, &in) || !gen_insn_legal(in) || !in.has_target) return false;
   *target = (uint32_t)in.target & 0xFFFFFFu;
   return true;
 }
