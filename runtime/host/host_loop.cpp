@@ -34,6 +34,7 @@
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/chip_trace.h"
+#include "runtime/state/cmd_server.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 

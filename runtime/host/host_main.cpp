@@ -43,6 +43,7 @@
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
+#include "runtime/state/cmd_server.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/state_stub.h"

@@ -1,32 +1,9 @@
-// Stand-ins until the command server, the feedback replay, the probe, save
-// slots and input scripts land: nothing is served (unless a test scripts the
-// poll), recorded, played or scripted; the calls the tests follow are
-// journaled.
+// Stand-ins until the feedback replay, the probe, save slots and input
+// scripts land: nothing is recorded, played or scripted; the calls the tests
+// follow are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
-
-namespace {
-CmdPollResult (*s_poll_source)(void);
-}  // namespace
-
-void cmd_server_owner_review_init(const char*) {}
-int cmd_server_is_paused(void) { return 0; }
-int cmd_server_owner_review_can_advance(void) { return 1; }
-void cmd_server_owner_review_frame_done(uint32_t) {}
-int cmd_server_init(int) {
-  stub_journal_note("cmd_server_init");
-  return 1;
-}
-void cmd_server_shutdown(void) { stub_journal_note("cmd_server_shutdown"); }
-CmdPollResult cmd_server_poll(void) { return s_poll_source ? s_poll_source() : CmdPollResult{}; }
-void cmd_server_send_frame_result(int32_t) { stub_journal_note("cmd_server_send_frame_result"); }
-void cmd_server_record_frame(uint32_t) {}
-void cmd_server_record_timing(uint32_t, const uint32_t*) {}
-void cmd_server_fm_trace_tick(void) {}
-void cmd_server_mem_write_log_tick(void) {}
-int cmd_server_mem_write_log_start_ranges(const uint32_t*, const uint32_t*, int, int, const char*) { return 0; }
-void cmd_server_stub_script(CmdPollResult (*poll_source)(void)) { s_poll_source = poll_source; }
 
 int genesis_replay_mods(const FerroxLauncherCModProvider*, const char*) { return 1; }
 int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint8_t*, size_t, int, const char*,

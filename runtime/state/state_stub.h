@@ -1,9 +1,8 @@
 // Stand-ins for the persistence and diagnostics modules the runner calls
-// until they exist: the debug command server, the feedback replay, the
-// rollback probe, save slots with rewind, and input scripts. Each module
-// replaces its section. The command server serves nothing unless a test
-// scripts its poll; the probe is unarmed; no replay records or plays, no
-// script runs, no slot or rewind modal opens.
+// until they exist: the feedback replay, the rollback probe, save slots with
+// rewind, and input scripts. Each module replaces its section. The probe is
+// unarmed; no replay records or plays, no script runs, no slot or rewind
+// modal opens.
 #pragma once
 
 #include <cstddef>
@@ -13,46 +12,6 @@ struct FerroxLauncherCModProvider;
 struct ReplayDisplayPolicy;
 struct SimInput;
 struct SimStepHooks;
-
-// ---- Debug command server --------------------------------------------------
-
-// What one poll asks of the frame loop.
-struct CmdPollResult {
-  uint8_t quit;        // a quit request was served
-  int32_t run_frames;  // extra frames to run now; 0 none
-  uint8_t set_input;   // new held keys in keys
-  uint8_t release;     // the held keys were released
-  uint8_t keys;        // player 1's pad bits, GenesisPadBits order (low byte)
-};
-
-// GENESIS_OWNER_REVIEW's value (null when unset).
-void cmd_server_owner_review_init(const char* value);
-// 1 while the server holds the game paused.
-int cmd_server_is_paused(void);
-// 1 when a frame may run although owner review holds the game.
-int cmd_server_owner_review_can_advance(void);
-// Step bookkeeping after every completed frame (count of completed frames).
-void cmd_server_owner_review_frame_done(uint32_t frames);
-// Serves on the loopback port. 1 when the server is enabled.
-int cmd_server_init(int port);
-void cmd_server_shutdown(void);
-// Accepts and serves requests; once per loop pass.
-CmdPollResult cmd_server_poll(void);
-// Answers the pending run_frames request with the frames run.
-void cmd_server_send_frame_result(int32_t frames);
-// Frame history and timing rings: every frame (normal or extra), and the
-// first eight phase durations (us) of every normal frame.
-void cmd_server_record_frame(uint32_t frame);
-void cmd_server_record_timing(uint32_t frame, const uint32_t durations[8]);
-void cmd_server_fm_trace_tick(void);
-void cmd_server_mem_write_log_tick(void);
-// Arms the memory write log over count inclusive ranges for frames frames
-// (0: no limit) into path. 1 when armed.
-int cmd_server_mem_write_log_start_ranges(const uint32_t* lo, const uint32_t* hi, int count, int frames,
-                                          const char* path);
-// Test hook of the stand-in: poll answers what poll_source returns (null:
-// nothing asked).
-void cmd_server_stub_script(CmdPollResult (*poll_source)(void));
 
 // ---- Feedback replay --------------------------------------------------------
 

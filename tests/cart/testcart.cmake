@@ -1,10 +1,10 @@
 # TestcartAOT: the runner's main over the end-to-end cartridge's adapter with
 # a descriptor of its own (identity computed here from the image, with a
 # one-byte variant as its alias); TestcartAOT_menu adds the menu-tick and
-# game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher,
-# command server and controller, a frame trace, the SRAM hooks (name from the
-# environment, a line per notice), a switch that refuses the cold snapshot
-# and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
+# game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
+# and controller, a frame trace, the SRAM hooks (name from the environment, a
+# line per notice), a game command row, a switch that refuses the cold
+# snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
 
 set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
 file(MAKE_DIRECTORY ${_tc_dir})

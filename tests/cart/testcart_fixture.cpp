@@ -1,12 +1,10 @@
 // testcart_fixture: TestcartAOT with a scripted launcher in place of the
-// launcher library's window, a scripted command-server stand-in and an SDL
-// virtual game controller, all taken from the environment:
+// launcher library's window and an SDL virtual game controller, taken from
+// the environment:
 //
 //   VASK_FAKE_LAUNCHER_RESULT  the launcher's answer (default 2, failed to start)
 //   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
 //   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
-//   VASK_FAKE_CMD              command-server polls, "N:frames=K" or "N:quit"
-//                              items (N: the poll's 1-based number), comma-separated
 //   VASK_FAKE_OVERLAY          "A-B:MASK": a virtual controller, attached at the
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
@@ -33,7 +31,6 @@
 #include "runtime/host/gamepad.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
-#include "runtime/state/state_stub.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 
@@ -117,29 +114,10 @@ void testcart_fixture_frame_begin(uint32_t tick) {
 
 namespace {
 
-// Poll n answers the item numbered n.
-CmdPollResult scripted_poll(void) {
-  static unsigned s_polls;
-  s_polls += 1;
-  CmdPollResult r = {};
-  const char* script = getenv("VASK_FAKE_CMD");
-  for (const char* at = script; at && *at;) {
-    unsigned n = 0;
-    char what[16] = {};
-    int frames = 0;
-    if (sscanf(at, "%u:frames=%d", &n, &frames) == 2 && n == s_polls) r.run_frames = frames;
-    if (sscanf(at, "%u:%15[a-z]", &n, what) == 2 && n == s_polls && strcmp(what, "quit") == 0) r.quit = 1;
-    at = strchr(at, ',');
-    if (at) at += 1;
-  }
-  return r;
-}
-
 void traced_flush(const int16_t*, size_t, double, const int16_t*) { fprintf(stderr, "[flush]\n"); }
 
 struct Scripts {
   Scripts() {
-    if (getenv("VASK_FAKE_CMD")) cmd_server_stub_script(scripted_poll);
     if (getenv("VASK_FAKE_FRAME_TRACE")) audio_set_extra_source(traced_flush);
     if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
       char text[256];

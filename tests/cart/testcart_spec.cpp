@@ -7,8 +7,10 @@
 // it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); built
 // with TESTCART_FIXTURE (testcart_fixture), the frame-begin slot with the
 // fixture's frame trace, the SRAM slots (the file name from
-// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), and the title
-// detection and the rollback part's save go through the fixture.
+// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), a command row
+// "pause" that shadows the built-in one and answers through the command
+// server's services, and the title detection and the rollback part's save go
+// through the fixture.
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/state/cmd_server.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
@@ -74,6 +77,15 @@ void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t 
 void sram_flushed(const char* path, const uint8_t* bytes, uint32_t size) {
   fprintf(stderr, "[testcart] sram_flushed %s size=%u byte1=%u\n", path, size, size > 1 ? bytes[1] : 0);
 }
+
+// The frame, A7 and the long at the sprite position ($FF0006: X, then Y).
+void game_pause(int32_t id, const char*) {
+  char reply[160];
+  snprintf(reply, sizeof reply, "{\"id\":%d,\"ok\":true,\"game\":\"pause\",\"frame\":%u,\"a7\":%u,\"sprite\":%u}", id,
+           cmd_server_current_frame(), cmd_server_current_a7(), cmd_server_stack_read32(E2E_RAM_SPRITE_X));
+  cmd_send_response(reply);
+}
+const GameCommand kCommands[] = {{"pause", game_pause}};
 #endif
 
 GameSpec make_spec(void) {
@@ -113,6 +125,8 @@ GameSpec make_spec(void) {
   s.sram_name = sram_name;
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
+  s.commands = kCommands;
+  s.command_count = 1;
 #endif
   return s;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/cmd_client.h"
 
 extern char** environ;
 
@@ -389,23 +390,24 @@ std::vector<std::string> from(const std::vector<std::string>& names, const std::
   return std::vector<std::string>(it, names.end());
 }
 
-// Start-up with the command server: the window's hold state, the server.
-const std::vector<std::string> kServedStartJournal = {"genesis_load_hold_cancel", "cmd_server_init"};
+// Start-up: the window's hold state.
+const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
 // Each pass ends with the frame presented.
 const std::vector<std::string> kPassJournal = {"runner_present_frame"};
-// Shutdown: the wait timer (after the state writer), [the server after SRAM,]
-// save slots; after the execution core (and the audio device and HD
+// Shutdown: the wait timer (after the state writer), save slots (after the
+// command server); after the execution core (and the audio device and HD
 // renderer): hold state, the six controller slots (the descriptor's removed
 // hook), replay.
-std::vector<std::string> end_journal(bool served) {
-  std::vector<std::string> names = {"genesis_host_wait_shutdown"};
-  if (served) names.push_back("cmd_server_shutdown");
-  const std::vector<std::string> rest = {
-      "genesis_local_states_shutdown", "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-      "controller_removed",            "controller_removed",       "controller_removed",
-      "controller_removed",            "controller_removed",       "controller_removed",
-      "genesis_replay_shutdown"};
-  names.insert(names.end(), rest.begin(), rest.end());
+const std::vector<std::string> kEndJournal = {
+    "genesis_host_wait_shutdown", "genesis_local_states_shutdown", "genesis_load_hold_cancel",
+    "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed", "controller_removed",
+    "controller_removed", "controller_removed", "controller_removed", "genesis_replay_shutdown"};
+
+// A run of frames passes that ended by its frame limit.
+std::vector<std::string> run_journal(int frames) {
+  std::vector<std::string> names = kStartJournal;
+  for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
+  names.insert(names.end(), kEndJournal.begin(), kEndJournal.end());
   return names;
 }
 
@@ -420,19 +422,16 @@ int audio_closed_before_final_sram(const std::string& err) {
   return closed < written ? 1 : 0;
 }
 
-std::vector<std::string> served_run_journal(int frames) {
-  std::vector<std::string> names = kServedStartJournal;
-  for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
-  const std::vector<std::string> end = end_journal(true);
-  names.insert(names.end(), end.begin(), end.end());
-  return names;
-}
-
 TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(journal(r.err), served_run_journal(2)) << r.err;
+  EXPECT_EQ(journal(r.err), run_journal(2)) << r.err;
+  // Port 4390 without one given (another run may hold it just now).
+  EXPECT_TRUE(r.err.find("[cmd] Listening on 127.0.0.1:4390\n") != std::string::npos ||
+              r.err.find("[cmd] Failed to bind port 4390\n") != std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("[cmd] Shutdown\n"), std::string::npos) << r.err;
 }
 
 // The close path closes the audio device at once (its buffer trace prints at
@@ -450,15 +449,14 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   // Start-up, frames presented until the quit request came, the shutdown.
   std::vector<std::string> expected = {"genesis_load_hold_cancel"};
   expected.insert(expected.end(), count_of(names, "runner_present_frame"), "runner_present_frame");
-  const std::vector<std::string> end = end_journal(false);
-  expected.insert(expected.end(), end.begin(), end.end());
+  expected.insert(expected.end(), kEndJournal.begin(), kEndJournal.end());
   EXPECT_EQ(names, expected) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const std::string& name : journal(r.err)) EXPECT_NE(name.rfind("cmd_server", 0), 0u) << name;
+  EXPECT_EQ(r.err.find("[cmd]"), std::string::npos) << r.err;
 }
 
 // ---- Frame input ------------------------------------------------------------
@@ -480,19 +478,37 @@ TEST_F(TestcartProcess, ScriptRightMovesTheSpriteFromItsFrame) {
   EXPECT_LE(sprite_x(moved.err), 152 + 29) << moved.err;
 }
 
-// ---- Extra frames (scripted server), overlay chords (a virtual controller) ----
+// ---- Extra frames (command server), overlay chords (a virtual controller) ---
 
+// Owner review holds the game from the start. One step, with ten extra
+// frames asked for in the same poll, runs eleven frames in one pass and
+// presents one; the server's quit then ends the loop with the window kept.
 TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) {
-  write_file(file("debug.ini"), "");
+  const int port = cmd_free_port();
+  ASSERT_GT(port, 0);
+  env_["GENESIS_OWNER_REVIEW"] = "1";
   env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
-  env_["VASK_FAKE_CMD"] = "3:frames=10,5:quit";
-  Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
+  env_["VASK_FAKE_JOURNAL_IGNORE"] = "genesis_load_hold_cancel";  // every held pass
+  const Running p = start(VASK_TESTCART_FIXTURE, {"--port", std::to_string(port), VASK_E2E_IMAGE});
+  const std::string listening = "[cmd] Listening on 127.0.0.1:" + std::to_string(port) + "\n";
+  CmdClient c;
+  const bool connected = wait_for(p, listening.c_str()) && c.connect_to(port);
+  std::string extra, step, quit;
+  if (connected) {
+    c.send_text("{\"id\":1,\"cmd\":\"owner_review\",\"action\":\"step\"}\n"
+                "{\"id\":2,\"cmd\":\"run_frames\",\"count\":10}\n");
+    c.read_reply(&extra);
+    c.read_reply(&step);
+    quit = c.request("{\"id\":3,\"cmd\":\"quit\"}");
+  }
+  Outcome r = finish(p, !connected);
+  ASSERT_TRUE(connected) << r.err;
+  EXPECT_EQ(extra, "{\"id\":2,\"ok\":true,\"frames_run\":10}");
+  EXPECT_EQ(step, "{\"id\":1,\"ok\":true,\"owner_review\":true,\"paused\":true,\"frames_run\":1,\"current_frame\":11}");
+  EXPECT_EQ(quit, "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(r.code, 0) << r.err;
-  // Passes 1, 2 and 4 run one frame each, pass 3 eleven; pass 5 quits at once.
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=14\n"), std::string::npos) << r.err;
-  const std::vector<std::string> names = journal(r.err);
-  EXPECT_EQ(count_of(names, "cmd_server_send_frame_result"), 1u);
-  EXPECT_EQ(count_of(names, "runner_present_frame"), 4u) << "extra frames are not presented";
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=11\n"), std::string::npos) << r.err;
+  EXPECT_EQ(count_of(journal(r.err), "runner_present_frame"), 1u) << "extra frames are not presented";
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
@@ -691,7 +707,7 @@ TEST_F(TestcartWindow, MaxFramesRunsAndPresentsThatManyFrames) {
     EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=" + std::to_string(frames) + "\n"), std::string::npos)
         << r.err;
-    EXPECT_EQ(journal(r.err), served_run_journal(frames)) << r.err;
+    EXPECT_EQ(journal(r.err), run_journal(frames)) << r.err;
     EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
   }
 }
