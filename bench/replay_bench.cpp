@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/host/app_config.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/replay_writer.h"
 #include "runtime/state/replay_writer_internal.h"

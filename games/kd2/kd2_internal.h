@@ -1,7 +1,8 @@
 // Game 2's adapter: what its own files and its tests share.
 //
 // Functions and data, by file:
-//   kd2_spec.cpp      g_game_spec, g_game_layout and their tables
+//   kd2_spec.cpp      g_game_spec and its tables
+//   kd2_layout.cpp    g_game_layout of a program without the generated units
 //   kd2_run.cpp       entry, retire, vint, hint, main_cpu
 //   kd2_language.cpp  kd2_language_image
 //   kd2_rb.cpp        rb_save, rb_load (the blob's game section)

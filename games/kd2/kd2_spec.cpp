@@ -1,6 +1,7 @@
-// Game 2's descriptor g_game_spec and layout g_game_layout, with the accepted
-// alternate ROM revision; the save-state refusal and the runtime-settings rows
-// are both games' (games/common/game_entries.h).
+// Game 2's descriptor g_game_spec, with the accepted alternate ROM revision;
+// the save-state refusal and the runtime-settings rows are both games'
+// (games/common/game_entries.h). The layout is kd2_layout.cpp's, or the
+// generated kd2special_layout unit's.
 //
 // The controller slots reach the runner's controller profiles; the settings,
 // runtime-setting, game-UI and input slots reach the adapter's own hooks
@@ -10,7 +11,6 @@
 #include "games/common/game_entries.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
-#include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
@@ -19,7 +19,6 @@ namespace kd2 {
 namespace {
 
 enum : uint32_t {
-  STACK_TOP = 0xFFFFFE,
   MASTER_CLOCK_HZ = 53693175,
   CYCLES_PER_FRAME = 896040,
 };
@@ -80,17 +79,6 @@ GameSpec make_spec(void) {
   return s;
 }
 
-// No mode byte, frame counter or widescreen columns; every stack top at the
-// top word of work RAM.
-GameLayout make_layout(void) {
-  GameLayout l = {};
-  l.resume_stack_top = kd2::STACK_TOP;
-  l.second_stack_top = kd2::STACK_TOP;
-  l.irq_stack_top = kd2::STACK_TOP;
-  return l;
-}
-
 }  // namespace
 
 const GameSpec g_game_spec = make_spec();
-const GameLayout g_game_layout = make_layout();

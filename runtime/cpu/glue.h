@@ -41,6 +41,10 @@ extern uint64_t g_frame_count;            // serviced frames
 extern uint64_t g_native_register_budget; // insn count at the last chunk boundary
 extern uint32_t g_hybrid_cycle_counter;   // 10 per accessor bus access; cleared per frame
 extern uint64_t g_chunk_yield_count;      // budget-exhausted yields
+// Statistics of the whole-function code, for the runner's reports.
+extern uint64_t g_native_direct_calls;    // direct calls between generated functions
+extern uint64_t g_native_direct_tails;    // tail transfers to a known generated function
+extern uint64_t g_native_span_count;      // register-only runs charged as one batch
 // Master-cycle offset the bus adds to 7 x g_audio_cycle_counter when it stamps
 // a sound-chip write; moved by native interrupt delivery, 0 otherwise.
 extern uint32_t g_68k_stamp_rebase;

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/state/diagnostic_replay_internal.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/replay_writer.h"

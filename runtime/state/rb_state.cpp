@@ -11,7 +11,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/sn76489.h"

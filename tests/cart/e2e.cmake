@@ -47,7 +47,7 @@ add_library(vask_e2e_host STATIC
 target_include_directories(vask_e2e_host PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(vask_e2e_adapter STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_adapter.cpp)
 target_include_directories(vask_e2e_adapter PUBLIC ${PROJECT_SOURCE_DIR})
-add_library(vask_e2e STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_spec.cpp)
+add_library(vask_e2e STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e_spec.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e_layout.cpp)
 target_include_directories(vask_e2e PUBLIC ${PROJECT_SOURCE_DIR})
 set(VASK_E2E_LIBS vask_e2e vask_e2e_adapter vask_e2e_host vask_gamestep vask_gameram vask_cpu vask_machine vask_sound
     vask_host vask_launcher vask_state vask_platform CACHE INTERNAL "what an end-to-end program links")
@@ -112,3 +112,17 @@ add_test(NAME vask_e2e_shadow_disarmed
           -DCART_RUN_DISARMED=$<TARGET_FILE:cart_run_disarmed> -DWORK=${_e2e_dir}/shadow_disarmed
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_shadow_disarmed.script)
 set_tests_properties(vask_e2e_shadow_disarmed PROPERTIES LABELS "generated;machine;sound")
+
+# The cartridge's whole-function form, from the same ROM code span, with its
+# stack top as the layout's; the cartridge restarted at its entry in that form.
+vask_generate_func_units(vask_gamefunc PREFIX gamefunc PARTS 4
+  GEN_ARGS --prefix gamefunc --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --stack-top FFE000
+           --quiet
+  DEPENDS ${VASK_E2E_IMAGE})
+vask_gtest(vask_e2e_func_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_func_test.cpp
+  LIBS vask_gamefunc
+  LABELS generated machine
+  TEMP_USER_DIR)
+target_compile_definitions(vask_e2e_func_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
+vask_link_runtime(vask_e2e_func_test ${VASK_E2E_LIBS})

@@ -1,6 +1,6 @@
 // The descriptor of cart_run, the end-to-end tests and the benchmark: the
-// cartridge's adapter with its SRAM from the header and no game layout.
-#include "runtime/cpu/glue_layout.h"
+// cartridge's adapter with its SRAM from the header (the layout is
+// e2e_layout.cpp).
 #include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
 
@@ -26,6 +26,3 @@ GameSpec make_spec(void) {
 }  // namespace
 
 const GameSpec g_game_spec = make_spec();
-
-// No game layout: every field 0 switches its reader off.
-const GameLayout g_game_layout = {};

@@ -70,6 +70,7 @@
         .equ    FAIL_CODE, 0xFF0016     | word, first start-up failure
         .equ    VBL_FLAG, 0xFF0018      | word, set by every vertical interrupt
         .equ    SINGLE_SP, 0xFF001A     | byte, $FF: one stack pointer (stack_probe)
+        .equ    FUNC_FORM, 0xFF001B     | byte, $FF: RTE returns to its TRAP (stack_probe)
         .equ    TITLE_FLAG, 0xFF001C    | word, 1 once start-up is done (the "title screen")
         .equ    PROBE_USP, 0xFFD000     | the user stack pointer of stack_probe
         .equ    RESULT, 0xFF0020        | word, the verdict
@@ -107,9 +108,10 @@
         .long   hint                    | 28: level 4 autovector (horizontal)
         .long   exception               | 29: level 5
         .long   vint                    | 30: level 6 autovector (vertical)
-        .rept   16
-        .long   exception               | 31-46
+        .rept   15
+        .long   exception               | 31-45
         .endr
+        .long   probe_skip              | 46: TRAP #14 (stack_probe)
         .long   probe_trap              | 47: TRAP #15 (stack_probe)
         .rept   16
         .long   exception               | 48-63
@@ -304,9 +306,14 @@ waited:
         bra     main_loop
 
 | SINGLE_SP := $FF when the processor keeps one stack pointer, 0 when S selects
-| one of two (the 68000 and the step CPU). The tier with one stack pointer is
-| the interpreter, which does not carry out CHK, MOVEP and STOP: the
-| self-check routines and the main loop leave those out when SINGLE_SP is set.
+| one of two (the 68000 and the step CPU). The tiers with one stack pointer are
+| the interpreter and the whole-function form, which do not carry out CHK,
+| MOVEP and STOP: the self-check routines and the main loop leave those out
+| when SINGLE_SP is set.
+| FUNC_FORM := $FF when an RTE goes back to the instruction after its TRAP
+| whatever PC the handler left in the frame: the whole-function form, whose
+| returns (RTS, RTR, RTE) go back to their call site. move_selftest leaves out
+| its computed jumps by return and by register then.
 | In supervisor mode with interrupts off; the user stack pointer is left at
 | PROBE_USP.
 stack_probe:
@@ -316,9 +323,15 @@ stack_probe:
         cmpa.l  a0,sp
         sne     SINGLE_SP
         trap    #15                     | back to supervisor mode
+        lea     FUNC_FORM,a0
+        trap    #14                     | the handler moves the stacked PC past the ST
+        st      (a0)
         rts
 probe_trap:
         move.w  #0x2700,(sp)            | return in supervisor mode, interrupts off
+        rte
+probe_skip:
+        addq.l  #2,2(sp)
         rte
 
 | d0.b := the Z80's counter byte, read with the Z80 bus held.

@@ -14,7 +14,11 @@
 | Leaves:  all registers, SR and the stack pointer as they were
 | Skips:   step 15 when the byte at MOVE_SELFTEST_SINGLE_SP ($FF001A) is
 |          non-zero: the caller found one stack pointer, the interpreter tier,
-|          which does not carry out CHK
+|          which does not carry out CHK; steps 7-9 when the byte at
+|          MOVE_SELFTEST_FUNC_FORM ($FF001B) is non-zero: the caller found
+|          RTE returning to its TRAP rather than to the stacked PC, the
+|          whole-function form, where RTS and RTR return to their call site
+|          and a computed jump reaches only routine entries
 |
 | Steps:
 |   1  MOVEM.L of D0-D7/A0-A6 to -(A7) and back from (A7)+ restores every
@@ -40,6 +44,7 @@
         .equ    MOVE_SELFTEST_RESULT, 0xFFF020
         .equ    MOVE_SELFTEST_SCRATCH, 0xFFF030
         .equ    MOVE_SELFTEST_SINGLE_SP, 0xFF001A
+        .equ    MOVE_SELFTEST_FUNC_FORM, 0xFF001B
         .globl  move_selftest
         .globl  MOVE_SELFTEST_RESULT
         .globl  MOVE_SELFTEST_SCRATCH
@@ -164,6 +169,8 @@ move_selftest:
         bne     .Lfail
 
 | 7: PEA and RTS as a computed jump
+        tst.b   MOVE_SELFTEST_FUNC_FORM
+        bne     .Lafter_jumps
         moveq   #7,%d7
         moveq   #0,%d1
         pea     .Lpea_target(%pc)
@@ -205,6 +212,7 @@ move_selftest:
         moveq   #3,%d2
         cmp.l   %d2,%d1
         bne     .Lfail
+.Lafter_jumps:
 
 | 10: 64-bit negation: -(0x00000001_00000001) = 0xFFFFFFFE_FFFFFFFF, and
 |     -(0x00000005_00000000) = 0xFFFFFFFB_00000000 (no borrow from the low part)

@@ -3,7 +3,9 @@
 # differential against generated step code. All run on a flat test memory
 # behind the guest accessors (interp_flat.cpp).
 find_package(ZLIB REQUIRED)
-add_library(vask_interp_flat STATIC ${CMAKE_CURRENT_LIST_DIR}/interp_flat.cpp)
+# The layout is a member of its own, so that a program with generated
+# whole-function units takes theirs instead.
+add_library(vask_interp_flat STATIC ${CMAKE_CURRENT_LIST_DIR}/interp_flat.cpp ${CMAKE_CURRENT_LIST_DIR}/interp_flat_layout.cpp)
 target_include_directories(vask_interp_flat PUBLIC ${PROJECT_SOURCE_DIR})
 
 vask_gtest(interp_vectors_test

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/cpu/glue.h"
-#include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "tests/support/test_game.h"
@@ -121,4 +120,3 @@ static GameSpec make_spec(void) {
   return s;
 }
 const GameSpec g_game_spec = make_spec();
-const GameLayout g_game_layout = test_game_layout();

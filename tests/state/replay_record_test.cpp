@@ -20,7 +20,7 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/diagnostic_replay_internal.h"
 #include "runtime/state/rb_state.h"

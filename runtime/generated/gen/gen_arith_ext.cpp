@@ -42,7 +42,7 @@ bool emit_div(GenBody& b) {
   }
   if (!constant) {
     gen_line(b, "if (%s == 0u) {", v.c_str());
-    gen_line(b, "  m68k_step_exception(cpu, 5, %s, %u);", gen_pc(), 38 + ea_time);
+    gen_line(b, "  %s;", gen_exception_call(b, 5, 38 + ea_time).c_str());
     gen_line(b, "  return;");
     gen_line(b, "}");
   }
@@ -104,13 +104,15 @@ bool emit_movep(GenBody& b) {
            gen_hex((uint32_t)(int32_t)(int16_t)in.words[1]).c_str());
   if (to_mem) {
     for (int i = 0; i < n; i++)
-      gen_line(b, "m68k_step_write8(cpu, %s + %du, %s >> %d);", a.c_str(), 2 * i, dx.c_str(), 8 * (n - 1 - i));
+      gen_line(b, "%s;", gen_mem_write(M68K_SIZE_BYTE, a + " + " + std::to_string(2 * i) + "u",
+                                     dx + " >> " + std::to_string(8 * (n - 1 - i))).c_str());
     return true;
   }
   std::string acc = gen_temp(b, "v");
-  gen_line(b, "uint32_t %s = m68k_step_read8(cpu, %s);", acc.c_str(), a.c_str());
+  gen_line(b, "uint32_t %s = %s;", acc.c_str(), gen_mem_read(M68K_SIZE_BYTE, a).c_str());
   for (int i = 1; i < n; i++)
-    gen_line(b, "%s = (%s << 8) | m68k_step_read8(cpu, %s + %du);", acc.c_str(), acc.c_str(), a.c_str(), 2 * i);
+    gen_line(b, "%s = (%s << 8) | %s;", acc.c_str(), acc.c_str(),
+             gen_mem_read(M68K_SIZE_BYTE, a + " + " + std::to_string(2 * i) + "u").c_str());
   gen_dreg_write(b, in.reg, in.size, acc);
   return true;
 }

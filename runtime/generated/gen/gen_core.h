@@ -124,6 +124,9 @@ struct GenOutput {
   int slices;           // compile slices per source file (0 or 1: none)
 };
 
+// Writes path unless it already holds exactly text (keeps rebuilds minimal).
+// true, or false with "gen: cannot write ..." on stderr.
+bool gen_write_if_changed(const std::string& path, const std::string& text);
 // Writes <prefix>_partNN.cpp (NN = 00..parts-1) and <prefix>_data.cpp; files
 // whose content is unchanged are left alone. 1, or 0 with "gen: ..." on stderr.
 // With slices n > 1 each part's functions stand in n consecutive groups of

@@ -130,13 +130,6 @@ static std::string address_of(GenBody& b, const GenOperand& op, bool predec) {
   }
 }
 
-static const char* read_fn(int size) {
-  return size == M68K_SIZE_BYTE ? "m68k_step_read8" : size == M68K_SIZE_WORD ? "m68k_step_read16" : "m68k_step_read32";
-}
-static const char* write_fn(int size) {
-  return size == M68K_SIZE_BYTE ? "m68k_step_write8" : size == M68K_SIZE_WORD ? "m68k_step_write16" : "m68k_step_write32";
-}
-
 static std::string low_part(const std::string& reg, int size) {
   if (size == M68K_SIZE_LONG) return reg;
   return "(" + reg + " & " + gen_hex(gen_size_mask(size)) + ")";
@@ -157,7 +150,7 @@ std::string gen_read(GenBody& b, const GenOperand& op) {
     return v;
   }
   std::string ea = address_of(b, op, true);
-  gen_line(b, "uint32_t %s = %s(cpu, %s);", v.c_str(), read_fn(op.size), ea.c_str());
+  gen_line(b, "uint32_t %s = %s;", v.c_str(), gen_mem_read(op.size, ea).c_str());
   gen_postincrement(b, op);
   return v;
 }
@@ -179,7 +172,7 @@ void gen_write(GenBody& b, const GenOperand& op, const std::string& value) {
     return;
   }
   std::string ea = address_of(b, op, true);
-  gen_line(b, "%s(cpu, %s, %s);", write_fn(op.size), ea.c_str(), value.c_str());
+  gen_line(b, "%s;", gen_mem_write(op.size, ea, value).c_str());
   gen_postincrement(b, op);
 }
 
@@ -191,7 +184,7 @@ GenRmw gen_rmw_read(GenBody& b, const GenOperand& op) {
   }
   rmw.addr = address_of(b, op, true);
   rmw.value = gen_temp(b, "v");
-  gen_line(b, "uint32_t %s = %s(cpu, %s);", rmw.value.c_str(), read_fn(op.size), rmw.addr.c_str());
+  gen_line(b, "uint32_t %s = %s;", rmw.value.c_str(), gen_mem_read(op.size, rmw.addr).c_str());
   return rmw;
 }
 
@@ -200,7 +193,7 @@ void gen_rmw_write(GenBody& b, const GenOperand& op, const GenRmw& rmw, const st
     gen_write(b, op, value);
     return;
   }
-  gen_line(b, "%s(cpu, %s, %s);", write_fn(op.size), rmw.addr.c_str(), value.c_str());
+  gen_line(b, "%s;", gen_mem_write(op.size, rmw.addr, value).c_str());
   gen_postincrement(b, op);
 }
 

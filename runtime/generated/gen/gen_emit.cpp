@@ -5,6 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+static GenTarget s_target = GEN_TARGET_STEP;
+
+void gen_set_target(GenTarget target) { s_target = target; }
+GenTarget gen_target(void) { return s_target; }
+
+static bool func_target(void) { return s_target == GEN_TARGET_FUNC; }
+
 void gen_line(GenBody& b, const char* fmt, ...) {
   char buf[512];
   va_list ap;
@@ -26,11 +33,23 @@ std::string gen_hex(uint32_t value) {
   return buf;
 }
 
-std::string gen_dreg(int n) { return "cpu->d[" + std::to_string(n & 7) + "]"; }
-std::string gen_areg(int n) { return "cpu->a[" + std::to_string(n & 7) + "]"; }
-const char* gen_sr() { return "cpu->sr"; }
-const char* gen_pc() { return "cpu->pc"; }
-const char* gen_usp() { return "cpu->usp"; }
+std::string gen_dreg(int n) { return (func_target() ? "g_cpu.d[" : "cpu->d[") + std::to_string(n & 7) + "]"; }
+std::string gen_areg(int n) { return (func_target() ? "g_cpu.a[" : "cpu->a[") + std::to_string(n & 7) + "]"; }
+const char* gen_sr() { return func_target() ? "g_cpu.sr" : "cpu->sr"; }
+const char* gen_pc() { return func_target() ? "g_cpu.pc" : "cpu->pc"; }
+const char* gen_usp() { return func_target() ? "g_cpu.usp" : "cpu->usp"; }
+
+std::string gen_mem_read(int size, const std::string& address) {
+  const int bits = gen_size_bits(size);
+  if (func_target()) return "m68k_read" + std::to_string(bits) + "(" + address + ")";
+  return "m68k_step_read" + std::to_string(bits) + "(cpu, " + address + ")";
+}
+
+std::string gen_mem_write(int size, const std::string& address, const std::string& value) {
+  const int bits = gen_size_bits(size);
+  if (func_target()) return "m68k_write" + std::to_string(bits) + "(" + address + ", " + value + ")";
+  return "m68k_step_write" + std::to_string(bits) + "(cpu, " + address + ", " + value + ")";
+}
 
 uint32_t gen_size_bytes(int size) { return size == M68K_SIZE_BYTE ? 1 : size == M68K_SIZE_WORD ? 2 : 4; }
 uint32_t gen_size_mask(int size) {
@@ -90,12 +109,31 @@ std::string gen_cond(int c) {
   return std::string("vsg_cc_") + kCondNames[c] + "(" + gen_sr() + ")";
 }
 
-void gen_cycles(GenBody& b, unsigned n) { gen_line(b, "cpu->insn_cycles = %u;", n); }
+void gen_cycles(GenBody& b, unsigned n) {
+  if (!func_target()) gen_line(b, "cpu->insn_cycles = %u;", n);
+}
 
-void gen_privilege(GenBody& b) { gen_line(b, "if (!m68k_step_supervisor(cpu)) return;"); }
+void gen_cycles_nested(GenBody& b, unsigned n) {
+  if (!func_target()) gen_line(b, "  cpu->insn_cycles = %u;", n);
+}
+
+void gen_cycles_expr(GenBody& b, const std::string& expr) {
+  if (!func_target()) gen_line(b, "cpu->insn_cycles = %s;", expr.c_str());
+}
+
+void gen_privilege(GenBody& b) {
+  if (!func_target()) gen_line(b, "if (!m68k_step_supervisor(cpu)) return;");
+}
+
+std::string gen_exception_call(const GenBody& b, unsigned vector, unsigned cycles) {
+  char buf[96];
+  if (func_target()) snprintf(buf, sizeof buf, "vfg_trap(0x%06Xu, %u)", b.pc & 0xFFFFFFu, vector);
+  else snprintf(buf, sizeof buf, "m68k_step_exception(cpu, %u, %s, %u)", vector, gen_pc(), cycles);
+  return buf;
+}
 
 void gen_exception(GenBody& b, unsigned vector, unsigned cycles) {
-  gen_line(b, "m68k_step_exception(cpu, %u, %s, %u);", vector, gen_pc(), cycles);
+  gen_line(b, "%s;", gen_exception_call(b, vector, cycles).c_str());
   gen_line(b, "return;");
 }
 
@@ -111,13 +149,13 @@ void gen_jump_computed(GenBody& b, const std::string& expr) {
 void gen_push32(GenBody& b, const std::string& value) {
   std::string sp = gen_areg(7);
   gen_line(b, "%s -= 4;", sp.c_str());
-  gen_line(b, "m68k_step_write32(cpu, %s, %s);", sp.c_str(), value.c_str());
+  gen_line(b, "%s;", gen_mem_write(M68K_SIZE_LONG, sp, value).c_str());
 }
 
 std::string gen_pop32(GenBody& b) {
   std::string v = gen_temp(b, "v");
   std::string sp = gen_areg(7);
-  gen_line(b, "uint32_t %s = m68k_step_read32(cpu, %s);", v.c_str(), sp.c_str());
+  gen_line(b, "uint32_t %s = %s;", v.c_str(), gen_mem_read(M68K_SIZE_LONG, sp).c_str());
   gen_line(b, "%s += 4;", sp.c_str());
   return v;
 }

@@ -81,6 +81,18 @@ struct GenFamilyReg {
   GenFamilyReg(const char* family, std::initializer_list<uint32_t> ops, GenFamilyFn fn);
 };
 
+// --- gen_emit.cpp: emission target -------------------------------------------
+// Bodies are step functions unless the whole-function form (gen_func_*.cpp)
+// asks for whole-function code: the same instruction effects on the registers
+// of g_cpu through the guest accessors (which never fault), with no cycle,
+// privilege or fault bookkeeping, and an exception as a fatal trap at the
+// instruction's address. Families spell registers, memory accesses, cycles and
+// exceptions only through the emitters of this header, so one family serves
+// both forms.
+enum GenTarget { GEN_TARGET_STEP = 0, GEN_TARGET_FUNC = 1 };
+void gen_set_target(GenTarget target);
+GenTarget gen_target(void);
+
 // --- gen_emit.cpp: text, registers, sizes ------------------------------------
 
 // Appends one line (printf format, indented by 2, newline added).
@@ -102,6 +114,12 @@ uint32_t gen_size_mask(int size);
 uint32_t gen_size_msb(int size);
 // 8, 16, 32: the suffix of the helper names in step_gen.h (vsg_add16 ...).
 int gen_size_bits(int size);
+
+// A memory read expression at size (uint32_t, zero-extended) and a memory
+// write statement without its semicolon: "m68k_step_read16(cpu, a)" in step
+// functions, "m68k_read16(a)" in whole-function code.
+std::string gen_mem_read(int size, const std::string& address);
+std::string gen_mem_write(int size, const std::string& address, const std::string& value);
 
 // --- gen_ea.cpp: operands ----------------------------------------------------
 
@@ -164,12 +182,20 @@ const char* gen_cond_name(int c);
 
 // --- gen_emit.cpp: cycles, privilege, exceptions, transfers -----------------
 
-// cpu->insn_cycles = n.
+// cpu->insn_cycles = n; the nested form is indented for an enclosing block,
+// the expression form takes a run-time count. Nothing in whole-function code,
+// which charges the row cycles.
 void gen_cycles(GenBody& b, unsigned n);
-// Privilege check: if (!m68k_step_supervisor(cpu)) return;
+void gen_cycles_nested(GenBody& b, unsigned n);
+void gen_cycles_expr(GenBody& b, const std::string& expr);
+// Privilege check: if (!m68k_step_supervisor(cpu)) return; (none in
+// whole-function code: the games run in supervisor mode).
 void gen_privilege(GenBody& b);
-// Exception raised by the instruction, its last action: pushes the PC field
-// (the next instruction's address) with the whole cost; emits `return;`.
+// The call that takes exception `vector` with the whole cost, without its
+// semicolon: step functions push the PC field (the next instruction's
+// address); whole-function code traps fatally at the instruction's address.
+std::string gen_exception_call(const GenBody& b, unsigned vector, unsigned cycles);
+// The exception as the instruction's last action: the call, then `return;`.
 void gen_exception(GenBody& b, unsigned vector, unsigned cycles);
 // PC = constant target, kept to 24 bits (odd values stay odd). Marks the body
 // address-dependent when pc_relative (branches, d16(PC)).

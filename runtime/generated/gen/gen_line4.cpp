@@ -194,12 +194,12 @@ bool emit_chk(GenBody& b) {
   gen_cycles(b, 10 + ea);
   gen_line(b, "if ((int16_t)%s < 0) {", d.c_str());
   gen_line(b, "  %s |= VSG_N;", sr.c_str());
-  gen_line(b, "  m68k_step_exception(cpu, 6, %s, %u);", gen_pc(), 40 + ea);
+  gen_line(b, "  %s;", gen_exception_call(b, 6, 40 + ea).c_str());
   gen_line(b, "  return;");
   gen_line(b, "}");
   gen_line(b, "if ((int16_t)%s > (int16_t)%s) {", d.c_str(), bound.c_str());
   gen_line(b, "  %s &= (uint16_t)~VSG_N;", sr.c_str());
-  gen_line(b, "  m68k_step_exception(cpu, 6, %s, %u);", gen_pc(), 40 + ea);
+  gen_line(b, "  %s;", gen_exception_call(b, 6, 40 + ea).c_str());
   gen_line(b, "}");
   return true;
 }
@@ -268,7 +268,7 @@ bool emit_trap(GenBody& b) {
 // TRAPV: vector 7 when V is set (34 cycles, the trap included), else the row's 4.
 bool emit_trapv(GenBody& b) {
   gen_line(b, "if (%s) {", gen_cond(9).c_str());
-  gen_line(b, "  m68k_step_exception(cpu, 7, %s, 34);", gen_pc());
+  gen_line(b, "  %s;", gen_exception_call(b, 7, 34).c_str());
   gen_line(b, "}");
   return true;
 }
@@ -285,7 +285,7 @@ bool emit_link(GenBody& b) {
   std::string v = gen_temp(b, "v");
   gen_line(b, "uint32_t %s = %s;", v.c_str(), an.c_str());
   gen_line(b, "%s -= 4;", sp.c_str());
-  gen_line(b, "m68k_step_write32(cpu, %s, %s);", sp.c_str(), v.c_str());
+  gen_line(b, "%s;", gen_mem_write(M68K_SIZE_LONG, sp, v).c_str());
   if (in.reg != 7) gen_line(b, "%s = %s;", an.c_str(), sp.c_str());
   gen_line(b, "%s += %s;", sp.c_str(), gen_hex(d).c_str());
   return true;
@@ -297,7 +297,7 @@ bool emit_unlk(GenBody& b) {
   std::string sp = gen_areg(7);
   std::string v = gen_temp(b, "v");
   if (in.reg != 7) gen_line(b, "%s = %s;", sp.c_str(), an.c_str());
-  gen_line(b, "uint32_t %s = m68k_step_read32(cpu, %s);", v.c_str(), sp.c_str());
+  gen_line(b, "uint32_t %s = %s;", v.c_str(), gen_mem_read(M68K_SIZE_LONG, sp).c_str());
   gen_line(b, "%s += 4;", sp.c_str());
   gen_line(b, "%s = %s;", an.c_str(), v.c_str());
   return true;

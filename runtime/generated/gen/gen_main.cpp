@@ -8,6 +8,11 @@
 //       a module of one's own (the synthetic cartridge).
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
+//   vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>
+//   vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex>
+//            --dense <a>:<b>... [--stack-top <hex>] [--hook-sites <file>] --out <dir>
+//       the whole-function form of a game, or of a cartridge of one's own
+//       (gen_func.h).
 // Options: --name <text> (descriptor name; default the prefix), --parts <n>
 // (source files; default 32), --slices <n> (compile slices per source file,
 // 1-16; default 1, see gen_write_module), --quiet.
@@ -20,6 +25,7 @@
 
 #include "runtime/cpu/m68k_decode.h"
 #include "runtime/generated/gen/gen_core.h"
+#include "runtime/generated/gen/gen_func.h"
 
 namespace {
 
@@ -29,6 +35,9 @@ int usage() {
           "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
           "[--runs a:b]... [--zero-row] --out <dir>\n"
           "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n"
+          "       vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>\n"
+          "       vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex> --dense a:b... "
+          "[--stack-top <hex>] [--hook-sites <file>] --out <dir>\n"
           "options: --name <text>, --parts <n> (1-256), --slices <n> (1-16), --quiet\n");
   return 2;
 }
@@ -62,8 +71,8 @@ bool valid_prefix(const std::string& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module, prefix, name, image, reference, rows_file, out_dir;
-  uint32_t base = 0, size = 0;
+  std::string module, prefix, name, image, reference, rows_file, out_dir, form = "step", hook_sites;
+  uint32_t base = 0, size = 0, stack_top = 0;
   bool have_base = false, have_size = false, zero_row = false, quiet = false;
   int parts = 32, slices = 1;
   std::vector<GenSpan> spans;
@@ -85,6 +94,11 @@ int main(int argc, char** argv) {
     else if (a == "--reference") reference = v;
     else if (a == "--rows") rows_file = v;
     else if (a == "--out") out_dir = v;
+    else if (a == "--form") form = v;
+    else if (a == "--hook-sites") hook_sites = v;
+    else if (a == "--stack-top") {
+      if (!parse_hex(v, &stack_top) || stack_top > 0xFFFFFFu) return usage();
+    }
     else if (a == "--parts") {
       parts = atoi(v);
       if (parts < 1 || parts > 256) return usage();
@@ -107,6 +121,13 @@ int main(int argc, char** argv) {
     } else return usage();
   }
   if (out_dir.empty()) return usage();
+  if (form == "func") {
+    if (!rows_file.empty() || !reference.empty() || image.empty()) return usage();
+    if (module.empty() && (!valid_prefix(prefix) || !have_base || !have_size || size == 0)) return usage();
+    GenFuncOptions o{module, prefix, name, image, hook_sites, out_dir, base, size, spans, stack_top, parts, quiet};
+    return gen_func_main(o);
+  }
+  if (form != "step" || !hook_sites.empty() || stack_top) return usage();
 
   auto t0 = std::chrono::steady_clock::now();
   std::vector<GenRow> rows;

@@ -50,8 +50,6 @@ bool emit_movem(GenBody& b) {
   const bool to_regs = (in.words[0] & 0x0400) != 0;
   const bool lng = in.size == M68K_SIZE_LONG;
   const unsigned step = lng ? 4 : 2;
-  const char* wr = lng ? "m68k_step_write32" : "m68k_step_write16";
-  const char* rd = lng ? "m68k_step_read32" : "m68k_step_read16";
   GenOperand op = gen_operand(b, in.ea, in.size, 2);
   std::string p = gen_temp(b, "p");
 
@@ -63,7 +61,7 @@ bool emit_movem(GenBody& b) {
       if (!(mask & (1u << i))) continue;
       std::string r = movem_reg(15 - i);
       gen_line(b, "%s -= %u;", p.c_str(), step);
-      gen_line(b, "%s(cpu, %s, %s);", wr, p.c_str(), r.c_str());
+      gen_line(b, "%s;", gen_mem_write(in.size, p, r).c_str());
     }
     gen_line(b, "%s = %s;", an.c_str(), p.c_str());
     return true;
@@ -78,10 +76,10 @@ bool emit_movem(GenBody& b) {
     if (!(mask & (1u << i))) continue;
     std::string r = movem_reg(i);
     if (to_regs) {
-      if (lng) gen_line(b, "%s = %s(cpu, %s);", r.c_str(), rd, p.c_str());
-      else gen_line(b, "%s = vsg_sext16(%s(cpu, %s));", r.c_str(), rd, p.c_str());
+      if (lng) gen_line(b, "%s = %s;", r.c_str(), gen_mem_read(in.size, p).c_str());
+      else gen_line(b, "%s = vsg_sext16(%s);", r.c_str(), gen_mem_read(in.size, p).c_str());
     } else {
-      gen_line(b, "%s(cpu, %s, %s);", wr, p.c_str(), r.c_str());
+      gen_line(b, "%s;", gen_mem_write(in.size, p, r).c_str());
     }
     // The last step is only needed when (An)+ stores the end address.
     if (--left > 0 || op.mode == 3) gen_line(b, "%s += %u;", p.c_str(), step);

@@ -25,8 +25,9 @@ std::string words_text(const GenRow& r) {
   return s;
 }
 
-// Writes path unless it already holds exactly text (keeps rebuilds minimal).
-bool write_if_changed(const std::string& path, const std::string& text) {
+}  // namespace
+
+bool gen_write_if_changed(const std::string& path, const std::string& text) {
   if (FILE* f = fopen(path.c_str(), "rb")) {
     std::string old;
     char buf[65536];
@@ -50,8 +51,6 @@ bool write_if_changed(const std::string& path, const std::string& text) {
   }
   return true;
 }
-
-}  // namespace
 
 std::vector<std::string> gen_function_names(const std::string& prefix, const std::vector<GenRow>& rows) {
   std::vector<std::string> names(rows.size());
@@ -116,7 +115,7 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   }
   for (int p = 0; p < parts; p++) {
     snprintf(line, sizeof line, "%s/%s_part%02d.cpp", out.dir.c_str(), out.prefix.c_str(), p);
-    if (!write_if_changed(line, files[(size_t)p])) return 0;
+    if (!gen_write_if_changed(line, files[(size_t)p])) return 0;
   }
 
   std::string d;
@@ -159,5 +158,5 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
          std::to_string(rows.size()) + "};\n";
   }
   snprintf(line, sizeof line, "%s/%s_data.cpp", out.dir.c_str(), out.prefix.c_str());
-  return write_if_changed(line, d) ? 1 : 0;
+  return gen_write_if_changed(line, d) ? 1 : 0;
 }

@@ -35,10 +35,10 @@ bool emit_scc(GenBody& b) {
     }
     gen_line(b, "if (%s) {", gen_cond(c).c_str());
     gen_line(b, "  vsg_set8(%s, 0xFFu);", d.c_str());
-    gen_line(b, "  cpu->insn_cycles = 6;");
+    gen_cycles_nested(b, 6);
     gen_line(b, "} else {");
     gen_line(b, "  vsg_set8(%s, 0x00u);", d.c_str());
-    gen_line(b, "  cpu->insn_cycles = 4;");
+    gen_cycles_nested(b, 4);
     gen_line(b, "}");
     return true;
   }

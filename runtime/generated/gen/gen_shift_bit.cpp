@@ -53,7 +53,7 @@ bool emit_shift(GenBody& b) {
   if (in.ea >= 0) {
     n = gen_temp(b, "n");
     gen_line(b, "uint32_t %s = %s & 63u;", n.c_str(), gen_dreg(in.ea).c_str());
-    gen_line(b, "cpu->insn_cycles = %uu + 2u * %s;", in.size == M68K_SIZE_LONG ? 8u : 6u, n.c_str());
+    gen_cycles_expr(b, std::to_string(in.size == M68K_SIZE_LONG ? 8u : 6u) + "u + 2u * " + n);
   } else {
     n = std::to_string(in.imm) + "u";
   }

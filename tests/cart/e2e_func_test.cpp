@@ -1,0 +1,83 @@
+// The end-to-end cartridge in its whole-function form (the units generated
+// from its image, gamefunc): the game fiber restarted at the cartridge's entry
+// runs the self-checks and the main loop as whole-function code, with the
+// interrupts delivered natively, and the verdict is the step form's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/cpu/ferrox_dispatch.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "tests/cart/e2e_cart.h"
+
+namespace {
+
+enum : uint32_t {
+  ENTRY = 0x000200,              // _start
+  RAM_PROBES = 0xFF001A,         // stack_probe's findings: one stack pointer, RTE back to its TRAP
+  RAM_MOVE_SELFTEST = 0xFFF020,  // the self-checks' verdicts
+  RAM_VDP_SELFTEST = 0xFFF000,
+  RAM_ARITH_SELFTEST = 0xFFF050,
+  FRAMES = 480,                  // past the mailbox-poll frames 400-419
+};
+
+struct FuncRun {
+  std::string log;
+  uint16_t verdict_60 = 0;
+  uint16_t verdict_end = 0;
+  uint32_t frame_counter = 0;
+  uint32_t ram_calls = 0;
+  uint64_t direct_calls = 0;
+  uint64_t main_step_instructions = 0;
+};
+
+const FuncRun& func_run() {
+  static FuncRun r;
+  static bool done = false;
+  if (done) return r;
+  done = true;
+  ::testing::internal::CaptureStderr();
+  if (e2e_start(VASK_E2E_IMAGE) == 1) {
+    glue_restart_game_fiber(ENTRY);
+    for (uint64_t n = 1; n <= FRAMES; ++n) {
+      e2e_run_frame(e2e_pad_script(n));
+      if (n == 60) r.verdict_60 = e2e_peek16(E2E_RAM_RESULT);
+    }
+  }
+  r.log = ::testing::internal::GetCapturedStderr();
+  r.verdict_end = e2e_peek16(E2E_RAM_RESULT);
+  r.frame_counter = e2e_peek32(E2E_RAM_FRAME_COUNT);
+  r.ram_calls = e2e_peek16(E2E_RAM_RAM_CALLS);
+  r.direct_calls = g_native_direct_calls;
+  r.main_step_instructions = e2e_adapter_main_instructions();
+  return r;
+}
+
+TEST(E2eFunc, TheUnitsHoldTheCartridgesRoutines) {
+  ASSERT_GT(game_dispatch_table_size(), 0u);
+  EXPECT_EQ(game_dispatch_table_addr(0), ENTRY);
+  EXPECT_NE(ferrox_dispatch_lookup(ENTRY), nullptr);
+  EXPECT_EQ(g_game_layout.resume_stack_top, 0xFFE000u);  // the generated layout, not e2e_layout.cpp's
+}
+
+TEST(E2eFunc, RestartedAtItsEntryTheCartridgePassesItsChecks) {
+  const FuncRun& r = func_run();
+  EXPECT_NE(r.log.find("[fiber] restarted game fiber at $000200"), std::string::npos) << r.log;
+  EXPECT_EQ(r.main_step_instructions, 0u) << "the step main loop ran";
+  EXPECT_GT(r.direct_calls, 0u);
+  EXPECT_EQ(e2e_peek16(RAM_PROBES), 0xFFFFu);
+  EXPECT_EQ(e2e_peek16(RAM_MOVE_SELFTEST), E2E_RESULT_PASS);
+  EXPECT_EQ(e2e_peek16(RAM_VDP_SELFTEST), E2E_RESULT_PASS);
+  EXPECT_EQ(e2e_peek16(RAM_ARITH_SELFTEST), E2E_RESULT_PASS);
+  EXPECT_EQ(r.verdict_60, E2E_RESULT_PASS);
+  EXPECT_EQ(r.verdict_end, E2E_RESULT_PASS);
+  // Vertical interrupts delivered natively every frame; the work-RAM routine
+  // run by the interpreter once a frame.
+  EXPECT_GE(r.frame_counter, FRAMES - 2);
+  EXPECT_GE(r.ram_calls, FRAMES - 4);
+  EXPECT_EQ(r.log.find("JSR stack mismatch"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("dispatch miss"), std::string::npos) << r.log;
+}
+
+}  // namespace

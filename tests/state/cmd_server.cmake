@@ -1,0 +1,16 @@
+# The debug command server: its member readers, escaper and reply builder in
+# process; the server itself in TestcartAOT children over a loopback socket.
+vask_gtest(cmd_server_json_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cmd_server_json_test.cpp
+  LIBS vask_state
+  LABELS state)
+
+vask_gtest(cmd_server_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cmd_server_test.cpp
+  LABELS state)
+add_dependencies(cmd_server_test TestcartAOT testcart_fixture)
+target_compile_definitions(cmd_server_test PRIVATE
+  VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+  VASK_TESTCART_FIXTURE="$<TARGET_FILE:testcart_fixture>"
+  VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
+  VASK_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/cmd_server_work")

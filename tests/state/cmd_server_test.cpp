@@ -1,0 +1,520 @@
+// The debug command server in TestcartAOT children, through a real loopback
+// socket: each case in a fresh user folder with SDL's dummy drivers and a
+// free port; every read times out; every child is ended by its id.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/cmd_client.h"
+#include "tests/support/json_lite.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The integer member of a reply line, or fallback when it does not parse.
+int64_t member(const std::string& reply, const char* key, int64_t fallback = -1) {
+  JsonDoc doc;
+  std::string error;
+  if (!doc.parse(reply, &error)) return fallback;
+  return doc.get_int(doc.root(), key, fallback);
+}
+
+// "text*" matches every line that starts with text; anything else exactly.
+bool matches(const std::string& line, const std::string& pattern) {
+  if (!pattern.empty() && pattern.back() == '*') return line.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  return line == pattern;
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class CmdServerProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    mkdir(VASK_TEST_WORK_DIR, 0755);
+    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/empty-path").c_str(), 0755), 0);
+    env_["GENESIS_USER_DIR"] = dir_;
+    env_["SDL_VIDEODRIVER"] = "dummy";
+    env_["SDL_AUDIODRIVER"] = "dummy";
+    env_["PATH"] = dir_ + "/empty-path";
+    port_ = cmd_free_port();
+    ASSERT_GT(port_, 0);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+  }
+
+  void debug_ini() { std::ofstream(dir_ + "/debug.ini").flush(); }
+
+  // Starts program with the port, args and the cartridge; true once it
+  // printed its listening line.
+  bool start(const char* program, std::vector<std::string> args = {}) {
+    std::vector<std::string> env_text;
+    for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text = {program, "--port", std::to_string(port_)};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    argv_text.push_back(VASK_E2E_IMAGE);
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = 0;
+      return false;
+    }
+    return await_err("[cmd] Listening on 127.0.0.1:" + std::to_string(port_) + "\n") ||
+           await_err("[cmd] Failed to bind port");
+  }
+
+  std::string err_path() const { return dir_ + "/stderr.txt"; }
+  std::string err() const { return slurp(err_path()); }
+
+  // Waits up to about 60 s for text on the child's standard error.
+  bool await_err(const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+      if (err().find(text) != std::string::npos) return true;
+      if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = 0;
+        return err().find(text) != std::string::npos;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // The child's exit code once it ended by itself (-1 after about 60 s, when
+  // it is ended here).
+  int exit_code() {
+    for (int i = 0; pid_ > 0 && i < 6000; ++i) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = 0;
+        break;
+      }
+      usleep(10000);
+    }
+    if (pid_ > 0) return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
+  bool connect(CmdClient* client, int receive_buffer = 0) {
+    return client->connect_to(port_, "127.0.0.1", receive_buffer);
+  }
+
+  // ping's frame, -1 without a reply.
+  int64_t ping(CmdClient* client, int id = 99) {
+    return member(client->request("{\"id\":" + std::to_string(id) + ",\"cmd\":\"ping\"}"), "frame");
+  }
+
+  std::string dir_;
+  std::map<std::string, std::string> env_;
+  int port_ = 0;
+  pid_t pid_ = 0;
+  int status_ = 0;
+};
+
+TEST_F(CmdServerProcess, ServesPingRunFramesAndQuit) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const int64_t before = ping(&c, 1);
+  ASSERT_GE(before, 0);
+  // The reply comes after the extra frames: the pass's own frame and five more.
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"run_frames\",\"count\":5}"), "{\"id\":2,\"ok\":true,\"frames_run\":5}");
+  EXPECT_GE(ping(&c, 3), before + 6);
+  EXPECT_EQ(c.request("{\"id\":4,\"cmd\":\"Ping\"}"), "{\"id\":4,\"ok\":false,\"error\":\"unknown command\"}");
+  EXPECT_EQ(c.request("{\"id\":5,\"cmd\":\"quit\"}"), "{\"id\":5,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+  const std::string e = err();
+  EXPECT_NE(e.find("[cmd] Client connected\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[session] loop ended: running=0 frame="), std::string::npos) << e;
+  EXPECT_EQ(e.substr(e.size() - 15), "[cmd] Shutdown\n") << e;
+}
+
+TEST_F(CmdServerProcess, ListensOnLoopbackOnly) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  // One listener on the port, on 127.0.0.1 with a backlog of 1.
+  FILE* ss = popen("ss -ltnH", "r");
+  ASSERT_NE(ss, nullptr);
+  std::vector<std::string> lines;
+  const std::string suffix = ":" + std::to_string(port_);
+  char text[512];
+  while (fgets(text, sizeof text, ss)) {
+    std::istringstream row(text);
+    std::string state, recv_q, send_q, local;
+    row >> state >> recv_q >> send_q >> local;
+    if (local.size() > suffix.size() && local.compare(local.size() - suffix.size(), suffix.size(), suffix) == 0)
+      lines.push_back(local + " backlog " + send_q);
+  }
+  pclose(ss);
+  EXPECT_EQ(lines, std::vector<std::string>{"127.0.0.1" + suffix + " backlog 1"});
+  // Other loopback addresses find no listener.
+  for (const char* host : {"127.0.0.2", "::1"}) {
+    CmdClient other;
+    int error = 0;
+    EXPECT_FALSE(other.connect_to(port_, host, 0, &error)) << host;
+    if (std::string(host) == "127.0.0.2") {
+      EXPECT_EQ(error, ECONNREFUSED);
+    }
+  }
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"quit\"}"), "{\"id\":1,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+TEST_F(CmdServerProcess, HeldPortGivesTheBindLineAndANormalRun) {
+  debug_ini();
+  // The port held by a listener of our own.
+  const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port_));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_TRUE(start(VASK_TESTCART, {"--max-frames", "30"})) << err();
+  EXPECT_EQ(exit_code(), 0);
+  close(holder);
+  const std::string e = err();
+  EXPECT_NE(e.find("[cmd] Failed to bind port " + std::to_string(port_) + "\n"), std::string::npos) << e;
+  EXPECT_EQ(e.find("[cmd] Listening"), std::string::npos) << e;
+  EXPECT_NE(e.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[cmd] Shutdown\n"), std::string::npos) << e;
+}
+
+// Request text sent in pieces (a short pause between them) and the reply
+// lines expected, in order.
+struct ProtocolRow {
+  std::vector<std::string> pieces;
+  std::vector<std::string> replies;
+};
+
+std::string padded_ping(int id, size_t length) {
+  std::string line = "{\"id\":" + std::to_string(id) + ",\"cmd\":\"ping\",\"pad\":\"";
+  line += std::string(length - line.size() - 2, 'x');
+  return line + "\"}";
+}
+
+TEST_F(CmdServerProcess, ProtocolTable) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+
+  // Two requests in one segment are served in the same poll.
+  ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"ping\"}\n"));
+  std::string first, second;
+  ASSERT_TRUE(c.read_reply(&first));
+  ASSERT_TRUE(c.read_reply(&second));
+  EXPECT_EQ(member(first, "id"), 1);
+  EXPECT_EQ(member(second, "id"), 2);
+  EXPECT_EQ(member(first, "frame"), member(second, "frame")) << first << " " << second;
+
+  const std::string too_long = "{\"id\":0,\"ok\":false,\"error\":\"request line too long\"}";
+  const ProtocolRow rows[] = {
+      {{"{\"id\":3,\"cm", "d\":\"pi", "ng\"}\n"}, {"{\"id\":3,\"ok\":true,\"frame\":*"}},
+      {{padded_ping(4, 8190) + "\n"}, {"{\"id\":4,\"ok\":true,\"frame\":*"}},
+      {{padded_ping(5, 8191) + "\n{\"id\":6,\"cmd\":\"ping\"}\n"}, {too_long, "{\"id\":6,\"ok\":true,\"frame\":*"}},
+      {{padded_ping(7, 20000), "\n{\"id\":8,\"cmd\":\"ping\"}\n"}, {too_long, "{\"id\":8,\"ok\":true,\"frame\":*"}},
+      {{"\n{\"id\":9,\"cmd\":\"ping\"}\n"}, {"{\"id\":9,\"ok\":true,\"frame\":*"}},  // an empty line: no reply
+      {{"\r\n", "   \n"}, {"{\"id\":0,\"ok\":false,\"error\":\"missing cmd\"}", "{\"id\":0,\"ok\":false,\"error\":\"missing cmd\"}"}},
+      {{"{\"id\":10,\"cmd\":\"ping\"}\r\n"}, {"{\"id\":10,\"ok\":true,\"frame\":*"}},
+      {{"not json at all\n"}, {"{\"id\":0,\"ok\":false,\"error\":\"missing cmd\"}"}},
+      {{"{\"id\":\"7\",\"cmd\":\"ping\"}\n"}, {"{\"id\":0,\"ok\":true,\"frame\":*"}},
+      {{"{\"path\":\"id\",\"id\":3,\"cmd\":\"ping\"}\n"}, {"{\"id\":0,\"ok\":true,\"frame\":*"}},
+      {{"{\"id\":2147483648,\"cmd\":\"ping\"}\n"}, {"{\"id\":0,\"ok\":true,\"frame\":*"}},
+      {{"{\"id\":-2147483648,\"cmd\":\"ping\"}\n"}, {"{\"id\":-2147483648,\"ok\":true,\"frame\":*"}},
+      {{"{\"id\":11,\"cmd\":\"run_frames\",\"count\":2}\n{\"id\":12,\"cmd\":\"run_frames\",\"count\":3}\n"},
+       {"{\"id\":11,\"ok\":false,\"error\":\"run_frames superseded by a later request\"}",
+        "{\"id\":12,\"ok\":true,\"frames_run\":3}"}},
+      {{"{\"id\":13,\"cmd\":\"run_frames\",\"count\":0}\n{\"id\":14,\"cmd\":\"run_frames\",\"count\":36001}\n"
+        "{\"id\":15,\"cmd\":\"run_frames\"}\n{\"id\":16,\"cmd\":\"run_frames\",\"count\":\"5\"}\n"},
+       {"{\"id\":13,\"ok\":false,\"error\":\"count must be 1-36000\"}",
+        "{\"id\":14,\"ok\":false,\"error\":\"count must be 1-36000\"}",
+        "{\"id\":15,\"ok\":false,\"error\":\"count must be 1-36000\"}",
+        "{\"id\":16,\"ok\":false,\"error\":\"count must be 1-36000\"}"}},
+      {{"{\"id\":17,\"cmd\":\"pause\"}\n"},
+       {"{\"id\":17,\"ok\":false,\"error\":\"pause is disabled by policy; query the always-on rings (frame_timeseries / "
+        "get_frame / rdb_*) for the window of interest. If the ring is too small, enlarge it.\"}"}},
+      {{"{\"id\":18,\"cmd\":\"rdb_count\"}\n{\"id\":19,\"cmd\":\"\"}\n"},
+       {"{\"id\":18,\"ok\":false,\"error\":\"unknown command\"}", "{\"id\":19,\"ok\":false,\"error\":\"unknown command\"}"}},
+      {{"{\"id\":20,\"cmd\":\"owner_review\",\"action\":\"pause\"}\n"},
+       {"{\"id\":20,\"ok\":false,\"error\":\"owner review requires GENESIS_OWNER_REVIEW=1\"}"}},
+      {{"{\"id\":21,\"cmd\":\"continue\"}\n"}, {"{\"id\":21,\"ok\":true}"}},
+      {{"{\"id\":22,\"cmd\":\"set_input\",\"keys\":\"0x1FF\"}\n{\"id\":23,\"cmd\":\"set_input\",\"keys\":256}\n"
+        "{\"id\":24,\"cmd\":\"set_input\",\"keys\":-1}\n{\"id\":25,\"cmd\":\"set_input\",\"keys\":\"off\"}\n"},
+       {"{\"id\":22,\"ok\":false,\"error\":\"keys must be 0-FF\"}", "{\"id\":23,\"ok\":false,\"error\":\"keys must be 0-FF\"}",
+        "{\"id\":24,\"ok\":false,\"error\":\"keys must be 0-FF\"}", "{\"id\":25,\"ok\":true}"}},
+  };
+  for (const ProtocolRow& row : rows) {
+    const std::string label = row.pieces.front().substr(0, 60);
+    for (size_t i = 0; i < row.pieces.size(); ++i) {
+      if (i) usleep(30000);
+      ASSERT_TRUE(c.send_text(row.pieces[i])) << label;
+    }
+    for (const std::string& expected : row.replies) {
+      std::string reply;
+      ASSERT_TRUE(c.read_reply(&reply)) << label << ": no reply for " << expected;
+      EXPECT_TRUE(matches(reply, expected)) << label << ": " << reply << " for " << expected;
+    }
+  }
+  // Nothing is left over: the next reply is the next request's.
+  EXPECT_TRUE(matches(c.request("{\"id\":26,\"cmd\":\"quit\"}"), "{\"id\":26,\"ok\":true}"));
+  EXPECT_EQ(exit_code(), 0);
+}
+
+TEST_F(CmdServerProcess, HeldKeysAndWatchpoints) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  // The sprite's X position: its low byte, once as an offset and once as a
+  // guest address of the same byte.
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"watch\",\"addr\":\"7\"}"), "{\"id\":1,\"ok\":true,\"slot\":0,\"addr\":\"0x0007\"}");
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"watch\",\"addr\":\"0xFF0007\"}"),
+            "{\"id\":2,\"ok\":true,\"slot\":1,\"addr\":\"0xFF0007\"}");
+  // Still: no notice.
+  usleep(100000);
+  ASSERT_TRUE(c.send_text("{\"id\":3,\"cmd\":\"set_input\",\"keys\":\"0x08\"}\n"));
+  std::string line;
+  ASSERT_TRUE(c.read_line(&line));
+  EXPECT_EQ(line, "{\"id\":3,\"ok\":true}");
+  // Right held: the byte grows by one a frame, each change in both slots.
+  int64_t last_frame = -1, last_value = -1;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(c.read_line(&line)) << i;
+    ASSERT_EQ(line.rfind("{\"watchpoint\":{\"addr\":\"0x0007\",", 0), 0u) << line;
+    JsonDoc doc;
+    std::string error;
+    ASSERT_TRUE(doc.parse(line, &error)) << error;
+    const uint32_t w = doc.get(doc.root(), "watchpoint");
+    const int64_t old_value = doc.get_int(w, "old"), new_value = doc.get_int(w, "new"), frame = doc.get_int(w, "frame");
+    EXPECT_EQ(new_value, (old_value + 1) & 0xFF) << line;
+    if (i % 2 == 0) {
+      if (last_value >= 0) {
+        EXPECT_EQ(old_value, last_value) << line;
+      }
+      EXPECT_GT(frame, last_frame) << line;
+    } else {
+      EXPECT_EQ(new_value, last_value) << "the second slot reports the same change: " << line;
+      EXPECT_EQ(frame, last_frame) << line;
+    }
+    last_value = new_value;
+    last_frame = frame;
+  }
+  // Released: the notices stop with the reply.
+  ASSERT_TRUE(c.send_text("{\"id\":4,\"cmd\":\"set_input\",\"keys\":\"release\"}\n"));
+  do ASSERT_TRUE(c.read_line(&line)); while (line != "{\"id\":4,\"ok\":true}");
+  usleep(200000);
+  ASSERT_TRUE(c.send_text("{\"id\":5,\"cmd\":\"ping\"}\n"));
+  ASSERT_TRUE(c.read_line(&line));
+  EXPECT_EQ(line.rfind("{\"id\":5,\"ok\":true,", 0), 0u) << "no notice after release: " << line;
+
+  // Eight slots; the ninth is refused.
+  const std::vector<std::string> more = {"FF0010", "20", "21", "22", "23", "24"};
+  for (size_t i = 0; i < more.size(); ++i)
+    EXPECT_EQ(member(c.request("{\"id\":6,\"cmd\":\"watch\",\"addr\":\"" + more[i] + "\"}"), "slot"), int64_t(i + 2));
+  EXPECT_EQ(c.request("{\"id\":7,\"cmd\":\"watch\",\"addr\":\"25\"}"),
+            "{\"id\":7,\"ok\":false,\"error\":\"all 8 watchpoint slots full\"}");
+  // Freed by the value given, not by the byte watched.
+  EXPECT_EQ(c.request("{\"id\":8,\"cmd\":\"unwatch\",\"addr\":\"10\"}"),
+            "{\"id\":8,\"ok\":false,\"error\":\"watchpoint not found\"}");
+  EXPECT_EQ(c.request("{\"id\":9,\"cmd\":\"unwatch\",\"addr\":\"FF0010\"}"),
+            "{\"id\":9,\"ok\":true,\"cleared\":\"0xFF0010\"}");
+  EXPECT_EQ(c.request("{\"id\":10,\"cmd\":\"watch\",\"addr\":\"25\"}"),
+            "{\"id\":10,\"ok\":true,\"slot\":2,\"addr\":\"0x0025\"}");
+  EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"unwatch\"}"), "{\"id\":11,\"ok\":false,\"error\":\"missing addr\"}");
+  EXPECT_EQ(c.request("{\"id\":12,\"cmd\":\"watch\",\"addr\":16}"), "{\"id\":12,\"ok\":false,\"error\":\"missing addr\"}");
+  EXPECT_EQ(c.request("{\"id\":13,\"cmd\":\"quit\"}"), "{\"id\":13,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+TEST_F(CmdServerProcess, OwnerReviewHoldsTheGameUntilAsked) {
+  env_["GENESIS_OWNER_REVIEW"] = "1";  // and no debug.ini
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const std::string held0 = "{\"id\":1,\"ok\":true,\"owner_review\":true,\"paused\":true,\"current_frame\":0}";
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"owner_review\",\"action\":\"pause\"}"), held0);
+  usleep(200000);
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"owner_review\",\"action\":\"pause\"}"), held0) << "no frame ran";
+  const std::string refused =
+      "\"ok\":false,\"error\":\"owner review action must be pause/play/step; step frames must be 1-8 offline\"}";
+  for (const char* frames : {"9", "0", "\"2\"", "22", "2.5", "-1"})
+    EXPECT_EQ(c.request(std::string("{\"id\":2,\"cmd\":\"owner_review\",\"action\":\"step\",\"frames\":") + frames + "}"),
+              "{\"id\":2," + refused)
+        << frames;
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"owner_review\",\"action\":\"jump\"}"), "{\"id\":2," + refused);
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"owner_review\"}"), "{\"id\":2," + refused);
+  // A run_frames while held would never run.
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"run_frames\",\"count\":2}"),
+            "{\"id\":3,\"ok\":false,\"error\":\"run_frames not run: game held by owner review\"}");
+
+  // A step of three frames, with blanks around its size; a second step is
+  // refused while it is pending.
+  ASSERT_TRUE(c.send_text("{\"id\":4,\"cmd\":\"owner_review\",\"action\":\"step\",\"frames\" :\t3 }\n"
+                          "{\"id\":5,\"cmd\":\"owner_review\",\"action\":\"step\"}\n"));
+  std::string line;
+  ASSERT_TRUE(c.read_reply(&line));
+  EXPECT_EQ(line, "{\"id\":5,\"ok\":false,\"error\":\"owner review step already pending\"}");
+  ASSERT_TRUE(c.read_reply(&line));
+  EXPECT_EQ(line, "{\"id\":4,\"ok\":true,\"owner_review\":true,\"paused\":true,\"frames_run\":3,\"current_frame\":3}");
+  usleep(200000);
+  EXPECT_EQ(ping(&c), 2) << "held after the step";
+  EXPECT_EQ(c.request("{\"id\":6,\"cmd\":\"owner_review\",\"action\":\"pause\"}"),
+            "{\"id\":6,\"ok\":true,\"owner_review\":true,\"paused\":true,\"current_frame\":3}");
+
+  // continue answers a pending step with its error, then lets the game run.
+  ASSERT_TRUE(c.send_text("{\"id\":7,\"cmd\":\"owner_review\",\"action\":\"step\",\"frames\":8}\n"
+                          "{\"id\":8,\"cmd\":\"continue\"}\n"));
+  ASSERT_TRUE(c.read_reply(&line));
+  EXPECT_EQ(line, "{\"id\":7,\"ok\":false,\"error\":\"owner review step cancelled by continue\"}");
+  ASSERT_TRUE(c.read_reply(&line));
+  EXPECT_EQ(line, "{\"id\":8,\"ok\":true}");
+  const int64_t running = ping(&c);
+  usleep(200000);
+  EXPECT_GT(ping(&c), running) << "frames run after continue";
+  // play after pause also lets it run.
+  EXPECT_EQ(member(c.request("{\"id\":9,\"cmd\":\"owner_review\",\"action\":\"pause\"}"), "id"), 9);
+  const std::string play = c.request("{\"id\":10,\"cmd\":\"owner_review\",\"action\":\"play\"}");
+  EXPECT_EQ(play.rfind("{\"id\":10,\"ok\":true,\"owner_review\":true,\"paused\":false,\"current_frame\":", 0), 0u) << play;
+  const int64_t played = ping(&c);
+  usleep(200000);
+  EXPECT_GT(ping(&c), played);
+  EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"quit\"}"), "{\"id\":11,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+TEST_F(CmdServerProcess, BoundedLoad) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  // Pings and pauses alternating: the pauses' long refusals make the replies
+  // (about 4.4 MB) outgrow what the sockets buffer, so the server must queue
+  // them.
+  const int kRequests = 40000;
+  std::string requests;
+  for (int i = 1; i <= kRequests; ++i)
+    requests += "{\"id\":" + std::to_string(i) + ",\"cmd\":\"" + (i % 2 ? "ping" : "pause") + "\"}\n";
+
+  // Pipelined requests read late through a small receive buffer: every reply
+  // arrives, in order.
+  {
+    CmdClient c;
+    ASSERT_TRUE(connect(&c, 4096));
+    ASSERT_TRUE(c.send_text(requests));
+    usleep(300000);
+    c.set_receive_buffer(4 << 20);
+    std::string line;
+    for (int i = 1; i <= kRequests; ++i) {
+      ASSERT_TRUE(c.read_reply(&line)) << i;
+      ASSERT_EQ(member(line, "id"), i) << line;
+      ASSERT_NE(line.find(i % 2 ? "\"frame\":" : "pause is disabled"), std::string::npos) << line;
+    }
+  }
+  // A client that leaves with replies queued ends its connection only.
+  {
+    CmdClient c;
+    ASSERT_TRUE(connect(&c, 4096));
+    ASSERT_TRUE(c.send_text(requests));
+  }
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const int64_t frame = ping(&c, 1);
+  ASSERT_GE(frame, 0);
+  usleep(200000);
+  EXPECT_GT(ping(&c, 2), frame) << "the game runs on";
+
+  // A second client waits for the first.
+  CmdClient second;
+  ASSERT_TRUE(connect(&second));
+  ASSERT_TRUE(second.send_text("{\"id\":3,\"cmd\":\"ping\"}\n"));
+  std::string line;
+  EXPECT_FALSE(second.read_line(&line, 300)) << line;
+  EXPECT_GE(ping(&c, 4), 0);
+  c.close_now();
+  ASSERT_TRUE(second.read_reply(&line));
+  EXPECT_EQ(member(line, "id"), 3) << line;
+  second.close_now();
+
+  // Connections that come and go, half of them served on the way.
+  for (int i = 0; i < 200; ++i) {
+    CmdClient brief;
+    ASSERT_TRUE(connect(&brief)) << i;
+    if (i % 2) {
+      ASSERT_GE(ping(&brief, i), 0) << i;
+    }
+  }
+  ASSERT_TRUE(connect(&c));
+  EXPECT_GE(ping(&c, 5), 0);
+  EXPECT_EQ(c.request("{\"id\":6,\"cmd\":\"quit\"}"), "{\"id\":6,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+  const std::string e = err();
+  EXPECT_EQ(count_of(e, "[cmd] Client connected\n"), count_of(e, "[cmd] Client disconnected\n") + 1) << e.substr(0, 2000);
+}
+
+// A game's command rows are tried before the built-in ones and answer
+// through the server's services.
+TEST_F(CmdServerProcess, GameRowsComeFirst) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART_FIXTURE)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"pause\"}\n"));
+  std::string ping_reply, pause_reply;
+  ASSERT_TRUE(c.read_reply(&ping_reply));
+  ASSERT_TRUE(c.read_reply(&pause_reply));
+  JsonDoc doc;
+  std::string error;
+  ASSERT_TRUE(doc.parse(pause_reply, &error)) << pause_reply;
+  EXPECT_EQ(doc.at(doc.get(doc.root(), "game")).text, "pause") << pause_reply;
+  EXPECT_EQ(doc.get_int(doc.root(), "id"), 2);
+  EXPECT_EQ(doc.get_int(doc.root(), "frame"), member(ping_reply, "frame"));
+  const int64_t a7 = doc.get_int(doc.root(), "a7");
+  EXPECT_TRUE(a7 >= 0xFF0000 && a7 <= 0xFFFFFF) << a7;
+  EXPECT_EQ(doc.get_int(doc.root(), "sprite"), (152 << 16) | 104) << "X then Y of the still sprite";
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"quit\"}"), "{\"id\":3,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+}  // namespace
