@@ -480,7 +480,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   const uint8_t* sram = o.replay_path ? gbus_sram_buffer(bus) : runner_sram_boot_image();
   const int replay_started =
       genesis_replay_init(host_startup_user_folder(&run->startup), o.replay_path, run->rom_crc32, run->rom_size, sram,
-                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), nullptr);
+                          sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), replay_view);
   runner_sram_free_boot_image();
   if (!replay_started) {
     *code = fail_after_sdl(run, 1);

@@ -15,6 +15,7 @@ struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
 struct HostFrameTiming;
+struct ReplayDisplayPolicy;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
@@ -100,6 +101,9 @@ extern GenesisIndexedSink s_direct_pixels;
 extern const GenesisRowPresentation s_custom_producer;
 void widescreen_update_for_frame(void);
 void update_render_logical_size(SDL_Renderer* renderer);
+// The feedback replay's view hook: mode 0 captures the frame's display
+// policy; mode 1 (applying a recorded one) does nothing yet.
+void replay_view(ReplayDisplayPolicy* policy, int32_t mode);
 // Presents the frame (s_screen_width x s_screen_height), which becomes the
 // screenshot source; the pixels shown.
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
@@ -133,7 +137,9 @@ void runner_write_vram_dump(const char* path);
 
 // Entries read from the symbol file (0 when it cannot be read).
 int crash_report_load_symbols(const char* path);
-// The runner's mod provider over the video table's settings.
+// The runner's mod provider over the video table's settings: the built-in
+// features with their enabled flags and options (for the feedback replay;
+// the launcher's entries come with the module).
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
 // Pushes the widescreen-mod settings into the video table; configure's result.
 int app_config_apply_video(const GameVideo* video);

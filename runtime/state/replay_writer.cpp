@@ -274,7 +274,9 @@ bool close_set(Consumer& c) {
   return sav && replay;
 }
 
-bool write_all(FILE* f, const void* bytes, size_t length) { return length == 0 || fwrite(bytes, 1, length, f) == length; }
+bool write_all(FILE* f, const void* bytes, size_t length) {
+  return length == 0 || fwrite(bytes, 1, length, f) == length;
+}
 
 bool write_text_file(const char* path, const char* text) {
   FILE* f = fopen(path, "wb");
@@ -304,7 +306,8 @@ bool rotate(const char* path) {
       return false;
     }
     char first[sizeof k_magic_line - 1];
-    const bool replay = fread(first, 1, sizeof first, f) == sizeof first && memcmp(first, k_magic_line, sizeof first) == 0;
+    const bool replay =
+        fread(first, 1, sizeof first, f) == sizeof first && memcmp(first, k_magic_line, sizeof first) == 0;
     fclose(f);
     if (!replay) return false;  // a file that is not a replay is never replaced
     present[g] = true;

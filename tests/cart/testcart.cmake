@@ -51,3 +51,14 @@ target_compile_definitions(testcart_test PRIVATE
   VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
   VASK_TESTCART_ALIAS_IMAGE="${VASK_TESTCART_ALIAS_IMAGE}"
   VASK_TEST_WORK_DIR="${_tc_dir}/work")
+
+# The feedback replay TestcartAOT records (and the fixture's cold reset).
+vask_gtest(testcart_replay_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_replay_test.cpp
+  LABELS host state)
+add_dependencies(testcart_replay_test TestcartAOT testcart_fixture)
+target_compile_definitions(testcart_replay_test PRIVATE
+  VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+  VASK_TESTCART_FIXTURE="$<TARGET_FILE:testcart_fixture>"
+  VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
+  VASK_TEST_WORK_DIR="${_tc_dir}/work")

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -260,6 +261,32 @@ TEST_F(ReplayRecord, SessionLinesFollowTheRunInOrder) {
   EXPECT_EQ(err, "[feedback-replay] " + replay_ + " (default on; attach replay and all sidecars)\n");
   EXPECT_EQ(genesis_replay_path(), replay_);
   EXPECT_EQ(genesis_replay_failed(), 0);
+}
+
+// The runner's state file: a direct save writes no line; its load keeps a
+// safety copy of the machine (a riziderazu), then an L line and the file's
+// bytes.
+TEST_F(ReplayRecord, StateFileLoadAttachesTheFileItLoaded) {
+  const std::string sram = sram_bytes();
+  start();
+  frame(0);
+  ASSERT_EQ(e2e_state_save("replay-record-state.bin"), 1);
+  frame(0x20);
+  ASSERT_EQ(e2e_state_load("replay-record-state.bin"), 1);
+  frame(0);
+  finish();
+  const std::string state = slurp(std::string(getenv("GENESIS_USER_DIR")) + "/replay-record-state.bin");
+  ASSERT_GT(state.size(), 65536u);
+  const std::vector<std::string> lines = lines_of(slurp(replay_));
+  const auto l = std::find(lines.begin(), lines.end(), "L");
+  ASSERT_NE(l, lines.end());
+  ASSERT_NE(l + 1, lines.end());
+  EXPECT_EQ(*(l + 1), s_line(sram.size() + s_context.size(), state));
+  EXPECT_EQ(*(l - 1), "K 1") << "the safety copy";
+  EXPECT_EQ((l - 2)->substr(0, 4), "H 2 ") << "between the frames";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "W"), 0) << "a direct save queues nothing";
+  EXPECT_EQ(slurp(replay_ + ".sav"), sram + s_context + state);
+  EXPECT_EQ(lines.back(), "E 3");
 }
 
 TEST_F(ReplayRecord, FrameOpenAtShutdownLeavesNoEndMarker) {

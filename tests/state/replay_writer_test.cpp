@@ -299,7 +299,9 @@ TEST_F(ReplayWriter, BadArgumentsAreErrorTwo) {
   // Each case runs on a fresh writer with an open set (begin first).
   std::vector<std::pair<std::string, std::function<int(GenesisReplayWriter*)>>> calls;
   auto b = [](Args a) {
-    return [a](GenesisReplayWriter* w) { return GenesisReplayWriterBegin(w, a.path, a.header, a.settings, a.source, a.mods); };
+    return [a](GenesisReplayWriter* w) {
+      return GenesisReplayWriterBegin(w, a.path, a.header, a.settings, a.source, a.mods);
+    };
   };
   calls.push_back({"begin, null path", b({nullptr, k_header, k_settings, "", k_mods})});
   calls.push_back({"begin, null mods", b({p, k_header, k_settings, "", nullptr})});
@@ -308,7 +310,8 @@ TEST_F(ReplayWriter, BadArgumentsAreErrorTwo) {
   calls.push_back({"begin, settings of 1,200", b({p, k_header, text_1200.c_str(), "", k_mods})});
   calls.push_back({"begin, source of 1,200", b({p, k_header, k_settings, text_1200.c_str(), k_mods})});
   calls.push_back({"begin, mods of 16,384", b({p, k_header, k_settings, "", mods_16384.c_str()})});
-  calls.push_back({"snapshot, null bytes", [](GenesisReplayWriter* w) { return GenesisReplayWriterSnapshot(w, nullptr, 1); }});
+  calls.push_back(
+      {"snapshot, null bytes", [](GenesisReplayWriter* w) { return GenesisReplayWriterSnapshot(w, nullptr, 1); }});
   calls.push_back({"snapshot, 16,777,208", [](GenesisReplayWriter* w) {
                      return GenesisReplayWriterSnapshot(w, big.data(), REPLAY_PAYLOAD_MAX + 1ull);
                    }});
@@ -319,7 +322,8 @@ TEST_F(ReplayWriter, BadArgumentsAreErrorTwo) {
                    [&](GenesisReplayWriter* w) { return GenesisReplayWriterFrame(w, 1, big_parts, too_long); }});
   calls.push_back({"frame, spans too long together",
                    [&](GenesisReplayWriter* w) { return GenesisReplayWriterFrame(w, 1, big_parts, over_total); }});
-  calls.push_back({"frame, null spans", [](GenesisReplayWriter* w) { return GenesisReplayWriterFrame(w, 1, nullptr, nullptr); }});
+  calls.push_back(
+      {"frame, null spans", [](GenesisReplayWriter* w) { return GenesisReplayWriterFrame(w, 1, nullptr, nullptr); }});
   calls.push_back({"remove, null", [](GenesisReplayWriter* w) { return GenesisReplayWriterRemove(w, nullptr); }});
   calls.push_back({"remove, 1,400 characters",
                    [&](GenesisReplayWriter* w) { return GenesisReplayWriterRemove(w, (long_remove + "r").c_str()); }});
