@@ -26,18 +26,12 @@ namespace {
 
 // The journal's names from index `from` on.
 std::vector<std::string> journal_since(size_t from) {
-  size_t count = 0;
-  const char* const* names = stub_journal_names(&count);
   std::vector<std::string> out;
-  for (size_t i = from; i < count; ++i) out.push_back(names[i]);
+  for (size_t i = from; i < stub_journal_count(); ++i) out.push_back(stub_journal_entry(i));
   return out;
 }
 
-size_t journal_size(void) {
-  size_t count = 0;
-  stub_journal_names(&count);
-  return count;
-}
+size_t journal_size(void) { return stub_journal_count(); }
 
 // ---- One run with achievements tracked ------------------------------------------
 
