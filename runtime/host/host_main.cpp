@@ -5,8 +5,8 @@
 // the frame loop; shutdown and the exit code.
 //
 // The frame loop here is the minimal one: events, the frame's input, one
-// machine frame, the frame's sound, SRAM persistence, the picture presented
-// with vsync. Pacing, session menus and the per-phase timing join it with
+// machine frame, the frame's sound, the input script, SRAM persistence, the
+// picture presented with vsync. Pacing, session menus and the per-phase timing join it with
 // their modules.
 #include "runtime/host/host_main.h"
 
@@ -48,6 +48,7 @@
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
 #include "runtime/state/runtime_evidence.h"
+#include "runtime/state/input_script.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 
@@ -83,6 +84,8 @@ struct HostRun {
   uint32_t frames;      // guest frames completed
   int close_path;       // the loop ended by a close request or a session action
   int running;
+  int script_exit;      // the input script's EXIT ended the loop
+  int exit_code;        // its code
 };
 
 // File-scope runner state (shared with the hooks and the loop's modules).
@@ -472,7 +475,13 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   }
   run->rom_crc32 = rom_identity_crc32(rom, rom_length);
   run->rom_size = uint32_t(rom_length);
-  if (o.input_script) input_script_load(o.input_script);
+  // A script that does not load ends the run here: without it the run
+  // would pass for the script's.
+  if (o.input_script && !input_script_load(o.input_script)) {
+    free(rom);
+    *code = 1;
+    return 0;
+  }
   char symbols[1024];
   host_rom_sibling(run->rom_path, "annotations_from_disasm.csv", symbols, sizeof symbols);
   const int symbol_count = crash_report_load_symbols(symbols);
@@ -666,6 +675,35 @@ void present(HostRun* run) {
   SDL_RenderPresent(run->renderer);
 }
 
+// The input script's tick at the next frame number and its requests, in
+// their order.
+void input_script(uint32_t next) {
+  if (!input_script_active()) return;
+  input_script_tick(next, glue_peek8, glue_peek16, glue_poke8, glue_poke16, glue_poke32);
+  char path[260];
+  if (input_script_take_save_state(path, sizeof path)) runner_save_state_file(path);
+  if (input_script_take_load_state(path, sizeof path)) runner_load_state_file(path);
+  uint32_t pc = 0;
+  if (input_script_take_restart_game(&pc)) glue_restart_game_fiber(pc);
+  if (input_script_take_ram_dump(path, sizeof path)) runner_write_ram_dump(path);
+  if (input_script_take_vram_dump(path, sizeof path)) runner_write_vram_dump(path);
+  if (input_script_take_screenshot(path, sizeof path)) runner_write_screenshot_file(path);
+}
+
+// The script's EXIT: a short shutdown, then the process ends with its code
+// without the rest of the shutdown.
+void script_exit(HostRun* run) {
+  if (host_state_writer_exists()) audio_set_playback_enabled(0);
+  host_state_collect(1);
+  run->exit_code = input_script_exit_code();
+  fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", run->exit_code);
+  runner_sram_shutdown(run->startup.options.benchmark);
+  if (audio_wav_active()) audio_wav_stop();
+  if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
+  genesis_replay_shutdown();
+  run->script_exit = 1;
+}
+
 void frame_loop(HostRun* run) {
   const HostOptions& o = run->startup.options;
   const uint32_t limit = uint32_t(o.max_frames);
@@ -696,6 +734,11 @@ void frame_loop(HostRun* run) {
       audio_flush(run->frames, 1, s_fm_accum, fm_count, s_psg_accum, psg_count);
     }
     host_state_frame();
+    input_script(run->frames + 1);
+    if (input_script_should_exit()) {
+      script_exit(run);
+      return;
+    }
     if (!o.benchmark) {
       runner_sram_frame(run->frames + 1);
       present(run);
@@ -763,5 +806,6 @@ int genesis_runner_main(int argc, char** argv) {
   int code = 0;
   if (!start_up(&run, argc, argv, &code)) return code;
   frame_loop(&run);
+  if (run.script_exit) return run.exit_code;
   return shut_down(&run);
 }

@@ -1,7 +1,7 @@
-// Stand-ins for the runner modules that start-up and shutdown call before
-// they exist: the wait timer, hold-to-load, the render size, the
-// crash-report symbols and the built-in video mods. Each module replaces its
-// section.
+// Stand-ins for the runner modules that start-up, the frame loop and
+// shutdown call before they exist: the wait timer, hold-to-load, the render
+// size, the input script's dumps, the crash-report symbols and the built-in
+// video mods. Each module replaces its section.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,13 @@ void genesis_host_wait_shutdown(void);
 void genesis_load_hold_cancel(void);
 void genesis_load_hold_destroy_texture(void);
 void update_render_logical_size(SDL_Renderer* renderer);
+
+// ---- Input-script dumps ---------------------------------------------------------
+
+// The 64 KiB of work RAM / VRAM into path (a relative one in the runner's
+// file folder), with the line that says how it went.
+void runner_write_ram_dump(const char* path);
+void runner_write_vram_dump(const char* path);
 
 // ---- Crash-report symbols and built-in video mods -------------------------
 

@@ -1,6 +1,6 @@
-// Stand-ins until the command server, the feedback replay, the probe, save
-// slots and input scripts land: nothing is served, recorded,
-// captured or scripted; the calls the runner's shutdown makes are journaled.
+// Stand-ins until the command server, the feedback replay, the probe and save
+// slots land: nothing is served, recorded or captured; the calls the
+// runner's shutdown makes are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
@@ -35,8 +35,3 @@ void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_stat
 void genesis_local_states_clear(void) {}
 void genesis_local_states_save_started(const char*) {}
 void genesis_local_states_save_finished(const char*, int) {}
-
-int input_script_load(const char*) { return 0; }
-int input_script_active(void) { return 0; }
-uint8_t input_script_player_mask(int) { return 0; }
-int input_script_player_used(int) { return 0; }

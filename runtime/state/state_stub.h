@@ -1,7 +1,7 @@
 // Stand-ins for the persistence and diagnostics modules the runner's
 // start-up and shutdown call until they exist: the debug command server,
-// the feedback replay, the rollback probe, save slots with rewind, and input
-// scripts. Each module replaces its section.
+// the feedback replay, the rollback probe and save slots with rewind. Each
+// module replaces its section.
 #pragma once
 
 #include <cstddef>
@@ -61,15 +61,3 @@ void genesis_local_states_clear(void);
 // A deferred state save into path started / finished (ok 1 written).
 void genesis_local_states_save_started(const char* path);
 void genesis_local_states_save_finished(const char* path, int ok);
-
-// ---- Input scripts ---------------------------------------------------------
-
-// 1 when loaded (the script is then active).
-int input_script_load(const char* path);
-// 1 while a script is loaded and active.
-int input_script_active(void);
-// Player 0..5's held buttons (the low byte of GenesisPadBits); 0 without an
-// active script or above 5.
-uint8_t input_script_player_mask(int player);
-// 1 when the script named the player.
-int input_script_player_used(int player);
