@@ -149,16 +149,26 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"PLAYER", KIND_PLAYER, 2, 2},       {"WAIT", ISK_WAIT, 2, 2},
-    {"HOLD", ISK_HOLD, 2, 2},            {"RELEASE", ISK_RELEASE, 1, 2},
-    {"PRESS", ISK_PRESS, 3, 3},          {"ASSERT_RAM8", ISK_ASSERT_RAM8, 3, 3},
-    {"WAIT_RAM8", ISK_WAIT_RAM8, 3, 3},  {"ASSERT_RAM16", ISK_ASSERT_RAM16, 3, 3},
-    {"WAIT_RAM16", ISK_WAIT_RAM16, 3, 3}, {"WRITE_RAM8", ISK_WRITE_RAM8, 3, 3},
-    {"WRITE_RAM16", ISK_WRITE_RAM16, 3, 3}, {"WRITE_RAM32", ISK_WRITE_RAM32, 3, 3},
-    {"WRITE_CPU_A7", ISK_WRITE_CPU_A7, 2, 2}, {"RESTART_GAME", ISK_RESTART_GAME, 2, 2},
-    {"SCREENSHOT", ISK_SCREENSHOT, 1, 2}, {"SAVE_STATE", ISK_SAVE_STATE, 2, 2},
-    {"LOAD_STATE", ISK_LOAD_STATE, 2, 2}, {"DUMP_RAM", ISK_DUMP_RAM, 2, 2},
-    {"DUMP_VRAM", ISK_DUMP_VRAM, 2, 2},  {"EXIT", ISK_EXIT, 1, 2},
+    {"PLAYER", KIND_PLAYER, 2, 2},
+    {"WAIT", ISK_WAIT, 2, 2},
+    {"HOLD", ISK_HOLD, 2, 2},
+    {"RELEASE", ISK_RELEASE, 1, 2},
+    {"PRESS", ISK_PRESS, 3, 3},
+    {"ASSERT_RAM8", ISK_ASSERT_RAM8, 3, 3},
+    {"WAIT_RAM8", ISK_WAIT_RAM8, 3, 3},
+    {"ASSERT_RAM16", ISK_ASSERT_RAM16, 3, 3},
+    {"WAIT_RAM16", ISK_WAIT_RAM16, 3, 3},
+    {"WRITE_RAM8", ISK_WRITE_RAM8, 3, 3},
+    {"WRITE_RAM16", ISK_WRITE_RAM16, 3, 3},
+    {"WRITE_RAM32", ISK_WRITE_RAM32, 3, 3},
+    {"WRITE_CPU_A7", ISK_WRITE_CPU_A7, 2, 2},
+    {"RESTART_GAME", ISK_RESTART_GAME, 2, 2},
+    {"SCREENSHOT", ISK_SCREENSHOT, 1, 2},
+    {"SAVE_STATE", ISK_SAVE_STATE, 2, 2},
+    {"LOAD_STATE", ISK_LOAD_STATE, 2, 2},
+    {"DUMP_RAM", ISK_DUMP_RAM, 2, 2},
+    {"DUMP_VRAM", ISK_DUMP_VRAM, 2, 2},
+    {"EXIT", ISK_EXIT, 1, 2},
 };
 
 // Largest value each RAM directive's value may take.
@@ -404,7 +414,7 @@ void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*re
   const unsigned long long f = frame;
   while (s_pc < s_op_count) {
     const InputScriptDirective& op = s_ops[s_pc];
-    const int32_t player = int32_t(op.arg0 % INPUT_SCRIPT_PLAYERS);
+    const int32_t player = int32_t(op.arg0 % INPUT_SCRIPT_PLAYERS);  // of HOLD, RELEASE and PRESS
     switch (op.kind) {
       case ISK_WAIT:
         ++s_pc;
