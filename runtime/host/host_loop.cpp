@@ -36,6 +36,7 @@
 #include "runtime/state/chip_trace.h"
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/diagnostic_replay.h"
+#include "runtime/state/input_script.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 

@@ -25,6 +25,9 @@
 void e2e_adapter_entry(void);
 void e2e_adapter_vint(void);
 void e2e_adapter_hint(void);
+// The descriptor's resume: the step main loop from pc, in supervisor mode
+// with interrupts off as after a reset (a restarted game fiber).
+void e2e_adapter_resume(uint32_t pc);
 
 // The adapter's "game" rollback part: its main step CPU, raw. Only meaningful
 // inside the process that saved it (the record holds host pointers), like the

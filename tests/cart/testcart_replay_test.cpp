@@ -1,8 +1,9 @@
 // The feedback replay a game program records, on TestcartAOT as a process:
 // each case in a fresh user folder with SDL's dummy drivers. The recording of
 // a plain run line by line, its sidecars, the switches that keep it off, the
-// generations kept over four runs, a foreign file at the replay path, and
-// the cold reset's restore (testcart_fixture's scripted "Return to Title").
+// generations kept over four runs, a foreign file at the replay path, the
+// cold reset's restore (testcart_fixture's scripted "Return to Title") and an
+// input script's state save and load.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -225,6 +226,31 @@ TEST_F(TestcartReplay, ColdResetRestoresTheFirstRiziderazu) {
   ASSERT_NE(restore, others.end()) << slurp(replay_);
   EXPECT_NE(std::find(others.begin(), restore, "P"), restore) << "the reset stores SRAM first";
   EXPECT_EQ(std::count(others.begin(), others.end(), "R 1"), 1);
+}
+
+// A script's state save and load: the load's safety copy (a riziderazu),
+// its L line and the state file's bytes; the script's exit still ends the
+// recording with its end marker.
+TEST_F(TestcartReplay, ScriptStateLoadAttachesTheStateFile) {
+  write_file(dir_ + "/script.txt", "WAIT 20\nSAVE_STATE state.bin\nWAIT 5\nLOAD_STATE state.bin\nWAIT 5\nEXIT 4\n");
+  const ChildResult r =
+      run(VASK_TESTCART, {"--max-frames", "100", "--input-script", "script.txt", VASK_E2E_IMAGE});
+  ASSERT_EQ(r.exit_code, 4) << r.output;
+  const std::string state = slurp(dir_ + "/state.bin");
+  ASSERT_GT(state.size(), 65536u) << r.output;
+  const std::vector<std::string> lines = lines_of(slurp(replay_));
+  const auto l = std::find(lines.begin(), lines.end(), "L");
+  ASSERT_NE(l, lines.end()) << slurp(replay_);
+  ASSERT_NE(l + 1, lines.end());
+  EXPECT_EQ(*(l - 1), "K 2") << "the load's safety copy";
+  const std::string sav = slurp(replay_ + ".sav");
+  ASSERT_EQ(sav.size(), 1024 + state.size());
+  EXPECT_EQ(sav.substr(1024), state);
+  char s_line[64];
+  snprintf(s_line, sizeof s_line, "S 1024 %zu %08x", state.size(), fnv1a32(state));
+  EXPECT_EQ(*(l + 1), s_line);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "W"), 0) << "a direct save queues nothing";
+  EXPECT_EQ(lines.back().rfind("E ", 0), 0u) << slurp(replay_);
 }
 
 }  // namespace
