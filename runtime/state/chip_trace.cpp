@@ -1,6 +1,10 @@
 // Chip-trace context; the trace ring itself is not compiled into this build.
 #include "runtime/state/chip_trace.h"
 
+#include <cstdio>
+
 uint32_t g_snd_mc;
 
 void snd_trace_chip(int, uint8_t, uint8_t) {}
+
+void chip_trace_dump(const char*) { fprintf(stderr, "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n"); }

@@ -13,3 +13,7 @@ extern uint32_t g_snd_mc;
 // Called by audio_event_push for every chip write: kind 1 PSG (port 0), kind 0
 // YM2612 (port 0-3). Does nothing in this build.
 void snd_trace_chip(int kind, uint8_t port, uint8_t value);
+
+// Writes the chip-write trace ring to path. Not compiled into this build:
+// prints a note on stderr and writes nothing.
+void chip_trace_dump(const char* path);
