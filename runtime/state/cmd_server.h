@@ -6,8 +6,9 @@
 //
 // Functions, by file:
 //   cmd_server.cpp          set-up, the poll, sending, dispatch, owner review,
-//                           the frame number, shutdown, the handler services
-//   cmd_server_control.cpp  the built-in commands (internal)
+//                           shutdown, the handler services
+//   cmd_server_control.cpp  the command table, execution control, watchpoints
+//                           (internal)
 //   cmd_server_json.cpp     request members and reply text (internal)
 //   cmd_server_history.cpp  the frame history and timing rings, snapshots and
 //                           the commands that read them, the VDP event read
