@@ -190,6 +190,10 @@ uint16_t vdp_read_status(void);
 // through the accessors; none when empty.
 typedef void (*GlueMemWriteTraceFn)(uint32_t address, uint8_t value, uint32_t audio_cycles);
 extern GlueMemWriteTraceFn g_mem_write_trace_fn;
+// FM-write trace: (address, value, master cycle). Set and cleared by the
+// command server's FM trace; nothing calls it.
+typedef void (*GlueFmWriteTraceFn)(uint32_t address, uint32_t value, uint32_t master_cycle);
+extern GlueFmWriteTraceFn g_fm_write_trace_fn;
 // I/O-port access log ($A10000-$A1001F, 200 lines a run); set by the command server.
 extern int s_io_log_enabled;
 // Detector counters.

@@ -9,15 +9,18 @@
 // fixture's frame trace, the SRAM slots (the file name from
 // VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), a command row
 // "pause" that shadows the built-in one and answers through the command
-// server's services, and the title detection and the rollback part's save go
-// through the fixture.
+// server's services, a row "dump_live" that answers with the live work RAM
+// and VRAM as hexadecimal text, and the title detection and the rollback
+// part's save go through the fixture.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
@@ -85,7 +88,23 @@ void game_pause(int32_t id, const char*) {
            cmd_server_current_frame(), cmd_server_current_a7(), cmd_server_stack_read32(E2E_RAM_SPRITE_X));
   cmd_send_response(reply);
 }
-const GameCommand kCommands[] = {{"pause", game_pause}};
+std::string hex_of(const uint8_t* bytes, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+void game_dump_live(int32_t id, const char*) {
+  const std::string reply = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"wram\":\"" +
+                            hex_of(g_ram, sizeof g_ram) + "\",\"vram\":\"" +
+                            hex_of(g_machine.vdp.vram, sizeof g_machine.vdp.vram) + "\"}";
+  cmd_send_response(reply.c_str());
+}
+const GameCommand kCommands[] = {{"pause", game_pause}, {"dump_live", game_dump_live}};
 #endif
 
 GameSpec make_spec(void) {
@@ -127,7 +146,7 @@ GameSpec make_spec(void) {
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
   s.commands = kCommands;
-  s.command_count = 1;
+  s.command_count = sizeof kCommands / sizeof kCommands[0];
 #endif
   return s;
 }
