@@ -14,7 +14,7 @@
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
-#include "games/kd1/kd1_scenes_stub.h"
+#include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art_stub.h"
 #include "games/kd1/kd1_title_menu_stub.h"
 #include "games/kd1/kd1_video_stub.h"
@@ -29,7 +29,6 @@ namespace {
 enum : uint32_t {
   GUIDE_PATH = 2048,
   PROMPT_ENDING_SAVE = 2,
-  SCENE_TITLE = 2,
 };
 
 }  // namespace
@@ -89,6 +88,6 @@ int game_ui_active(void) {
   return kd1_original_title_active(&g_machine.vdp, kd1_video_english(), kd1_video_enhanced()) ? 1 : 0;
 }
 
-int title_active(void) { return kd1_scenes_kind() == SCENE_TITLE ? 1 : 0; }
+int title_active(void) { return kd1_scenes_kind() == KD1_SCENE_TITLE ? 1 : 0; }
 
 }  // namespace kd1

@@ -1,14 +1,8 @@
-// The runner's main: start-up, the frame loop, shutdown.
+// The runner's main: start-up, the frame loop (host_loop.cpp), shutdown.
 //
 // Sections: run state; start-up (options and settings, the launcher and the
 // ROM, SDL and the window, the machine, diagnostics and the cold snapshot);
-// the frame loop; shutdown and the exit code.
-//
-// The frame loop here is the minimal one: the command server's poll (with
-// its owner-review hold and extra frames), events, the frame's input, one
-// machine frame, the frame's sound, SRAM persistence, the picture presented
-// with vsync. Pacing, session menus and the per-phase timing join it with
-// their modules.
+// shutdown and the exit code.
 #include "runtime/host/host_main.h"
 
 #include <SDL.h>
@@ -24,10 +18,12 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
-#include "runtime/host/host_frame_utils.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_frame_utils.h"
+#include "runtime/host/host_loop.h"
 #include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_options.h"
+#include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
@@ -35,98 +31,45 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
-#include "runtime/host/sim_step_stub.h"
-#include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd.h"
-#include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/machine.h"
+#include "runtime/machine/vdp_hd.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
 #include "runtime/state/cmd_server.h"
-#include "runtime/state/runtime_evidence.h"
 #include "runtime/state/rb_state.h"
+#include "runtime/state/runtime_evidence.h"
 #include "runtime/state/state_stub.h"
+
+// Runner state shared with the frame loop and the runtime-setting hooks.
+RuntimeUiContext s_runtime_ui;
+uint8_t* s_cold_blob;
+uint64_t s_cold_len;
+int32_t s_debug_enabled;
+int s_digest_every_frame;
+int32_t s_session_action;
+int32_t s_quit_to_desktop;
+int32_t s_open_full_settings;
 
 namespace {
 
 // ---- Run state -------------------------------------------------------------
 
-enum : uint32_t {
-  FRAME_STRIDE = 512,  // native frame and texture width, pixels
-  FRAME_ROWS = 480,
-  MIXER_FRAME = 895780,  // master cycles the mixer takes per frame
-  FM_FRAMES = 4096,
-  PSG_SAMPLES = 16384,
-  SESSION_QUIT = 1,
-  SESSION_QUIT_TO_DESKTOP = 2,
-};
+enum : uint32_t { FRAME_ROWS = 480 };
 
-// What start-up hands to the loop and shutdown.
-struct HostRun {
-  HostStartup startup;
-  HostEnv env;
-  const char* rom_path;
-  uint32_t rom_crc32;
-  uint32_t rom_size;
-  SDL_Window* window;
-  SDL_Renderer* renderer;
-  SDL_Texture* texture;
-  GenesisHdGpu* hd_gpu;
-  int sdl_started;
-  int hd_requested;
-  int focused;
-  FILE* framelog;
-  uint32_t frames;      // guest frames completed
-  int close_path;       // the loop ended by a close request or a session action
-  int running;
-};
-
-// File-scope runner state (shared with the hooks and the loop's modules).
 char s_remembered_rom[600];
 char s_launcher_rom[600];
 char s_dialog_rom[512];
-RuntimeUiContext s_runtime_ui;
 FerroxRuntimeUiItem s_catalogue[FERROX_UI_MAX_ROWS];
-uint8_t* s_cold_blob;
-uint64_t s_cold_len;
-int32_t s_debug_enabled;
-int32_t s_session_action;
-int32_t s_quit_to_desktop;
-ColorLut s_color_lut;
-int s_color_model_on;
-int s_digest_every_frame;
-
-uint32_t s_native[FRAME_STRIDE * FRAME_ROWS];
-int s_native_width = 320;
-int s_native_rows;
-int16_t s_fm_accum[FM_FRAMES * 2];
-int16_t s_psg_accum[PSG_SAMPLES];
-
-// Native frame sink: each row's colour indices through its palette.
-void native_indexed_row(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
-  if (row < 0 || row >= int(FRAME_ROWS)) return;
-  if (count > int(FRAME_STRIDE)) count = FRAME_STRIDE;
-  uint32_t* out = &s_native[size_t(row) * FRAME_STRIDE];
-  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
-  if (row == 0) s_native_width = count;
-  if (row + 1 > s_native_rows) s_native_rows = row + 1;
-}
-
-void native_argb_row(void*, int row, const uint32_t* pixels, int count) {
-  if (row < 0 || row >= int(FRAME_ROWS)) return;
-  if (count > int(FRAME_STRIDE)) count = FRAME_STRIDE;
-  memcpy(&s_native[size_t(row) * FRAME_STRIDE], pixels, size_t(count) * 4);
-  if (row == 0) s_native_width = count;
-  if (row + 1 > s_native_rows) s_native_rows = row + 1;
-}
-
-GenesisIndexedSink s_native_sink = {nullptr, native_argb_row, native_indexed_row, nullptr};
+// The determinism probe re-simulates with the viewport decision only.
+const SimStepHooks s_resim_hooks = {widescreen_pre_raster, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // ---- Start-up ----------------------------------------------------------------
 
@@ -265,8 +208,9 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     return 0;
   }
   host_state_set_window(run->window);
-  genesis_load_hold_cancel();
-  run->focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  genesis_load_hold_cancel(&s_load_hold);
+  s_load_key = 0;
+  s_load_hold_focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height, plan.label);
 
   // No "direct3d11" driver hint on this platform: SDL picks its default.
@@ -294,7 +238,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   update_render_logical_size(run->renderer);
 
   run->texture = SDL_CreateTexture(run->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   FRAME_STRIDE, FRAME_ROWS);
+                                   s_frame_stride, FRAME_ROWS);
   if (!run->texture) {
     fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
     *code = fail_after_sdl(run, 1);
@@ -339,7 +283,7 @@ void colour_model(const HostEnv& env) {
   ScreenKind kind = SCREEN_KIND_RAW;
   if (env.screen && env.screen[0] && screen_kind_from_name(env.screen, &kind) && kind != SCREEN_KIND_RAW) {
     color_lut_build(&s_color_lut, kind, -1.0);
-    s_color_model_on = 1;
+    s_color_lut_on = 1;
     fprintf(stderr,
             "[VIDEO-SCREEN] present-time color model '%s' ENABLED (present-only; raw VDP output unchanged + still the "
             "oracle)\n",
@@ -347,7 +291,7 @@ void colour_model(const HostEnv& env) {
     return;
   }
   color_lut_build(&s_color_lut, SCREEN_KIND_RAW, -1.0);
-  s_color_model_on = 0;
+  s_color_lut_on = 0;
 }
 
 // Steps 33 and 35: debug.ini and the command server.
@@ -522,8 +466,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   // 33-39: command server, diagnostics, probe hooks.
   command_server(run);
   diagnostics(run);
-  // The re-simulation hooks come with the one-frame simulation step.
-  rb_probe_set_resim_hooks(nullptr);
+  rb_probe_set_resim_hooks(&s_resim_hooks);
   s_digest_every_frame = run->env.rb_digest_every ? 1 : 0;
 
   // 40: the feedback replay module.
@@ -554,196 +497,25 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   return 1;
 }
 
-// ---- The frame loop ------------------------------------------------------------
-
-// Escape opens the in-game menu; with it open the keys drive it.
-void key_event(const SDL_KeyboardEvent& key) {
-  FerroxRuntimeUi* menu = s_runtime_ui.menu;
-  const int down = key.type == SDL_KEYDOWN;
-  if (!ferrox_runtime_ui_is_open(menu)) {
-    if (down && key.keysym.sym == SDLK_ESCAPE) {
-      genesis_load_hold_cancel();
-      ferrox_runtime_ui_open(menu);
-    }
-    return;
-  }
-  int action = -1;
-  switch (key.keysym.sym) {
-    case SDLK_RETURN:
-    case SDLK_SPACE: action = FERROX_UI_ACCEPT; break;
-    case SDLK_ESCAPE: action = FERROX_UI_BACK; break;
-    case SDLK_RIGHT: action = FERROX_UI_RIGHT; break;
-    case SDLK_LEFT: action = FERROX_UI_LEFT; break;
-    case SDLK_DOWN: action = FERROX_UI_DOWN; break;
-    case SDLK_UP: action = FERROX_UI_UP; break;
-    default: return;
-  }
-  ferrox_runtime_ui_handle_input(menu, action, down, key.repeat ? 1 : 0);
-}
-
-// Events of the pass; 0 when a quit request arrived.
-int poll_events(void) {
-  SDL_Event e;
-  int keep = 1;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) keep = 0;
-    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) key_event(e.key);
-    gamepad_handle_event(&e);
-  }
-  return keep;
-}
-
-// The frame's input, then the machine frame as the simulation step runs it.
-void run_machine_frame(uint32_t frame) {
-  // Without the game's menu controls the open menu owns the input.
-  if (!g_game_spec.menu_tick) input_set_gameplay_blocked(ferrox_runtime_ui_is_open(s_runtime_ui.menu));
-  s_current_frame_for_input = frame;
-  SimInput input;
-  collect_sim_input(&input);
-  glue_reset_frame_sync();
-  glue_run_game_frame();
-  for (int port = 0; port < 2; ++port) {
-    machine_set_pad_type(port, input.six_button[port]);
-    machine_set_pad(port, input.pad_words[port]);
-  }
-  glue_sched_frame_begin();
-  s_native_rows = 0;
-  machine_run_frame_ex(genesis_indexed_sink_adapter, &s_native_sink, nullptr);
-  glue_service_vblank();
-  glue_end_of_wall_frame();
-  runner_screenshot_source(s_native, s_native_width, s_native_rows ? s_native_rows : gvdp_output_height(&g_machine.vdp),
-                           FRAME_STRIDE);
-}
-
-// The native frame, through the colour model when one is on and with the
-// open in-game menu drawn over a copy, stretched to the window.
-void present(HostRun* run) {
-  static uint32_t s_present[FRAME_STRIDE * FRAME_ROWS];
-  const int rows = s_native_rows ? s_native_rows : gvdp_output_height(&g_machine.vdp);
-  const SDL_Rect source = {0, 0, s_native_width, rows};
-  const uint32_t* pixels = s_native;
-  const int menu_open = ferrox_runtime_ui_is_open(s_runtime_ui.menu);
-  if (s_color_model_on) {
-    color_lut_map_frame(&s_color_lut, s_native, s_present, s_native_width, rows, FRAME_STRIDE);
-    pixels = s_present;
-  } else if (menu_open) {
-    memcpy(s_present, s_native, size_t(rows) * FRAME_STRIDE * 4);
-    pixels = s_present;
-  }
-  if (menu_open)
-    ferrox_runtime_ui_render_argb8888(s_runtime_ui.menu, s_present, s_native_width, rows, FRAME_STRIDE * 4);
-  SDL_UpdateTexture(run->texture, &source, pixels, FRAME_STRIDE * 4);
-  SDL_RenderClear(run->renderer);
-  SDL_RenderCopy(run->renderer, run->texture, &source, nullptr);
-  SDL_RenderPresent(run->renderer);
-}
-
-// The command server's poll: held keys; *extra frames asked for. 0 on quit.
-int serve_commands(int32_t* extra) {
-  *extra = 0;
-  if (!s_debug_enabled) return 1;
-  const CmdPollResult r = cmd_server_poll();
-  if (r.quit) return 0;
-  if (r.set_input) {
-    s_tcp_input_active = 1;
-    s_tcp_input_keys = r.keys;
-  }
-  if (r.release) {
-    s_tcp_input_active = 0;
-    s_tcp_input_keys = 0;
-  }
-  *extra = r.run_frames;
-  return 1;
-}
-
-// While owner review holds the game: no frame, no sound, events drained.
-// 0 on a quit request.
-int held_pass(void) {
-  audio_set_playback_enabled(0);
-  genesis_load_hold_cancel();
-  const int keep = poll_events();
-  SDL_Delay(5);
-  return keep;
-}
-
-// Extra frames back to back, their sound discarded, each recorded; then the
-// request is answered.
-void extra_frames(HostRun* run, int32_t n) {
-  if (n <= 0) return;
-  for (int32_t i = 0; i < n; ++i) {
-    run->frames += 1;
-    run_machine_frame(run->frames);
-    size_t fm_count = 0, psg_count = 0;
-    audio_mixer_drain(MIXER_FRAME, s_fm_accum, FM_FRAMES, &fm_count, s_psg_accum, PSG_SAMPLES, &psg_count);
-    if (s_debug_enabled) cmd_server_record_frame(run->frames);
-  }
-  cmd_server_send_frame_result(n);
-}
-
-void frame_loop(HostRun* run) {
-  const HostOptions& o = run->startup.options;
-  const uint32_t limit = uint32_t(o.max_frames);
-  run->running = 1;
-  for (;;) {
-    if (!run->running) break;
-    if (limit && run->frames >= limit) {
-      run->running = 0;
-      break;
-    }
-    runner_sram_complete();
-    int32_t extra = 0;
-    if (!serve_commands(&extra)) {
-      run->running = 0;
-      break;
-    }
-    if (cmd_server_is_paused() && !cmd_server_owner_review_can_advance()) {
-      if (held_pass()) continue;
-      run->close_path = 1;
-      break;
-    }
-    audio_set_playback_enabled(!o.turbo && !cmd_server_is_paused());
-    if (!poll_events()) {
-      run->close_path = 1;
-      break;
-    }
-    if (s_session_action == SESSION_QUIT || s_session_action == SESSION_QUIT_TO_DESKTOP) {
-      if (s_session_action == SESSION_QUIT_TO_DESKTOP) s_quit_to_desktop = 1;
-      s_session_action = 0;
-      run->close_path = 1;
-      break;
-    }
-    run_machine_frame(run->frames);
-    size_t fm_count = 0, psg_count = 0;
-    audio_mixer_drain(MIXER_FRAME, s_fm_accum, FM_FRAMES, &fm_count, s_psg_accum, PSG_SAMPLES, &psg_count);
-    if (o.turbo) {
-      if (audio_wav_active()) audio_flush(run->frames, 0, s_fm_accum, fm_count, s_psg_accum, psg_count);
-    } else {
-      audio_flush(run->frames, 1, s_fm_accum, fm_count, s_psg_accum, psg_count);
-    }
-    if (s_debug_enabled) cmd_server_record_frame(run->frames);
-    extra_frames(run, extra);
-    host_state_frame();
-    if (!o.benchmark) {
-      runner_sram_frame(run->frames + 1);
-      present(run);
-    }
-    run->frames += 1;
-    cmd_server_owner_review_frame_done(run->frames);
-  }
-}
-
 // ---- Shutdown and the exit code ------------------------------------------------
 
 int shut_down(HostRun* run) {
   const HostOptions& o = run->startup.options;
+  const int closed = run->end == LOOP_END_CLOSE;
   // 1
-  if (run->close_path) {
+  if (closed) {
     SDL_HideWindow(run->window);
     audio_close();
   }
   // 2: end-of-run reports.
+  genesis_present_trace_close();
+  if (g_app_config.presentation_rate != 0) runner_presentation_report(run->frames);
+  genesis_interp_buffer_free();
   runner_sram_complete();
-  if (!run->close_path || run->env.host_timing_dump)
+  if (run->env.host_timing_dump) host_timing_dump();
+  const int counted_end = run->end == LOOP_END_LIMIT || run->end == LOOP_END_SERVER_QUIT ||
+                          run->end == LOOP_END_BATCH_FAILED;
+  if (counted_end || run->env.host_timing_dump)
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
@@ -765,7 +537,7 @@ int shut_down(HostRun* run) {
   shadow_worker_cleanup();
   genesis_hd_gpu_destroy(run->hd_gpu);
   run->hd_gpu = nullptr;
-  genesis_load_hold_cancel();
+  genesis_load_hold_cancel(&s_load_hold);
   genesis_load_hold_destroy_texture();
   SDL_DestroyTexture(run->texture);
   gamepad_shutdown();
@@ -790,6 +562,7 @@ int genesis_runner_main(int argc, char** argv) {
   memset(&run, 0, sizeof run);
   int code = 0;
   if (!start_up(&run, argc, argv, &code)) return code;
-  frame_loop(&run);
+  host_frame_loop(&run);
+  if (run.end == LOOP_END_SCRIPT_EXIT) return run.exit_code;
   return shut_down(&run);
 }

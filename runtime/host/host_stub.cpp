@@ -1,17 +1,134 @@
-// Stand-ins until pacing, hold-to-load, the widescreen viewport, the crash
-// report's symbols and the video mods land: nothing is opened or written; the
-// calls the shutdown makes are journaled.
+// Stand-ins until pacing, hold-to-load with the save-state modal,
+// presentation, run diagnostics, the crash report's symbols and the video
+// mods land: nothing is paced or drawn beyond the native frame with the
+// in-game menu over it. The calls the tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
+#include <SDL.h>
+
+#include <cstring>
+
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
-
+#include "runtime/host/gamepad.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/state/stub_journal.h"
 
+// ---- Pacing and the wait timer ----------------------------------------------
+
+FramePacer s_guest_pacer;
+FramePacer s_present_pacer;
+
 void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_load_hold_cancel(void) { stub_journal_note("genesis_load_hold_cancel"); }
+void genesis_present_trace_close(void) {}
+void genesis_interp_buffer_free(void) {}
+
+// ---- Hold-to-load, the save-state modal, window events -------------------
+
+GenesisLoadHold s_load_hold;
+int32_t s_load_hold_focused;
+int32_t s_load_key;
+
+void genesis_load_hold_cancel(GenesisLoadHold* hold) {
+  stub_journal_note("genesis_load_hold_cancel");
+  if (hold) *hold = GenesisLoadHold{};
+}
+void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
+  stub_journal_note("genesis_load_hold_begin");
+}
+int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
 void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
+void load_hold_event(const SDL_Event* event, SDL_Window*) {
+  gamepad_handle_event(event);
+  if (event && event->type == SDL_WINDOWEVENT) {
+    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
+    if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
+  }
+}
+void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
+int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
+
+// ---- Presentation, row sinks and frame utilities ----------------------------
+
+namespace {
+
+enum : int32_t { FRAME_STRIDE = 512, FRAME_ROWS = 480 };
+uint32_t s_native_storage[FRAME_STRIDE * FRAME_ROWS];
+uint32_t s_present_storage[FRAME_STRIDE * FRAME_ROWS];
+
+// Rows into the frame buffer: indexed through the row's palette, or ARGB.
+void own_indexed_sink(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
+  if (row < 0 || row >= FRAME_ROWS) return;
+  if (count > s_frame_stride) count = s_frame_stride;
+  uint32_t* out = &s_framebuf[size_t(row) * size_t(s_frame_stride)];
+  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
+}
+
+void own_scanline_sink(void*, int row, const uint32_t* pixels, int count) {
+  if (row < 0 || row >= FRAME_ROWS) return;
+  if (count > s_frame_stride) count = s_frame_stride;
+  memcpy(&s_framebuf[size_t(row) * size_t(s_frame_stride)], pixels, size_t(count) * 4);
+}
+
+}  // namespace
+
+uint32_t* s_framebuf = s_native_storage;
+uint32_t* s_present_buf = s_present_storage;
+int32_t s_frame_stride = FRAME_STRIDE;
+int32_t s_screen_width = 320;
+int32_t s_screen_height = 224;
+ColorLut s_color_lut;
+int32_t s_color_lut_on;
+HostVideoFrame s_video_frame;
+GenesisIndexedSink s_direct_pixels = {nullptr, own_scanline_sink, own_indexed_sink, nullptr};
+// No producer: every row is the VDP's own.
+const GenesisRowPresentation s_custom_producer = {nullptr, nullptr};
+
+void widescreen_update_for_frame(void) {}
 void update_render_logical_size(SDL_Renderer*) {}
+
+const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
+  const int menu_open = ferrox_runtime_ui_is_open(menu);
+  stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
+  const int w = s_screen_width, h = s_screen_height;
+  runner_screenshot_source(s_framebuf, w, h, s_frame_stride);
+  const SDL_Rect source = {0, 0, w, h};
+  const uint32_t* pixels = s_framebuf;
+  if (s_color_lut_on) {
+    color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, w, h, s_frame_stride);
+    pixels = s_present_buf;
+  } else if (menu_open) {
+    memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
+    pixels = s_present_buf;
+  }
+  if (menu_open) ferrox_runtime_ui_render_argb8888(menu, s_present_buf, w, h, s_frame_stride * 4);
+  SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, &source, nullptr);
+  SDL_RenderPresent(renderer);
+  return pixels;
+}
+
+void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
+
+void live_pre_raster(void*) { widescreen_update_for_frame(); }
+void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
+uint32_t live_post_drain(void*) { return 1; }
+uint32_t rdb_post_drain(void*) { return 1; }
+
+// ---- Run diagnostics and reports ---------------------------------------------
+
+void runner_frame_diagnostics(uint32_t) {}
+void runner_audio_queue_report(uint32_t, int, size_t, size_t) {}
+void runner_hash_lines(uint32_t) {}
+void host_hitch_update(uint32_t, uint32_t, const HostFrameTiming*) {}
+void host_timing_dump(void) {}
+void runner_presentation_report(uint32_t) {}
+void runner_write_ram_dump(const char*) {}
+void runner_write_vram_dump(const char*) {}
+
+// ---- Crash-report symbols and built-in video mods -------------------------
 
 int crash_report_load_symbols(const char*) { return 0; }
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo*, const char*) { return nullptr; }

@@ -1,23 +1,133 @@
-// Stand-ins for the runner modules that start-up and shutdown call before
-// they exist: the wait timer, hold-to-load, the render size, the
-// crash-report symbols and the built-in video mods. Each module replaces its
-// section.
+// Stand-ins for the runner modules that start-up, the frame loop and shutdown
+// call before they exist: pacing and the wait timer, hold-to-load with the
+// save-state modal and window events, presentation with its row sinks and
+// frame utilities, run diagnostics, the crash-report symbols and the built-in
+// video mods. Each module replaces its section and its names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/machine.h"
+
 struct FerroxLauncherCModProvider;
+struct FerroxRuntimeUi;
 struct GameVideo;
+struct HostFrameTiming;
 struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+union SDL_Event;
 
-// ---- Wait timer, hold-to-load, render size --------------------------------
+// ---- Pacing and the wait timer ----------------------------------------------
 
+// Deadline generator in performance-counter ticks.
+struct FramePacer {
+  uint64_t next;
+  uint64_t period;
+  double step_fraction;
+  double fraction_acc;
+  uint64_t exact_acc;
+  uint32_t exact_num;
+  uint32_t exact_den;
+  uint32_t started;
+};
+// The guest-frame pacer and the interpolated presents' pacer.
+extern FramePacer s_guest_pacer;
+extern FramePacer s_present_pacer;
 // Closes the frame wait timer.
 void genesis_host_wait_shutdown(void);
-// Cancels a hold-to-load in progress / destroys its progress texture.
-void genesis_load_hold_cancel(void);
+// Closes the presentation trace / frees the interpolation buffer.
+void genesis_present_trace_close(void);
+void genesis_interp_buffer_free(void);
+
+// ---- Hold-to-load, the save-state modal, window events -------------------
+
+struct GenesisLoadHold {
+  uint64_t start_ms;
+  int32_t source;  // 0 none, 1 controller, 2 keyboard
+  int32_t slot;    // 1..9
+  int32_t fired;
+};
+extern GenesisLoadHold s_load_hold;
+extern int32_t s_load_hold_focused;  // the game window has focus
+extern int32_t s_load_key;           // SDL key code of the F key of a keyboard hold
+void genesis_load_hold_cancel(GenesisLoadHold* hold);
+void genesis_load_hold_begin(GenesisLoadHold* hold, int32_t source, int32_t slot, uint64_t now_ms);
+// The slot to load now, or 0.
+int32_t genesis_load_hold_update(GenesisLoadHold* hold, uint64_t now_ms, int held, int focused);
+// Destroys the hold's progress texture.
 void genesis_load_hold_destroy_texture(void);
+// Every event the loop and its modals read (the controllers module sees
+// each one through it).
+void load_hold_event(const SDL_Event* event, SDL_Window* window);
+// Runs the slot menu or the rewind view until it closes; may clear *running.
+void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);
+// The loop's SDL_PollEvent: 1 with *event filled.
+int window_poll_event(SDL_Event* event);
+
+// ---- Presentation, row sinks and frame utilities ----------------------------
+
+// The frame buffer the row sinks fill and the buffer overlays are drawn
+// into, s_frame_stride pixels a row, 480 rows; the picture's size.
+extern uint32_t* s_framebuf;
+extern uint32_t* s_present_buf;
+extern int32_t s_frame_stride;
+extern int32_t s_screen_width;
+extern int32_t s_screen_height;
+// The present-time colour model.
+extern ColorLut s_color_lut;
+extern int32_t s_color_lut_on;
+
+// The frame's video decision.
+struct HostVideoFrame {
+  const GameVideo* video;     // the game's table or none
+  const GameVideo* producer;  // the table when its producer runs this frame
+  int32_t width_answer;
+  int32_t wide_width;         // width of the produced frame, 0 none
+  int32_t wide;
+  int32_t canvas_height[2];
+  int32_t top;                // rows the native picture moves down in an integer canvas
+  int32_t integer_canvas;
+  int32_t canvas_scale;
+};
+extern HostVideoFrame s_video_frame;
+
+// The direct-pixel sink (context of genesis_indexed_sink_adapter) and the
+// custom row producer handed to the machine's frame loop.
+extern GenesisIndexedSink s_direct_pixels;
+extern const GenesisRowPresentation s_custom_producer;
+void widescreen_update_for_frame(void);
 void update_render_logical_size(SDL_Renderer* renderer);
+// Presents the frame (s_screen_width x s_screen_height), which becomes the
+// screenshot source; the pixels shown.
+const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
+// One pass of the game's modal UI: the last frame with the game UI over it.
+void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);
+
+// The simulation step's hooks (user unused).
+void live_pre_raster(void* user);
+void widescreen_pre_raster(void* user);
+uint32_t live_post_drain(void* user);
+uint32_t rdb_post_drain(void* user);
+
+// ---- Run diagnostics and reports ---------------------------------------------
+
+// After each frame's layout: RAM dump, frame log, sound dumps.
+void runner_frame_diagnostics(uint32_t frame);
+// After the audio flush.
+void runner_audio_queue_report(uint32_t frame, int turbo, size_t psg_count, size_t fm_count);
+// The --hash-frames / --hash-on-mode lines for the next frame number.
+void runner_hash_lines(uint32_t next_frame);
+// The hitch ring: a frame's total and its phases.
+void host_hitch_update(uint32_t frame, uint32_t total_us, const HostFrameTiming* timing);
+void host_timing_dump(void);
+// "[presentation]" counts at the end of a run.
+void runner_presentation_report(uint32_t frames);
+// Input-script dumps (path as the script gives it).
+void runner_write_ram_dump(const char* path);
+void runner_write_vram_dump(const char* path);
 
 // ---- Crash-report symbols and built-in video mods -------------------------
 

@@ -7,7 +7,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/input_map.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/state/state_stub.h"
 
 uint32_t s_current_frame_for_input;

@@ -64,10 +64,12 @@ void input_gameplay_capture_changed(void*, int32_t capturing) { input_set_gamepl
 
 int input_gameplay_blocked(void) { return s_gameplay_blocked; }
 
+const uint8_t* input_keyboard_state(int* count) { return s_keyboard(count); }
+
 uint16_t input_map_key_mask(int player) {
   if (unsigned(player) >= unsigned(INPUT_PLAYERS)) return 0;
   int count = 0;
-  const uint8_t* keys = s_keyboard(&count);
+  const uint8_t* keys = input_keyboard_state(&count);
   if (!keys) return 0;
   const InputBinding& b = g_input_map[player];
   uint16_t mask = 0;

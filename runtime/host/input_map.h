@@ -63,6 +63,10 @@ int input_set_gameplay_blocked(int flag);
 // type returns nothing.
 void input_gameplay_capture_changed(void* user, int32_t capturing);
 int input_gameplay_blocked(void);
+// The keyboard state the runner reads (SDL scancode indices, non-zero while
+// down) and its entry count: SDL_GetKeyboardState unless a test replaced
+// the source (input_map_internal.h); null when there is none.
+const uint8_t* input_keyboard_state(int* count);
 // The player's keyboard part: the bits of the buttons whose key (1..511) is
 // down, whatever device and the block say. 0 above 5 or without a keyboard
 // state.

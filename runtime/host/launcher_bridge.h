@@ -31,3 +31,6 @@ int runtime_ui_get(void* user, const FerroxRuntimeUiItem* item, int32_t* value);
 int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t value);
 int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item);
 int runtime_ui_save(void* user);
+// Drives the in-game menu or the game's modal from the first controller
+// through the descriptor's menu-tick hook; once per frame.
+void poll_host_menu_controls(void);

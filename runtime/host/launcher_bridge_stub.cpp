@@ -1,7 +1,8 @@
 // Stand-in for the launcher bridge and the runtime-setting hooks: the
 // launcher is run with the title, the game's identity and the two paths;
 // a chosen ROM becomes the ROM path and is remembered. Copying the
-// launcher's settings back and the hooks' settings come with the bridge.
+// launcher's settings back, the hooks' settings and the menu controls come
+// with the bridge.
 #include <cstdio>
 
 #include "launcher/core/ferrox_launcher.h"
@@ -54,3 +55,4 @@ int runtime_ui_get(void*, const FerroxRuntimeUiItem*, int32_t*) { return 0; }
 int runtime_ui_set(void*, const FerroxRuntimeUiItem*, int32_t) { return 0; }
 int runtime_ui_action(void*, const FerroxRuntimeUiItem*) { return 0; }
 int runtime_ui_save(void*) { return 0; }
+void poll_host_menu_controls(void) {}

@@ -13,7 +13,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/state/rb_state_internal.h"
-#include "runtime/state/replay_stub.h"
+#include "runtime/state/state_stub.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
 #include "runtime/state/rb_state_internal.h"
-#include "runtime/state/replay_stub.h"
+#include "runtime/state/state_stub.h"
 
 static_assert(std::endian::native == std::endian::little, "the blob is written in host order, defined little-endian");
 static_assert(sizeof(M68kCpu) == RB_CPU_SECTION && sizeof g_ram == RB_RAM_SECTION, "cpu and ram sections");

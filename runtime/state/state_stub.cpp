@@ -1,6 +1,6 @@
 // Stand-ins until the feedback replay, the probe, save slots and input
-// scripts land: nothing is recorded, captured or scripted; the calls the
-// runner's shutdown makes are journaled.
+// scripts land: nothing is recorded, played or scripted; the calls the tests
+// follow are journaled.
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
@@ -10,6 +10,8 @@ int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint
                         const ReplayDisplayPolicy*) {
   return 1;
 }
+int genesis_replay_begin(SimInput*) { return 1; }
+void genesis_replay_end(void) {}
 void genesis_replay_shutdown(void) { stub_journal_note("genesis_replay_shutdown"); }
 int genesis_replay_failed(void) { return 0; }
 int genesis_replay_finished(void) { return 0; }
@@ -18,11 +20,27 @@ int genesis_replay_boot_sram(const char*, uint8_t*, uint32_t, int32_t*) { return
 void genesis_replay_sram_flushed(void) {}
 void genesis_replay_file_loaded(const char*) {}
 void genesis_replay_save_requested(void) {}
+// No replay records: saves carry no riziderazu number, loads are not noted.
+uint64_t genesis_replay_snapshot_saved(void) { return 0; }
+void genesis_replay_snapshot_loaded(uint64_t) {}
 
 void rb_probe_set_resim_hooks(const SimStepHooks*) {}
+int rb_probe_armed(void) { return 0; }
+void rb_probe_pre_tick(void) {}
+void rb_probe_post_tick(void) {}
 
 void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }
+int genesis_local_states_open_rewind(void) {
+  stub_journal_note("genesis_local_states_open_rewind");
+  return 0;
+}
+int genesis_local_states_open_menu(void) {
+  stub_journal_note("genesis_local_states_open_menu");
+  return 0;
+}
+void genesis_local_states_slot_saved(int) { stub_journal_note("genesis_local_states_slot_saved"); }
+void genesis_local_states_note_frame(const uint32_t*, int, int, int) {}
 void genesis_local_states_clear(void) {}
 void genesis_local_states_save_started(const char*) {}
 void genesis_local_states_save_finished(const char*, int) {}
@@ -31,3 +49,13 @@ int input_script_load(const char*) { return 0; }
 int input_script_active(void) { return 0; }
 uint8_t input_script_player_mask(int) { return 0; }
 int input_script_player_used(int) { return 0; }
+void input_script_tick(uint64_t, uint8_t (*)(uint32_t), uint16_t (*)(uint32_t), void (*)(uint32_t, uint8_t),
+                       void (*)(uint32_t, uint16_t), void (*)(uint32_t, uint32_t)) {}
+int input_script_take_save_state(char*, size_t) { return 0; }
+int input_script_take_load_state(char*, size_t) { return 0; }
+int input_script_take_ram_dump(char*, size_t) { return 0; }
+int input_script_take_vram_dump(char*, size_t) { return 0; }
+int input_script_take_screenshot(char*, size_t) { return 0; }
+int input_script_take_restart_game(uint32_t*) { return 0; }
+int input_script_should_exit(void) { return 0; }
+int input_script_exit_code(void) { return 0; }

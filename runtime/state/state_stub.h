@@ -1,7 +1,8 @@
-// Stand-ins for the persistence and diagnostics modules the runner's
-// start-up and shutdown call until they exist: the feedback replay, the
-// rollback probe, save slots with rewind, and input scripts. Each module
-// replaces its section.
+// Stand-ins for the persistence and diagnostics modules the runner calls
+// until they exist: the feedback replay, the rollback probe, save slots with
+// rewind, and input scripts. Each module replaces its section. The probe is
+// unarmed; no replay records or plays, no script runs, no slot or rewind
+// modal opens.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 struct FerroxLauncherCModProvider;
 struct ReplayDisplayPolicy;
+struct SimInput;
 struct SimStepHooks;
 
 // ---- Feedback replay --------------------------------------------------------
@@ -20,6 +22,10 @@ int genesis_replay_mods(const FerroxLauncherCModProvider* provider, const char* 
 int genesis_replay_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint32_t rom_size,
                         const uint8_t* sram, size_t sram_size, int sram_loaded, const char* settings_path,
                         const ReplayDisplayPolicy* replay_view);
+// Before each guest frame: a playing replay may replace input; 0 refuses the
+// frame. After each frame: genesis_replay_end.
+int genesis_replay_begin(SimInput* input);
+void genesis_replay_end(void);
 void genesis_replay_shutdown(void);
 int genesis_replay_failed(void);
 int genesis_replay_finished(void);
@@ -33,18 +39,33 @@ int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t si
 void genesis_replay_sram_flushed(void);
 void genesis_replay_file_loaded(const char* path);
 void genesis_replay_save_requested(void);
+// A tracked blob was saved: the new riziderazu number, 0 while no replay records.
+uint64_t genesis_replay_snapshot_saved(void);
+// A blob stamped with riziderazu number n (0: none) was loaded.
+void genesis_replay_snapshot_loaded(uint64_t n);
 
-// ---- Rollback probe and machine-state blob ---------------------------------
+// ---- Rollback probe ----------------------------------------------------------
 
 void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
+// 1 when the probe runs this frame; its hooks around the frame's step.
+int rb_probe_armed(void);
+void rb_probe_pre_tick(void);
+void rb_probe_post_tick(void);
 
 // ---- Save slots and rewind -------------------------------------------------
 
 void genesis_local_states_configure(const char* user_folder, int enabled, int depth, int interval);
 void genesis_local_states_shutdown(void);
+// Open the rewind view or the slot menu for the modal: 1, or 0 when refused.
+int genesis_local_states_open_rewind(void);
+int genesis_local_states_open_menu(void);
+// Slot 1..9 was saved by key: its thumbnail from the live picture.
+void genesis_local_states_slot_saved(int slot);
+// The presented picture (pitch in pixels), after every frame with the menu closed.
+void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int width, int height);
 // Drops the slot and rewind history (after a state file was loaded).
 void genesis_local_states_clear(void);
-// A deferred state save into path started / finished (ok 1 written).
+// A deferred state save into path started / finished (ok 1 written, 0 given up).
 void genesis_local_states_save_started(const char* path);
 void genesis_local_states_save_finished(const char* path, int ok);
 
@@ -59,3 +80,17 @@ int input_script_active(void);
 uint8_t input_script_player_mask(int player);
 // 1 when the script named the player.
 int input_script_player_used(int player);
+// One tick at host frame number frame (1-based) over the guest accessors.
+void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*read16)(uint32_t),
+                       void (*write8)(uint32_t, uint8_t), void (*write16)(uint32_t, uint16_t),
+                       void (*write32)(uint32_t, uint32_t));
+// A pending request of that kind: its path into buffer (cut to size), the
+// request cleared, 1; else 0.
+int input_script_take_save_state(char* buffer, size_t size);
+int input_script_take_load_state(char* buffer, size_t size);
+int input_script_take_ram_dump(char* buffer, size_t size);
+int input_script_take_vram_dump(char* buffer, size_t size);
+int input_script_take_screenshot(char* buffer, size_t size);
+int input_script_take_restart_game(uint32_t* address);
+int input_script_should_exit(void);
+int input_script_exit_code(void);

@@ -2,9 +2,9 @@
 # a descriptor of its own (identity computed here from the image, with a
 # one-byte variant as its alias); TestcartAOT_menu adds the menu-tick and
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
-# that prints what it was given and, at exit, the stand-ins' call journal,
-# and with the SRAM hooks (name from the environment, a line per notice) and
-# a game command row.
+# and controller, a frame trace, the SRAM hooks (name from the environment, a
+# line per notice), a game command row, a switch that refuses the cold
+# snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
 
 set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
 file(MAKE_DIRECTORY ${_tc_dir})
@@ -37,8 +37,7 @@ endfunction()
 
 _testcart_program(TestcartAOT)
 _testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
-_testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp DEFINES TESTCART_SRAM_HOOKS=1
-                 TESTCART_GAME_COMMANDS=1)
+_testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp DEFINES TESTCART_FIXTURE=1)
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp

@@ -1,15 +1,36 @@
 // testcart_fixture: TestcartAOT with a scripted launcher in place of the
-// launcher library's window. The launcher prints what it was given and
-// answers VASK_FAKE_LAUNCHER_RESULT (default 2, failed to start), with
-// VASK_FAKE_LAUNCHER_ROM as the chosen ROM for result 0. At exit the
-// stand-ins' call journal is printed as one "[journal]" line, and the
-// cartridge's sprite position as "[sprite] x=%u y=%u". Its descriptor has the
-// SRAM hooks (testcart_spec.cpp).
+// launcher library's window and an SDL virtual game controller, taken from
+// the environment:
+//
+//   VASK_FAKE_LAUNCHER_RESULT  the launcher's answer (default 2, failed to start)
+//   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
+//   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
+//   VASK_FAKE_OVERLAY          "A-B:MASK": a virtual controller, attached at the
+//                              first frame, holds the buttons of player 1's
+//                              overlay bits MASK while the frame tick lies in A..B
+//   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
+//                              cartridge's frame counter and the title detection;
+//                              and "[flush]" for each block the audio output mixes
+//   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
+//                              cartridge's frame counter on
+//   VASK_FAKE_REFUSE_SNAPSHOT  the rollback part refuses every save (no cold
+//                              snapshot, so "Return to Title" fails)
+//   VASK_FAKE_JOURNAL_IGNORE   journal entries not to note, comma-separated
+//
+// The launcher prints what it was given; at exit the stand-ins' call journal
+// is printed as one "[journal]" line, and the cartridge's sprite position as
+// "[sprite] x=%u y=%u".
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "launcher/core/ferrox_launcher.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/host/gamepad.h"
+#include "runtime/host/sim_step.h"
+#include "runtime/sound/audio.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 
@@ -22,22 +43,96 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
           integration->rom_cfg_path ? integration->rom_cfg_path : "", integration->in_game, settings->skip_launcher);
   const char* result = getenv("VASK_FAKE_LAUNCHER_RESULT");
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
+  if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
   if (out_rom_path && out_size) snprintf(out_rom_path, out_size, "%s", rom ? rom : "");
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }
 
+int testcart_fixture_title_active(int flag) {
+  static const char* s_after = getenv("VASK_FAKE_TITLE_AFTER");
+  return flag && (!s_after || glue_peek32(E2E_RAM_FRAME_COUNT) >= strtoul(s_after, nullptr, 10));
+}
+
+size_t testcart_fixture_rb_save(void* buffer, size_t size) {
+  static const int s_refuse = getenv("VASK_FAKE_REFUSE_SNAPSHOT") != nullptr;
+  if (buffer && s_refuse) return 0;
+  return e2e_adapter_rb_save(buffer, size);
+}
+
 namespace {
 
-struct JournalAtExit {
-  ~JournalAtExit() {
-    size_t count = 0;
-    const char* const* names = stub_journal_names(&count);
+// The overlay bits' controller buttons (the controllers module's table).
+const struct {
+  uint32_t bit;
+  SDL_GameControllerButton button;
+} kOverlayButtons[] = {
+    {GAMEPAD_OVERLAY_BACK, SDL_CONTROLLER_BUTTON_BACK},
+    {GAMEPAD_OVERLAY_RIGHT_STICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
+    {GAMEPAD_OVERLAY_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+};
+
+// The virtual controller of VASK_FAKE_OVERLAY: attached on the first frame
+// (SDL runs by then; the loop's events hand it to the controllers module),
+// its buttons set for the frame. SDL takes them in at the next event pump.
+void scripted_overlay(uint32_t tick) {
+  static unsigned long long s_from, s_to, s_mask;
+  static const int s_parsed =
+      getenv("VASK_FAKE_OVERLAY") && sscanf(getenv("VASK_FAKE_OVERLAY"), "%llu-%llu:%llx", &s_from, &s_to, &s_mask) == 3;
+  static SDL_JoystickID s_id = -1;
+  if (!s_parsed) return;
+  if (s_id < 0) {
+    // The window of SDL's dummy driver never has the keyboard focus, without
+    // which SDL drops button presses.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc d = {};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+    d.name = "Fixture Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    s_id = index < 0 ? -2 : SDL_JoystickGetDeviceInstanceID(index);
+    if (index < 0) fprintf(stderr, "[fixture] virtual controller refused: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(s_id);
+  if (!joystick) return;  // not opened by the controllers module yet
+  const uint32_t mask = tick >= s_from && tick <= s_to ? uint32_t(s_mask) : 0;
+  for (const auto& b : kOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
+}
+
+}  // namespace
+
+void testcart_fixture_frame_begin(uint32_t tick) {
+  scripted_overlay(tick);
+  static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
+  if (!s_trace) return;
+  const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d\n", tick, genesis_sim_pad(0),
+          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag));
+}
+
+namespace {
+
+void traced_flush(const int16_t*, size_t, double, const int16_t*) { fprintf(stderr, "[flush]\n"); }
+
+struct Scripts {
+  Scripts() {
+    if (getenv("VASK_FAKE_FRAME_TRACE")) audio_set_extra_source(traced_flush);
+    if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
+      char text[256];
+      snprintf(text, sizeof text, "%s", ignore);
+      for (char* name = strtok(text, ","); name; name = strtok(nullptr, ",")) stub_journal_ignore(name);
+    }
+  }
+  ~Scripts() {
+    const size_t count = stub_journal_count();
     fprintf(stderr, "[journal]");
-    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", names[i]);
+    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", stub_journal_entry(i));
     fprintf(stderr, "\n");
     fprintf(stderr, "[sprite] x=%u y=%u\n", unsigned(glue_peek16(E2E_RAM_SPRITE_X)),
             unsigned(glue_peek16(E2E_RAM_SPRITE_Y)));
   }
-} s_journal_at_exit;
+} s_scripts;
 
 }  // namespace

@@ -4,11 +4,13 @@
 // cartridge sets, two rows of its own for the in-game menu, its rollback
 // part and a controller-removed hook that notes each call in the stand-ins'
 // journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
-// it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); with
-// TESTCART_SRAM_HOOKS the SRAM slots: the file name from
-// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice (testcart_fixture);
-// with TESTCART_GAME_COMMANDS a command row "pause" that shadows the built-in
-// one and answers through the command server's services (testcart_fixture).
+// it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); built
+// with TESTCART_FIXTURE (testcart_fixture), the frame-begin slot with the
+// fixture's frame trace, the SRAM slots (the file name from
+// VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), a command row
+// "pause" that shadows the built-in one and answers through the command
+// server's services, and the title detection and the rollback part's save go
+// through the fixture.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +23,14 @@
 #include "tests/cart/e2e_cart.h"
 #include "testcart_identity.h"
 
+#ifdef TESTCART_FIXTURE
+// testcart_fixture.cpp: the frame trace, the title detection it may hold
+// back and the rollback part's save it may refuse.
+void testcart_fixture_frame_begin(uint32_t tick);
+int testcart_fixture_title_active(int flag);
+size_t testcart_fixture_rb_save(void* buffer, size_t size);
+#endif
+
 namespace {
 
 const GameRomAlias kAliases[] = {{"Synthetic Test Cart (variant byte)", TESTCART_ALIAS_CRC32, 0}};
@@ -31,7 +41,14 @@ const FerroxRuntimeUiItem kItems[] = {
     {"vask.quit_game", "System", "Quit Game", "Close this game.", FERROX_RUNTIME_UI_ACTION, 0, 0, 1, nullptr, 0, nullptr},
 };
 
-int title_active(void) { return glue_peek16(E2E_RAM_TITLE_FLAG) != 0; }
+int title_active(void) {
+  const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
+#ifdef TESTCART_FIXTURE
+  return testcart_fixture_title_active(flag);
+#else
+  return flag;
+#endif
+}
 
 void controller_removed(int32_t) { stub_journal_note("controller_removed"); }
 
@@ -51,7 +68,7 @@ void game_ui_input(int32_t, int32_t, int32_t) {}
 void game_ui_render(uint32_t*, int32_t, int32_t, int32_t) {}
 #endif
 
-#ifdef TESTCART_SRAM_HOOKS
+#ifdef TESTCART_FIXTURE
 const char* sram_name(void) { return getenv("VASK_TESTCART_SRAM_NAME"); }
 // Byte 1 is the cartridge's frame counter (its SRAM window's first odd byte).
 void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t flag) {
@@ -60,9 +77,7 @@ void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t 
 void sram_flushed(const char* path, const uint8_t* bytes, uint32_t size) {
   fprintf(stderr, "[testcart] sram_flushed %s size=%u byte1=%u\n", path, size, size > 1 ? bytes[1] : 0);
 }
-#endif
 
-#ifdef TESTCART_GAME_COMMANDS
 // The frame, A7 and the long at the sprite position ($FF0006: X, then Y).
 void game_pause(int32_t id, const char*) {
   char reply[160];
@@ -104,12 +119,12 @@ GameSpec make_spec(void) {
   s.game_ui_render = game_ui_render;
   s.menu_tick = menu_tick;
 #endif
-#ifdef TESTCART_SRAM_HOOKS
+#ifdef TESTCART_FIXTURE
+  s.frame_begin = testcart_fixture_frame_begin;
+  s.rb_save = testcart_fixture_rb_save;
   s.sram_name = sram_name;
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
-#endif
-#ifdef TESTCART_GAME_COMMANDS
   s.commands = kCommands;
   s.command_count = 1;
 #endif

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/cmd_client.h"
+
 extern char** environ;
 
 namespace {
@@ -63,10 +66,15 @@ class TestcartProcess : public ::testing::Test {
     env_["PATH"] = dir_ + "/empty-path";
   }
 
+  // A started program: its pid and where its output goes.
+  struct Running {
+    pid_t pid = -1;
+    std::string out_path, err_path;
+  };
+
   // Starts program with args in the case's environment (only the variables
-  // set here), its output going to the case's files; the child's id, 0 when
-  // it could not start.
-  pid_t start(const char* program, const std::vector<std::string>& args) {
+  // set here).
+  Running start(const char* program, const std::vector<std::string>& args) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
     std::vector<char*> envp;
@@ -78,51 +86,49 @@ class TestcartProcess : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    Running p;
+    p.out_path = dir_ + "/stdout.txt";
+    p.err_path = dir_ + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_addopen(&actions, 1, p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&p.pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) p.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
+    return p;
   }
 
-  // Waits up to about 30 s for text on the child's stderr; true when it came.
-  bool await_err(const char* text) {
+  // Waits (at most 30 s) until text has appeared on the program's stderr.
+  bool wait_for(const Running& p, const char* text) {
     for (int i = 0; i < 3000; ++i) {
-      if (slurp(err_path()).find(text) != std::string::npos) return true;
+      if (slurp(p.err_path).find(text) != std::string::npos) return true;
       usleep(10000);
     }
     return false;
   }
 
-  Outcome finish(pid_t pid) {
+  // With interrupt, sends SIGINT (which SDL turns into a quit request) first.
+  Outcome finish(const Running& p, bool interrupt) {
     Outcome r;
-    if (pid == 0) return r;
+    if (p.pid < 0) return r;
+    if (interrupt) kill(p.pid, SIGINT);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(p.pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_path());
-    r.err = slurp(err_path());
+    r.out = slurp(p.out_path);
+    r.err = slurp(p.err_path);
     return r;
   }
 
-  // Runs program to its end. With interrupt_after, sends SIGINT (which SDL
-  // turns into a quit request) once that text has appeared on its stderr.
+  // Runs program to its end; with interrupt_after, interrupts it once that
+  // text has appeared on its stderr.
   Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
-    const pid_t pid = start(program, args);
-    if (pid && interrupt_after) {
-      await_err(interrupt_after);
-      kill(pid, SIGINT);
-    }
-    return finish(pid);
+    const Running p = start(program, args);
+    if (interrupt_after) wait_for(p, interrupt_after);
+    return finish(p, interrupt_after != nullptr);
   }
 
-  std::string out_path() const { return dir_ + "/stdout.txt"; }
-  std::string err_path() const { return dir_ + "/stderr.txt"; }
-
-  // A real window on the X display the tests run under.
+  // A real window on the X display the tests run under; false without one.
   bool use_display() {
     const char* display = getenv("DISPLAY");
     if (!display || !display[0]) return false;
@@ -374,22 +380,53 @@ std::vector<std::string> journal(const std::string& err) {
   return names;
 }
 
-// A run with the command server that ends by its frame limit.
-const std::vector<std::string> kServedRunJournal = {
-    "genesis_load_hold_cancel",  // start-up: the window's hold state
-    // the wait timer (after the state writer), save slots (after the server)
-    "genesis_host_wait_shutdown", "genesis_local_states_shutdown",
-    // after the execution core (and the audio device and HD renderer): hold
-    // state, the six controller slots (the descriptor's removed hook), replay
-    "genesis_load_hold_cancel", "genesis_load_hold_destroy_texture",
-    "controller_removed", "controller_removed", "controller_removed", "controller_removed", "controller_removed",
-    "controller_removed", "genesis_replay_shutdown"};
+size_t count_of(const std::vector<std::string>& names, const std::string& name) {
+  return size_t(std::count(names.begin(), names.end(), name));
+}
 
-TEST_F(TestcartProcess, ShutdownReachesTheStandInsInOrder) {
+// The names from the first one equal to first on (empty when absent).
+std::vector<std::string> from(const std::vector<std::string>& names, const std::string& first) {
+  const auto it = std::find(names.begin(), names.end(), first);
+  return std::vector<std::string>(it, names.end());
+}
+
+// Start-up: the window's hold state.
+const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
+// Each pass ends with the frame presented.
+const std::vector<std::string> kPassJournal = {"runner_present_frame"};
+// Shutdown: the wait timer (after the state writer), save slots (after the
+// command server); after the execution core (and the audio device and HD
+// renderer): hold state, the six controller slots (the descriptor's removed
+// hook), replay.
+const std::vector<std::string> kEndJournal = {
+    "genesis_host_wait_shutdown", "genesis_local_states_shutdown", "genesis_load_hold_cancel",
+    "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed", "controller_removed",
+    "controller_removed", "controller_removed", "controller_removed", "genesis_replay_shutdown"};
+
+// A run of frames passes that ended by its frame limit.
+std::vector<std::string> run_journal(int frames) {
+  std::vector<std::string> names = kStartJournal;
+  for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
+  names.insert(names.end(), kEndJournal.begin(), kEndJournal.end());
+  return names;
+}
+
+// With GENESIS_AUDIO_BUFFER_TRACE the device's close prints its ownership
+// line once. 1 when it came before the SRAM write at the end of the run (the
+// close path closes audio first), 0 when after, -1 without both lines.
+int audio_closed_before_final_sram(const std::string& err) {
+  const size_t closed = err.find("[audio callback ownership] callbacks=");
+  const size_t written = err.rfind("[SRAM] flushed");
+  if (closed == std::string::npos || written == std::string::npos) return -1;
+  EXPECT_EQ(err.find("[audio callback ownership]", closed + 1), std::string::npos) << "closed once: " << err;
+  return closed < written ? 1 : 0;
+}
+
+TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
+  EXPECT_EQ(journal(r.err), run_journal(2)) << r.err;
   // Port 4390 without one given (another run may hold it just now).
   EXPECT_TRUE(r.err.find("[cmd] Listening on 127.0.0.1:4390\n") != std::string::npos ||
               r.err.find("[cmd] Failed to bind port 4390\n") != std::string::npos)
@@ -409,9 +446,11 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   ASSERT_NE(closed, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  const std::vector<std::string> expected = {"genesis_load_hold_cancel", "genesis_host_wait_shutdown"};
-  ASSERT_GE(names.size(), expected.size()) << r.err;
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 2), expected) << r.err;
+  // Start-up, frames presented until the quit request came, the shutdown.
+  std::vector<std::string> expected = {"genesis_load_hold_cancel"};
+  expected.insert(expected.end(), count_of(names, "runner_present_frame"), "runner_present_frame");
+  expected.insert(expected.end(), kEndJournal.begin(), kEndJournal.end());
+  EXPECT_EQ(names, expected) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -439,36 +478,324 @@ TEST_F(TestcartProcess, ScriptRightMovesTheSpriteFromItsFrame) {
   EXPECT_LE(sprite_x(moved.err), 152 + 29) << moved.err;
 }
 
-// ---- In a window (Xvfb) ---------------------------------------------------
+// ---- Extra frames (command server), overlay chords (a virtual controller) ---
 
-TEST_F(TestcartProcess, RunsInAWindowUnderX) {
-  if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-  write_file(file("debug.ini"), "");
-  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "30", VASK_E2E_IMAGE});
+// Owner review holds the game from the start. One step, with ten extra
+// frames asked for in the same poll, runs eleven frames in one pass and
+// presents one; the server's quit then ends the loop with the window kept.
+TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) {
+  const int port = cmd_free_port();
+  ASSERT_GT(port, 0);
+  env_["GENESIS_OWNER_REVIEW"] = "1";
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
+  env_["VASK_FAKE_JOURNAL_IGNORE"] = "genesis_load_hold_cancel";  // every held pass
+  const Running p = start(VASK_TESTCART_FIXTURE, {"--port", std::to_string(port), VASK_E2E_IMAGE});
+  const std::string listening = "[cmd] Listening on 127.0.0.1:" + std::to_string(port) + "\n";
+  CmdClient c;
+  const bool connected = wait_for(p, listening.c_str()) && c.connect_to(port);
+  std::string extra, step, quit;
+  if (connected) {
+    c.send_text("{\"id\":1,\"cmd\":\"owner_review\",\"action\":\"step\"}\n"
+                "{\"id\":2,\"cmd\":\"run_frames\",\"count\":10}\n");
+    c.read_reply(&extra);
+    c.read_reply(&step);
+    quit = c.request("{\"id\":3,\"cmd\":\"quit\"}");
+  }
+  Outcome r = finish(p, !connected);
+  ASSERT_TRUE(connected) << r.err;
+  EXPECT_EQ(extra, "{\"id\":2,\"ok\":true,\"frames_run\":10}");
+  EXPECT_EQ(step, "{\"id\":1,\"ok\":true,\"owner_review\":true,\"paused\":true,\"frames_run\":1,\"current_frame\":11}");
+  EXPECT_EQ(quit, "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=30\n"), std::string::npos) << r.err;
-  EXPECT_EQ(journal(r.err), kServedRunJournal) << r.err;
-  EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=11\n"), std::string::npos) << r.err;
+  EXPECT_EQ(count_of(journal(r.err), "runner_present_frame"), 1u) << "extra frames are not presented";
+  EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
+}
+
+TEST_F(TestcartProcess, OverlayChordHeldForFramesOpensItsViewOnce) {
+  struct Case {
+    const char* script;
+    const char* opened;
+    const char* not_opened;
+  } cases[] = {
+      {"10-25:3", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},
+      {"10-25:5", "genesis_local_states_open_menu", "genesis_local_states_open_rewind"},
+      {"10-25:7", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},  // bits 0 and 1 first
+  };
+  for (const Case& c : cases) {
+    env_["VASK_FAKE_OVERLAY"] = c.script;
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = journal(r.err);
+    EXPECT_EQ(count_of(names, c.opened), 1u) << c.script << ": " << r.err;
+    EXPECT_EQ(count_of(names, c.not_opened), 0u) << c.script;
+  }
+}
+
+// ---- Session actions through the in-game launcher, the settings self-test ---
+
+TEST_F(TestcartProcess, SettingsSelfTestPassesWithTheLauncherInsideTheGame) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default=" + std::string(VASK_E2E_IMAGE) +
+                       " out_size=1024 settings=" + file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
+                       " in_game=1 skip=0\n"),
+            std::string::npos)
+      << r.err;
+  const std::string pass = "[host-settings-test] PASS same game window/renderer; CPU/RAM/VDP unchanged\n";
+  const size_t at = r.err.find(pass);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(pass, at + 1), std::string::npos) << "the test runs once";
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, SettingsSelfTestAbortsWhenTheLauncherWritesWorkRam) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_POKE"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 128 + SIGABRT) << r.err;
+  EXPECT_NE(r.err.find("[host-settings-test] FAIL guest state or host surface changed\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("[host-settings-test] PASS"), std::string::npos);
+}
+
+TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "600", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_EQ(audio_closed_before_final_sram(r.err), 1) << r.err;
+  EXPECT_EQ(count_of(names, "runner_present_frame"), 30u) << "the launcher opens after frame 30";
+}
+
+TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";  // "Return to Title"
+  env_["VASK_FAKE_REFUSE_SNAPSHOT"] = "1";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[session] could not capture the cold machine; rematch will be refused\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("[session] cold reset FAILED\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[session] cold reset: machine restored"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+}
+
+// The "[frame]" lines after mark.
+struct TracedFrame {
+  unsigned tick, pad, count, title;
+};
+std::vector<TracedFrame> frames_after(const std::string& err, const std::string& mark) {
+  std::vector<TracedFrame> out;
+  const size_t at = err.find(mark);
+  if (at == std::string::npos) return out;
+  std::istringstream lines(err.substr(at));
+  for (std::string line; std::getline(lines, line);) {
+    TracedFrame f;
+    if (sscanf(line.c_str(), "[frame] tick=%u p1=%x count=%u title=%u", &f.tick, &f.pad, &f.count, &f.title) == 4)
+      out.push_back(f);
+  }
+  return out;
+}
+
+// The cartridge changes SRAM every frame: the reset stores it first and
+// reads the file again once the machine is back at its pre-boot state.
+TEST_F(TestcartProcess, ColdResetRestartsTheCartridgeAndPulsesStartUntilTheTitle) {
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  env_["VASK_FAKE_TITLE_AFTER"] = "45";  // the title shows 45 frames after a boot
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "200", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[session] could not capture the cold machine"), std::string::npos) << r.err;
+  const std::string srm = file("game.srm");
+  const size_t restored = r.err.find("[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_NE(restored, std::string::npos) << r.err;
+  const size_t flushed = r.err.find("[SRAM] flushed 1024 bytes to " + srm + "\n");
+  const size_t loaded = r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n");
+  EXPECT_LT(flushed, loaded) << r.err;
+  EXPECT_LT(loaded, restored) << r.err;
+  const std::vector<TracedFrame> after =
+      frames_after(r.err, "[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_GT(after.size(), 100u) << r.err;
+  EXPECT_EQ(after.front().count, 0u) << "the cartridge's frame counter starts again";
+  EXPECT_EQ(after[10].count, 10u);
+  // Pulse counter c = 1, 2, ... on the frames after the reset: Start while
+  // c mod 20 is 0..3, until the cartridge has raised its title flag.
+  bool titled = false;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const unsigned c = unsigned(i) + 1;
+    titled = titled || after[i].title != 0;
+    if (titled)
+      EXPECT_EQ(after[i].pad, 0u) << "after the title, frame " << i;
+    else
+      EXPECT_EQ(after[i].pad, c % 20 < 4 ? 0x080u : 0u) << "pulse " << c;
+  }
+  EXPECT_TRUE(titled) << r.err;
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const TracedFrame& f) { return f.pad != 0; }), 11)
+      << "Start on pulses 1-3, 20-23 and 40-43";
+}
+
+// ---- In a window (Xvfb), keys through xdotool's XTEST -------------------------
+
+class TestcartWindow : public TestcartProcess {
+ protected:
+  void SetUp() override {
+    TestcartProcess::SetUp();
+    if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
+    // The loop runs unpaced: only the rare calls are followed.
+    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_present_frame";
+    env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  }
+
+  static constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+  static std::string xdotool(const std::vector<std::string>& args) {
+    const ChildResult r = run_child(kXdotool, args);
+    return r.exit_code == 0 ? r.output : std::string();
+  }
+
+  // Waits (at most 30 s) until the program has begun n more frames than it
+  // had when called (the fixture's frame trace counts them).
+  void wait_frames(const Running& p, int n) {
+    const auto traced = [&] {
+      const std::string err = slurp(p.err_path);
+      int count = 0;
+      for (size_t at = err.find("[frame] "); at != std::string::npos; at = err.find("[frame] ", at + 1)) ++count;
+      return count;
+    };
+    const int target = traced() + n;
+    for (int i = 0; i < 3000 && traced() < target; ++i) usleep(10000);
+  }
+
+  // Starts the program, waits for its window and gives it the input focus.
+  Running start_focused(const std::vector<std::string>& args) {
+    Running p = start(VASK_TESTCART_FIXTURE, args);
+    EXPECT_TRUE(wait_for(p, "[VIDEO] window")) << slurp(p.err_path);
+    std::string id;
+    for (int i = 0; i < 500 && id.empty(); ++i) {
+      std::istringstream found(xdotool({"search", "--onlyvisible", "--name", "Synthetic Test Cart"}));
+      found >> id;
+      if (id.empty()) usleep(10000);
+    }
+    EXPECT_FALSE(id.empty()) << "the window was not found";
+    if (!id.empty()) xdotool({"windowfocus", "--sync", id});
+    wait_frames(p, 5);
+    return p;
+  }
+
+  // xdotool with args, then at least hold_ms and a few frames for the loop
+  // to see the keys.
+  void keys(const Running& p, const std::vector<std::string>& args, int hold_ms = 0) {
+    xdotool(args);
+    usleep(hold_ms * 1000);
+    wait_frames(p, 5);
+  }
+};
+
+TEST_F(TestcartWindow, MaxFramesRunsAndPresentsThatManyFrames) {
+  write_file(file("debug.ini"), "");
+  env_.erase("VASK_FAKE_JOURNAL_IGNORE");
+  for (const int frames : {1, 30}) {
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", std::to_string(frames), VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=" + std::to_string(frames) + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(journal(r.err), run_journal(frames)) << r.err;
+    EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
+  }
+}
+
+// The longest run of frames that mixed no sound, and the blocks mixed after
+// it, from the fixture's "[frame]" (a frame begins) and "[flush]" (its sound
+// is mixed) lines.
+struct SilentRun {
+  int frames = 0;
+  int flushes_after = 0;
+};
+SilentRun longest_silent_run(const std::string& err) {
+  SilentRun best;
+  int since_flush = 0;  // frames begun since the last block
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("[frame] ", 0) == 0) {
+      since_flush += 1;
+    } else if (line == "[flush]") {
+      best.flushes_after += 1;
+      // The block belongs to the newest frame; the ones before it were silent.
+      if (since_flush - 1 > best.frames) best = {since_flush - 1, 0};
+      since_flush = 0;
+    }
+  }
+  if (since_flush > best.frames) best = {since_flush, 0};
+  return best;
+}
+
+TEST_F(TestcartWindow, TabHeldFastForwardsSilentlyExceptInAMeasuredRun) {
+  struct Case {
+    std::vector<std::string> args;
+    bool turbo;
+  } cases[] = {
+      {{VASK_E2E_IMAGE}, true},
+      {{"--measure-runtime", "1000000", VASK_E2E_IMAGE}, false},
+  };
+  for (const Case& c : cases) {
+    Running p = start_focused(c.args);
+    keys(p, {"keydown", "Tab"}, 500);
+    keys(p, {"keyup", "Tab"});
+    Outcome r = finish(p, true);
+    const SilentRun silent = longest_silent_run(r.err);
+    if (c.turbo) {
+      // Unpaced, half a second of fast-forward is well over a hundred frames.
+      EXPECT_GT(silent.frames, 20) << r.err;
+      EXPECT_GT(silent.flushes_after, 0) << "sound again once Tab is released";
+    } else {
+      EXPECT_EQ(silent.frames, 0) << "every frame is heard: " << r.err;
+    }
+  }
+}
+
+TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys(p, {"key", "Escape"});
+  Outcome r = finish(p, true);
+  const std::vector<std::string> names = journal(r.err);
+  EXPECT_FALSE(from(names, "runner_present_frame:menu").empty()) << r.err;
+}
+
+TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys(p, {"key", "shift+F3"});
+  keys(p, {"key", "F3"});
+  keys(p, {"key", "F7"});             // the slot menu
+  keys(p, {"key", "shift+F7"});       // nothing
+  keys(p, {"keydown", "F7"}, 900);    // one menu request, then key repeat: nothing more
+  keys(p, {"keyup", "F7"});
+  Outcome r = finish(p, true);
+  const std::vector<std::string> names = journal(r.err);
+  const std::string saved = "[SAVE] saved " + file("native_save_3.bin") + "\n";
+  EXPECT_NE(r.err.find(saved), std::string::npos) << r.err;
+  EXPECT_TRUE(exists(file("native_save_3.bin")));
+  size_t saves = 0;
+  for (size_t at = r.err.find("[SAVE]"); at != std::string::npos; at = r.err.find("[SAVE]", at + 1)) ++saves;
+  EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing: " << r.err;
+  EXPECT_EQ(count_of(names, "genesis_load_hold_begin"), 1u) << "F3 alone starts a hold-to-load";
+  EXPECT_EQ(count_of(names, "genesis_local_states_open_menu"), 2u) << r.err;
 }
 
 // The Right arrow typed on the X display reaches the cartridge's pad: its
 // sprite moves right.
-TEST_F(TestcartProcess, RightKeyUnderXMovesTheSprite) {
-  if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-  if (system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
-  const pid_t pid = start(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE});
-  ASSERT_NE(pid, 0);
-  // The game fiber's line: the window is open and the frame loop follows.
-  const bool running = await_err("[fiber] game stack");
-  int typed = -1;
-  if (running)
-    typed = system(
-        "xdotool search --sync --name '^Synthetic Test Cart$' windowfocus --sync keydown Right sleep 1 keyup Right");
-  kill(pid, SIGINT);
-  Outcome r = finish(pid);
-  ASSERT_TRUE(running) << r.err;
-  EXPECT_EQ(typed, 0);
+TEST_F(TestcartWindow, RightKeyMovesTheSprite) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  keys(p, {"keydown", "Right"}, 1000);
+  keys(p, {"keyup", "Right"});
+  Outcome r = finish(p, true);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_GT(sprite_x(r.err), 152) << r.err;
 }

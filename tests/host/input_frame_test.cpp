@@ -10,7 +10,7 @@
 
 #include "runtime/host/input_map.h"
 #include "runtime/host/input_map_internal.h"
-#include "runtime/host/sim_step_stub.h"
+#include "runtime/host/sim_step.h"
 #include "tests/host/input_test_spec.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
-#include "games/kd1/kd1_scenes_stub.h"
 #include "games/kd1/kd1_title_art_stub.h"
 #include "games/kd1/kd1_title_menu_stub.h"
 #include "games/kd1/kd1_video_stub.h"
@@ -101,7 +100,7 @@ void vask_extras_ui_ending_save_prompt(uint32_t*, int32_t, int32_t, int32_t, con
   g_fakes.rendered_text = text;
 }
 
-// ---- Game-1 video, scenes, title ------------------------------------------------
+// ---- Game-1 video, title ------------------------------------------------
 
 void kd1_video_reset(void) { stub_journal_note("kd1_video_reset"); }
 void kd1_video_observe(uint32_t pc) { g_fakes.video_observed.push_back(pc); }
@@ -109,7 +108,6 @@ void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
 int kd1_video_english(void) { return g_fakes.english; }
 int kd1_video_enhanced(void) { return 0; }
 void kd1_video_set_visor_offset_tiles(int32_t) {}
-uint32_t kd1_scenes_kind(void) { return g_fakes.scene; }
 int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, int32_t, int, int) {
   g_fakes.render.push_back("kd1_original_title_render");
   return 0;

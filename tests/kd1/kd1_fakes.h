@@ -1,6 +1,6 @@
 // Call-recording fakes of the services the game-1 adapter calls (saved
 // progress, achievements, Extras, the language and display stores, the
-// game-1 video, scene and title modules), linked in place of their
+// game-1 video and title modules), linked in place of their
 // stand-ins. Every call of a once-per-run service is noted in the stub
 // journal (runtime/state/stub_journal.h), where the controller profiles'
 // stand-ins note theirs; the per-instruction observers record their PCs.
@@ -19,7 +19,6 @@ struct Kd1Fakes {
   int32_t prompt_choice = 0;
   const char* prompt_text = nullptr;
   int32_t prompt_kind = 0;
-  uint32_t scene = 0;
   int title_logo = 0;
   uint16_t input_xor = 0;  // the progress filter flips these bits
 

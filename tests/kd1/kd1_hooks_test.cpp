@@ -13,6 +13,7 @@
 
 #include "games/features/achievement_session_stub.h"
 #include "games/kd1/kd1_internal.h"
+#include "games/kd1/kd1_scenes.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/input_map.h"
 #include "runtime/state/stub_journal.h"
@@ -25,18 +26,12 @@ namespace {
 
 // The journal's names from index `from` on.
 std::vector<std::string> journal_since(size_t from) {
-  size_t count = 0;
-  const char* const* names = stub_journal_names(&count);
   std::vector<std::string> out;
-  for (size_t i = from; i < count; ++i) out.push_back(names[i]);
+  for (size_t i = from; i < stub_journal_count(); ++i) out.push_back(stub_journal_entry(i));
   return out;
 }
 
-size_t journal_size(void) {
-  size_t count = 0;
-  stub_journal_names(&count);
-  return count;
-}
+size_t journal_size(void) { return stub_journal_count(); }
 
 // ---- One run with achievements tracked ------------------------------------------
 
@@ -253,12 +248,18 @@ TEST(Kd1Hooks, UiActiveWhileAnyGameUiShows) {
   g_fakes.extras_open = g_fakes.achievement_ui = g_fakes.prompt = g_fakes.title_logo = 0;
 }
 
+// The real scene tracker: each scene's entry PC, the title's three among them.
 TEST(Kd1Hooks, TitleActiveOnlyForTheTitleScene) {
-  for (uint32_t scene = 0; scene < 8; ++scene) {
-    g_fakes.scene = scene;
-    EXPECT_EQ(kd1::title_active(), scene == 2 ? 1 : 0) << scene;
+  const struct {
+    uint32_t pc;
+    int title;
+  } cases[] = {{0x001950, 0}, {0x01C9CE, 1}, {0x01C5A4, 0}, {0x01CAF6, 1}, {0x01E024, 0}, {0x01CB0C, 1},
+               {0x01D7B6, 0}, {0x001B38, 0}, {0x001C40, 0}, {0x01BC04, 0}, {0x001C44, 0}};
+  for (const auto& c : cases) {
+    kd1_scenes_observe(c.pc);
+    EXPECT_EQ(kd1::title_active(), c.title) << std::hex << c.pc;
   }
-  g_fakes.scene = 0;
+  kd1_scenes_reset();
 }
 
 // Both ports go through saved progress's filter, whose answer the game gets.
