@@ -12,4 +12,6 @@ uint32_t g_snd_trace = 1;
 
 void snd_trace_chip(int, uint8_t, uint8_t) {}
 
-void chip_trace_dump(const char*) { std::fputs("[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr); }
+void chip_trace_dump(const char*) {
+  std::fputs("[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr);
+}

@@ -373,7 +373,8 @@ TEST(RbProbeRewind, FailuresEndTheProcess) {
     const char* line;
   };
   const Case cases[] = {
-      {"restore refused", {{"GENESIS_RB_PROBE", "60"}, {"GENESIS_RB_REWIND_TEST", "100"}, {"RB_PROBE_TEST_REFUSE_ACCEPT", "1"}},
+      {"restore refused",
+       {{"GENESIS_RB_PROBE", "60"}, {"GENESIS_RB_REWIND_TEST", "100"}, {"RB_PROBE_TEST_REFUSE_ACCEPT", "1"}},
        "rb_probe: rewind test restore FAIL\n"},
       // Armed by the self-test alone; no snapshot yet at frame 5.
       {"open refused", {{"GENESIS_RB_SELFTEST", "50"}, {"GENESIS_RB_REWIND_TEST", "5"}},
