@@ -271,8 +271,13 @@ enum : uint32_t {
 
 // GlueState (94 bytes, glue_state.md) of the direct save-state file. 1 / 0.
 int glue_save_state(FILE* file);
-// All or nothing: a short read changes no field and returns 0. 1 when loaded.
+// All or nothing: a short read, or registers the core cannot run
+// (glue_cpu_runnable), change no field and return 0. 1 when loaded.
 int glue_load_state(FILE* file);
+// 1 when the core can resume from cpu: PC even and in ROM ($000000-$3FFFFF)
+// or work RAM ($E00000-$FFFFFF, 24 bits), A7 even. Else 0 with the reason in
+// why (cap bytes; may be null). Every loader of stored registers asks it.
+int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap);
 
 // Rollback sections. Saves: null buffer -> size needed; too small -> 0; else
 // bytes written. Loads: 1, or 0 with nothing changed.

@@ -89,7 +89,8 @@ int glue_init(const uint8_t* rom, size_t length) {
     return 0;
   }
   runtime_evidence_init(g_game_spec.exe_id, g_game_spec.title, rom, length);
-  remove(exe_relative("interp_fallbacks.log"));
+  const char* fallbacks = exe_relative("interp_fallbacks.log");
+  if (fallbacks[0]) remove(fallbacks);
   if (rom && length) {
     memcpy(g_rom, rom, length);
     memset(g_rom + length, 0, GLUE_ROM_SIZE - length);

@@ -35,6 +35,7 @@
 #include "runtime/sound/audio.h"
 #include "runtime/state/chip_trace.h"
 #include "runtime/state/cmd_server.h"
+#include "runtime/state/input_script.h"
 #include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"

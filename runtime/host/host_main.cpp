@@ -45,6 +45,7 @@
 #include "runtime/sound/observability.h"
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/cosim_state.h"
+#include "runtime/state/input_script.h"
 #include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
@@ -396,7 +397,13 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   }
   run->rom_crc32 = rom_identity_crc32(rom, rom_length);
   run->rom_size = uint32_t(rom_length);
-  if (o.input_script) input_script_load(o.input_script);
+  // A script that does not load ends the run here: without it the run
+  // would pass for the script's.
+  if (o.input_script && !input_script_load(o.input_script)) {
+    free(rom);
+    *code = 1;
+    return 0;
+  }
   char symbols[1024];
   host_rom_sibling(run->rom_path, "annotations_from_disasm.csv", symbols, sizeof symbols);
   const int symbol_count = crash_report_load_symbols(symbols);

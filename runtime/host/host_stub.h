@@ -1,8 +1,9 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
 // call before they exist: pacing and the wait timer, hold-to-load with the
 // save-state modal and window events, presentation with its row sinks and
-// frame utilities, run diagnostics, the crash-report symbols and the built-in
-// video mods. Each module replaces its section and its names.
+// frame utilities, run diagnostics (the input script's two dumps among them),
+// the crash-report symbols and the built-in video mods. Each module replaces
+// its section and its names.
 #pragma once
 
 #include <cstddef>
@@ -126,6 +127,13 @@ void host_timing_dump(void);
 // "[presentation]" counts at the end of a run.
 void runner_presentation_report(uint32_t frames);
 // Input-script dumps (path as the script gives it).
+void runner_write_ram_dump(const char* path);
+void runner_write_vram_dump(const char* path);
+
+// ---- Input-script dumps ---------------------------------------------------------
+
+// The 64 KiB of work RAM / VRAM into path (a relative one in the runner's
+// file folder), with the line that says how it went.
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
 

@@ -8,7 +8,7 @@
 #include "runtime/host/gamepad.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/sim_step.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/input_script.h"
 
 uint32_t s_current_frame_for_input;
 int s_tcp_input_active;

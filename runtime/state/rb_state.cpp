@@ -54,7 +54,14 @@ size_t sec_cpu_save(void* buffer, size_t capacity) {
 
 int sec_cpu_load(const void* bytes, size_t length) {
   if (!bytes || length != RB_CPU_SECTION) return 0;
-  std::memcpy(&g_cpu, bytes, RB_CPU_SECTION);
+  M68kCpu cpu;
+  std::memcpy(&cpu, bytes, RB_CPU_SECTION);
+  char why[96];
+  if (!glue_cpu_runnable(&cpu, why, sizeof why)) {
+    std::fprintf(stderr, "[rb_state] cpu section refused: %s\n", why);
+    return 0;
+  }
+  g_cpu = cpu;
   return 1;
 }
 

@@ -1,7 +1,7 @@
 // Stand-ins for the persistence and diagnostics modules the runner calls
-// until they exist: the feedback replay, save slots with rewind, and input
-// scripts. Each module replaces its section. No replay records or plays, no
-// script runs, no slot or rewind modal opens.
+// until they exist: the feedback replay and save slots with rewind. Each
+// module replaces its section. No replay records or plays, no slot or rewind
+// modal opens.
 #pragma once
 
 #include <cstddef>
@@ -63,29 +63,3 @@ void genesis_local_states_clear(void);
 // A deferred state save into path started / finished (ok 1 written, 0 given up).
 void genesis_local_states_save_started(const char* path);
 void genesis_local_states_save_finished(const char* path, int ok);
-
-// ---- Input scripts ---------------------------------------------------------
-
-// 1 when loaded (the script is then active).
-int input_script_load(const char* path);
-// 1 while a script is loaded and active.
-int input_script_active(void);
-// Player 0..5's held buttons (the low byte of GenesisPadBits); 0 without an
-// active script or above 5.
-uint8_t input_script_player_mask(int player);
-// 1 when the script named the player.
-int input_script_player_used(int player);
-// One tick at host frame number frame (1-based) over the guest accessors.
-void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*read16)(uint32_t),
-                       void (*write8)(uint32_t, uint8_t), void (*write16)(uint32_t, uint16_t),
-                       void (*write32)(uint32_t, uint32_t));
-// A pending request of that kind: its path into buffer (cut to size), the
-// request cleared, 1; else 0.
-int input_script_take_save_state(char* buffer, size_t size);
-int input_script_take_load_state(char* buffer, size_t size);
-int input_script_take_ram_dump(char* buffer, size_t size);
-int input_script_take_vram_dump(char* buffer, size_t size);
-int input_script_take_screenshot(char* buffer, size_t size);
-int input_script_take_restart_game(uint32_t* address);
-int input_script_should_exit(void);
-int input_script_exit_code(void);

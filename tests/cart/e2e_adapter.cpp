@@ -103,15 +103,17 @@ void interrupt(uint32_t handler, uint32_t level) {
 void vint(void) { interrupt(glue_peek32(VECTOR_LEVEL6), 6); }
 void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
 
-[[noreturn]] void entry(void) {
+[[noreturn]] void run_from(uint32_t pc) {
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
   vask_step_cache_clear();
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&s_main_cpu, glue_step_code_span);
-  // The cartridge starts where its reset vector points.
-  genesis_native_mainloop(glue_peek32(4) & 0xFFFFFFu, retire, &s_main_cpu);
+  genesis_native_mainloop(pc, retire, &s_main_cpu);
 }
+
+// The cartridge starts where its reset vector points.
+[[noreturn]] void entry(void) { run_from(glue_peek32(4) & 0xFFFFFFu); }
 
 }  // namespace
 
@@ -133,4 +135,8 @@ uint64_t e2e_adapter_main_instructions(void) { return s_main_cpu.instructions; }
 void e2e_adapter_entry(void) { entry(); }
 void e2e_adapter_vint(void) { vint(); }
 void e2e_adapter_hint(void) { hint(); }
+void e2e_adapter_resume(uint32_t pc) {
+  g_cpu.sr = 0x2700;
+  run_from(pc);
+}
 int e2e_adapter_retire(uint32_t* cycles) { return retire(&s_main_cpu, cycles); }

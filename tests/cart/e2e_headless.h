@@ -31,5 +31,6 @@ struct E2eHeadless {
 };
 
 // main of such a program. Exit code: the verdict's, 1 when start-up, the
-// image check or a state file failed, 2 for a bad option.
+// image check, a state file or the picture failed, 2 for a bad option
+// (numbers: decimal digits within 64 bits, nothing after them).
 int e2e_headless_main(int argc, char** argv, const E2eHeadless* program);

@@ -51,3 +51,11 @@ target_compile_definitions(testcart_test PRIVATE
   VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
   VASK_TESTCART_ALIAS_IMAGE="${VASK_TESTCART_ALIAS_IMAGE}"
   VASK_TEST_WORK_DIR="${_tc_dir}/work")
+
+# cart_run given bad input (its identity check meets the one-byte variant
+# above and the self-check cartridge, an image of another size).
+add_test(NAME vask_e2e_bad_input
+  COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run>
+          -DALIAS=${VASK_TESTCART_ALIAS_IMAGE} -DOTHER=${VASK_CART_IMAGE} -DWORK=${_tc_dir}/bad_input
+          -P ${CMAKE_CURRENT_LIST_DIR}/e2e_bad_input.script)
+set_tests_properties(vask_e2e_bad_input PROPERTIES LABELS "generated;machine;host")

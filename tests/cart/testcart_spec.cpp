@@ -1,7 +1,7 @@
 // TestcartAOT's descriptor: the end-to-end cartridge's adapter as a game
 // program sees it, with the identity of the image computed at build time,
 // one alias row (the one-byte variant), title detection over the flag the
-// cartridge sets, two rows of its own for the in-game menu, its rollback
+// cartridge sets, a resume for restarts of the game fiber, two rows of its own for the in-game menu, its rollback
 // part and a controller-removed hook that notes each call in the stand-ins'
 // journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
 // it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); built
@@ -109,6 +109,7 @@ GameSpec make_spec(void) {
   s.entry = e2e_adapter_entry;
   s.vint = e2e_adapter_vint;
   s.hint = e2e_adapter_hint;
+  s.resume = e2e_adapter_resume;
   s.rb_save = e2e_adapter_rb_save;
   s.rb_load = e2e_adapter_rb_load;
 #ifdef TESTCART_MENU_HOOKS

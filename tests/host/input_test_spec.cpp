@@ -4,6 +4,7 @@
 
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/state/input_script.h"
 
 InputTestHooks g_input_hooks;
 FakeInputScript g_fake_script;
@@ -13,11 +14,11 @@ void input_test_reset(void) {
   g_fake_script = FakeInputScript{};
 }
 
-int input_script_active(void) { return g_fake_script.active; }
+bool input_script_active(void) { return g_fake_script.active; }
 uint8_t input_script_player_mask(int player) {
   return g_fake_script.active && unsigned(player) < 6u ? g_fake_script.mask[player] : 0;
 }
-int input_script_player_used(int player) { return unsigned(player) < 6u ? g_fake_script.used[player] : 0; }
+bool input_script_player_used(int player) { return unsigned(player) < 6u && g_fake_script.used[player]; }
 
 namespace {
 

@@ -1,0 +1,158 @@
+// Input scripts driving TestcartAOT as a child process: each case in a fresh
+// user folder that is also the child's working folder (where the crash log
+// goes), with SDL's dummy drivers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class TestcartScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    mkdir(VASK_SCRIPT_WORK_DIR, 0755);
+    dir_ = std::string(VASK_SCRIPT_WORK_DIR) + "/" + info->name();
+    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
+
+  // Runs program over the cartridge for at most 600 frames with the script
+  // named script_arg.
+  ChildResult run_script(const char* script_arg, const char* program = VASK_TESTCART) {
+    return run_child(program, {"--max-frames", "600", "--input-script", script_arg, VASK_E2E_IMAGE},
+                     {{"GENESIS_USER_DIR", dir_},
+                      {"SDL_VIDEODRIVER", "dummy"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"DISPLAY", ""}});
+  }
+  // The same with the script text as "script.txt".
+  ChildResult run(const std::string& script, const char* program = VASK_TESTCART) {
+    std::ofstream(file("script.txt"), std::ios::binary) << script;
+    return run_script("script.txt", program);
+  }
+  std::string file(const char* name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  char cwd_[1024];
+};
+
+// The cartridge moves its sprite one pixel right in every frame whose input
+// holds Right (start at x = 152).
+TEST_F(TestcartScript, HoldRightMovesTheSprite) {
+  ChildResult r = run("HOLD RIGHT\nWAIT 10\nRELEASE\nWAIT 2\nASSERT_RAM16 FF0006 00A2\nEXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "input_script: loaded 6 directives from " + file("script.txt") + "\n")) << r.output;
+  EXPECT_TRUE(has(r.output, "[input_script] EXIT 0 at frame 13\n")) << r.output;
+  EXPECT_TRUE(has(r.output, "[input_script] exiting per script directive (code=0)\n")) << r.output;
+  EXPECT_FALSE(has(r.output, "[session] loop ended")) << "the script's exit skips the rest of the shutdown";
+}
+
+TEST_F(TestcartScript, ExitCodeAndItsLines) {
+  ChildResult r = run("WAIT 3\nEXIT 7\nHOLD A\n");
+  EXPECT_EQ(r.exit_code, 7) << r.output;
+  const size_t exit_line = r.output.find("[input_script] EXIT 7 at frame 4\n");
+  const size_t exiting = r.output.find("[input_script] exiting per script directive (code=7)\n");
+  ASSERT_NE(exit_line, std::string::npos) << r.output;
+  ASSERT_NE(exiting, std::string::npos) << r.output;
+  EXPECT_LT(exit_line, exiting);
+}
+
+// A failed assertion: exit code 3, the reason in the crash report on stderr
+// and in the crash log, and the replay module shut down first (the
+// fixture prints the stand-ins' journal at exit).
+TEST_F(TestcartScript, FailedAssertionEndsWithCode3) {
+  const std::string text = "input_script line 3: ASSERT_RAM16 $FF0006 expected $1234 got $0098";
+  ChildResult r = run("WAIT 5\n# the sprite stays at x = 152\nASSERT_RAM16 FF0006 1234\nEXIT 0\n", VASK_TESTCART_FIXTURE);
+  EXPECT_EQ(r.exit_code, 3) << r.output;
+  EXPECT_TRUE(has(r.output, "CRASH REPORT  frame=6  reason: " + text + "\n")) << r.output;
+  EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the working folder";
+  EXPECT_TRUE(has(r.output, " genesis_replay_shutdown\n")) << r.output;
+  EXPECT_FALSE(has(r.output, "exiting per script directive")) << r.output;
+}
+
+// A flag written after a state save is gone after the load.
+TEST_F(TestcartScript, StateLoadRestoresWhatTheSaveHeld) {
+  ChildResult r = run(
+      "WAIT 60\nSAVE_STATE state.bin\nWAIT 1\n"
+      "WRITE_RAM8 FF0030 5A\nASSERT_RAM8 FF0030 5A\nLOAD_STATE state.bin\nWAIT 1\n"
+      "ASSERT_RAM8 FF0030 00\nEXIT 5\n");
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_TRUE(has(r.output, "[input_script] WRITE_RAM8 at frame 62 ($FF0030=$5A)\n")) << r.output;
+  EXPECT_TRUE(has(r.output, "[LOAD] loaded " + file("state.bin") + "\n")) << r.output;
+}
+
+TEST_F(TestcartScript, ScreenshotAndDumpsLandInTheUserFolder) {
+  ChildResult r = run("WAIT 20\nWRITE_RAM8 FF0031 A5\nSCREENSHOT shot.png\nDUMP_RAM ram.bin\nDUMP_VRAM vram.bin\nEXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string ram = slurp(file("ram.bin"));
+  ASSERT_EQ(ram.size(), 65536u) << r.output;
+  EXPECT_EQ(uint8_t(ram[0x31]), 0xA5);
+  EXPECT_EQ(slurp(file("vram.bin")).size(), 65536u) << r.output;
+  EXPECT_EQ(slurp(file("shot.png")).substr(0, 8), "\x89PNG\r\n\x1a\n") << r.output;
+  EXPECT_TRUE(has(r.output, "[RAMDUMP] wrote " + file("ram.bin") + "\n")) << r.output;
+  // The cartridge's VDP layout: plane A $C000, plane B $E000, window $A000,
+  // sprites $BC00, h-scroll $B800.
+  EXPECT_TRUE(has(r.output, "[VRAMDUMP] wrote " + file("vram.bin") +
+                                " (planeA=$C000 planeB=$E000 window=$A000 sprites=$BC00 hscroll=$B800)\n"))
+      << r.output;
+}
+
+// A restart at the reset vector's address runs the cartridge's start-up
+// again, which clears its frame counter: the count comes back to 5 long
+// before frame 600 (without a restart it would be near 600 by then).
+TEST_F(TestcartScript, RestartGameAtTheEntryRestartsTheFrameCounter) {
+  const std::string image = slurp(VASK_E2E_IMAGE);
+  ASSERT_GE(image.size(), 8u);
+  const unsigned entry = unsigned(uint8_t(image[5])) << 16 | unsigned(uint8_t(image[6])) << 8 | uint8_t(image[7]);
+  char script[256];
+  snprintf(script, sizeof script, "WAIT_RAM16 FF0002 00C8\nRESTART_GAME %X\nWAIT_RAM16 FF0002 5\nEXIT 9\n", entry);
+  ChildResult r = run(script);
+  EXPECT_EQ(r.exit_code, 9) << r.output;
+  char restarted[64];
+  snprintf(restarted, sizeof restarted, "[fiber] restarted game fiber at $%06X\n", entry);
+  EXPECT_TRUE(has(r.output, restarted)) << r.output;
+}
+
+// A script that does not load ends the program before its window and first
+// frame, with exit code 1.
+TEST_F(TestcartScript, BadScriptEndsTheRunAtStartUp) {
+  struct Case {
+    const char* script_arg;
+    std::string message;
+  } cases[] = {
+      {"script.txt", "input_script: parse error at line 2 of " + file("script.txt") + ": HOLD A B\n"},
+      {"missing.txt", "input_script: cannot open '" + file("missing.txt") + "'\n"},
+      {"../script.txt", "input_script: '../script.txt' is outside the user folder\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file("script.txt"), std::ios::binary) << "WAIT 1\nHOLD A B\n";
+    ChildResult r = run_script(c.script_arg);
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(has(r.output, c.message)) << r.output;
+    EXPECT_FALSE(has(r.output, "[VIDEO] window")) << r.output;
+    EXPECT_FALSE(has(r.output, "[fiber]")) << r.output;
+  }
+}
+
+}  // namespace
