@@ -37,6 +37,7 @@
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/input_script.h"
+#include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 

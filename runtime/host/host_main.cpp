@@ -44,8 +44,10 @@
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
 #include "runtime/state/cmd_server.h"
+#include "runtime/state/cosim_state.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/input_script.h"
+#include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/state_stub.h"
@@ -524,6 +526,9 @@ int shut_down(HostRun* run) {
                           run->end == LOOP_END_BATCH_FAILED;
   if (counted_end || run->env.host_timing_dump)
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
+  if (run->env.run_done)
+    fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", run->frames, (unsigned long long)cosim_state_hash(nullptr));
+  rb_probe_summary();
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);
