@@ -7,8 +7,9 @@
 | Fixed addresses:
 |   $000738  start: VDP set-up, version register read, pad port set-up, the
 |            palette unpacked by the routine at $000FDE, the work-RAM routine
-|            copied to $FFE294 and called, the RTS written at $FF0070 and
-|            called; then horizontal and vertical interrupts on and the main
+|            copied to $FFE294 and called, the RTS written at $FF0070 by the
+|            routine at $000B88 and called; then horizontal and vertical
+|            interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame reads pad 1
 |            through the routine at $0004E0 (A0 = $A10003, D0 = D2 = 0), then
 |            pad 2 as the game's ordinary read (A0 = $A10005, D0 = 1, D2 = 6),
@@ -18,6 +19,8 @@
 |            silent: a timestamped chip write each frame)
 |   $00068C  level-4 handler (every 8 lines): line counter, next backdrop band
 |   $0004E0  pad read: A0 = data port -> D0.b = SACBRLDU, 1 = pressed
+|   $000B88  ram_rts: writes the RTS opcode $4E75 to $FF0070 (the routine
+|            game 2's whole-function form counts the entries of)
 |   $000FDE  unpack: (A6) = target, 4(A6) = source: a word n, then n bytes
 |   $FFE294  work-RAM routine (loaded at $010000, $D46 bytes): D0.w = n ->
 |            D1.w = 1 + 2 + ... + n
@@ -62,7 +65,7 @@
         .equ    VERDICT_FRAME, 60
         .equ    PASS, 0x600D
 
-        .globl  start, vint, hint, pad_read, unpack, overlay_sum, trap0
+        .globl  start, vint, hint, pad_read, ram_rts, unpack, overlay_sum, trap0
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -205,7 +208,7 @@ start:
         move.w  #0xBA01,FAIL_CODE
 7:
 | The RTS the game keeps in work RAM.
-        move.w  #0x4E75,RAM_RTS
+        jsr     ram_rts
         jsr     RAM_RTS
         addq.w  #1,RTS_CALLS
 
@@ -253,6 +256,12 @@ main_loop:
         move.w  #0xBA03,d0
 9:      move.w  d0,RESULT
         bra.w   main_loop
+
+| ---- The RTS kept in work RAM ---------------------------------------------------
+        .org    0xB88
+ram_rts:
+        move.w  #0x4E75,RAM_RTS
+        rts
 
 | ---- Unpack: (A6) = target, 4(A6) = source: a word n, then n bytes ------------
         .org    0xFDE
