@@ -7,7 +7,7 @@
 
 int genesis_replay_mods(const FerroxLauncherCModProvider*, const char*) { return 1; }
 int genesis_replay_init(const char*, const char*, uint32_t, uint32_t, const uint8_t*, size_t, int, const char*,
-                        const ReplayDisplayPolicy*) {
+                        ReplayViewHook) {
   return 1;
 }
 int genesis_replay_begin(SimInput*) { return 1; }
@@ -16,6 +16,7 @@ void genesis_replay_shutdown(void) { stub_journal_note("genesis_replay_shutdown"
 int genesis_replay_failed(void) { return 0; }
 int genesis_replay_finished(void) { return 0; }
 int genesis_replay_playing(void) { return 0; }
+void genesis_replay_viewport(int32_t*, int32_t*) {}
 int genesis_replay_boot_sram(const char*, uint8_t*, uint32_t, int32_t*) { return 0; }
 void genesis_replay_sram_flushed(void) {}
 void genesis_replay_file_loaded(const char*) {}

@@ -8,11 +8,24 @@
 #include <cstdint>
 
 struct FerroxLauncherCModProvider;
-struct ReplayDisplayPolicy;
 struct SimInput;
 struct SimStepHooks;
 
 // ---- Feedback replay --------------------------------------------------------
+
+// The display a replay frame was recorded with (seven i32, in the order the
+// recording's input lines write them).
+struct ReplayDisplayPolicy {
+  int32_t output_w, output_h;  // renderer output size, 0 without a renderer
+  int32_t mod_widescreen_enabled;
+  int32_t mod_widescreen_aspect;
+  int32_t ws_user_on;
+  int32_t ws_user_cells;
+  int32_t pacing_mode;
+};
+static_assert(sizeof(ReplayDisplayPolicy) == 28, "ReplayDisplayPolicy: seven i32");
+// The runner's view hook: restore 0 captures into the record, else restores.
+typedef void (*ReplayViewHook)(ReplayDisplayPolicy* view, int32_t restore);
 
 // With a replay path: restores the recorded mod settings (1, or 0 when they
 // cannot be). Without: captures the effective ones for recording.
@@ -20,7 +33,7 @@ int genesis_replay_mods(const FerroxLauncherCModProvider* provider, const char* 
 // 1 when the replay module (recorder, or the player of replay_path) starts.
 int genesis_replay_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint32_t rom_size,
                         const uint8_t* sram, size_t sram_size, int sram_loaded, const char* settings_path,
-                        const ReplayDisplayPolicy* replay_view);
+                        ReplayViewHook replay_view);
 // Before each guest frame: a playing replay may replace input; 0 refuses the
 // frame. After each frame: genesis_replay_end.
 int genesis_replay_begin(SimInput* input);
@@ -30,6 +43,9 @@ int genesis_replay_failed(void);
 int genesis_replay_finished(void);
 // 1 while a replay plays back (no SRAM file is written then).
 int genesis_replay_playing(void);
+// While a replayed frame is open: the recorded renderer output size into
+// both; otherwise both untouched.
+void genesis_replay_viewport(int32_t* width, int32_t* height);
 // The replay's start-up SRAM into sram (size bytes) and *loaded. 1, or 0 when
 // the replay's attachment does not fit.
 int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t size, int32_t* loaded);

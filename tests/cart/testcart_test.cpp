@@ -384,16 +384,10 @@ size_t count_of(const std::vector<std::string>& names, const std::string& name) 
   return size_t(std::count(names.begin(), names.end(), name));
 }
 
-// The names from the first one equal to first on (empty when absent).
-std::vector<std::string> from(const std::vector<std::string>& names, const std::string& first) {
-  const auto it = std::find(names.begin(), names.end(), first);
-  return std::vector<std::string>(it, names.end());
-}
-
 // Start-up: the window's hold state.
 const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
 // Each pass ends with the frame presented.
-const std::vector<std::string> kPassJournal = {"runner_present_frame"};
+const std::vector<std::string> kPassJournal = {"runner_pace_present"};
 // Shutdown: the wait timer (after the state writer), save slots (after the
 // command server); after the execution core (and the audio device and HD
 // renderer): hold state, the six controller slots (the descriptor's removed
@@ -448,7 +442,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   const std::vector<std::string> names = journal(r.err);
   // Start-up, frames presented until the quit request came, the shutdown.
   std::vector<std::string> expected = {"genesis_load_hold_cancel"};
-  expected.insert(expected.end(), count_of(names, "runner_present_frame"), "runner_present_frame");
+  expected.insert(expected.end(), count_of(names, "runner_pace_present"), "runner_pace_present");
   expected.insert(expected.end(), kEndJournal.begin(), kEndJournal.end());
   EXPECT_EQ(names, expected) << r.err;
 }
@@ -508,7 +502,7 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   EXPECT_EQ(quit, "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=11\n"), std::string::npos) << r.err;
-  EXPECT_EQ(count_of(journal(r.err), "runner_present_frame"), 1u) << "extra frames are not presented";
+  EXPECT_EQ(count_of(journal(r.err), "runner_pace_present"), 1u) << "extra frames are not presented";
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
@@ -569,7 +563,7 @@ TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 1) << r.err;
-  EXPECT_EQ(count_of(names, "runner_present_frame"), 30u) << "the launcher opens after frame 30";
+  EXPECT_EQ(count_of(names, "runner_pace_present"), 30u) << "the launcher opens after frame 30";
 }
 
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
@@ -649,7 +643,7 @@ class TestcartWindow : public TestcartProcess {
     if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
     // The loop runs unpaced: only the rare calls are followed.
-    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_present_frame";
+    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_pace_present";
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
@@ -765,8 +759,7 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
   keys(p, {"key", "Escape"});
   Outcome r = finish(p, true);
-  const std::vector<std::string> names = journal(r.err);
-  EXPECT_FALSE(from(names, "runner_present_frame:menu").empty()) << r.err;
+  EXPECT_NE(r.err.find(" menu=1\n"), std::string::npos) << r.err;
 }
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
