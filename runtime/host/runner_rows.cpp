@@ -92,7 +92,25 @@ void own_indexed_sink(void*, int row, const uint8_t* indices, int count, const u
   // Only rows own_indexed_accepts took come here: no producer, so no canvas.
   if (row < 0 || row >= PRESENT_ROWS || count <= 0 || count > s_frame_stride || !s_framebuf) return;
   uint32_t* dst = buffer_row(row);
-  for (int i = 0; i < count; ++i) dst[i] = palette[indices[i]];
+  // Eight indices a word and eight lookups before the eight stores: byte
+  // loads between the stores would have to wait for each of them.
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t ix;
+    memcpy(&ix, indices + i, 8);
+    const uint32_t p0 = palette[ix & 0xFF], p1 = palette[(ix >> 8) & 0xFF], p2 = palette[(ix >> 16) & 0xFF],
+                   p3 = palette[(ix >> 24) & 0xFF], p4 = palette[(ix >> 32) & 0xFF], p5 = palette[(ix >> 40) & 0xFF],
+                   p6 = palette[(ix >> 48) & 0xFF], p7 = palette[ix >> 56];
+    dst[i] = p0;
+    dst[i + 1] = p1;
+    dst[i + 2] = p2;
+    dst[i + 3] = p3;
+    dst[i + 4] = p4;
+    dst[i + 5] = p5;
+    dst[i + 6] = p6;
+    dst[i + 7] = p7;
+  }
+  for (; i < count; ++i) dst[i] = palette[indices[i]];
   const GameVideo* video = s_video_frame.video;
   if (video && video->overlay_scanline) {
     if (s_hd_requested && count <= int(HD_ROW_MAX)) {

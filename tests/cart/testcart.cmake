@@ -53,7 +53,7 @@ endforeach()
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
-  LIBS vask_platform
+  LIBS vask_machine vask_platform
   LABELS host)
 add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
 target_compile_definitions(testcart_test PRIVATE
