@@ -1,7 +1,8 @@
 // Stand-ins until pacing, hold-to-load with the save-state modal,
 // presentation, run diagnostics, the crash report's symbols and the video
 // mods land: nothing is paced or drawn beyond the native frame with the
-// in-game menu over it. The calls the tests follow are journaled.
+// game's own UI and the in-game menu over it. The calls the tests follow are
+// journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/runner_screenshot.h"
@@ -88,9 +90,12 @@ const GenesisRowPresentation s_custom_producer = {nullptr, nullptr};
 void widescreen_update_for_frame(void) {}
 void update_render_logical_size(SDL_Renderer*) {}
 
+// The native frame, or with overlays (the game's UI showing, the menu open)
+// a copy of it with the game's UI and then the menu drawn over.
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
   const int menu_open = ferrox_runtime_ui_is_open(menu);
   stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
+  const int game_ui = g_game_spec.game_ui_active && g_game_spec.game_ui_active() ? 1 : 0;
   const int w = s_screen_width, h = s_screen_height;
   runner_screenshot_source(s_framebuf, w, h, s_frame_stride);
   const SDL_Rect source = {0, 0, w, h};
@@ -98,10 +103,11 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   if (s_color_lut_on) {
     color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, w, h, s_frame_stride);
     pixels = s_present_buf;
-  } else if (menu_open) {
+  } else if (menu_open || game_ui) {
     memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
     pixels = s_present_buf;
   }
+  if (game_ui && g_game_spec.game_ui_render) g_game_spec.game_ui_render(s_present_buf, w, h, s_frame_stride * 4);
   if (menu_open) ferrox_runtime_ui_render_argb8888(menu, s_present_buf, w, h, s_frame_stride * 4);
   SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
   SDL_RenderClear(renderer);
@@ -110,7 +116,18 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   return pixels;
 }
 
-void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
+// The last native frame with the game's modal UI over it.
+void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture) {
+  stub_journal_note("runner_present_game_modal");
+  const int w = s_screen_width, h = s_screen_height;
+  const SDL_Rect source = {0, 0, w, h};
+  memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
+  if (g_game_spec.game_ui_render) g_game_spec.game_ui_render(s_present_buf, w, h, s_frame_stride * 4);
+  SDL_UpdateTexture(texture, &source, s_present_buf, s_frame_stride * 4);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, &source, nullptr);
+  SDL_RenderPresent(renderer);
+}
 
 void live_pre_raster(void*) { widescreen_update_for_frame(); }
 void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
