@@ -377,6 +377,42 @@ TEST_F(Screens, AToastWhoseEntryLeftTheListCountsItsTimeButDrawsNothing) {
   EXPECT_EQ(vask_achievement_ui_active(), 0);
 }
 
+TEST_F(Screens, TextsArePlacedColouredAndCut) {
+  // 'I' lights its first column in its top row only; 'L', 'U' and 'N' in rows 0 to 6.
+  static const std::string kLong(45, 'I');
+  const AchievementDef texts[] = {
+      {21, kLong.c_str(), "N\nN\nN\nN", 10, "t/none.png", "t/none.png", 1, 0, 0, 0},
+      {22, "NNN NNN NNN", "Short.", 20, "t/none.png", "t/none.png", 1, 0, 0, 0},
+  };
+  start(texts, 2);
+  vask_achievements_emit(nullptr, 22);
+  vask_achievement_ui_open();
+  render();
+  const int32_t x = BOX_X, t = row_top(0);
+  EXPECT_EQ(at(x + 12, 20), uint32_t(ui::ACCENT)) << "ACHIEVEMENTS";
+  EXPECT_EQ(at(x + 14, 33), uint32_t(ui::MUTED)) << "the summary (the stem of its 1)";
+  EXPECT_EQ(at(x + 47 + 39 * 6, t + 4), uint32_t(ui::MUTED)) << "the 40th character of a locked title";
+  EXPECT_EQ(at(x + 47 + 40 * 6, t + 4), uint32_t(ui::HIGHLIGHT)) << "titles are cut to bw / 6 - 10";
+  EXPECT_EQ(at(x + 47, t + 17), uint32_t(ui::MUTED)) << "LOCKED";
+  EXPECT_EQ(at(x + 47, row_top(1) + 4), uint32_t(ui::TEXT)) << "an unlocked title";
+  EXPECT_EQ(at(x + 47, row_top(1) + 17), uint32_t(ui::GOLD)) << "UNLOCKED";
+  for (int line = 0; line < 4; ++line)
+    EXPECT_EQ(at(x + 12, H - 57 + 10 * line), uint32_t(line < 3 ? ui::TEXT : ui::LIST_FILL)) << "description line " << line;
+  EXPECT_EQ(at(x + 12, H - 21), uint32_t(ui::ACCENT)) << "the footer";
+
+  // The toast of a 96-pixel frame: d = 80, so lines of (80 - 58) / 6 = 3.
+  press(FERROX_UI_BACK);
+  std::vector<uint32_t> small(size_t(96) * 96, kBackdrop);
+  vask_achievement_ui_render(small.data(), 96, 96, 96 * 4);
+  ASSERT_EQ(ui::state().toast_id, 22u);
+  auto px = [&](int32_t sx, int32_t sy) { return small[size_t(sy) * 96 + size_t(sx)]; };
+  EXPECT_EQ(px(56, 18), uint32_t(ui::GOLD)) << "the A of ACHIEVEMENT UNLOCKED";
+  EXPECT_EQ(px(56 + 18, 17), uint32_t(ui::TOAST_FILL)) << "cut after three characters";
+  EXPECT_EQ(px(56, 30), uint32_t(ui::TEXT)) << "title line 1";
+  EXPECT_EQ(px(56, 40), uint32_t(ui::TEXT)) << "title line 2";
+  EXPECT_EQ(px(56, 50), uint32_t(ui::TOAST_FILL)) << "at most two lines";
+}
+
 TEST_F(Screens, BadgesScaleBlendAndFallBack) {
   // Nearest sampling of the 2 x 2 badge into 30 x 30: 15-pixel quadrants.
   toast_of(11);
