@@ -397,7 +397,8 @@ TEST_F(Screens, TextsArePlacedColouredAndCut) {
   EXPECT_EQ(at(x + 47, row_top(1) + 4), uint32_t(ui::TEXT)) << "an unlocked title";
   EXPECT_EQ(at(x + 47, row_top(1) + 17), uint32_t(ui::GOLD)) << "UNLOCKED";
   for (int line = 0; line < 4; ++line)
-    EXPECT_EQ(at(x + 12, H - 57 + 10 * line), uint32_t(line < 3 ? ui::TEXT : ui::LIST_FILL)) << "description line " << line;
+    EXPECT_EQ(at(x + 12, H - 57 + 10 * line), uint32_t(line < 3 ? ui::TEXT : ui::LIST_FILL))
+        << "description line " << line;
   EXPECT_EQ(at(x + 12, H - 21), uint32_t(ui::ACCENT)) << "the footer";
 
   // The toast of a 96-pixel frame: d = 80, so lines of (80 - 58) / 6 = 3.
