@@ -13,6 +13,7 @@
 #include "runtime/cpu/glue.h"
 #include "launcher/core/ferrox_mod_provider.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_services.h"
