@@ -9,6 +9,7 @@
 // Sections: the row rule; the capture; the row.
 //
 // Runs once per output row: no allocation, fixed arrays only.
+#include <cstdio>
 #include <cstring>
 
 #include "games/kd2/kd2_bio_overlay_stub.h"
@@ -66,6 +67,10 @@ int hud_layout_step(void) {
 }
 
 void capture(const GenesisVdp* machine) {
+  // The game's object list is half updated while its update routine runs.
+  if (s.trace_enabled && s.producer_dirty_since_epoch)
+    fprintf(stderr, "[kd2-video] capture during dirty producer epoch=%u pc=%06X\n", s.producer_epoch,
+            g_cpu.pc & 0xFFFFFF);
   if (hud_layout_step()) {
     world_capture(machine);
   } else {

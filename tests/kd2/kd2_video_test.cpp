@@ -425,6 +425,24 @@ TEST_F(Kd2Video, CaptureWithoutAKnownLayoutIsNotReady) {
   EXPECT_EQ(kd2v::snapshot.vram[0x4321], 0xA5) << "VDP copied";
 }
 
+TEST_F(Kd2Video, CaptureDuringAnObjectUpdateIsReported) {
+  s.world_scene = 1;
+  kd2_video_observe(0x0146C0);
+  testing::internal::CaptureStderr();
+  kd2v::capture(&g_vdp);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "diagnostics off";
+  s.trace_enabled = 1;
+  s.producer_epoch = 7;
+  g_cpu.pc = 0x01ABCDEF;
+  testing::internal::CaptureStderr();
+  kd2v::capture(&g_vdp);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[kd2-video] capture during dirty producer epoch=7 pc=ABCDEF\n");
+  kd2_video_observe(0x015220);
+  testing::internal::CaptureStderr();
+  kd2v::capture(&g_vdp);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // ---- Rows of other screens ----------------------------------------------------------------
 
 TEST_F(Kd2Video, MenuRowsCentreTheNativeRowOverTheBackdrop) {
