@@ -7,12 +7,15 @@
 //   kd2_video.cpp           normal_colour, RAM words, row fills, the scene
 //                           rule, the table's entries
 //   kd2_video_rows.cpp      scanline, world_row_rule, capture, hud_layout_step
-//   kd2_world_rows_stub.cpp world_row, world_capture (stand-ins)
+//   kd2_video_world.cpp     the capture's camera and correction, terrain_pixel,
+//                           the healing search, the mismatch trace
+//   kd2_world_rows_stub.cpp world_row (stand-in)
 //   kd2_margins_stub.cpp    treat_margins (stand-in)
 #pragma once
 
 #include <cstdint>
 
+#include "games/kd2/kd2_world.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/machine/vdp.h"
 
@@ -57,15 +60,6 @@ enum : uint32_t {
   MODAL_BITS = 0x88,
 };
 
-// The world camera read at the capture.
-struct Camera {
-  int32_t cell_x, cell_y;      // 1..33
-  int32_t fine_x, fine_y;      // 0..63, 0..31
-  int32_t scroll_x, scroll_y;  // signed RAM words
-  int32_t anchor_x, anchor_y;  // screen position of the camera cell's corner
-};
-static_assert(sizeof(Camera) == 32, "Camera: eight i32 in order");
-
 struct State {
   VaskViewport view = {1, 398, 0};  // on, at the fixed width 398
   // Scene flags, set by the observer.
@@ -98,7 +92,7 @@ struct State {
   int32_t visor_offset;
   int32_t free_hud;
   // Camera and scroll correction.
-  Camera camera;
+  Kd2Camera camera;
   int32_t off_x, off_y;
   int32_t model_x, model_y;
   int32_t disp_x, disp_y;
@@ -106,6 +100,7 @@ struct State {
   int32_t kx, ky, have_k;
   int32_t heal_pending, heal_dx, heal_dy;
   int32_t world_is_a;
+  uint32_t trace_mismatches;  // terrain mismatches that rejected a frame
   // Frames of other screens.
   int32_t dialogue_hold;
   uint32_t actor_count, effect_count;
@@ -159,11 +154,31 @@ void capture(const GenesisVdp* machine);
 // scene 3, drops the held frame and the learned correction.
 int hud_layout_step(void);
 
+// ---- kd2_video_world.cpp ------------------------------------------------------
+
+// The capture's camera and correction (after the HUD layout step and the RAM
+// and VDP copies, which it reads): ready, or reason $01 with offsets 0.
+void world_capture(int hud_known);
+// The producer's images as a world context (its RAM and VDP copies).
+Kd2WorldContext world_context(void);
+// Plane size in pixels of a register-16 size code: 256, 512, 0, 1024.
+int32_t plane_size(uint32_t code);
+// v wrapped into -n/2 .. n/2 - 1 (n > 0).
+int32_t wrap(int32_t v, int32_t n);
+// The predicted terrain at a native screen position under the offsets.
+uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y);
+// The healing search on a captured row: trials around the current offsets
+// (restored afterwards), stopping at the second that agrees; exactly one
+// schedules its offsets as a heal. The number of agreeing trials (0..2).
+int heal_search(int line, const GvdpCapturedRow* capture);
+// A terrain mismatch found at native column x of a world row: counted and
+// traced when it rejects the frame, the healing search run when no heal is
+// pending, then reason $10. shift is the row's world shift.
+void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_t shift,
+                      const GvdpCapturedRow* capture);
+
 // ---- stand-ins of the modules still to come -----------------------------------
 
-// The world part of the capture after a known HUD layout (camera, terrain
-// plane, correction, objects): sets ready, or reason $01.
-void world_capture(const GenesisVdp* machine);
 // One world row of the given width (capture null outside the picture).
 void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
 // The side margins (and bands) of a native fallback frame.

@@ -71,14 +71,10 @@ void capture(const GenesisVdp* machine) {
   if (s.trace_enabled && s.producer_dirty_since_epoch)
     fprintf(stderr, "[kd2-video] capture during dirty producer epoch=%u pc=%06X\n", s.producer_epoch,
             g_cpu.pc & 0xFFFFFF);
-  if (hud_layout_step()) {
-    world_capture(machine);
-  } else {
-    s.frame_reasons |= REASON_CAMERA;
-    s.ready = 0;
-  }
+  const int hud_known = hud_layout_step();
   memcpy(ram, g_ram, sizeof ram);
   memcpy(&snapshot, machine, sizeof snapshot);
+  world_capture(hud_known);
 }
 
 // ---- The row ----------------------------------------------------------------------
