@@ -14,6 +14,7 @@
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_world.h"
+#include "runtime/host/game_video.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/runner_screenshot.h"
 #include "tests/kd2/kd2_battle_fixture.h"
@@ -305,6 +306,19 @@ TEST_F(Kd2Capture, DifferentialPredictedTerrainIsTheRenderersPlane) {
     EXPECT_EQ(mismatches(b, &where), 0) << "case " << n << " first at " << where;
     ++n;
   }
+}
+
+TEST_F(Kd2Capture, LineZeroOfABattleRowCaptures) {
+  Kd2Battle b({});
+  b.install_ram();
+  GvdpCapturedRow row = b.capture(0);
+  std::vector<uint32_t> native(320, 0xFF101010u), out(398);
+  kd2_video.scanline(b.vdp.vdp, 0, 320, out.data(), 398, [](void* c) { return static_cast<const uint32_t*>(c); },
+                     native.data(), &row);
+  EXPECT_EQ(s.ready, 1);
+  EXPECT_EQ(s.frame_reasons, kd2v::REASON_NOT_WORLD) << "captured; the row itself is not composed yet";
+  EXPECT_EQ(s.camera.cell_x, 10);
+  EXPECT_EQ(kd2v::ram[0x2C08], 5) << "the RAM copy";
 }
 
 TEST_F(Kd2Capture, CaptureRefusals) {
