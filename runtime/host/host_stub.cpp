@@ -1,6 +1,6 @@
-// Stand-ins until pacing, hold-to-load with the save-state modal,
+// Stand-ins until hold-to-load with the save-state modal,
 // presentation, run diagnostics, the crash report's symbols and the video
-// mods land: nothing is paced or drawn beyond the native frame with the
+// mods land: nothing is drawn beyond the native frame with the
 // in-game menu over it, nothing written but the input script's two dumps.
 // The calls the tests follow are journaled.
 #include "runtime/host/host_stub.h"
@@ -15,18 +15,10 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/state/stub_journal.h"
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-FramePacer s_guest_pacer;
-FramePacer s_present_pacer;
-
-void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_present_trace_close(void) {}
-void genesis_interp_buffer_free(void) {}
 
 // ---- Hold-to-load, the save-state modal, window events -------------------
 
@@ -52,6 +44,7 @@ void load_hold_event(const SDL_Event* event, SDL_Window*) {
 }
 void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
 int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
+void draw_load_hold(SDL_Renderer*) {}
 
 // ---- Presentation, row sinks and frame utilities ----------------------------
 
@@ -110,16 +103,12 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, &source, nullptr);
-  SDL_RenderPresent(renderer);
+  const HostPresentPaced paced = {renderer, texture, &source, nullptr, pixels, 1, menu_open};
+  host_present_paced(&paced);
   return pixels;
 }
 
 void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
-
-void live_pre_raster(void*) { widescreen_update_for_frame(); }
-void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
-uint32_t live_post_drain(void*) { return 1; }
-uint32_t rdb_post_drain(void*) { return 1; }
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

@@ -1,5 +1,5 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: pacing and the wait timer, hold-to-load with the
+// call before they exist: hold-to-load with the
 // save-state modal and window events, presentation with its row sinks and
 // frame utilities, run diagnostics (the input script's two dumps among them),
 // the crash-report symbols and the built-in video mods. Each module replaces
@@ -20,28 +20,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-// Deadline generator in performance-counter ticks.
-struct FramePacer {
-  uint64_t next;
-  uint64_t period;
-  double step_fraction;
-  double fraction_acc;
-  uint64_t exact_acc;
-  uint32_t exact_num;
-  uint32_t exact_den;
-  uint32_t started;
-};
-// The guest-frame pacer and the interpolated presents' pacer.
-extern FramePacer s_guest_pacer;
-extern FramePacer s_present_pacer;
-// Closes the frame wait timer.
-void genesis_host_wait_shutdown(void);
-// Closes the presentation trace / frees the interpolation buffer.
-void genesis_present_trace_close(void);
-void genesis_interp_buffer_free(void);
 
 // ---- Hold-to-load, the save-state modal, window events -------------------
 
@@ -67,6 +45,8 @@ void load_hold_event(const SDL_Event* event, SDL_Window* window);
 void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);
 // The loop's SDL_PollEvent: 1 with *event filled.
 int window_poll_event(SDL_Event* event);
+// Draws the hold's panel just before a present.
+void draw_load_hold(SDL_Renderer* renderer);
 
 // ---- Presentation, row sinks and frame utilities ----------------------------
 
@@ -106,12 +86,6 @@ void update_render_logical_size(SDL_Renderer* renderer);
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
 // One pass of the game's modal UI: the last frame with the game UI over it.
 void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);
-
-// The simulation step's hooks (user unused).
-void live_pre_raster(void* user);
-void widescreen_pre_raster(void* user);
-uint32_t live_post_drain(void* user);
-uint32_t rdb_post_drain(void* user);
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

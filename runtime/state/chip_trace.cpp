@@ -4,6 +4,7 @@
 #include <cstdio>
 
 uint32_t g_snd_mc;
+uint32_t g_snd_vint;
 
 void snd_trace_chip(int, uint8_t, uint8_t) {}
 

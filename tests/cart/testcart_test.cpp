@@ -250,6 +250,45 @@ TEST_F(TestcartProcess, OptionErrorExitsTwoBeforeAnyWindow) {
   EXPECT_EQ(r.err, "Window size outside 320x224..8192x8192\n");
 }
 
+// Start-up's pacing choices: exactly one pacing name (an empty or unknown
+// one runs fiber, the descriptor's "accurate" is not tried after it), the
+// interlace display name (given empty: kept, debug.ini not read), and the
+// target rate from --target-fps, else debug.ini, else the clock.
+TEST_F(TestcartProcess, PacingAndInterlaceNamesAndTheTargetRate) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* ini;  // debug.ini, null for none
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--pacing="}, nullptr, {"[pacing] unknown mode '' \xE2\x80\x94 using compiled default\n[pacing] mode=fiber\n"}},
+      {{"--pacing=turbo"}, "pacing=accurate\n",
+       {"[pacing] unknown mode 'turbo' \xE2\x80\x94 using compiled default\n[pacing] mode=fiber\n"}},
+      {{}, nullptr,
+       {"[display] interlace_display=tv\n[pacer] target frame rate: 59.9227 fps\n", "[pacing] mode=accurate\n"}},
+      {{"--interlace-display="}, "interlace_display=raw\npacing=fiber\ntarget_fps=50\n",
+       {"[display] interlace_display=tv\n[pacer] target frame rate: 50.0000 fps\n", "[pacing] mode=fiber\n"}},
+      {{"--target-fps", "100", "--interlace-display", "full"}, "interlace_display=tv\ntarget_fps=50\n",
+       {"[display] interlace_display=raw\n[pacer] target frame rate: 100.0000 fps\n", "[pacing] mode=accurate\n"}},
+      {{}, "interlace_display=wide\n",
+       {"[display] unknown interlace_display=wide (use tv|raw); using tv\n[display] interlace_display=tv\n"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (c.ini) {
+      // The command server takes part, on a port of its own.
+      write_file(file("debug.ini"), std::string(c.ini) + "port=" + std::to_string(cmd_free_port()) + "\n");
+    } else {
+      unlink(file("debug.ini").c_str());
+    }
+    args.insert(args.end(), {"--max-frames", "1", VASK_E2E_IMAGE});
+    Outcome r = testcart(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
+    EXPECT_EQ(r.err.find("[pacing] mode="), r.err.rfind("[pacing] mode=")) << "one mode line: " << r.err;
+  }
+}
+
 TEST_F(TestcartProcess, WindowSizeOptionOpensWindowedAtThatSize) {
   write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
   Outcome r = testcart({"--window-size", "640x480", "--max-frames", "1", VASK_E2E_IMAGE});
@@ -394,12 +433,11 @@ std::vector<std::string> from(const std::vector<std::string>& names, const std::
 const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
 // Each pass ends with the frame presented.
 const std::vector<std::string> kPassJournal = {"runner_present_frame"};
-// Shutdown: the wait timer (after the state writer), save slots (after the
-// command server); after the execution core (and the audio device and HD
+// Shutdown: save slots (after the command server); after the execution core (and the audio device and HD
 // renderer): hold state, the six controller slots (the descriptor's removed
 // hook), replay.
 const std::vector<std::string> kEndJournal = {
-    "genesis_host_wait_shutdown", "genesis_local_states_shutdown", "genesis_load_hold_cancel",
+    "genesis_local_states_shutdown", "genesis_load_hold_cancel",
     "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed", "controller_removed",
     "controller_removed", "controller_removed", "controller_removed", "genesis_replay_shutdown"};
 
