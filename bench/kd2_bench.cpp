@@ -25,7 +25,8 @@ bool start_once() {
   static int started = -1;
   if (started < 0) {
     std::vector<uint8_t> image;
-    started = e2e_read_file(VASK_KD2_SYNTH_IMAGE, &image) && e2e_start_image(image.data(), image.size());
+    started = e2e_read_file(VASK_KD2_SYNTH_IMAGE, &image, E2E_ROM_READ_MAX) == E2E_READ_OK &&
+              e2e_start_image(image.data(), image.size());
     // Past the start-up: the routine is in work RAM, the entry has set up the CPU.
     for (int n = 0; started == 1 && n < 3; ++n) e2e_run_frame(0);
   }

@@ -41,6 +41,10 @@ int platform_file_exists(const char* path);
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
 
+// Creates the folder path (its parent must exist). 1 when it was created or
+// already is a folder; 0 otherwise.
+int platform_folder_create(const char* path);
+
 // A write stream into memory that grows as needed. After fclose, *bytes
 // (release with free) holds the *length bytes written. Null when none can be
 // made.

@@ -92,6 +92,13 @@ int platform_path_missing(const char* path) {
   return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+int platform_folder_create(const char* path) {
+  if (!path || !path[0]) return 0;
+  if (mkdir(path, 0777) == 0) return 1;
+  struct stat st;
+  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 FILE* platform_memory_stream_open(char** bytes, size_t* length) {
   if (!bytes || !length) {
     errno = EINVAL;

@@ -14,7 +14,7 @@
 #include "launcher/core/ferrox_mod_provider.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/host_atomic_file.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/diagnostic_replay.h"
 
 namespace {
 

@@ -12,12 +12,22 @@
 #include "platform/memory.h"
 #include "platform/process.h"
 
+// GCC says AddressSanitizer with __SANITIZE_ADDRESS__, clang with
+// __has_feature; without the switch annotations either reports false stack
+// errors on every fiber switch.
 #if defined(__SANITIZE_ADDRESS__)
+#define FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FIBER_ASAN 1
+#endif
+#endif
+#ifndef FIBER_ASAN
+#define FIBER_ASAN 0
+#endif
+#if FIBER_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define FIBER_ASAN 1
-#else
-#define FIBER_ASAN 0
 #endif
 
 #include <valgrind/valgrind.h>

@@ -45,6 +45,9 @@ extern uint64_t g_chunk_yield_count;      // budget-exhausted yields
 extern uint64_t g_native_direct_calls;    // direct calls between generated functions
 extern uint64_t g_native_direct_tails;    // tail transfers to a known generated function
 extern uint64_t g_native_span_count;      // register-only runs charged as one batch
+// Entries of the one routine a game's whole-function form counts (game 2's at
+// $000B88, which the runner reports as "loc_B88"); 0 in every other form.
+extern uint32_t g_native_instrument_count;
 // Master-cycle offset the bus adds to 7 x g_audio_cycle_counter when it stamps
 // a sound-chip write; moved by native interrupt delivery, 0 otherwise.
 extern uint32_t g_68k_stamp_rebase;
@@ -190,6 +193,10 @@ uint16_t vdp_read_status(void);
 // through the accessors; none when empty.
 typedef void (*GlueMemWriteTraceFn)(uint32_t address, uint8_t value, uint32_t audio_cycles);
 extern GlueMemWriteTraceFn g_mem_write_trace_fn;
+// FM-write trace: (address, value, master cycle). Set and cleared by the
+// command server's FM trace; nothing calls it.
+typedef void (*GlueFmWriteTraceFn)(uint32_t address, uint32_t value, uint32_t master_cycle);
+extern GlueFmWriteTraceFn g_fm_write_trace_fn;
 // I/O-port access log ($A10000-$A1001F, 200 lines a run); set by the command server.
 extern int s_io_log_enabled;
 // Detector counters.
@@ -271,8 +278,13 @@ enum : uint32_t {
 
 // GlueState (94 bytes, glue_state.md) of the direct save-state file. 1 / 0.
 int glue_save_state(FILE* file);
-// All or nothing: a short read changes no field and returns 0. 1 when loaded.
+// All or nothing: a short read, or registers the core cannot run
+// (glue_cpu_runnable), change no field and return 0. 1 when loaded.
 int glue_load_state(FILE* file);
+// 1 when the core can resume from cpu: PC even and in ROM ($000000-$3FFFFF)
+// or work RAM ($E00000-$FFFFFF, 24 bits), A7 even. Else 0 with the reason in
+// why (cap bytes; may be null). Every loader of stored registers asks it.
+int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap);
 
 // Rollback sections. Saves: null buffer -> size needed; too small -> 0; else
 // bytes written. Loads: 1, or 0 with nothing changed.

@@ -21,6 +21,7 @@ uint32_t g_rom_ext_size;
 [[maybe_unused]] static const int s_rom_pad_set = (g_rom[GLUE_ROM_SIZE] = 0xFF, 1);
 
 GlueMemWriteTraceFn g_mem_write_trace_fn;
+GlueFmWriteTraceFn g_fm_write_trace_fn;
 int s_io_log_enabled;
 uint64_t g_spin_yields;
 uint64_t g_z80poll_yields;

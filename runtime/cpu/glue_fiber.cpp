@@ -29,6 +29,7 @@ uint64_t g_chunk_yield_count;
 uint64_t g_native_direct_calls;
 uint64_t g_native_direct_tails;
 uint64_t g_native_span_count;
+uint32_t g_native_instrument_count;
 GluePaceSnap g_pace_snap;
 uint8_t g_controller1_buttons;
 uint8_t g_controller2_buttons;
@@ -89,7 +90,8 @@ int glue_init(const uint8_t* rom, size_t length) {
     return 0;
   }
   runtime_evidence_init(g_game_spec.exe_id, g_game_spec.title, rom, length);
-  remove(exe_relative("interp_fallbacks.log"));
+  const char* fallbacks = exe_relative("interp_fallbacks.log");
+  if (fallbacks[0]) remove(fallbacks);
   if (rom && length) {
     memcpy(g_rom, rom, length);
     memset(g_rom + length, 0, GLUE_ROM_SIZE - length);

@@ -37,12 +37,43 @@ int glue_load_state(FILE* file) {
     fprintf(stderr, "glue: CPU state is shorter than %u bytes; not loaded\n", (unsigned)GLUE_STATE_SIZE);
     return 0;
   }
+  char why[96];
+  if (!glue_cpu_runnable(&st.cpu, why, sizeof why)) {
+    fprintf(stderr, "glue: CPU state refused: %s; not loaded\n", why);
+    return 0;
+  }
   g_cpu = st.cpu;
   g_frame_count = st.frame_count;
   g_cycle_accumulator = st.cycle_accumulator;
   g_vblank_threshold = st.vblank_threshold;
   s_own_vint_latched = st.vint_latched ? 1 : 0;
   s_own_hint_latched = st.hint_latched ? 1 : 0;
+  return 1;
+}
+
+// Stored registers come from files: a PC or stack pointer the core cannot
+// resume from would end the run later in an address error or a miss abort,
+// far from the load that brought it in. Strange values it can run stay.
+int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap) {
+  char scratch[8];
+  if (!why || cap == 0) {
+    why = scratch;
+    cap = sizeof scratch;
+  }
+  const uint32_t pc = cpu->pc & 0xFFFFFFu;
+  if (pc & 1) {
+    snprintf(why, cap, "odd PC $%06X", pc);
+    return 0;
+  }
+  if (pc >= GLUE_ROM_SIZE && pc < 0xE00000u) {
+    snprintf(why, cap, "PC $%06X is neither ROM nor work RAM", pc);
+    return 0;
+  }
+  if (cpu->a[7] & 1) {
+    snprintf(why, cap, "odd stack pointer $%08X", cpu->a[7]);
+    return 0;
+  }
+  why[0] = 0;
   return 1;
 }
 
@@ -204,6 +235,14 @@ int glue_rb_sched_load(const void* buffer, size_t size) {
       m.full_program < 0 || m.full_program > m.pc_scope || m.vblank_completed < 0 || m.vblank_completed > 1) {
     fprintf(stderr, "glue: sched section refused: instruction-scope words %d/%d/%d/%d are inconsistent\n",
             m.pc_scope, m.instruction_open, m.vblank_completed, m.full_program);
+    return 0;
+  }
+  // A stopped game fiber never runs again, and a boundary request or park
+  // without the runner's pending save would hold the game still for good.
+  if (m.game_running != 1 || m.state_requested != 0 || m.state_parked != 0) {
+    fprintf(stderr, "glue: sched section refused: game fiber %s, state boundary %s\n",
+            m.game_running == 1 ? "running" : "not running",
+            m.state_requested || m.state_parked ? "requested" : "not requested");
     return 0;
   }
 

@@ -2,7 +2,8 @@
 # also run as a script by the tests):
 #   vask_check_image(<variable name> <size in bytes> <TRUE for a cartridge>)
 # stops with a message naming the option when the file is missing, is a folder,
-# cannot be read, has another size, or (cartridges) lacks "SEGA" at $100.
+# cannot be read, (cartridges) holds more than the 4 MiB the machine's ROM
+# buffer takes, has another size, or (cartridges) lacks "SEGA" at $100.
 #   cmake -DVAR=<name> -DVALUE=<path> -DSIZE=<bytes> -DCARTRIDGE=<TRUE|FALSE> -P check_image.cmake
 function(vask_check_image var size cartridge)
   set(_p "${${var}}")
@@ -22,6 +23,10 @@ function(vask_check_image var size cartridge)
     message(FATAL_ERROR "${var}: '${_p}' cannot be read")
   endif()
   file(SIZE "${_p}" _size)
+  # The machine's ROM buffer: the same refusal the generator and the core give.
+  if(cartridge AND _size GREATER 4194304)
+    message(FATAL_ERROR "${var}: '${_p}': ROM image of ${_size} bytes exceeds the 4 MiB ROM buffer; refusing it")
+  endif()
   if(NOT _size EQUAL ${size})
     message(FATAL_ERROR "${var}: '${_p}' holds ${_size} bytes; the module needs ${size}")
   endif()

@@ -9,7 +9,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/host_stream.h"
-#include "runtime/host/host_stub.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/observability.h"
 #include "runtime/state/chip_trace.h"

@@ -9,9 +9,7 @@
 
 #include "runtime/host/host_frame_utils.h"
 
-struct SDL_Rect;
 struct SDL_Renderer;
-struct SDL_Texture;
 
 // The guest-frame pacer and the interpolated presents' pacer (counter ticks).
 extern FramePacer s_guest_pacer;
@@ -44,28 +42,14 @@ double host_target_rate(void);
 
 // ---- Each frame ------------------------------------------------------------------
 
-// The frame the loop presents next: free_running (turbo or --runtime-uncapped)
-// is not paced; next_frame is the guest frame number for the trace.
-void host_pacing_frame(int free_running, uint32_t next_frame);
+// Phase 37 after runner_present_frame drew the frame: the renderer's vertical
+// sync for the frame, then the interpolated presents when they apply, else
+// the wait for the guest deadline (not when free_running: turbo or
+// --runtime-uncapped) and runner_present_show. next_frame numbers the frame
+// in the presentation trace.
+void runner_pace_present(SDL_Renderer* renderer, int free_running, uint32_t next_frame);
 
-// The present path's last step, the frame's picture drawn to the renderer.
-struct HostPresentPaced {
-  SDL_Renderer* renderer;
-  SDL_Texture* texture;           // the frame texture (holding pixels)
-  const SDL_Rect* source;         // the picture's rectangle in texture
-  const SDL_Rect* destination;    // null: the whole logical area
-  const uint32_t* pixels;         // the frame's picture, s_frame_stride pixels a row
-  int32_t frame_texture;          // 1 the picture goes out through the frame texture, 0 the HD renderer
-  int32_t menu_open;
-};
-// The renderer's vertical sync for this frame, then the interpolated presents
-// when they apply, else the wait for the guest deadline (unless free
-// running), the hold-to-load overlay and the present (not for a hidden or
-// minimised window).
-void host_present_paced(const HostPresentPaced* present);
-
-// Presents made, and interpolated pictures drawn, since start.
-uint64_t genesis_present_count(void);
+// Interpolated pictures drawn since start.
 uint64_t genesis_interp_present_count(void);
 // Closes the presentation trace file.
 void genesis_present_trace_close(void);

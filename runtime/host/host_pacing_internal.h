@@ -48,11 +48,12 @@ int host_interp_applies(const HostInterpGate* gate);
 // refresh rate when positive, else the target rate.
 double host_interp_present_rate(int32_t setting, int32_t display_hz, double target_rate);
 
-// Where the presents go: show uploads and draws a picture, present draws
-// the hold-to-load overlay and presents.
+// Where the presents go: show uploads and draws a picture; present draws
+// the hold-to-load overlay and presents, and answers the presents made so
+// far.
 struct HostPresentSink {
   void (*show)(void* context, const uint32_t* pixels);
-  void (*present)(void* context);
+  uint64_t (*present)(void* context);
   void* context;
 };
 

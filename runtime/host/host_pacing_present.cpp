@@ -16,9 +16,9 @@
 #include "runtime/host/game_video.h"
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/host_pacing_internal.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/host_wait.h"
 #include "runtime/host/host_wait_internal.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/color_lut.h"
 
@@ -32,10 +32,6 @@ enum : uint64_t {
 };
 enum : int32_t { INTERP_ROWS = 480, INTERP_HEIGHT = 224 };
 
-// The frame being presented.
-int s_free_running;
-uint32_t s_next_frame;
-
 // Interpolated presents: whether the previous frame ran them, at which
 // present rate and counter frequency; the buffer the game draws into.
 int s_interp_previous;
@@ -44,7 +40,6 @@ uint64_t s_interp_frequency;
 uint32_t* s_interp_buffer;
 int32_t s_interp_stride;
 
-uint64_t s_presents;
 uint64_t s_interp_presents;
 
 FILE* s_trace;
@@ -160,15 +155,14 @@ int host_interp_present_frame(const HostInterpFrame* f, const HostPresentSink* s
     }
     sink->show(sink->context, pixels);
     genesis_host_wait_until(due, f->frequency);
-    sink->present(sink->context);
-    s_presents += 1;
+    const uint64_t presents = sink->present(sink->context);
     if (s_trace) {
       const uint64_t after = host_wait_counter();
-      fprintf(s_trace, "%u,%llu,%.9f,%d,%llu,%016llx\n", f->next_frame, (unsigned long long)s_presents, phase,
+      fprintf(s_trace, "%u,%llu,%.9f,%d,%llu,%016llx\n", f->next_frame, (unsigned long long)presents, phase,
               drawn, (unsigned long long)after,
               (unsigned long long)host_present_hash(pixels, f->width, f->height, f->stride));
     }
-    if (s_snap_path[0] && s_snap_frame > 0 && s_presents == uint64_t(s_snap_frame))
+    if (s_snap_path[0] && s_snap_frame > 0 && presents == uint64_t(s_snap_frame))
       png_write_argb(s_snap_path, pixels, f->width, f->height, f->stride);
   }
   return 1;
@@ -180,7 +174,6 @@ void genesis_interp_buffer_free(void) {
   s_interp_stride = 0;
 }
 
-uint64_t genesis_present_count(void) { return s_presents; }
 uint64_t genesis_interp_present_count(void) { return s_interp_presents; }
 
 int host_vsync_wanted(int supported, int focused, int interpolating, int free_running) {
@@ -189,28 +182,15 @@ int host_vsync_wanted(int supported, int focused, int interpolating, int free_ru
 
 // ---- The frame's present over SDL ------------------------------------------------
 
-void host_pacing_frame(int free_running, uint32_t next_frame) {
-  s_free_running = free_running;
-  s_next_frame = next_frame;
-}
-
 namespace {
 
-struct SdlSink {
-  const HostPresentPaced* present;
-};
-
 void sdl_show(void* context, const uint32_t* pixels) {
-  const HostPresentPaced* p = static_cast<SdlSink*>(context)->present;
-  SDL_UpdateTexture(p->texture, p->source, pixels, s_frame_stride * 4);
-  SDL_RenderClear(p->renderer);
-  SDL_RenderCopy(p->renderer, p->texture, p->source, p->destination);
+  runner_present_redraw(static_cast<SDL_Renderer*>(context), pixels);
 }
 
-void sdl_present(void* context) {
-  const HostPresentPaced* p = static_cast<SdlSink*>(context)->present;
-  draw_load_hold(p->renderer);
-  SDL_RenderPresent(p->renderer);
+uint64_t sdl_present(void* context) {
+  runner_present_show(static_cast<SDL_Renderer*>(context));
+  return runner_present_count();
 }
 
 // Whether the renderer's driver can switch vertical sync, and the state it
@@ -228,9 +208,9 @@ void vsync_probe(SDL_Renderer* renderer) {
   }
 }
 
-void vsync_update(SDL_Renderer* renderer, int focused, int interpolating) {
+void vsync_update(SDL_Renderer* renderer, int focused, int interpolating, int free_running) {
   vsync_probe(renderer);
-  const int wanted = host_vsync_wanted(s_vsync_supported, focused, interpolating, s_free_running);
+  const int wanted = host_vsync_wanted(s_vsync_supported, focused, interpolating, free_running);
   if (wanted == s_vsync_on) return;
   if (SDL_RenderSetVSync(renderer, wanted) == 0) s_vsync_on = wanted;  // a refusal keeps the old state
 }
@@ -244,56 +224,50 @@ int display_refresh(SDL_Window* window) {
 
 }  // namespace
 
-void host_present_paced(const HostPresentPaced* p) {
-  SDL_Window* window = SDL_RenderGetWindow(p->renderer);
-  const Uint32 flags = window ? SDL_GetWindowFlags(window) : 0;
-  const int focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+void runner_pace_present(SDL_Renderer* renderer, int free_running, uint32_t next_frame) {
+  SDL_Window* window = renderer ? SDL_RenderGetWindow(renderer) : nullptr;
+  const int focused = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   const GameVideo* video = g_game_spec.video;
+  const PresentDrawn* drawn = runner_present_drawn();
   const double rate = host_target_rate();
   const uint64_t frequency = host_pacing_frequency();
   const HostInterpGate gate = {g_app_config.presentation_rate,
-                               s_free_running,
+                               free_running,
                                rate,
                                s_screen_height,
                                video && video->interp_frame ? 1 : 0,
-                               p->menu_open,
-                               p->frame_texture,
+                               drawn->menu_open,
+                               drawn->frame_texture,
                                focused};
-  const int interpolating = host_interp_applies(&gate);
-  vsync_update(p->renderer, focused, interpolating);
+  const int interpolating = renderer && host_interp_applies(&gate);
+  if (renderer) vsync_update(renderer, focused, interpolating, free_running);
 
-  const uint64_t now = host_wait_counter();
+  if (free_running) {
+    host_interp_reset();
+    s_guest_pacer.started = 0;  // pacing resumes from the present time
+    runner_present_show(renderer);
+    return;
+  }
+  const uint64_t deadline = frame_pacer_deadline(&s_guest_pacer, host_wait_counter());
   if (interpolating) {
     HostInterpFrame f = {};
-    f.deadline = frame_pacer_deadline(&s_guest_pacer, now);
+    f.deadline = deadline;
     f.frequency = frequency;
     f.target_rate = rate;
     const int display = g_app_config.presentation_rate == -1 ? display_refresh(window) : 0;
     f.present_rate = host_interp_present_rate(g_app_config.presentation_rate, display, rate);
     f.interp_frame = video->interp_frame;
-    f.native = p->pixels;
-    f.width = s_screen_width;
-    f.height = s_screen_height;
+    f.native = drawn->pixels;
+    f.width = drawn->width;
+    f.height = drawn->height;
     f.stride = s_frame_stride;
     f.lut = s_color_lut_on ? &s_color_lut : nullptr;
-    f.next_frame = s_next_frame;
-    SdlSink context = {p};
-    const HostPresentSink sink = {sdl_show, sdl_present, &context};
+    f.next_frame = next_frame;
+    const HostPresentSink sink = {sdl_show, sdl_present, renderer};
     if (host_interp_present_frame(&f, &sink)) return;
-    // No buffer: this frame waits plainly for the deadline it took.
-    host_interp_reset();
-    if (host_wait_counter() < f.deadline) genesis_host_wait_until(f.deadline, frequency);
-  } else {
-    host_interp_reset();
-    if (s_free_running) {
-      s_guest_pacer.started = 0;  // pacing resumes from the present time
-    } else {
-      const uint64_t deadline = frame_pacer_deadline(&s_guest_pacer, now);
-      if (host_wait_counter() < deadline) genesis_host_wait_until(deadline, frequency);
-    }
   }
-  draw_load_hold(p->renderer);
-  if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;  // still paced
-  SDL_RenderPresent(p->renderer);
-  s_presents += 1;
+  // The plain wait, also when no interpolation buffer could be had.
+  host_interp_reset();
+  if (host_wait_counter() < deadline) genesis_host_wait_until(deadline, frequency);
+  runner_present_show(renderer);
 }

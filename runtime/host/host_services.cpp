@@ -3,6 +3,7 @@
 // mode lives with pacing (host_pacing.cpp).
 #include "runtime/host/host_services.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -27,7 +28,14 @@ static std::string file_folder(void) {
 
 const char* exe_relative(const char* name) {
   static char buffer[513];
-  snprintf(buffer, sizeof buffer, "%s/%s", file_folder().c_str(), name ? name : "");
+  const std::string folder = file_folder();
+  const int n = snprintf(buffer, sizeof buffer, "%s/%s", folder.c_str(), name ? name : "");
+  if (n < 0 || size_t(n) >= sizeof buffer) {
+    // A cut path names another file: none is better.
+    fprintf(stderr, "[host] path too long (%d characters, at most 512): %s/%s\n", n, folder.c_str(),
+            name ? name : "");
+    buffer[0] = 0;
+  }
   return buffer;
 }
 

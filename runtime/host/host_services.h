@@ -14,7 +14,7 @@ struct M68kCpu;
 
 // name appended to the runner's file folder (GENESIS_USER_DIR when set, else the
 // program's folder), in one static buffer (at most 512 characters) that the next
-// call overwrites.
+// call overwrites. A longer path is never cut: "" after a line that says so.
 const char* exe_relative(const char* name);
 // A path as the runner's file calls take it (state files, screenshots): one
 // that starts with "/" or "\" or with a drive letter and ":" unchanged, any

@@ -1,8 +1,8 @@
-// Stand-ins until hold-to-load with the save-state modal,
-// presentation, run diagnostics, the crash report's symbols and the video
-// mods land: nothing is drawn beyond the native frame with the
-// in-game menu over it, nothing written but the input script's two dumps.
-// The calls the tests follow are journaled.
+// Stand-ins until hold-to-load with the save-state modal, run diagnostics,
+// the crash report's symbols and the video mods land: no hold panel drawn,
+// nothing written but the input script's two dumps; the video mods offer
+// their features to the feedback replay only. The calls the tests follow are
+// journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -10,14 +10,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
+#include "launcher/core/ferrox_mod_provider.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
-#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/runner_screenshot.h"
+#include "runtime/state/diagnostic_replay.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/state/stub_journal.h"
 
 // ---- Hold-to-load, the save-state modal, window events -------------------
@@ -45,70 +47,6 @@ void load_hold_event(const SDL_Event* event, SDL_Window*) {
 void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
 int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
 void draw_load_hold(SDL_Renderer*) {}
-
-// ---- Presentation, row sinks and frame utilities ----------------------------
-
-namespace {
-
-enum : int32_t { FRAME_STRIDE = 512, FRAME_ROWS = 480 };
-uint32_t s_native_storage[FRAME_STRIDE * FRAME_ROWS];
-uint32_t s_present_storage[FRAME_STRIDE * FRAME_ROWS];
-
-// Rows into the frame buffer: indexed through the row's palette, or ARGB.
-void own_indexed_sink(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
-  if (row < 0 || row >= FRAME_ROWS) return;
-  if (count > s_frame_stride) count = s_frame_stride;
-  uint32_t* out = &s_framebuf[size_t(row) * size_t(s_frame_stride)];
-  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
-}
-
-void own_scanline_sink(void*, int row, const uint32_t* pixels, int count) {
-  if (row < 0 || row >= FRAME_ROWS) return;
-  if (count > s_frame_stride) count = s_frame_stride;
-  memcpy(&s_framebuf[size_t(row) * size_t(s_frame_stride)], pixels, size_t(count) * 4);
-}
-
-}  // namespace
-
-uint32_t* s_framebuf = s_native_storage;
-uint32_t* s_present_buf = s_present_storage;
-int32_t s_frame_stride = FRAME_STRIDE;
-int32_t s_screen_width = 320;
-int32_t s_screen_height = 224;
-ColorLut s_color_lut;
-int32_t s_color_lut_on;
-HostVideoFrame s_video_frame;
-GenesisIndexedSink s_direct_pixels = {nullptr, own_scanline_sink, own_indexed_sink, nullptr};
-// No producer: every row is the VDP's own.
-const GenesisRowPresentation s_custom_producer = {nullptr, nullptr};
-
-void widescreen_update_for_frame(void) {}
-void update_render_logical_size(SDL_Renderer*) {}
-
-const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
-  const int menu_open = ferrox_runtime_ui_is_open(menu);
-  stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
-  const int w = s_screen_width, h = s_screen_height;
-  runner_screenshot_source(s_framebuf, w, h, s_frame_stride);
-  const SDL_Rect source = {0, 0, w, h};
-  const uint32_t* pixels = s_framebuf;
-  if (s_color_lut_on) {
-    color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, w, h, s_frame_stride);
-    pixels = s_present_buf;
-  } else if (menu_open) {
-    memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
-    pixels = s_present_buf;
-  }
-  if (menu_open) ferrox_runtime_ui_render_argb8888(menu, s_present_buf, w, h, s_frame_stride * 4);
-  SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, &source, nullptr);
-  const HostPresentPaced paced = {renderer, texture, &source, nullptr, pixels, 1, menu_open};
-  host_present_paced(&paced);
-  return pixels;
-}
-
-void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
 
 // ---- Run diagnostics and reports ---------------------------------------------
 
@@ -158,7 +96,89 @@ void runner_write_vram_dump(const char* path) {
 // ---- Crash-report symbols and built-in video mods -------------------------
 
 int crash_report_load_symbols(const char*) { return 0; }
-const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo*, const char*) { return nullptr; }
+
+namespace {
+
+// The built-in features in index order (packages and features share it), as
+// far as the feedback replay reads them: ids, enabled flags, the one option.
+struct VideoModFeature {
+  const char* package;
+  const char* id;
+  const char* option;  // or null
+};
+const VideoModFeature k_video_mods[] = {{"custom-widescreen", "widescreen", "aspect"},
+                                        {"playtest-diagnostics", "replay", nullptr},
+                                        {"high-refresh", "interpolation", "rate"},
+                                        {"audio-output", "unfiltered", nullptr}};
+int s_mod_video_available;
+int s_mod_interp_available;
+FerroxLauncherCModProvider s_video_mods;
+
+// The features present: widescreen with the video table, interpolation with
+// its three entries.
+int32_t video_mod_list(const VideoModFeature* out[4]) {
+  int32_t n = 0;
+  if (s_mod_video_available) out[n++] = &k_video_mods[0];
+  out[n++] = &k_video_mods[1];
+  if (s_mod_interp_available) out[n++] = &k_video_mods[2];
+  out[n++] = &k_video_mods[3];
+  return n;
+}
+
+int32_t video_mod_count(void*) {
+  const VideoModFeature* list[4];
+  return video_mod_list(list);
+}
+
+int32_t video_mod_enabled(const VideoModFeature* f) {
+  if (f == &k_video_mods[0]) return g_app_config.mod_widescreen_enabled != 0;
+  if (f == &k_video_mods[1]) return g_app_config.diagnostics_enabled != 0;
+  if (f == &k_video_mods[2]) return g_app_config.presentation_rate != 0;
+  return g_app_config.bypass_filter != 0;
+}
+
+int32_t video_mod_feature(void*, int32_t index, FerroxLauncherCModFeature* out) {
+  const VideoModFeature* list[4];
+  if (!out || index < 0 || index >= video_mod_list(list)) return 0;
+  const VideoModFeature* f = list[index];
+  *out = FerroxLauncherCModFeature{};
+  snprintf(out->id, sizeof out->id, "%s", f->id);
+  snprintf(out->package_id, sizeof out->package_id, "%s", f->package);
+  out->enabled = video_mod_enabled(f);
+  out->option_count = f->option ? 1 : 0;
+  return 1;
+}
+
+int32_t video_mod_option(void*, const char* package, const char* feature, int32_t index,
+                         FerroxLauncherCModOption* out) {
+  if (!out || index != 0 || !package || !feature) return 0;
+  *out = FerroxLauncherCModOption{};
+  if (s_mod_video_available && strcmp(package, "custom-widescreen") == 0 && strcmp(feature, "widescreen") == 0) {
+    snprintf(out->key, sizeof out->key, "aspect");
+    snprintf(out->value, sizeof out->value, "%s", app_config_aspect_mode(g_app_config.mod_widescreen_aspect));
+    return 1;
+  }
+  if (s_mod_interp_available && strcmp(package, "high-refresh") == 0 && strcmp(feature, "interpolation") == 0) {
+    const int32_t rate = g_app_config.presentation_rate;
+    snprintf(out->key, sizeof out->key, "rate");
+    const char* value = rate == 120 ? "120" : rate == 144 ? "144" : rate == -1 ? "display" : "off";
+    snprintf(out->value, sizeof out->value, "%s", value);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char*) {
+  s_mod_video_available = game_video_full(video);
+  s_mod_interp_available = video && video->set_interpolation && video->interp_scanline && video->interp_frame;
+  s_video_mods = FerroxLauncherCModProvider{};
+  s_video_mods.feature_count = video_mod_count;
+  s_video_mods.feature_get = video_mod_feature;
+  s_video_mods.option_get = video_mod_option;
+  return &s_video_mods;
+}
 
 int app_config_apply_video(const GameVideo* video) {
   if (!video) return 0;

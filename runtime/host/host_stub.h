@@ -1,21 +1,18 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: hold-to-load with the
-// save-state modal and window events, presentation with its row sinks and
-// frame utilities, run diagnostics (the input script's two dumps among them),
-// the crash-report symbols and the built-in video mods. Each module replaces
-// its section and its names.
+// call before they exist: hold-to-load with the save-state modal and window
+// events, run diagnostics (the input script's two dumps among them), the
+// crash-report symbols and the built-in video mods. Each module replaces its
+// section and its names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/machine/color_lut.h"
-#include "runtime/machine/machine.h"
-
 struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
 struct HostFrameTiming;
+struct ReplayDisplayPolicy;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
@@ -45,47 +42,8 @@ void load_hold_event(const SDL_Event* event, SDL_Window* window);
 void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);
 // The loop's SDL_PollEvent: 1 with *event filled.
 int window_poll_event(SDL_Event* event);
-// Draws the hold's panel just before a present.
+// The hold-to-load panel over the frame, just before each present.
 void draw_load_hold(SDL_Renderer* renderer);
-
-// ---- Presentation, row sinks and frame utilities ----------------------------
-
-// The frame buffer the row sinks fill and the buffer overlays are drawn
-// into, s_frame_stride pixels a row, 480 rows; the picture's size.
-extern uint32_t* s_framebuf;
-extern uint32_t* s_present_buf;
-extern int32_t s_frame_stride;
-extern int32_t s_screen_width;
-extern int32_t s_screen_height;
-// The present-time colour model.
-extern ColorLut s_color_lut;
-extern int32_t s_color_lut_on;
-
-// The frame's video decision.
-struct HostVideoFrame {
-  const GameVideo* video;     // the game's table or none
-  const GameVideo* producer;  // the table when its producer runs this frame
-  int32_t width_answer;
-  int32_t wide_width;         // width of the produced frame, 0 none
-  int32_t wide;
-  int32_t canvas_height[2];
-  int32_t top;                // rows the native picture moves down in an integer canvas
-  int32_t integer_canvas;
-  int32_t canvas_scale;
-};
-extern HostVideoFrame s_video_frame;
-
-// The direct-pixel sink (context of genesis_indexed_sink_adapter) and the
-// custom row producer handed to the machine's frame loop.
-extern GenesisIndexedSink s_direct_pixels;
-extern const GenesisRowPresentation s_custom_producer;
-void widescreen_update_for_frame(void);
-void update_render_logical_size(SDL_Renderer* renderer);
-// Presents the frame (s_screen_width x s_screen_height), which becomes the
-// screenshot source; the pixels shown.
-const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
-// One pass of the game's modal UI: the last frame with the game UI over it.
-void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);
 
 // ---- Run diagnostics and reports ---------------------------------------------
 
@@ -115,7 +73,9 @@ void runner_write_vram_dump(const char* path);
 
 // Entries read from the symbol file (0 when it cannot be read).
 int crash_report_load_symbols(const char* path);
-// The runner's mod provider over the video table's settings.
+// The runner's mod provider over the video table's settings: the built-in
+// features with their enabled flags and options (for the feedback replay;
+// the launcher's entries come with the module).
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
 // Pushes the widescreen-mod settings into the video table; configure's result.
 int app_config_apply_video(const GameVideo* video);

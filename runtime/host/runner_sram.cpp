@@ -18,7 +18,7 @@
 #include "runtime/host/persist_writer.h"
 #include "runtime/host/runner_sram_internal.h"
 #include "runtime/machine/machine.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/diagnostic_replay.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int runner_sram_init_and_load(const char* rom_path) {
     return 1;
   }
   const char* full = exe_relative(name);
-  if (strlen(full) > RUNNER_SRAM_PATH_MAX) {  // exe_relative cuts at 512
+  if (!full[0] || strlen(full) > RUNNER_SRAM_PATH_MAX) {  // exe_relative gives "" past 512
     fprintf(stderr, "[SRAM] save path too long for %s; SRAM is not kept\n", name);
     s_sram_active = 0;
     s_sram_path[0] = 0;

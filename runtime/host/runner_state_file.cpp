@@ -29,6 +29,7 @@
 #include "runtime/sound/audio.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 

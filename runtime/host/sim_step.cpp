@@ -7,7 +7,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/mixer.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/diagnostic_replay.h"
 
 namespace {
 

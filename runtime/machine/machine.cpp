@@ -16,7 +16,7 @@
 #include "runtime/machine/machine_internal.h"
 #include "runtime/machine/vdp_internal.h"
 #include "runtime/machine/vdp_render.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 GenesisMachine g_machine;
 uint8_t g_sndwatch[8192];
@@ -322,16 +322,26 @@ void apply_image(const uint8_t* image) {
   b.sram_beyond_rom = beyond;
 }
 
+// The state-file section on its way in or out.
 uint8_t s_load_buf[MACHINE_STATE_SIZE];
+
+// The block with its host fields zeroed: stored files carry no host
+// addresses, so two identical runs write identical files (loads keep the
+// running machine's own fields anyway).
+void stored_image(uint8_t* out) {
+  std::memcpy(out, &g_machine, MACHINE_IMAGE_SIZE);
+  std::memset(out + kVdpHostOff, 0, kVdpHostLen);
+  std::memset(out + kBusHostOff, 0, kBusHostLen);
+  std::memset(out + kZ80HostOff, 0, kZ80HostLen);
+}
 
 }  // namespace
 
 int machine_save_state(FILE* file) {
   if (!file) return 0;
-  uint8_t frame[8];
-  put_u64(frame, g_snd_frame);
-  if (std::fwrite(&g_machine, 1, MACHINE_IMAGE_SIZE, file) != MACHINE_IMAGE_SIZE) return 0;
-  return std::fwrite(frame, 1, sizeof frame, file) == sizeof frame ? 1 : 0;
+  stored_image(s_load_buf);
+  put_u64(s_load_buf + MACHINE_IMAGE_SIZE, g_snd_frame);
+  return std::fwrite(s_load_buf, 1, MACHINE_STATE_SIZE, file) == MACHINE_STATE_SIZE ? 1 : 0;
 }
 
 int machine_load_state(FILE* file) {
@@ -352,10 +362,7 @@ size_t machine_rb_save(void* buffer, size_t length) {
   if (!buffer) return MACHINE_RB_SIZE;
   if (length < MACHINE_RB_SIZE) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  std::memcpy(out, &g_machine, MACHINE_IMAGE_SIZE);
-  std::memset(out + kVdpHostOff, 0, kVdpHostLen);
-  std::memset(out + kBusHostOff, 0, kBusHostLen);
-  std::memset(out + kZ80HostOff, 0, kZ80HostLen);
+  stored_image(out);
   put_u64(out + kRbFrameOff, g_snd_frame);
   put_u32(out + kRbLineOff, uint32_t(g_snd_line));
   put_u32(out + kRbStallOff, uint32_t(gvdp_rb_pending_stall()));

@@ -330,8 +330,6 @@ void cmd_server_send_frame_result(int32_t frames_run) {
   s_pending_frame_id = -1;
 }
 
-void cmd_server_record_frame(uint32_t frame) { s_current_frame = frame; }
-
 // ---- Services for game command handlers ------------------------------------------
 
 void cmd_send_response(const char* json) { send_response(json); }

@@ -6,12 +6,16 @@
 //
 // Functions, by file:
 //   cmd_server.cpp          set-up, the poll, sending, dispatch, owner review,
-//                           the frame number, shutdown, the handler services
-//   cmd_server_control.cpp  the built-in commands (internal)
+//                           shutdown, the handler services
+//   cmd_server_control.cpp  the command table, execution control, watchpoints
+//                           (internal)
 //   cmd_server_json.cpp     request members and reply text (internal)
-//   cmd_server_trace_stub.cpp  the timing ring and the write traces (to come)
+//   cmd_server_history.cpp  the frame history and timing rings, snapshots and
+//                           the commands that read them, the VDP event read
+//   cmd_server_trace.cpp    the FM-write trace and the memory-write log
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What one poll asks of the frame loop.
@@ -31,6 +35,37 @@ struct GameCommand {
   const char* name;
   void (*handler)(int32_t id, const char* line);
 };
+
+// A game's 256 bytes of each recorded frame, filled by the descriptor's
+// `cmd_frame_record` hook (zero without one). The commands read the fields
+// below in host order; bytes 24-27 are not read, bytes 0-63 are also shown raw.
+struct GameFrameBlock {
+  uint32_t version;
+  uint8_t game_mode;
+  uint8_t vblank_flag;
+  uint8_t joy_held;
+  uint8_t joy_press;
+  uint16_t scroll_x;
+  uint16_t x;
+  uint16_t y;
+  int16_t xvel;
+  int16_t yvel;
+  int16_t inertia;
+  uint8_t routine;
+  uint8_t status;
+  uint8_t angle;
+  uint8_t obj_id;
+  uint8_t unread[4];
+  uint32_t internal_frame;
+  uint8_t game[224];  // free to the game
+};
+static_assert(sizeof(GameFrameBlock) == 256, "GameFrameBlock");
+static_assert(offsetof(GameFrameBlock, game_mode) == 4 && offsetof(GameFrameBlock, joy_press) == 7);
+static_assert(offsetof(GameFrameBlock, scroll_x) == 8 && offsetof(GameFrameBlock, x) == 10);
+static_assert(offsetof(GameFrameBlock, y) == 12 && offsetof(GameFrameBlock, xvel) == 14);
+static_assert(offsetof(GameFrameBlock, yvel) == 16 && offsetof(GameFrameBlock, inertia) == 18);
+static_assert(offsetof(GameFrameBlock, routine) == 20 && offsetof(GameFrameBlock, obj_id) == 23);
+static_assert(offsetof(GameFrameBlock, internal_frame) == 28 && offsetof(GameFrameBlock, game) == 32);
 
 // Online-session query: while it returns non-zero only the read-only
 // commands are served and owner review never holds the game. Nothing
@@ -59,19 +94,31 @@ bool cmd_server_owner_review_can_advance(void);
 void cmd_server_owner_review_frame_done(uint32_t completed_frames);
 // After the extra frames of a run_frames request: answers it with that count.
 void cmd_server_send_frame_result(int32_t frames_run);
-// After every frame, normal or extra: the frame's number (ping reports it).
-void cmd_server_record_frame(uint32_t frame);
 // Closes the sockets, writes the dispatch-miss evidence and says so.
 void cmd_server_shutdown(void);
 
-// Frame timing ring and write traces (cmd_server_trace_stub.cpp).
+// Frame history (cmd_server_history.cpp). After every frame, normal or
+// extra, while the server is on: the frame's number, counted from 0; the
+// machine is copied into the 600-frame history ring (allocated by the first
+// call).
+void cmd_server_record_frame(uint32_t frame);
+// Once per normal frame while the server is on: the frame's number and the
+// first eight phase durations of its timing record, microseconds.
 void cmd_server_record_timing(uint32_t frame, const uint32_t durations[8]);
+
+// Write traces (cmd_server_trace.cpp). After every normal frame while the
+// server is on: counts a frame of a running FM trace and ends it at its limit.
 void cmd_server_fm_trace_tick(void);
+// After every normal frame, server on or not: counts a frame of a running
+// memory-write log and ends it at its limit.
 void cmd_server_mem_write_log_tick(void);
-// Arms the memory write log over count inclusive ranges for frames frames
-// (0: no limit) into path. 1 when armed.
+// Starts the memory-write log into path over count (1-32) inclusive ranges of
+// guest addresses (each masked to 24 bits and put in order) for frames frames
+// (0 or below: no limit). 1 when started; 0 when refused or path does not open.
 int cmd_server_mem_write_log_start_ranges(const uint32_t* lo, const uint32_t* hi, int count, int frames,
                                           const char* path);
+// The same over count single addresses.
+int cmd_server_mem_write_log_start(const uint32_t* addresses, int count, int frames, const char* path);
 
 // ---- Offered to game command handlers ---------------------------------------
 

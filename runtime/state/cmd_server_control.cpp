@@ -1,6 +1,7 @@
 // The built-in commands in dispatch order, and those that drive execution:
 // pause (refused), continue, owner_review, ping, the work-RAM watchpoints,
-// run_frames, set_input and quit.
+// run_frames, set_input and quit. The frame history and live snapshot rows
+// are in cmd_server_history.cpp, the trace rows in cmd_server_trace.cpp.
 //
 // Sections: execution control; watchpoints; the table.
 #include <cstdio>
@@ -172,10 +173,23 @@ const CmdBuiltin kBuiltins[] = {
     {"continue", cmd_continue},
     {"owner_review", cmd_owner_review},
     {"ping", cmd_ping},
+    {"tervik_history", cmd_tervik_history},
+    {"frame_info", cmd_frame_info},
+    {"frame_range", cmd_frame_range},
     {"watch", cmd_watch},
     {"unwatch", cmd_unwatch},
     {"run_frames", cmd_run_frames},
     {"set_input", cmd_set_input},
+    {"addr_history", cmd_addr_history},
+    {"frame_performance", cmd_frame_performance},
+    {"get_frame", cmd_get_frame},
+    {"frame_timeseries", cmd_frame_timeseries},
+    {"z80_state", cmd_z80_state},
+    {"read_z80_ram", cmd_read_z80_ram},
+    {"vdp_state", cmd_vdp_state},
+    {"vdp_events", cmd_vdp_events},
+    {"fm_trace", cmd_fm_trace},
+    {"memory_write_log", cmd_memory_write_log},
     {"quit", cmd_quit},
 };
 

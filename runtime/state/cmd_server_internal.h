@@ -1,6 +1,6 @@
 // What only the command server's own files and its tests need: limits, the
-// server's state, the built-in command table, the request-member readers and
-// the reply builder.
+// server's state, the built-in command table, the snapshot records and the
+// rings, the write traces, the request-member readers and the reply builder.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,11 @@ enum : uint32_t {
   CMD_OWNER_STEP_MAX = 8,
   CMD_ECHO_MAX = 511,              // characters of an echoed client string
   CMD_JSON_FIRST = 4096,           // a reply builder's first allocation
+  CMD_HISTORY_FRAMES = 600,        // frame history and timing rings
+  CMD_EVENT_SLOTS = 16384,         // the VDP's event ring
+  CMD_WRITE_LOG_RANGES = 32,
+  CMD_FM_TRACE_FRAMES = 300,       // default frame limits
+  CMD_WRITE_LOG_FRAMES = 600,
 };
 
 // ---- Server state (cmd_server.cpp) ------------------------------------------
@@ -69,6 +74,125 @@ const CmdBuiltin* cmd_builtins(size_t* count);
 void cmd_watch_scan(void);
 // Frees all eight watchpoints.
 void cmd_watch_clear(void);
+
+// ---- Snapshots and the rings (cmd_server_history.cpp) ----------------------------
+
+// The 68000 registers; the flags are SR bits C 0, V 1, Z 2, N 3, X 4, S 13 and
+// the mask bits 8-10.
+struct M68kSnapshot {
+  uint32_t d[8];
+  uint32_t a[8];
+  uint32_t usp;  // the inactive stack pointer
+  uint32_t pc;
+  uint16_t sr;
+  uint8_t c, v, z, n, x, s, imask;
+};
+
+// The Z80 registers (F and F' in the Z80's own F layout), its RAM and the
+// bus's control of it.
+struct Z80Snapshot {
+  uint8_t a, f, b, c, d, e, h, l;
+  uint8_t a_, f_, b_, c_, d_, e_, h_, l_;
+  uint8_t ixh, ixl, iyh, iyl, i, r;
+  uint16_t sp;
+  uint16_t pc;
+  uint8_t iff;          // IFF1
+  uint8_t irq_pending;  // INT latched
+  uint8_t ram[8192];
+  uint8_t bus_requested;
+  uint8_t reset_held;   // 1 while the bus holds the Z80 in reset
+  uint16_t bank;        // low 16 bits of the bank register
+};
+
+// The VDP decoded from R0-R23, and its three memories.
+struct VdpSnapshot {
+  uint32_t plane_a, plane_b, window, sprite_table, hscroll;  // VRAM byte addresses
+  uint32_t access_addr;
+  uint16_t access_code;
+  uint8_t increment, display, vint, hint, h40, v30, shadow_hl, bg_color, hint_int;
+  uint8_t plane_w_shift;  // log2 of the plane width in bytes per row: 5, 6, 6, 7
+  uint8_t plane_h_mask;   // plane height in cells minus 1: 31, 63, 63, 127
+  uint8_t hscroll_mask, vscroll_mode, in_vblank, dma, dma_mode;
+  uint16_t dma_len;
+  uint32_t dma_src;
+  uint8_t vram[65536];
+  uint16_t cram[64];
+  uint16_t vsram[64];  // 40 words, then 24 zeros
+};
+
+// No chip snapshot is taken: both stay zero, length 0.
+struct FmSnapshot {
+  uint8_t raw[1024];
+  uint16_t len;
+};
+struct PsgSnapshot {
+  uint8_t raw[256];
+  uint16_t len;
+};
+
+struct FrameHistoryRecord {
+  uint32_t frame;
+  M68kSnapshot m68k;
+  Z80Snapshot z80;
+  VdpSnapshot vdp;
+  FmSnapshot fm;
+  PsgSnapshot psg;
+  uint8_t wram[65536];
+  GameFrameBlock game;
+  int32_t verify_pass;  // -1: no verification runs
+};
+
+// One timing ring entry: the frame and its eight phase durations (us).
+struct CmdFrameTiming {
+  uint32_t frame;
+  uint32_t us[8];
+};
+
+extern FrameHistoryRecord* s_frame_history;  // CMD_HISTORY_FRAMES records, or none yet
+extern uint32_t s_history_count;             // one past the newest recorded frame; 0 before the first
+extern CmdFrameTiming s_frame_timing[CMD_HISTORY_FRAMES];
+extern uint32_t s_timing_count;              // entries recorded; entry n at n % CMD_HISTORY_FRAMES
+
+void m68k_snapshot(M68kSnapshot* out);
+void z80_snapshot(Z80Snapshot* out);
+void vdp_snapshot(VdpSnapshot* out);
+void fm_snapshot(FmSnapshot* out);
+void psg_snapshot(PsgSnapshot* out);
+void wram_snapshot(uint8_t out[65536]);
+// The ring's record of frame, or null when that frame is not available:
+// nothing recorded, older than the newest 600, or its slot holds another.
+const FrameHistoryRecord* cmd_history_frame(uint32_t frame);
+// Appends "vdp":{...} with the memories the comma-separated include list names.
+struct JsonBuilder;
+void json_vdp(JsonBuilder* jb, const VdpSnapshot* vdp, const char* include);
+// True when the comma-separated list holds token exactly.
+bool cmd_include_has(const char* list, const char* token);
+
+// The commands (their rows are in cmd_server_control.cpp's table).
+void cmd_frame_info(int32_t id, const char* line, CmdPollResult* result);
+void cmd_tervik_history(int32_t id, const char* line, CmdPollResult* result);
+void cmd_frame_range(int32_t id, const char* line, CmdPollResult* result);
+void cmd_addr_history(int32_t id, const char* line, CmdPollResult* result);
+void cmd_frame_performance(int32_t id, const char* line, CmdPollResult* result);
+void cmd_get_frame(int32_t id, const char* line, CmdPollResult* result);
+void cmd_frame_timeseries(int32_t id, const char* line, CmdPollResult* result);
+void cmd_z80_state(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_z80_ram(int32_t id, const char* line, CmdPollResult* result);
+void cmd_vdp_state(int32_t id, const char* line, CmdPollResult* result);
+void cmd_vdp_events(int32_t id, const char* line, CmdPollResult* result);
+
+// ---- Write traces (cmd_server_trace.cpp) --------------------------------------------
+
+// The FM write hook: a line per write while the trace runs.
+void fm_trace_callback(uint32_t address, uint32_t value, uint32_t master_cycle);
+// The memory write hook: a line per byte inside a watched range.
+void mem_write_log_callback(uint32_t address, uint8_t value, uint32_t cycle);
+// Whether each runs, for the tests.
+bool cmd_fm_trace_active(void);
+bool cmd_mem_write_log_active(void);
+
+void cmd_fm_trace(int32_t id, const char* line, CmdPollResult* result);
+void cmd_memory_write_log(int32_t id, const char* line, CmdPollResult* result);
 
 // ---- Request members and reply text (cmd_server_json.cpp) ----------------------
 

@@ -17,8 +17,8 @@
 
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/host/host_services.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/input_script_internal.h"
-#include "runtime/state/state_stub.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/state/rb_state_internal.h"
-#include "runtime/state/state_stub.h"
 
 namespace {
 

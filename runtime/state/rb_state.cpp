@@ -16,8 +16,8 @@
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/rb_state_internal.h"
-#include "runtime/state/state_stub.h"
 
 static_assert(std::endian::native == std::endian::little, "the blob is written in host order, defined little-endian");
 static_assert(sizeof(M68kCpu) == RB_CPU_SECTION && sizeof g_ram == RB_RAM_SECTION, "cpu and ram sections");
@@ -54,7 +54,14 @@ size_t sec_cpu_save(void* buffer, size_t capacity) {
 
 int sec_cpu_load(const void* bytes, size_t length) {
   if (!bytes || length != RB_CPU_SECTION) return 0;
-  std::memcpy(&g_cpu, bytes, RB_CPU_SECTION);
+  M68kCpu cpu;
+  std::memcpy(&cpu, bytes, RB_CPU_SECTION);
+  char why[96];
+  if (!glue_cpu_runnable(&cpu, why, sizeof why)) {
+    std::fprintf(stderr, "[rb_state] cpu section refused: %s\n", why);
+    return 0;
+  }
+  g_cpu = cpu;
   return 1;
 }
 

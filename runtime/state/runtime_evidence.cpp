@@ -134,7 +134,7 @@ bool user_path(char* out, size_t cap, const char* format, const char* a, const c
   int n = snprintf(name, sizeof name, format, a, b);
   if (n < 0 || size_t(n) >= sizeof name) return false;
   const char* full = exe_relative(name);
-  if (strlen(full) >= cap) return false;
+  if (!full[0] || strlen(full) >= cap) return false;
   strcpy(out, full);
   return true;
 }

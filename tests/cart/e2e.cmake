@@ -38,9 +38,10 @@ vask_generate_step_module(vask_gameram PREFIX gameram
   DEPENDS ${_e2e_ram_image})
 
 # The headless host knows a game only through g_game_spec: cart_run builds on
-# it with the cartridge's adapter and descriptor (vask_e2e), and so do the game
-# programs until the runner's start-up takes over their main. TestcartAOT links
-# the adapter alone with its own descriptor.
+# it with the cartridge's adapter and descriptor (vask_e2e), and the game
+# adapters' in-process tests and benchmarks drive their synthetic images
+# through it. TestcartAOT and the game programs run on the runner's main
+# instead; TestcartAOT links the adapter alone with its own descriptor.
 add_library(vask_e2e_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_headless.cpp)
@@ -65,8 +66,9 @@ target_compile_definitions(vask_e2e_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAG
 vask_link_runtime(vask_e2e_test ${VASK_E2E_LIBS})
 
 # Determinism across processes: two runs print the same hashes at frames 1, 60
-# and 600, and a state file saved at frame 300 and loaded into a fresh process
-# gives the frame-600 hashes of the straight run.
+# and 600 and write byte-identical state and sections files, and a state file
+# saved at frame 300 and loaded into a fresh process gives the frame-600
+# hashes of the straight run.
 add_test(NAME vask_e2e_processes
   COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/processes
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_processes.script)

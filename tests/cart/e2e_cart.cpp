@@ -3,11 +3,13 @@
 // hashes, in-process rollback, the sections file, and the runner's direct
 // state file and PNG writer over its frame.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/host_atomic_file.h"
 #include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_options.h"
 #include "runtime/host/runner_screenshot.h"
@@ -103,15 +105,19 @@ void drain_events(void) {
   s_carry_next = audio_event_queue_count();
 }
 
-bool read_file(const char* path, std::vector<uint8_t>* out) {
+// At most max bytes: a larger file (or an endless one, /dev/zero) is read
+// only up to one byte past max.
+E2eRead read_file(const char* path, std::vector<uint8_t>* out, size_t max) {
+  out->clear();
   FILE* f = fopen(path, "rb");
-  if (!f) return false;
+  if (!f) return E2E_READ_FAILED;
   uint8_t buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
+  while (out->size() <= max && (n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  const bool ok = !ferror(f);
   fclose(f);
-  return ok;
+  if (!ok) return E2E_READ_FAILED;
+  return out->size() > max ? E2E_READ_TOO_LARGE : E2E_READ_OK;
 }
 
 // Host frame state carried by the rollback buffer.
@@ -164,10 +170,18 @@ int part_load(int part, const void* buffer, size_t size) {
     case PART_EVQ: return audio_event_rb_load(buffer, size);
     case PART_FM: return ym2612_rb_load(buffer, size);
     case PART_PSG: return psg_rb_load(buffer, size);
-    case PART_CPU:
+    case PART_CPU: {
       if (size != sizeof g_cpu) return 0;
-      memcpy(&g_cpu, buffer, size);
+      M68kCpu cpu;
+      memcpy(&cpu, buffer, size);
+      char why[96];
+      if (!glue_cpu_runnable(&cpu, why, sizeof why)) {
+        fprintf(stderr, "[cart_run] registers refused: %s\n", why);
+        return 0;
+      }
+      g_cpu = cpu;
       return 1;
+    }
     case PART_RAM:
       if (size != sizeof g_ram) return 0;
       memcpy(g_ram, buffer, size);
@@ -187,11 +201,19 @@ int part_load(int part, const void* buffer, size_t size) {
 
 }  // namespace
 
-bool e2e_read_file(const char* path, std::vector<uint8_t>* out) { return read_file(path, out); }
+E2eRead e2e_read_file(const char* path, std::vector<uint8_t>* out, size_t max) {
+  return read_file(path, out, max);
+}
 
 int e2e_start(const char* rom_path) {
   std::vector<uint8_t> rom;
-  if (!read_file(rom_path, &rom) || rom.empty()) {
+  const E2eRead r = read_file(rom_path, &rom, E2E_ROM_READ_MAX);
+  if (r == E2E_READ_TOO_LARGE) {
+    fprintf(stderr, "[cart_run] the cartridge image %s is larger than %u bytes\n", rom_path,
+            unsigned(E2E_ROM_READ_MAX));
+    return 0;
+  }
+  if (r != E2E_READ_OK || rom.empty()) {
     fprintf(stderr, "[cart_run] cannot read the cartridge image %s\n", rom_path);
     return 0;
   }
@@ -368,26 +390,37 @@ int e2e_rb_load(const void* buffer, size_t size) { return parts_load(kAllParts, 
 
 int e2e_sections_save(const char* path) {
   if (!at_instruction_boundary()) return 0;
-  std::vector<uint8_t> buf(parts_save(kPortableParts, nullptr, 0));
-  if (parts_save(kPortableParts, buf.data(), buf.size()) != buf.size()) return 0;
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "[SAVE] failed to open %s\n", path);
-    return 0;
-  }
-  int ok = fwrite(kSectionsMagic, 1, 8, f) == 8 && fwrite(buf.data(), 1, buf.size(), f) == buf.size();
-  ok = fclose(f) == 0 && ok;
+  std::vector<uint8_t> buf(8 + parts_save(kPortableParts, nullptr, 0));
+  memcpy(buf.data(), kSectionsMagic, 8);
+  const bool ok = parts_save(kPortableParts, buf.data() + 8, buf.size() - 8) == buf.size() - 8 &&
+                  genesis_atomic_file_store(path, buf.data(), buf.size());
   if (!ok) fprintf(stderr, "[SAVE] failed while writing %s\n", path);
   return ok ? 1 : 0;
 }
 
 int e2e_sections_load(const char* path) {
   std::vector<uint8_t> buf;
-  if (!read_file(path, &buf) || buf.size() < 8 || memcmp(buf.data(), kSectionsMagic, 8) != 0) {
+  const E2eRead r = read_file(path, &buf, E2E_SECTIONS_READ_MAX);
+  if (r == E2E_READ_TOO_LARGE) {
+    fprintf(stderr, "[LOAD] %s is larger than any sections file\n", path);
+    return 0;
+  }
+  if (r != E2E_READ_OK || buf.size() < 8 || memcmp(buf.data(), kSectionsMagic, 8) != 0) {
     fprintf(stderr, "[LOAD] %s is no sections file\n", path);
     return 0;
   }
+  // A part refused after others were applied: the pre-image puts every part
+  // back, so a refusal leaves the machine as it was.
+  std::vector<uint8_t> before(parts_save(kAllParts, nullptr, 0));
+  if (parts_save(kAllParts, before.data(), before.size()) != before.size()) {
+    fprintf(stderr, "[LOAD] could not preserve current state: %s\n", path);
+    return 0;
+  }
   if (!parts_load(kPortableParts, buf.data() + 8, buf.size() - 8)) {
+    if (!parts_load(kAllParts, before.data(), before.size())) {
+      fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
+      abort();
+    }
     fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
     return 0;
   }

@@ -7,8 +7,8 @@
 // native frame, the end-of-frame mixer's drain into an FM and a PSG block,
 // hashes, rollback and the sections file; the runner's state file and PNG
 // writer). Used by cart_run (over e2e_headless.h), the tests and the
-// benchmark; the host alone (vask_e2e_host) also runs the game programs for
-// now.
+// benchmarks; the host alone (vask_e2e_host) also drives the game adapters'
+// synthetic images in their in-process tests and benchmarks.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +63,13 @@ enum : uint32_t {
   E2E_RESULT_PASS = 0x600D,
   E2E_SPRITE_X0 = 152,
   E2E_SPRITE_Y0 = 104,
+  // What the host reads at most: a cartridge image (the ROM reader's limit)
+  // and a sections file (far above the largest one, a full chip-write queue).
+  E2E_ROM_READ_MAX = 8388608,
+  E2E_SECTIONS_READ_MAX = 8388608,
 };
+
+enum E2eRead { E2E_READ_OK, E2E_READ_FAILED, E2E_READ_TOO_LARGE };
 
 struct E2eHashes {
   uint64_t frame;  // FNV-1a 64 over the native frame's ARGB pixels, row by row
@@ -78,8 +84,10 @@ struct E2eHashes {
 int e2e_start(const char* rom_path);
 // The same from an image already read (copied by glue_init).
 int e2e_start_image(const uint8_t* rom, size_t size);
-// The whole file into out. true, or false when it cannot be opened or read.
-bool e2e_read_file(const char* path, std::vector<uint8_t>* out);
+// The whole file into out, at most max bytes: E2E_READ_OK, E2E_READ_FAILED
+// when it cannot be opened or read, E2E_READ_TOO_LARGE past max (out then
+// holds the first bytes only).
+E2eRead e2e_read_file(const char* path, std::vector<uint8_t>* out, size_t max);
 // The pad-1 buttons (GenesisPadBits) the built-in script holds in frame n
 // (1-based): Right in 10-59, Down in 20-39, Left in 100-119, Up in 130-149.
 uint16_t e2e_pad_script(uint64_t frame);
@@ -127,7 +135,9 @@ int e2e_state_load(const char* path);
 // "fm", "psg"), with the registers, work RAM and the host's frame state, as
 // one file ("VASKSEC1", then the parts as in the rollback buffer): loadable
 // into a fresh process like the direct state file, under the same
-// conditions. 1 / 0.
+// conditions. 1 / 0 after a line. Saves go through the atomic replace (a
+// failed one keeps the previous file); a load refused by any part leaves the
+// machine as it was.
 int e2e_sections_save(const char* path);
 int e2e_sections_load(const char* path);
 // Runs frames from power-on until the game fiber last yielded at an

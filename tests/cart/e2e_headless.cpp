@@ -2,6 +2,7 @@
 // loop with its hash lines, the picture and the closing lines.
 #include "tests/cart/e2e_headless.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/host_services.h"
 #include "runtime/sound/audio.h"
+#include "runtime/state/cosim_state.h"
 #include "tests/cart/e2e_cart.h"
 
 namespace {
@@ -29,10 +31,13 @@ int usage(const E2eHeadless* p) {
   return 2;
 }
 
+// Decimal digits only, within 64 bits: no sign, no junk after the number.
 bool parse_count(const char* text, uint64_t* out) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
   char* end = nullptr;
   unsigned long long v = strtoull(text, &end, 10);
-  if (!text[0] || *end || text[0] == '-') return false;
+  if (*end || errno == ERANGE) return false;
   *out = v;
   return true;
 }
@@ -111,9 +116,16 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
   }
   if (!have_rom) return usage(program);
   if (png.empty()) png = exe_relative((std::string(name) + ".png").c_str());
+  if (png.empty()) return 1;  // exe_relative said why
 
   std::vector<uint8_t> image;
-  if (!e2e_read_file(rom.c_str(), &image) || image.empty()) {
+  const E2eRead read = e2e_read_file(rom.c_str(), &image, E2E_ROM_READ_MAX);
+  if (read == E2E_READ_TOO_LARGE) {
+    fprintf(stderr, "[%s] the cartridge image %s is larger than %u bytes\n", name, rom.c_str(),
+            unsigned(E2E_ROM_READ_MAX));
+    return 1;
+  }
+  if (read != E2E_READ_OK || image.empty()) {
     fprintf(stderr, "[%s] cannot read the cartridge image %s\n", name, rom.c_str());
     return 1;
   }
@@ -152,11 +164,17 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
   const uint64_t last = e2e_frame_number();
   int width = 0, height = 0;
   e2e_frame_argb(&width, &height);
-  int wrote = frames > 0 && e2e_write_png(png.c_str());
+  const int wrote = frames > 0 && e2e_write_png(png.c_str());
+  if (frames > 0 && !wrote) {
+    fprintf(stderr, "[%s] cannot write the picture %s\n", name, png.c_str());
+    return 1;
+  }
   if (!save_path.empty() && !e2e_state_save(save_path.c_str())) return 1;
   if (!save_sections.empty() && !e2e_sections_save(save_sections.c_str())) return 1;
 
   if (!hash_frames.count(last)) print_hashes(name, last);
+  printf("[%s] cosim frame=%llu state=%016llx\n", name, (unsigned long long)last,
+         (unsigned long long)cosim_state_hash(nullptr));
   if (!quiet)
     printf("[%s] frames %llu-%llu in %.3f s: %.1f frames/s uncapped (the console: 59.92)\n", name,
            (unsigned long long)(first + 1), (unsigned long long)last, seconds,

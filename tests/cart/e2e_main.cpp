@@ -8,12 +8,15 @@
 //            [--load-sections FILE] [--save-sections FILE] [--quiet]
 //
 // --load-state and --load-sections bring a fresh machine into the step main
-// loop first, then load the file and run N further frames. Exit code: 0 when the cartridge's
-// verdict word reads $600D, 1 when it does not or start-up failed, 2 for a bad
-// option.
+// loop first, then load the file and run N further frames. The image must
+// have the size and CRC-32 the step modules were generated from. Exit code: 0
+// when the cartridge's verdict word reads $600D, 1 when it does not or
+// start-up (the image's identity included) failed, 2 for a bad option.
 #include <cstdio>
 
 #include "runtime/cpu/glue.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/rom_identity.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/cart/e2e_headless.h"
 
@@ -43,9 +46,14 @@ int cartridge_verdict(int quiet) {
   return verdict == E2E_RESULT_PASS ? 0 : 1;
 }
 
+// The image must be the one the step modules were generated from (--rom
+// names any file): a differing word would run until its row no longer
+// matched memory and the retire hook aborted.
+int check_identity(const uint8_t* bytes, size_t size) { return rom_identity_check(&g_game_spec, bytes, size); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const E2eHeadless kCartRun = {"cart_run", VASK_E2E_IMAGE, 1, nullptr, cartridge_verdict};
+  static const E2eHeadless kCartRun = {"cart_run", VASK_E2E_IMAGE, 1, check_identity, cartridge_verdict};
   return e2e_headless_main(argc, argv, &kCartRun);
 }

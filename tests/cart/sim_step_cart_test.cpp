@@ -83,7 +83,7 @@ TEST(SimStepCart, GivesCartRunsHashesAtFrames1_60_600) {
   ASSERT_EQ(expected.size(), 3u) << child.output;
 
   std::vector<uint8_t> image;
-  ASSERT_TRUE(e2e_read_file(VASK_E2E_IMAGE, &image));
+  ASSERT_EQ(e2e_read_file(VASK_E2E_IMAGE, &image, E2E_ROM_READ_MAX), E2E_READ_OK);
   ASSERT_TRUE(e2e_start_image(image.data(), image.size()));
   const SimStepHooks hooks = {nullptr, genesis_indexed_sink_adapter, &s_sink, nullptr, nullptr, nullptr};
   for (uint64_t n = 1; n <= 600; ++n) {

@@ -1,6 +1,6 @@
-# Input scripts driving TestcartAOT (and testcart_fixture, for the stand-ins'
-# journal) as child processes, each case in a folder of its own under the
-# build tree that is its user folder and working folder.
+# Input scripts driving TestcartAOT (and testcart_fixture) as child
+# processes, each case in a folder of its own under the build tree that is its
+# user folder and working folder.
 vask_gtest(testcart_script_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_script_test.cpp
   LABELS host state)

@@ -80,14 +80,16 @@ TEST_F(TestcartScript, ExitCodeAndItsLines) {
 
 // A failed assertion: exit code 3, the reason in the crash report on stderr
 // and in the crash log, and the replay module shut down first (the
-// fixture prints the stand-ins' journal at exit).
+// recording ends with its end marker).
 TEST_F(TestcartScript, FailedAssertionEndsWithCode3) {
   const std::string text = "input_script line 3: ASSERT_RAM16 $FF0006 expected $1234 got $0098";
   ChildResult r = run("WAIT 5\n# the sprite stays at x = 152\nASSERT_RAM16 FF0006 1234\nEXIT 0\n", VASK_TESTCART_FIXTURE);
   EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_TRUE(has(r.output, "CRASH REPORT  frame=6  reason: " + text + "\n")) << r.output;
   EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the working folder";
-  EXPECT_TRUE(has(r.output, " genesis_replay_shutdown\n")) << r.output;
+  const std::string replay = slurp(file("logs/TestcartAOT-feedback.replay"));
+  EXPECT_TRUE(has(replay, "\nH 6 ")) << replay;
+  EXPECT_EQ(replay.substr(replay.size() < 4 ? 0 : replay.size() - 4), "E 6\n") << replay;
   EXPECT_FALSE(has(r.output, "exiting per script directive")) << r.output;
 }
 

@@ -9,18 +9,25 @@
 // fixture's frame trace, the SRAM slots (the file name from
 // VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), a command row
 // "pause" that shadows the built-in one and answers through the command
-// server's services, and the title detection and the rollback part's save go
-// through the fixture.
+// server's services, a row "dump_live" that answers with the live work RAM
+// and VRAM as hexadecimal text, and the title detection and the rollback
+// part's save go through the fixture. Built with TESTCART_WIDE it fills the
+// video slot with a test table (testcart_wide.cpp: TestcartAOT_wide); with
+// TESTCART_COLUMNS its game layout offers the runner's own side columns
+// (TestcartAOT_columns).
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/cart/testcart_wide.h"
 #include "testcart_identity.h"
 
 #ifdef TESTCART_FIXTURE
@@ -85,7 +92,23 @@ void game_pause(int32_t id, const char*) {
            cmd_server_current_frame(), cmd_server_current_a7(), cmd_server_stack_read32(E2E_RAM_SPRITE_X));
   cmd_send_response(reply);
 }
-const GameCommand kCommands[] = {{"pause", game_pause}};
+std::string hex_of(const uint8_t* bytes, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+void game_dump_live(int32_t id, const char*) {
+  const std::string reply = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"wram\":\"" +
+                            hex_of(g_ram, sizeof g_ram) + "\",\"vram\":\"" +
+                            hex_of(g_machine.vdp.vram, sizeof g_machine.vdp.vram) + "\"}";
+  cmd_send_response(reply.c_str());
+}
+const GameCommand kCommands[] = {{"pause", game_pause}, {"dump_live", game_dump_live}};
 #endif
 
 GameSpec make_spec(void) {
@@ -120,6 +143,13 @@ GameSpec make_spec(void) {
   s.game_ui_render = game_ui_render;
   s.menu_tick = menu_tick;
 #endif
+#ifdef TESTCART_WIDE
+  s.video = &g_testcart_wide_video;
+  s.exe_id = "TestcartAOT_wide";
+#endif
+#ifdef TESTCART_COLUMNS
+  s.exe_id = "TestcartAOT_columns";
+#endif
 #ifdef TESTCART_FIXTURE
   s.frame_begin = testcart_fixture_frame_begin;
   s.rb_save = testcart_fixture_rb_save;
@@ -127,7 +157,7 @@ GameSpec make_spec(void) {
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
   s.commands = kCommands;
-  s.command_count = 1;
+  s.command_count = sizeof kCommands / sizeof kCommands[0];
 #endif
   return s;
 }
@@ -136,5 +166,29 @@ GameSpec make_spec(void) {
 
 const GameSpec g_game_spec = make_spec();
 
+#ifdef TESTCART_COLUMNS
+namespace {
+
+// The runner's side columns offered (eight cells a side at most), enabled
+// by the low byte of the title flag (set once start-up is done), their
+// margin written to $FF0030 and a notice to $FF0032. With
+// VASK_FAKE_COLUMNS_BUSY the title flag's word is the busy word as well: the
+// columns are then never drawn and the bars stay.
+GameLayout columns_layout(void) {
+  GameLayout l = {};
+  l.ws_enable = 1;
+  l.ws_cell_limit = 8;
+  l.ws_on_flag_addr = E2E_RAM_TITLE_FLAG + 1;
+  l.ws_width_addr = 0xFF0030;
+  l.ws_switch_on_addr = 0xFF0032;
+  if (getenv("VASK_FAKE_COLUMNS_BUSY")) l.ws_off_word_addr = E2E_RAM_TITLE_FLAG;
+  return l;
+}
+
+}  // namespace
+
+const GameLayout g_game_layout = columns_layout();
+#else
 // No game layout: every field 0 switches its reader off.
 const GameLayout g_game_layout = {};
+#endif

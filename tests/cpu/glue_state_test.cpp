@@ -108,6 +108,48 @@ TEST_F(GlueState, ShortGlueStateChangesNothing) {
   }
 }
 
+// Registers the core cannot resume from are refused whole; strange ones it
+// can run from load.
+TEST_F(GlueState, UnrunnableRegistersAreRefused) {
+  struct Case {
+    uint32_t pc, a7;
+    const char* message;  // null: loads
+  } cases[] = {
+      {0x000201, 0x00FFFE00, "glue: CPU state refused: odd PC $000201; not loaded\n"},
+      {0x400000, 0x00FFFE00, "glue: CPU state refused: PC $400000 is neither ROM nor work RAM; not loaded\n"},
+      {0xDFFFFE, 0x00FFFE00, "glue: CPU state refused: PC $DFFFFE is neither ROM nor work RAM; not loaded\n"},
+      {0xC00000, 0x00FFFE00, "glue: CPU state refused: PC $C00000 is neither ROM nor work RAM; not loaded\n"},
+      {0x000200, 0x00FFFE01, "glue: CPU state refused: odd stack pointer $00FFFE01; not loaded\n"},
+      {0x3FFFFE, 0x00FFFE00, nullptr},
+      {0xE00000, 0x00FFFE00, nullptr},
+      {0xFF000200, 0x00FFFE00, nullptr},  // the 24 bits count
+      {0xFF8000, 0x00000000, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> img = unhex(kGlueStateGolden);
+    memcpy(&img[68], &c.pc, 4);
+    memcpy(&img[60], &c.a7, 4);
+    g_cpu.d[0] = 0x77;
+    g_frame_count = 9;
+    FILE* f = tmpfile();
+    fwrite(img.data(), 1, img.size(), f);
+    rewind(f);
+    testing::internal::CaptureStderr();
+    const int loaded = glue_load_state(f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    fclose(f);
+    if (c.message) {
+      EXPECT_EQ(loaded, 0) << std::hex << c.pc;
+      EXPECT_EQ(err, c.message);
+      EXPECT_EQ(g_cpu.d[0], 0x77u);
+      EXPECT_EQ(g_frame_count, 9u);
+    } else {
+      EXPECT_EQ(loaded, 1) << std::hex << c.pc << ": " << err;
+      EXPECT_EQ(g_cpu.pc, c.pc);
+    }
+  }
+}
+
 // ---- "sched" -----------------------------------------------------------------
 
 const char kSchedGolden[] =
@@ -184,6 +226,11 @@ TEST_F(GlueState, SchedGoldenBytesAndRoundTrip) {
   std::vector<uint8_t> image = sched_bytes();
   EXPECT_EQ(image, unhex(kSchedGolden));
 
+  // Loads take only a running game fiber with no state boundary requested.
+  const uint32_t running = 1, none = 0;
+  memcpy(&image[64], &running, 4);
+  memcpy(&image[136], &none, 4);
+  memcpy(&image[140], &none, 4);
   gt::reset_all();
   EXPECT_EQ(g_rte_pending_ptr, &s_rte_real);
   ASSERT_EQ(glue_rb_sched_load(image.data(), image.size()), 1);
@@ -221,6 +268,10 @@ const SchedRefusal kRefusals[] = {
     {"step ownership without a scope", 192, 184, 1},
     {"step ownership negative", 192, 184, -1},
     {"vblank-completed above 1", 192, 180, 2},
+    {"game fiber not running", 192, 64, 0},
+    {"game-running word 2", 192, 64, 2},
+    {"state boundary requested", 192, 136, 1},
+    {"parked at a state boundary", 192, 140, 1},
 };
 
 TEST_F(GlueState, RefusedSchedSectionsChangeNothing) {
@@ -228,6 +279,9 @@ TEST_F(GlueState, RefusedSchedSectionsChangeNothing) {
   s_native_pc_scope = 0;
   s_native_instruction_open = 0;
   s_native_full_program = 0;
+  s_game_running = 1;
+  s_state_requested = 0;
+  s_state_parked = 0;
   const std::vector<uint8_t> good = sched_bytes();
   std::vector<uint8_t> other = good;
   other[8] ^= 0xFF;  // a different accumulator, so a load would show

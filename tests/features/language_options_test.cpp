@@ -19,7 +19,7 @@
 #include "games/features/language_options_internal.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/diagnostic_replay.h"
 #include "tests/features/fake_mod_provider.h"
 #include "tests/host/host_test_files.h"
 #include "tests/host/virtual_pad.h"

@@ -19,7 +19,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_stream.h"
-#include "runtime/host/host_stub.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/chip_trace.h"

@@ -396,7 +396,12 @@ void sink_show(void*, const uint32_t* pixels) {
   g_sink.shown.push_back(pixels);
   g_clock.now += g_sink.show_cost;
 }
-void sink_present(void*) { g_sink.presented_at.push_back(g_clock.now); }
+// Presents of the whole test program, as the presentation module counts them.
+uint64_t g_presents;
+uint64_t sink_present(void*) {
+  g_sink.presented_at.push_back(g_clock.now);
+  return ++g_presents;
+}
 const HostPresentSink kSink = {sink_show, sink_present, nullptr};
 
 class InterpPresents : public FakeClockTest {
@@ -459,7 +464,7 @@ TEST_F(InterpPresents, PhasesAfterARestart) {
 }
 
 TEST_F(InterpPresents, TwoOrThreePresentsAGuestFrame) {
-  const uint64_t presents_before = genesis_present_count();
+  const uint64_t presents_before = g_presents;
   size_t total = 0;
   for (int i = 0; i < 600; ++i) {
     g_clock.now += 40000;  // 4 ms of emulation before the present
@@ -474,7 +479,7 @@ TEST_F(InterpPresents, TwoOrThreePresentsAGuestFrame) {
   }
   // 120 presents a second against 59.9227 guest frames.
   EXPECT_NEAR(double(total), 600.0 * 120.0 / kGenesisRate, 2.0);
-  EXPECT_EQ(genesis_present_count() - presents_before, total);
+  EXPECT_EQ(g_presents - presents_before, total);
 }
 
 TEST_F(InterpPresents, NativeFrameWhenTheGameDrawsNothing) {
@@ -539,7 +544,7 @@ TEST_F(InterpPresents, TraceLinesAndTheSnapshot) {
   ASSERT_GE(fd, 0);
   close(fd);
   const std::string snap = std::string(path) + ".png";
-  const uint64_t first = genesis_present_count() + 1;
+  const uint64_t first = g_presents + 1;
   genesis_present_trace_open(path, snap.c_str(), int32_t(first + 1));
   frame();
   g_interp.result = 0;

@@ -1,8 +1,10 @@
 // The runner's files on the end-to-end cartridge, in one process with a
 // descriptor of the test's own: direct save-state files (round trip,
-// refusals with the machine unchanged, a part refused after the checks, a
-// store cut off by the file-size limit, the game fiber inside an
-// instruction, the game's refusal), cartridge SRAM (the quiet-frame write, a
+// refusals with the machine unchanged, a part refused after the checks,
+// registers the core cannot run, the host's sections file refused the same
+// way, a writer killed at random moments, a store cut off by the file-size
+// limit, the game fiber inside an instruction, the game's refusal), the
+// runner's path rules, cartridge SRAM (the quiet-frame write, a
 // write overtaken by new changes, a wrong-sized file, a failing store, the
 // cold reset, the end of the run, the name rule) and PNG screenshots (the
 // stored blocks, decoded by stb_image; stride, alpha, the game's overlays, an
@@ -12,10 +14,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -211,6 +216,13 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
   const std::string valid = read_file(user_file("valid.bin"));
   std::string bad_psg = valid;
   bad_psg[valid.size() - 64 + 52] = char(0xFF);  // PSG audition mask above 15: refused after the checks
+  // Registers the core cannot resume from (GlueState after the magic: A7 at
+  // 8 + 60, PC at 8 + 68).
+  auto with_u32 = [&](size_t offset, uint32_t value) {
+    std::string bytes = valid;
+    memcpy(&bytes[offset], &value, 4);
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::string bytes;
@@ -226,6 +238,11 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
       {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr},
       {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr},
       {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n"},
+      {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] failed/truncated ", "glue: CPU state refused: odd PC $"},
+      {"io_pc.bin", with_u32(76, 0xA10000), false, "[LOAD] failed/truncated ",
+       "glue: CPU state refused: PC $A10000 is neither ROM nor work RAM; not loaded\n"},
+      {"odd_sp.bin", with_u32(68, g_cpu.a[7] | 1), false, "[LOAD] failed/truncated ",
+       "glue: CPU state refused: odd stack pointer $"},
   };
   cases[3].bytes.push_back('\0');
   for (const Case& c : cases) {
@@ -244,6 +261,115 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ram), sizeof g_ram), ram) << c.name;
     EXPECT_EQ(s_after_restore, restores) << c.name;
   }
+}
+
+// The cartridge host's sections file, refused the same way: framing and
+// magic first, then any part (the last ones after the first were applied:
+// the pre-image puts those back).
+TEST_F(StateFile, RefusedSectionsFilesLeaveTheMachineUnchanged) {
+  run_to_budget_yield();
+  const std::string valid_path = user_file("valid.sections");
+  ASSERT_EQ(e2e_sections_save(valid_path.c_str()), 1);
+  const std::string valid = read_file(valid_path);
+  // Offset of part i's bytes (after its u64 length): sched, machine, evq, fm,
+  // psg, registers, work RAM, host frame state.
+  auto part = [&](int index) {
+    size_t at = 8;
+    for (int i = 0; i < index; ++i) {
+      uint64_t length;
+      memcpy(&length, &valid[at], 8);
+      at += 8 + length;
+    }
+    return at + 8;
+  };
+  auto with_u32 = [&](size_t offset, uint32_t value) {
+    std::string bytes = valid;
+    memcpy(&bytes[offset], &value, 4);
+    return bytes;
+  };
+  std::string long_part = valid;
+  long_part[part(2) - 8] = char(0x7F);  // evq's length past the end
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+    const char* also;
+  } cases[] = {
+      {"magic.sections", std::string("VASKSEC2") + valid.substr(8), " is no sections file\n", nullptr},
+      {"empty.sections", "", " is no sections file\n", nullptr},
+      {"cut.sections", valid.substr(0, valid.size() - 1), "[LOAD] failed/truncated ", nullptr},
+      {"long.sections", valid + "x", "[LOAD] failed/truncated ", nullptr},
+      {"length.sections", long_part, "[LOAD] failed/truncated ", nullptr},
+      {"stopped.sections", with_u32(part(0) + 64, 0), "[LOAD] failed/truncated ",
+       "glue: sched section refused: game fiber not running, state boundary not requested\n"},
+      {"parked.sections", with_u32(part(0) + 136, 1), "[LOAD] failed/truncated ",
+       "glue: sched section refused: game fiber running, state boundary requested\n"},
+      {"odd_pc.sections", with_u32(part(5) + 68, g_cpu.pc | 1), "[LOAD] failed/truncated ",
+       "[cart_run] registers refused: odd PC $"},
+      {"ram_pc.sections", with_u32(part(5) + 68, 0x900000), "[LOAD] failed/truncated ",
+       "[cart_run] registers refused: PC $900000 is neither ROM nor work RAM\n"},
+      {"odd_sp.sections", with_u32(part(5) + 60, g_cpu.a[7] | 1), "[LOAD] failed/truncated ",
+       "[cart_run] registers refused: odd stack pointer $"},
+      {"huge.sections", valid + std::string(E2E_SECTIONS_READ_MAX, '\0'), " is larger than any sections file\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string path = user_file(c.name);
+    write_file(path, c.bytes);
+    const uint64_t before = machine_digest();
+    const std::string ram(reinterpret_cast<const char*>(g_ram), sizeof g_ram);
+    const uint64_t frame = e2e_frame_number();
+    const std::string err = captured([&] { EXPECT_EQ(e2e_sections_load(path.c_str()), 0) << c.name; });
+    EXPECT_TRUE(has(err, c.message)) << c.name << ": " << err;
+    if (c.also) {
+      EXPECT_TRUE(has(err, c.also)) << c.name << ": " << err;
+    }
+    EXPECT_EQ(machine_digest(), before) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ram), sizeof g_ram), ram) << c.name;
+    EXPECT_EQ(e2e_frame_number(), frame) << c.name;
+    std::remove(path.c_str());
+  }
+  EXPECT_EQ(e2e_sections_load("/dev/zero"), 0);
+  EXPECT_EQ(e2e_sections_load(valid_path.c_str()), 1) << "the valid file still loads";
+}
+
+// A child writing the state file is killed at random moments; the target is
+// always one of the two files it writes by turns, whole.
+TEST_F(StateFile, KilledWriterLeavesTheOldOrTheNewFile) {
+  run_to_budget_yield();
+  const uint32_t mark = 0xFF0100;  // a work-RAM word the child changes between saves (it runs no frame)
+  const uint16_t kept = e2e_peek16(mark);
+  std::string contents[2];
+  for (int i = 0; i < 2; ++i) {
+    e2e_poke16(mark, uint16_t(0x1111 * (i + 1)));
+    ASSERT_EQ(runner_save_state_file("killed.bin"), 1);
+    contents[i] = read_file(user_file("killed.bin"));
+  }
+  e2e_poke16(mark, kept);
+  ASSERT_NE(contents[0], contents[1]);
+  std::mt19937 rng(std::random_device{}());
+  std::uniform_int_distribution<int> delay_us(0, 6000);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (!freopen("/dev/null", "w", stderr)) _exit(1);
+      for (unsigned i = 0;; ++i) {
+        e2e_poke16(mark, uint16_t(0x1111 * (i % 2 + 1)));
+        runner_save_state_file("killed.bin");
+      }
+    }
+    const int delay = delay_us(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string now = read_file(user_file("killed.bin"));
+    ASSERT_TRUE(now == contents[0] || now == contents[1])
+        << "round " << round << " after " << delay << " us: " << now.size() << " bytes";
+  }
+  EXPECT_EQ(e2e_peek16(mark), kept);
+  for (const std::string& name : list_folder(getenv("GENESIS_USER_DIR")))
+    if (name.rfind("killed.bin", 0) == 0) std::remove(user_file(name).c_str());
 }
 
 // The atomic replace never touches the old file before the new one is whole.
@@ -305,6 +431,15 @@ TEST(RunnerPath, RelativeUnderTheFileFolderAbsoluteUnchanged) {
   }
   char small[8];
   EXPECT_EQ(resolve_runner_path("/long/path.bin", small, sizeof small), 0);
+}
+
+// exe_relative never hands out a cut path (it would name another file).
+TEST(RunnerPath, ExeRelativePastItsBufferIsEmpty) {
+  const std::string folder = getenv("GENESIS_USER_DIR");
+  const std::string name(512 - folder.size() - 1, 'n');
+  EXPECT_EQ(std::string(exe_relative(name.c_str())), folder + "/" + name);
+  const std::string err = captured([&] { EXPECT_STREQ(exe_relative((name + "x").c_str()), ""); });
+  EXPECT_TRUE(has(err, "[host] path too long (513 characters, at most 512): ")) << err;
 }
 
 // ---- Cartridge SRAM ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,15 +78,18 @@ class CmdServerProcess : public ::testing::Test {
 
   void debug_ini() { std::ofstream(dir_ + "/debug.ini").flush(); }
 
-  // Starts program with the port, args and the cartridge; true once it
-  // printed its listening line.
-  bool start(const char* program, std::vector<std::string> args = {}) {
+  // Starts program with the port, args and the cartridge, under the words of
+  // prefix when given (prefix[0] a program path); true once it printed its
+  // listening line, or at once when it is not to listen.
+  bool start(const char* program, std::vector<std::string> args = {}, bool listens = true,
+             std::vector<std::string> prefix = {}) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env_) env_text.push_back(key + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argv_text = {program, "--port", std::to_string(port_)};
+    std::vector<std::string> argv_text = prefix;
+    argv_text.insert(argv_text.end(), {program, "--port", std::to_string(port_)});
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     argv_text.push_back(VASK_E2E_IMAGE);
     std::vector<char*> argv;
@@ -95,12 +99,13 @@ class CmdServerProcess : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       pid_ = 0;
       return false;
     }
+    if (!listens) return true;
     return await_err("[cmd] Listening on 127.0.0.1:" + std::to_string(port_) + "\n") ||
            await_err("[cmd] Failed to bind port");
   }
@@ -515,6 +520,289 @@ TEST_F(CmdServerProcess, GameRowsComeFirst) {
   EXPECT_EQ(doc.get_int(doc.root(), "sprite"), (152 << 16) | 104) << "X then Y of the still sprite";
   EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"quit\"}"), "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(exit_code(), 0);
+}
+
+// ---- Frame history ------------------------------------------------------------------
+
+// The string member of a parsed reply ("" when absent).
+std::string text_of(const JsonDoc& doc, uint32_t obj, const char* key) {
+  const uint32_t n = doc.get(obj, key);
+  return n ? std::string(doc.at(n).text) : std::string();
+}
+
+// Held by owner review, 601 frames are recorded (the step's frame and 600
+// extra ones) and the game stays as the last of them left it.
+TEST_F(CmdServerProcess, FrameHistoryOfAHeldGame) {
+  env_["GENESIS_OWNER_REVIEW"] = "1";
+  ASSERT_TRUE(start(VASK_TESTCART_FIXTURE)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"owner_review\",\"action\":\"step\"}\n"
+                          "{\"id\":2,\"cmd\":\"run_frames\",\"count\":600}\n"));
+  std::string line;
+  ASSERT_TRUE(c.read_reply(&line, 60000));
+  EXPECT_EQ(line, "{\"id\":2,\"ok\":true,\"frames_run\":600}");
+  ASSERT_TRUE(c.read_reply(&line, 60000));
+  EXPECT_EQ(member(line, "id"), 1) << line;
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"frame_info\"}"),
+            "{\"id\":3,\"ok\":true,\"current_frame\":601,\"oldest_frame\":1,\"capacity\":600}");
+  EXPECT_EQ(ping(&c, 4), 600);
+  EXPECT_EQ(c.request("{\"id\":5,\"cmd\":\"get_frame\",\"frame\":0}"),
+            "{\"id\":5,\"ok\":false,\"error\":\"frame not in ring buffer\"}");
+
+  // Request rows: the reply exactly, or its start with "*".
+  const std::string none1 = "{\"frame\":0,\"available\":false}";
+  const std::string zeros1 = "{\"frame\":1,\"x\":0,\"y\":0,\"xvel\":0,\"yvel\":0,\"inertia\":0,\"routine\":0,\"status\":0,"
+                             "\"angle\":0,\"game_mode\":0,\"joy_held\":0,\"joy_press\":0}";
+  const struct {
+    std::string request, reply;
+  } rows[] = {
+      {"{\"id\":6,\"cmd\":\"tervik_history\",\"start\":10,\"end\":9}", "{\"id\":6,\"ok\":false,\"error\":\"invalid start/end\"}"},
+      {"{\"id\":6,\"cmd\":\"tervik_history\",\"start\":0,\"end\":600}",
+       "{\"id\":6,\"ok\":false,\"error\":\"max 600 frames per request\"}"},
+      {"{\"id\":6,\"cmd\":\"tervik_history\",\"end\":5}", "{\"id\":6,\"ok\":false,\"error\":\"invalid start/end\"}"},
+      {"{\"id\":6,\"cmd\":\"tervik_history\",\"start\":0,\"end\":1}",
+       "{\"id\":6,\"ok\":true,\"frames\":[" + none1 + "," + zeros1 + "]}"},
+      {"{\"id\":7,\"cmd\":\"frame_range\",\"start\":0}", "{\"id\":7,\"ok\":false,\"error\":\"invalid start/end\"}"},
+      {"{\"id\":7,\"cmd\":\"frame_range\",\"start\":0,\"end\":\"1\"}", "{\"id\":7,\"ok\":false,\"error\":\"invalid start/end\"}"},
+      {"{\"id\":7,\"cmd\":\"frame_range\",\"start\":600,\"end\":601}",
+       "{\"id\":7,\"ok\":true,\"frames\":[{\"frame\":600,\"game_mode\":0,\"yvel\":0,\"routine\":0,\"joy\":0,\"scroll_x\":0},"
+       "{\"frame\":601,\"available\":false}]}"},
+      {"{\"id\":8,\"cmd\":\"addr_history\",\"start\":0,\"end\":5}", "{\"id\":8,\"ok\":false,\"error\":\"missing addr\"}"},
+      {"{\"id\":8,\"cmd\":\"addr_history\",\"addr\":\"10\",\"start\":5,\"end\":0}",
+       "{\"id\":8,\"ok\":false,\"error\":\"invalid start/end\"}"},
+      {"{\"id\":8,\"cmd\":\"addr_history\",\"addr\":\"10\",\"start\":0,\"end\":5,\"size\":2}",
+       "{\"id\":8,\"ok\":false,\"error\":\"addr_history requires watchpoint recording (use watch + tervik_history for "
+       "now)\"}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":0,\"field\":\"m68k.SR\"}",
+       "{\"id\":9,\"ok\":false,\"error\":\"invalid from/to\"}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":0,\"to\":600,\"field\":\"m68k.SR\"}",
+       "{\"id\":9,\"ok\":false,\"error\":\"range exceeds ring\"}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":5,\"to\":4,\"field\":\"m68k.SR\"}",
+       "{\"id\":9,\"ok\":false,\"error\":\"invalid from/to\"}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":0,\"to\":2}", "{\"id\":9,\"ok\":false,\"error\":\"missing field\"}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":0,\"to\":2,\"field\":\"nope\"}",
+       "{\"id\":9,\"ok\":true,\"field\":\"nope\",\"values\":[null,null,null]}"},
+      {"{\"id\":9,\"cmd\":\"frame_timeseries\",\"from\":0,\"to\":1,\"field\":\"verify_pass\"}",
+       "{\"id\":9,\"ok\":true,\"field\":\"verify_pass\",\"values\":[null,-1]}"},
+      {"{\"id\":10,\"cmd\":\"get_frame\"}", "{\"id\":10,\"ok\":false,\"error\":\"missing or invalid frame\"}"},
+      {"{\"id\":10,\"cmd\":\"get_frame\",\"frame\":-1}", "{\"id\":10,\"ok\":false,\"error\":\"missing or invalid frame\"}"},
+      {"{\"id\":10,\"cmd\":\"get_frame\",\"frame\":\"5\"}", "{\"id\":10,\"ok\":false,\"error\":\"missing or invalid frame\"}"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(c.request(row.request), row.reply) << row.request;
+
+  // 600 entries, one per frame.
+  JsonDoc doc;
+  std::string error;
+  const std::string list = c.request("{\"id\":11,\"cmd\":\"tervik_history\",\"start\":0,\"end\":599}");
+  ASSERT_TRUE(doc.parse(list, &error)) << error;
+  EXPECT_EQ(doc.at(doc.get(doc.root(), "frames")).count, 600u);
+  // The cartridge's frame counter, frame by frame: one more each frame.
+  const std::string series = c.request("{\"id\":12,\"cmd\":\"frame_timeseries\",\"from\":2,\"to\":599,\"field\":\"wram32[0]\"}");
+  ASSERT_TRUE(doc.parse(series, &error)) << error;
+  const uint32_t values = doc.get(doc.root(), "values");
+  ASSERT_EQ(doc.at(values).count, 598u);
+  for (uint32_t i = 1; i < 598; ++i)
+    ASSERT_EQ(doc.at(doc.child(values, i)).integer, doc.at(doc.child(values, i - 1)).integer + 1) << i;
+
+  // The step's frame is the only normal one: one timing row.
+  const std::string performance = c.request("{\"id\":13,\"cmd\":\"frame_performance\"}");
+  ASSERT_TRUE(doc.parse(performance, &error)) << error << performance;
+  EXPECT_EQ(performance.rfind("{\"id\":13,\"ok\":true,\"columns\":[\"frame\",\"input_us\",\"machine_us\",\"chips_us\","
+                              "\"bookkeeping_us\",\"device_us\",\"persistence_us\",\"present_us\",\"vblank_us\"],"
+                              "\"rows\":[[",
+                              0),
+            0u)
+      << performance;
+  const uint32_t timing = doc.get(doc.root(), "rows");
+  ASSERT_EQ(doc.at(timing).count, 1u);
+  EXPECT_EQ(doc.at(doc.child(timing, 0)).count, 9u);
+
+  // The live state, as the game holds it, against the newest frame.
+  JsonDoc live;
+  const std::string dump = c.request("{\"id\":14,\"cmd\":\"dump_live\"}");
+  ASSERT_TRUE(live.parse(dump, &error)) << error;
+  c.set_read_size(1000);
+  const std::string all = c.request("{\"id\":15,\"cmd\":\"get_frame\",\"frame\":600,\"include\":\"all\"}");
+  EXPECT_GT(all.size(), 270000u);
+  ASSERT_TRUE(doc.parse(all, &error)) << error;
+  const uint32_t root = doc.root();
+  EXPECT_EQ(doc.get_int(root, "frame"), 600);
+  EXPECT_EQ(doc.get_int(root, "verify_pass"), -1);
+  EXPECT_EQ(text_of(doc, root, "wram"), text_of(live, live.root(), "wram"));
+  const uint32_t vdp = doc.get(root, "vdp");
+  EXPECT_EQ(text_of(doc, vdp, "vram"), text_of(live, live.root(), "vram"));
+  EXPECT_EQ(doc.at(doc.get(vdp, "cram")).count, 64u);
+  EXPECT_EQ(doc.at(doc.get(vdp, "vsram")).count, 64u);
+  EXPECT_EQ(text_of(doc, doc.get(root, "z80"), "ram").size(), 16384u);
+  EXPECT_EQ(doc.at(doc.get(doc.get(root, "m68k"), "D")).count, 8u);
+  EXPECT_EQ(text_of(doc, doc.get(root, "fm"), "raw"), "");
+  EXPECT_EQ(text_of(doc, doc.get(root, "game_data"), "raw"), std::string(128, '0'));
+  c.set_read_size(65536);
+
+  const std::string wram = c.request("{\"id\":16,\"cmd\":\"get_frame\",\"frame\":600,\"include\":\"wram\"}");
+  ASSERT_TRUE(doc.parse(wram, &error)) << error;
+  EXPECT_EQ(text_of(doc, doc.root(), "wram").size(), 131072u);
+  EXPECT_EQ(doc.get(doc.get(doc.root(), "vdp"), "vram"), 0u);
+  EXPECT_EQ(doc.get(doc.get(doc.root(), "z80"), "ram"), 0u);
+  const std::string plain = c.request("{\"id\":17,\"cmd\":\"get_frame\",\"frame\":1}");
+  ASSERT_TRUE(doc.parse(plain, &error)) << error;
+  EXPECT_LT(plain.size(), 2000u) << "no large arrays";
+  EXPECT_EQ(doc.get(doc.root(), "wram"), 0u);
+  EXPECT_EQ(doc.get(doc.get(doc.root(), "vdp"), "cram"), 0u);
+  EXPECT_EQ(c.request("{\"id\":18,\"cmd\":\"quit\"}"), "{\"id\":18,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+TEST_F(CmdServerProcess, LeavingMidReplyLeavesTheGameRunning) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  {
+    CmdClient c;
+    ASSERT_TRUE(connect(&c, 4096));
+    const int64_t frame = ping(&c, 1);
+    ASSERT_GE(frame, 0);
+    ASSERT_TRUE(c.send_text("{\"id\":2,\"cmd\":\"get_frame\",\"frame\":" + std::to_string(frame) +
+                            ",\"include\":\"all\"}\n"));
+    ASSERT_GT(c.read_some(1000), 0u);
+  }
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const int64_t frame = ping(&c, 3);
+  ASSERT_GE(frame, 0);
+  usleep(200000);
+  EXPECT_GT(ping(&c, 4), frame);
+  EXPECT_EQ(c.request("{\"id\":5,\"cmd\":\"quit\"}"), "{\"id\":5,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// ---- Write traces ---------------------------------------------------------------------
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The address and value fields of a write-log line (its 4th and 5th).
+std::pair<std::string, std::string> address_value(const std::string& line) {
+  std::istringstream in(line);
+  std::string field[5];
+  for (std::string& f : field) in >> f;
+  return {field[3], field[4]};
+}
+
+TEST_F(CmdServerProcess, WriteLogOfTheFrameCounter) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo"})) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const std::string status0 = "{\"id\":1,\"active\":false,\"frames\":0,\"addrs\":0}";
+  const struct {
+    std::string request, reply;
+  } rows[] = {
+      {"{\"id\":1,\"cmd\":\"memory_write_log\"}", status0},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"start\"}", "{\"id\":1,\"ok\":false,\"error\":\"action must be on or off\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"on\"}", "{\"id\":1,\"ok\":false,\"error\":\"missing addrs array\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"addrs\":16711680}",
+       "{\"id\":1,\"ok\":false,\"error\":\"addrs must be an array\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"addrs\":[ ]}", "{\"id\":1,\"ok\":false,\"error\":\"addrs empty\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"addrs\":[\"16711680\"]}",
+       "{\"id\":1,\"ok\":false,\"error\":\"addrs must hold numbers\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"addrs\":[16711680,x]}",
+       "{\"id\":1,\"ok\":false,\"error\":\"addrs must hold numbers\"}"},
+      {"{\"id\":1,\"cmd\":\"memory_write_log\"}", status0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(c.request(row.request), row.reply) << row.request;
+  EXPECT_FALSE(std::ifstream(dir_ + "/mem_write_log_native.log").good()) << "nothing started";
+
+  // The four bytes of the counter, in every base the list takes.
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"frames\":5,"
+                      "\"addrs\":[16711680, 0xFF0001,\t0X00FF0002 ,077600003]}"),
+            "{\"id\":2,\"ok\":true,\"file\":\"mem_write_log_native.log\",\"max_frames\":5,\"addrs\":4}");
+  ASSERT_TRUE(await_err("[MEM-WRITE-LOG] Captured 5 frames\n")) << err();
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"memory_write_log\"}"), "{\"id\":3,\"active\":false,\"frames\":5,\"addrs\":4}");
+  const std::vector<std::string> lines = lines_of(slurp(dir_ + "/mem_write_log_native.log"));
+  ASSERT_EQ(lines.size(), 2u + 5 * 4) << slurp(dir_ + "/mem_write_log_native.log");
+  EXPECT_EQ(lines[0], "# wall_frame internal_frame game_mode address value a7 ret0 ret1 ret2 ret3 target_cycle yield");
+  EXPECT_EQ(lines[1], "# watching: 0xFF0000 0xFF0001 0xFF0002 0xFF0003");
+  uint32_t previous = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    uint32_t counter = 0;
+    for (int byte = 0; byte < 4; ++byte) {
+      const std::string& line = lines[size_t(2 + frame * 4 + byte)];
+      EXPECT_EQ(line.rfind(std::to_string(frame) + " ", 0), 0u) << line;
+      EXPECT_EQ(line.back(), ' ') << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 12) << line;  // 12 fields, the last followed by a blank
+      const auto [address, value] = address_value(line);
+      char expected_address[16];
+      snprintf(expected_address, sizeof expected_address, "0x%06X", 0xFF0000 + byte);
+      EXPECT_EQ(address, expected_address) << line;
+      counter = counter << 8 | uint32_t(std::stoul(value, nullptr, 16));
+    }
+    if (frame > 0) {
+      EXPECT_EQ(counter, previous + 1) << "frame " << frame;
+    }
+    previous = counter;
+  }
+
+  // No frames asked: 600.
+  EXPECT_EQ(c.request("{\"id\":4,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"frames\":0,\"addrs\":[16711683]}"),
+            "{\"id\":4,\"ok\":true,\"file\":\"mem_write_log_native.log\",\"max_frames\":600,\"addrs\":1}");
+  ASSERT_TRUE(await_err("[MEM-WRITE-LOG] Captured 600 frames\n")) << err();
+  EXPECT_EQ(lines_of(slurp(dir_ + "/mem_write_log_native.log")).size(), 2u + 600);
+  // And off.
+  EXPECT_EQ(c.request("{\"id\":5,\"cmd\":\"memory_write_log\",\"action\":\"on\",\"addrs\":[16711683]}"),
+            "{\"id\":5,\"ok\":true,\"file\":\"mem_write_log_native.log\",\"max_frames\":600,\"addrs\":1}");
+  EXPECT_EQ(c.request("{\"id\":6,\"cmd\":\"memory_write_log\",\"action\":\"off\"}"), "{\"id\":6,\"ok\":true}");
+  EXPECT_NE(c.request("{\"id\":7,\"cmd\":\"memory_write_log\"}").find("\"active\":false"), std::string::npos);
+  EXPECT_NE(err().find("[MEM-WRITE-LOG] Stopped ("), std::string::npos);
+
+  // The FM trace: no write reaches its hook, so a trace is its header.
+  EXPECT_EQ(c.request("{\"id\":8,\"cmd\":\"fm_trace\",\"action\":\"on\",\"frames\":0}").rfind(
+                "{\"id\":8,\"ok\":true,\"file\":\"fm_trace_native.log\",\"max_frames\":300,\"start_frame\":", 0),
+            0u);
+  ASSERT_TRUE(await_err("[FM-TRACE] Captured 300 frames\n")) << err();
+  EXPECT_EQ(slurp(dir_ + "/fm_trace_native.log"), "# frame master_cycle address value a7 ret0 ret1 ret2 ret3\n");
+  EXPECT_EQ(c.request("{\"id\":9,\"cmd\":\"fm_trace\"}"), "{\"id\":9,\"active\":false,\"frames\":300}");
+  EXPECT_EQ(c.request("{\"id\":10,\"cmd\":\"quit\"}"), "{\"id\":10,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// From the command line, without the server: two bytes of the counter's long
+// write, for ten frames.
+TEST_F(CmdServerProcess, WriteLogFromTheCommandLine) {
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "30", "--mem-write-log", "0xFF0002-0xFF0001@10"}, false));
+  EXPECT_EQ(exit_code(), 0) << err();
+  const std::string e = err();
+  const std::string path = dir_ + "/mem_write_log_native.log";
+  EXPECT_NE(e.find("[MEM-WRITE-LOG] Started (CLI): " + path + " (1 addrs, 10 frames)\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[MEM-WRITE-LOG] Captured 10 frames\n"), std::string::npos) << e;
+  EXPECT_EQ(e.find("[cmd]"), std::string::npos) << "no server";
+  const std::vector<std::string> lines = lines_of(slurp(path));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "# watching: 0xFF0001-0xFF0002");
+  // Two lines a frame; frame 0 also clears the variables at start-up.
+  std::map<int, int> per_frame;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_EQ(address_value(lines[i]).first, i % 2 ? "0xFF0002" : "0xFF0001") << lines[i];
+    per_frame[std::stoi(lines[i])] += 1;
+  }
+  ASSERT_EQ(per_frame.size(), 10u);
+  EXPECT_EQ(per_frame.rbegin()->first, 9);
+  for (int f = 1; f < 10; ++f) EXPECT_EQ(per_frame[f], 2) << f;
+}
+
+// A log that outgrows the file-size limit stops with its line; the run goes on.
+TEST_F(CmdServerProcess, WriteLogStopsWhenAWriteFails) {
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "2000", "--mem-write-log", "0xFF0000-0xFF0003"}, false,
+                    {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""}));
+  EXPECT_EQ(exit_code(), 0) << err();
+  const std::string e = err();
+  EXPECT_NE(e.find("[MEM-WRITE-LOG] write failed; log stopped\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[session] loop ended: running=0 frame=2000\n"), std::string::npos) << e;
+  EXPECT_LE(slurp(dir_ + "/mem_write_log_native.log").size(), 64u * 512);
 }
 
 }  // namespace

@@ -79,6 +79,21 @@ class CmdClient {
     if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
 
+  // Bytes taken by each receive of read_line (1-65536).
+  void set_read_size(size_t bytes) { read_size_ = bytes < 1 ? 1 : bytes > 65536 ? 65536 : bytes; }
+
+  // Receives at most n bytes that arrive within timeout_ms (kept for the next
+  // read_line); the count taken, 0 on time-out or a closed connection.
+  size_t read_some(size_t n, int timeout_ms = 20000) {
+    pollfd p = {fd_, POLLIN, 0};
+    if (fd_ < 0 || poll(&p, 1, timeout_ms) <= 0) return 0;
+    char buffer[65536];
+    const ssize_t got = recv(fd_, buffer, n < sizeof buffer ? n : sizeof buffer, 0);
+    if (got <= 0) return 0;
+    pending_.append(buffer, size_t(got));
+    return size_t(got);
+  }
+
   // Sends every byte (blocking).
   bool send_text(const std::string& text) {
     size_t sent = 0;
@@ -104,7 +119,7 @@ class CmdClient {
       pollfd p = {fd_, POLLIN, 0};
       if (poll(&p, 1, timeout_ms) <= 0) return false;
       char buffer[65536];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      const ssize_t n = recv(fd_, buffer, read_size_, 0);
       if (n <= 0) return false;
       pending_.append(buffer, size_t(n));
     }
@@ -132,5 +147,6 @@ class CmdClient {
 
  private:
   int fd_ = -1;
+  size_t read_size_ = 65536;
   std::string pending_;
 };

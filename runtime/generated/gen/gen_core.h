@@ -24,7 +24,8 @@ struct GenImage {
   RomImage view;                      // decoder view (fetch callback over this record)
 };
 
-// Loads a file at base. 1, or 0 with "gen: ..." on stderr.
+// Loads a file at base (at most up to the end of the 24-bit space). 1, or 0
+// with "gen: ..." on stderr.
 int gen_image_load(GenImage* img, const char* path, uint32_t base);
 // Loads a cartridge image at 0 through the ROM reader (size and "SEGA"
 // header checked). 1, or 0 with the reader's message on stderr.
@@ -97,7 +98,11 @@ struct GenListEntry {
 // Rows of a row list, in list order; each entry is decoded on its own words.
 std::vector<GenRow> gen_list_rows(const std::vector<GenListEntry>& list);
 // Parses a row-list file: one row a line, "ADDRESS WORD WORD ..." in hex,
-// '#' starts a comment. 1, or 0 with "gen: <path>:<line>: ..." on stderr.
+// '#' starts a comment. 1, or 0 with "gen: <path>:<line>: ..." on stderr (also
+// for a line of more than GEN_LIST_LINE_MAX characters or with a NUL byte);
+// a file that cannot be read (a folder) or holds more than GEN_LIST_FILE_MAX
+// bytes is refused whole.
+enum : size_t { GEN_LIST_LINE_MAX = 1023, GEN_LIST_FILE_MAX = 64u << 20 };
 int gen_list_read(const char* path, std::vector<GenListEntry>* list);
 // Shares bodies between rows with identical words and no address dependence:
 // sets each row's `function`.

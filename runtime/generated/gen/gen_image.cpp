@@ -23,13 +23,23 @@ int gen_image_load(GenImage* img, const char* path, uint32_t base) {
     fprintf(stderr, "gen: cannot open image %s\n", path);
     return 0;
   }
+  // The image must fit between base and the end of the 24-bit space; an
+  // endless file (/dev/zero) is read only one byte past that.
+  const size_t room = 0x1000000u - (base & 0xFFFFFFu);
   uint8_t buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) img->bytes.insert(img->bytes.end(), buf, buf + n);
+  while (img->bytes.size() <= room && (n = fread(buf, 1, sizeof buf, f)) > 0)
+    img->bytes.insert(img->bytes.end(), buf, buf + n);
   bool bad = ferror(f) != 0;
   fclose(f);
   if (bad) {
     fprintf(stderr, "gen: cannot read image %s\n", path);
+    return 0;
+  }
+  if (img->bytes.size() > room) {
+    fprintf(stderr, "gen: image %s is larger than the $%zX bytes from $%06X to the end of the address space\n", path,
+            room, base & 0xFFFFFFu);
+    img->bytes.clear();
     return 0;
   }
   if (img->bytes.empty()) {

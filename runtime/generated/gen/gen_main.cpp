@@ -8,21 +8,24 @@
 //       a module of one's own (the synthetic cartridge).
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
-//   vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>
+//   vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>
 //   vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex>
 //            --dense <a>:<b>... [--stack-top <hex>] [--hook-sites <file>] --out <dir>
 //       the whole-function form of a game, or of a cartridge of one's own
-//       (gen_func.h).
-// Options: --name <text> (descriptor name; default the prefix), --parts <n>
+//       (gen_func.h); a hook-site list replaces the generator's rule.
+// Prefix and name must be C identifiers. Options: --name <text> (descriptor
+// name; default the prefix), --parts <n>
 // (source files; default 32), --slices <n> (compile slices per source file,
 // 1-16; default 1, see gen_write_module), --quiet.
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_decode.h"
 #include "runtime/generated/gen/gen_core.h"
 #include "runtime/generated/gen/gen_func.h"
@@ -35,7 +38,7 @@ int usage() {
           "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
           "[--runs a:b]... [--zero-row] --out <dir>\n"
           "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n"
-          "       vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>\n"
+          "       vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>\n"
           "       vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex> --dense a:b... "
           "[--stack-top <hex>] [--hook-sites <file>] --out <dir>\n"
           "options: --name <text>, --parts <n> (1-256), --slices <n> (1-16), --quiet\n");
@@ -43,10 +46,23 @@ int usage() {
 }
 
 bool parse_hex(const char* s, uint32_t* out) {
+  if (!isxdigit((unsigned char)s[0])) return false;
+  errno = 0;
   char* end = nullptr;
   unsigned long v = strtoul(s, &end, 16);
-  if (end == s || *end || v > 0xFFFFFFFFul) return false;
+  if (*end || errno == ERANGE || v > 0xFFFFFFFFul) return false;
   *out = (uint32_t)v;
+  return true;
+}
+
+// A decimal count in [low, high], digits only.
+bool parse_count(const char* s, int low, int high, int* out) {
+  if (!isdigit((unsigned char)s[0])) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = strtol(s, &end, 10);
+  if (*end || errno == ERANGE || v < low || v > high) return false;
+  *out = (int)v;
   return true;
 }
 
@@ -61,11 +77,20 @@ bool parse_span(const char* s, int kind, GenSpan* out) {
   return true;
 }
 
-bool valid_prefix(const std::string& p) {
+// Prefix and name are pasted into generated source (function names, the
+// descriptor's string): only C identifiers, so no text can leave its place.
+bool c_identifier(const std::string& p) {
   if (p.empty() || !(isalpha((unsigned char)p[0]) || p[0] == '_')) return false;
   for (char c : p)
     if (!(isalnum((unsigned char)c) || c == '_')) return false;
   return true;
+}
+
+bool check_identifier(const char* what, const std::string& text) {
+  if (c_identifier(text)) return true;
+  fprintf(stderr, "gen: %s '%s' is not a C identifier (letters, digits and '_', not starting with a digit)\n",
+          what, text.c_str());
+  return false;
 }
 
 }  // namespace
@@ -100,11 +125,9 @@ int main(int argc, char** argv) {
       if (!parse_hex(v, &stack_top) || stack_top > 0xFFFFFFu) return usage();
     }
     else if (a == "--parts") {
-      parts = atoi(v);
-      if (parts < 1 || parts > 256) return usage();
+      if (!parse_count(v, 1, 256, &parts)) return usage();
     } else if (a == "--slices") {
-      slices = atoi(v);
-      if (slices < 1 || slices > 16) return usage();
+      if (!parse_count(v, 1, 16, &slices)) return usage();
     } else if (a == "--base") {
       if (!parse_hex(v, &base)) return usage();
       have_base = true;
@@ -121,9 +144,10 @@ int main(int argc, char** argv) {
     } else return usage();
   }
   if (out_dir.empty()) return usage();
+  if (!name.empty() && !check_identifier("module name", name)) return 2;
   if (form == "func") {
     if (!rows_file.empty() || !reference.empty() || image.empty()) return usage();
-    if (module.empty() && (!valid_prefix(prefix) || !have_base || !have_size || size == 0)) return usage();
+    if (module.empty() && (!c_identifier(prefix) || !have_base || !have_size || size == 0)) return usage();
     GenFuncOptions o{module, prefix, name, image, hook_sites, out_dir, base, size, spans, stack_top, parts, quiet};
     return gen_func_main(o);
   }
@@ -137,7 +161,8 @@ int main(int argc, char** argv) {
   out.slices = slices;
 
   if (!rows_file.empty()) {
-    if (!valid_prefix(prefix)) return usage();
+    if (prefix.empty()) return usage();
+    if (!check_identifier("prefix", prefix)) return 2;
     std::vector<GenListEntry> list;
     if (!gen_list_read(rows_file.c_str(), &list)) return 1;
     rows = gen_list_rows(list);
@@ -161,7 +186,8 @@ int main(int argc, char** argv) {
       parts = 32;
       out.parts = 32;
     } else {
-      if (!valid_prefix(prefix) || !have_base || !have_size || size == 0 || spans.empty()) return usage();
+      if (prefix.empty() || !have_base || !have_size || size == 0 || spans.empty()) return usage();
+      if (!check_identifier("prefix", prefix)) return 2;
       cfg.prefix = prefix;
       cfg.name = name.empty() ? prefix : name;
       cfg.code_base = base;
@@ -191,6 +217,12 @@ int main(int argc, char** argv) {
     bool cartridge = cfg.code_base == 0;
     if (cartridge ? !gen_image_load_rom(&img, image.c_str()) : !gen_image_load(&img, image.c_str(), cfg.code_base))
       return 1;
+    // The ROM reader takes 8 MiB; the machine's ROM buffer holds 4.
+    if (cartridge && img.bytes.size() > GLUE_ROM_SIZE) {
+      fprintf(stderr, "gen: %s: ROM image of %zu bytes exceeds the 4 MiB ROM buffer; refusing it\n", image.c_str(),
+              img.bytes.size());
+      return 1;
+    }
     if (cfg.image_size && img.bytes.size() != cfg.image_size) {
       fprintf(stderr, "gen: %s holds %zu bytes; %s needs an image of %u bytes\n", image.c_str(),
               img.bytes.size(), cfg.prefix.c_str(), cfg.image_size);

@@ -1,13 +1,31 @@
 // Writer of a step module: <prefix>_part00 .. <prefix>_partNN with one
 // function per row (row i in file i mod parts; shared bodies once, in the file
 // of their first row) and <prefix>_data.cpp with the rows and the descriptor.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "platform/files.h"
+#include "platform/process.h"
 #include "runtime/generated/gen/gen_core.h"
 
 namespace {
+
+// printf into a string of whatever length it takes: paths and names come
+// from the command line.
+std::string format(const char* f, ...) {
+  va_list a;
+  va_start(a, f);
+  va_list b;
+  va_copy(b, a);
+  const int n = vsnprintf(nullptr, 0, f, a);
+  va_end(a);
+  std::string out(n > 0 ? size_t(n) : 0, '\0');
+  if (n > 0) vsnprintf(out.data(), out.size() + 1, f, b);
+  va_end(b);
+  return out;
+}
 
 std::string hex6(uint32_t v) {
   char buf[16];
@@ -27,26 +45,35 @@ std::string words_text(const GenRow& r) {
 
 }  // namespace
 
+// Writes path unless it already holds exactly text (keeps rebuilds minimal).
+// The text goes to a temporary of its own beside path (created exclusively,
+// so two generators never share one), is synced, then moved over path: an
+// interrupted build leaves the old file or the new one, and a failure leaves
+// no temporary.
 bool gen_write_if_changed(const std::string& path, const std::string& text) {
   if (FILE* f = fopen(path.c_str(), "rb")) {
     std::string old;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) old.append(buf, n);
+    while (old.size() <= text.size() && (n = fread(buf, 1, sizeof buf, f)) > 0) old.append(buf, n);
     fclose(f);
     if (old == text) return true;
   }
-  std::string tmp = path + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) {
+  std::string tmp;
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 16 && fd < 0; attempt++) {
+    tmp = format("%s.tmp-%lu-%u", path.c_str(), (unsigned long)platform_process_id(), attempt);
+    fd = platform_file_create_exclusive(tmp.c_str());
+  }
+  if (fd < 0) {
     fprintf(stderr, "gen: cannot write %s\n", tmp.c_str());
     return false;
   }
-  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+  bool ok = platform_file_write_all(fd, text.data(), text.size()) && platform_file_sync(fd);
+  ok = platform_file_close(fd) && ok;
+  if (!ok || !platform_file_replace(tmp.c_str(), path.c_str())) {
     fprintf(stderr, "gen: cannot write %s\n", path.c_str());
-    remove(tmp.c_str());
+    platform_file_remove(tmp.c_str());
     return false;
   }
   return true;
@@ -75,12 +102,10 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   };
 
   std::vector<std::string> files((size_t)parts);
-  char line[160];
-  for (int p = 0; p < parts; p++) {
-    snprintf(line, sizeof line, "// Step functions of %s, part %02d of %d (generated; do not edit).\n",
-             out.name.c_str(), p, parts);
-    files[(size_t)p] = std::string(line) + "#include \"runtime/generated/step_gen.h\"\n";
-  }
+  for (int p = 0; p < parts; p++)
+    files[(size_t)p] = format("// Step functions of %s, part %02d of %d (generated; do not edit).\n",
+                              out.name.c_str(), p, parts) +
+                       "#include \"runtime/generated/step_gen.h\"\n";
   // The functions of each part, in row order.
   std::vector<std::vector<size_t>> owned((size_t)parts);
   for (size_t i = 0; i < rows.size(); i++)
@@ -92,11 +117,7 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
     for (size_t k = 0; k < slices; k++) {
       // Group k holds functions [n * k / slices, n * (k + 1) / slices).
       const size_t first = fns.size() * k / slices, end = fns.size() * (k + 1) / slices;
-      if (slices > 1) {
-        snprintf(line, sizeof line, "\n#if !defined(VASK_STEP_SLICE) || VASK_STEP_SLICE == %zu  // of %zu\n", k + 1,
-                 slices);
-        f += line;
-      }
+      if (slices > 1) f += format("\n#if !defined(VASK_STEP_SLICE) || VASK_STEP_SLICE == %zu  // of %zu\n", k + 1, slices);
       for (size_t j = first; j < end; j++) {
         const size_t i = fns[j];
         const GenRow& r = rows[i];
@@ -107,16 +128,12 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
         f += r.body;
         f += "}\n";
       }
-      if (slices > 1) {
-        snprintf(line, sizeof line, "\n#endif  // slice %zu of %zu\n", k + 1, slices);
-        f += line;
-      }
+      if (slices > 1) f += format("\n#endif  // slice %zu of %zu\n", k + 1, slices);
     }
   }
-  for (int p = 0; p < parts; p++) {
-    snprintf(line, sizeof line, "%s/%s_part%02d.cpp", out.dir.c_str(), out.prefix.c_str(), p);
-    if (!gen_write_if_changed(line, files[(size_t)p])) return 0;
-  }
+  for (int p = 0; p < parts; p++)
+    if (!gen_write_if_changed(format("%s/%s_part%02d.cpp", out.dir.c_str(), out.prefix.c_str(), p), files[(size_t)p]))
+      return 0;
 
   std::string d;
   d += "// Rows of " + out.name + " (generated; do not edit).\n";
@@ -137,6 +154,7 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   d += "\nconst StepOperation " + out.prefix + "_rows[] = {\n";
   for (size_t i = 0; i < rows.size(); i++) {
     const GenRow& r = rows[i];
+    char line[64];
     snprintf(line, sizeof line, "    {0x%06Xu, {", r.pc);
     d += line;
     for (int w = 0; w < r.word_count; w++) {  // the tail stays zero
@@ -151,12 +169,10 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   d += "};\n";
   d += "const uint64_t " + out.prefix + "_row_count = " + std::to_string(rows.size()) + ";\n";
   if (out.module) {
-    snprintf(line, sizeof line, "\"%s\", 0x%06Xu, 0x%06Xu, 0x%08Xu, ", out.name.c_str(), out.code_base,
-             out.code_size, out.rom_crc);
     d += "\nextern const StepModule " + out.prefix + "_module;\n";
-    d += "const StepModule " + out.prefix + "_module = {" + line + out.prefix + "_rows, " +
-         std::to_string(rows.size()) + "};\n";
+    d += "const StepModule " + out.prefix + "_module = {" +
+         format("\"%s\", 0x%06Xu, 0x%06Xu, 0x%08Xu, ", out.name.c_str(), out.code_base, out.code_size, out.rom_crc) +
+         out.prefix + "_rows, " + std::to_string(rows.size()) + "};\n";
   }
-  snprintf(line, sizeof line, "%s/%s_data.cpp", out.dir.c_str(), out.prefix.c_str());
-  return gen_write_if_changed(line, d) ? 1 : 0;
+  return gen_write_if_changed(format("%s/%s_data.cpp", out.dir.c_str(), out.prefix.c_str()), d) ? 1 : 0;
 }

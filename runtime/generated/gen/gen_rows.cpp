@@ -162,11 +162,42 @@ int gen_list_read(const char* path, std::vector<GenListEntry>* list) {
     fprintf(stderr, "gen: cannot open row list %s\n", path);
     return 0;
   }
-  char buf[1024];
+  char buf[GEN_LIST_LINE_MAX + 2];
   int line = 0;
   int ok = 1;
-  while (ok && fgets(buf, sizeof buf, f)) {
+  size_t total = 0;
+  int c = 0;
+  while (ok && c != EOF) {
+    // One line, its length and its bytes checked as they come.
+    size_t n = 0;
+    bool nul = false;
+    while ((c = getc(f)) != EOF && c != '\n') {
+      if (c == 0) {
+        nul = true;
+        break;
+      }
+      if (n <= GEN_LIST_LINE_MAX) buf[n] = (char)c;
+      n++;
+      if (++total > GEN_LIST_FILE_MAX) break;
+    }
+    if (c == EOF && n == 0) break;
     line++;
+    if (total > GEN_LIST_FILE_MAX) {
+      fprintf(stderr, "gen: %s: more than %zu bytes; not a row list\n", path, (size_t)GEN_LIST_FILE_MAX);
+      ok = 0;
+      break;
+    }
+    if (nul) {
+      fprintf(stderr, "gen: %s:%d: a NUL byte; not a row list\n", path, line);
+      ok = 0;
+      break;
+    }
+    if (n > GEN_LIST_LINE_MAX) {
+      fprintf(stderr, "gen: %s:%d: longer than %zu characters\n", path, line, (size_t)GEN_LIST_LINE_MAX);
+      ok = 0;
+      break;
+    }
+    buf[n] = 0;
     if (char* hash = strchr(buf, '#')) *hash = 0;
     GenListEntry e{};
     char* p = buf;
@@ -206,6 +237,10 @@ int gen_list_read(const char* path, std::vector<GenListEntry>* list) {
       break;
     }
     list->push_back(std::move(e));
+  }
+  if (ok && ferror(f)) {
+    fprintf(stderr, "gen: cannot read row list %s\n", path);
+    ok = 0;
   }
   fclose(f);
   return ok;

@@ -1,0 +1,56 @@
+// What the replay module's files and its tests share: the module state, the
+// limits, the failure report and the playback half the entry points call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/state/diagnostic_replay.h"
+
+struct GenesisReplayWriter;
+
+enum : uint64_t {
+  REPLAY_TEXT_LIMIT = 64ull << 20,        // bytes charged against the replay text
+  REPLAY_ATTACHMENT_LIMIT = 8ull << 20,   // one attachment
+  REPLAY_STATE_LIMIT = 32ull << 20,       // all attachments
+  REPLAY_RIZIDERAZU_LIMIT = 1000000,
+  REPLAY_HASH_CHARGE = 64,                // charged for each H line and each attachment's S line
+  REPLAY_HASH_SCRATCH = 8ull << 20,       // scratch limit of the partition hashes
+  REPLAY_EFFECTIVE_BYTES = 16384,         // the ".mods.txt" text with its terminator
+  REPLAY_FOLDER_BYTES = 1024,
+  REPLAY_PATH_BYTES = 1280,
+};
+
+// The module's state (main thread).
+struct ReplayModule {
+  int32_t initialized;  // genesis_replay_init ran
+  int32_t playing;      // a playback was asked for
+  int32_t active;       // recording runs
+  int32_t pending;      // an I line was recorded, its H line is due
+  int32_t failed;       // stopped with an error; sticky
+  int32_t finished;     // playback matched the end marker
+  uint32_t executions;  // frames recorded
+  uint64_t key_id;      // last riziderazu number
+  uint64_t text_bytes;  // charged against REPLAY_TEXT_LIMIT
+  uint64_t state_bytes; // of attachments
+  char effective[REPLAY_EFFECTIVE_BYTES];
+  char folder[REPLAY_FOLDER_BYTES];  // the per-user folder, no trailing separator
+  char path[REPLAY_PATH_BYTES];      // the replay file
+  GenesisReplayWriter* writer;
+  ReplayViewHook view_fn;
+};
+extern ReplayModule g_replay_module;
+
+// Reports reason once ("[feedback-replay] <path>: <reason>"), then marks the
+// module failed and stops recording. Later failures are not reported.
+void replay_fail(const char* reason);
+
+// ---- Playback half (replay_playback_stub.cpp) --------------------------------
+
+int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* replay_path);
+int replay_play_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint64_t rom_size,
+                     const uint8_t* sram, uint64_t sram_size, int sram_loaded, ReplayViewHook view);
+int replay_play_begin(SimInput* input);
+void replay_play_end(void);
+// Closes the playback files and frees its riziderazus.
+void replay_play_shutdown(void);
