@@ -4,9 +4,11 @@
 // a counting stand-in of the platform timer, and the interpolated presents of
 // a higher presentation rate into a recording sink (phases, presents per
 // guest frame, the native fallback, skipped presents, the present pacer's
-// restarts, the trace file) with the conditions that switch them off.
+// restarts, the trace file) with the conditions that switch them off, and
+// the frame's present in a window of SDL's dummy driver.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "runtime/host/host_pacing_internal.h"
 #include "runtime/host/host_wait.h"
 #include "runtime/host/host_wait_internal.h"
+#include "runtime/host/runner_present.h"
 
 namespace {
 
@@ -587,4 +590,79 @@ TEST_F(InterpPresents, TraceLinesAndTheSnapshot) {
   ASSERT_TRUE(png.read(&signature[0], 8));
   EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
   unlink(snap.c_str());
+}
+
+// ---- The frame's present -------------------------------------------------------------
+
+TEST(VerticalSync, WantedOnlyFocusedPacedAndPlain) {
+  struct Case {
+    int supported, focused, interpolating, free_running, wanted;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0, 1}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0, 1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host_vsync_wanted(c.supported, c.focused, c.interpolating, c.free_running), c.wanted)
+        << c.supported << c.focused << c.interpolating << c.free_running;
+}
+
+namespace {
+
+// A window of SDL's dummy driver (never focused: no interpolated presents)
+// with the software renderer, paced at the rate start-up chose.
+class PacedPresent : public FakeClockTest {
+ protected:
+  void SetUp() override {
+    FakeClockTest::SetUp();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("paced", 0, 0, 320, 224, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    ::testing::internal::CaptureStderr();
+    const HostPacingStart start = {};
+    host_pacing_start(&start);
+    start_lines_ = ::testing::internal::GetCapturedStderr();
+    g_clock.frequency = host_pacing_frequency();
+  }
+  void TearDown() override {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    FakeClockTest::TearDown();
+  }
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::string start_lines_;
+};
+
+}  // namespace
+
+TEST_F(PacedPresent, FramesWaitForTheirDeadlinesAndFreeFramesRestartTheSchedule) {
+  // The test's descriptor has no clock: 60000/1001 frames a second.
+  EXPECT_EQ(start_lines_, "[display] interlace_display=tv\n[pacer] target frame rate: 59.9401 fps\n");
+  EXPECT_EQ(s_guest_pacer.exact_den, 0u);
+  const uint64_t period = s_guest_pacer.period;
+  ASSERT_GT(period, 0u);
+  const uint64_t presents = runner_present_count();
+  runner_pace_present(renderer_, 0, 1);  // the schedule starts: due at once
+  EXPECT_EQ(g_clock.arms + g_clock.delays, 0);
+  const uint64_t first = s_guest_pacer.next - period;
+  runner_pace_present(renderer_, 0, 2);
+  EXPECT_GE(g_clock.now, first + period) << "the second frame is due one period later";
+  EXPECT_EQ(g_clock.arms, 1);
+  // Turbo or --runtime-uncapped: no wait, and the schedule restarts after it.
+  const int arms = g_clock.arms;
+  runner_pace_present(renderer_, 1, 3);
+  EXPECT_EQ(s_guest_pacer.started, 0u);
+  const uint64_t resumed = g_clock.now;
+  runner_pace_present(renderer_, 0, 4);
+  EXPECT_EQ(g_clock.arms, arms) << "due at once after a free frame";
+  EXPECT_GE(s_guest_pacer.next, resumed + period);
+  // A hidden window is paced but not presented.
+  EXPECT_EQ(runner_present_count(), presents);
+  SDL_ShowWindow(window_);
+  runner_pace_present(renderer_, 0, 5);
+  EXPECT_EQ(runner_present_count(), presents + 1);
+  EXPECT_EQ(g_clock.arms, arms + 1);
 }
