@@ -55,7 +55,8 @@ std::string slurp(const std::string& path) {
 TEST(FrameUtils, FrameBufferHash) {
   const int32_t w = s_screen_width, h = s_screen_height;
   for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < s_frame_stride; ++x) s_framebuf[y * s_frame_stride + x] = uint32_t(0x01020304u * (x + 7 * y));
+    for (int32_t x = 0; x < s_frame_stride; ++x)
+      s_framebuf[y * s_frame_stride + x] = uint32_t(0x01020304u * (x + 7 * y));
   s_screen_width = 5;
   s_screen_height = 3;
   uint64_t expected = kBasis;

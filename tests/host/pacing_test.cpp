@@ -243,7 +243,8 @@ TEST(PacingStartUp, InterlaceDisplayMode) {
       {"squash", "", 1, 0, "[display] interlace_display=tv\n"},
       {"full", "", 0, 1, "[display] interlace_display=raw\n"},
       {"expanded", "", 0, 1, "[display] interlace_display=raw\n"},
-      {"TV", "", 1, 0, "[display] unknown interlace_display=TV (use tv|raw); using tv\n[display] interlace_display=tv\n"},
+      {"TV", "", 1, 0,
+       "[display] unknown interlace_display=TV (use tv|raw); using tv\n[display] interlace_display=tv\n"},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();
