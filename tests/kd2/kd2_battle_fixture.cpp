@@ -31,6 +31,8 @@ Kd2Battle::Kd2Battle(const Kd2BattleSpec& s) : spec(s) {
     ram[(at + 1) & 0xFFFF] = uint8_t(v);
   };
 
+  // Colours: a random palette, the backdrop entry 0.
+  for (int i = 0; i < 64; ++i) vdp.cram(i, uint16_t(u(0, 0xFFF)));
   // Tiles: every pattern its own random pixels, a third of them transparent.
   for (int p = 1; p <= int(PATTERNS); ++p)
     for (int y = 0; y < 8; ++y) {

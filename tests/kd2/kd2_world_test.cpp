@@ -13,7 +13,9 @@
 
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
+#include "games/kd2/kd2_visor.h"
 #include "games/kd2/kd2_world.h"
+#include "runtime/machine/color_lut.h"
 #include "runtime/host/game_video.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/runner_screenshot.h"
@@ -487,27 +489,38 @@ TEST_F(Kd2Capture, MismatchTraceFirstAndEvery25th) {
   unsetenv("VASK_KD2_VIDEO_TRACE");
 }
 
-// The fixture's native terrain beside the predicted terrain across 398- and
-// 768-wide canvases (the world shift of the visor frame at offset 0), as PNG.
-TEST_F(Kd2Capture, ArtefactsNativeAndPredictedTerrain) {
+// The fixture's native frame (rendered) beside the predicted terrain across
+// 398- and 768-wide canvases (the world shift of the visor frame at offset
+// 0), as PNG: with nothing but terrain on screen, the native picture is the
+// terrain's colour where it is opaque and the backdrop elsewhere.
+TEST_F(Kd2Capture, ArtefactsNativeFrameAndPredictedTerrain) {
   Kd2Battle b({});
   capture(b);
   const Kd2WorldContext ctx = kd2v::world_context();
-  auto colour = [](uint8_t p) { return p ? 0xFF000000u | uint32_t(p & 0x3F) * 0x040404u : 0xFF202020u; };
+  const GenesisVdp* v = b.vdp.vdp;
+  auto colour = [v](uint32_t index) { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(v->cram[index & 0x3F])]; };
   for (int width : {398, 768}) {
-    const int shift = (width - 295) / 2 - 16;
+    Kd2VisorFrame frame = {};
+    ASSERT_EQ(kd2_visor_layout(width, 0, &frame), 1);
+    const int shift = frame.world_shift;
     const int w = 320 + 8 + width;
     std::vector<uint32_t> px(size_t(w) * 224, 0xFF000000u);
     for (int y = 0; y < 224; ++y) {
-      const GvdpCapturedRow row = b.capture(y);
-      for (int x = 0; x < 320; ++x) px[size_t(y) * w + x] = colour(b.terrain(row, x));
-      for (int x = 0; x < width; ++x) px[size_t(y) * w + 328 + x] = colour(kd2v::terrain_pixel(&ctx, x - shift, y));
+      const std::vector<uint8_t> native = b.vdp.render(y);
+      ASSERT_GE(native.size(), 320u);
+      for (int x = 0; x < 320; ++x) px[size_t(y) * w + x] = colour(native[size_t(x)]);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t p = kd2v::terrain_pixel(&ctx, x - shift, y);
+        px[size_t(y) * w + 328 + x] = colour(p & 0x40 ? p : v->regs[7]);
+      }
     }
     const std::string path = std::string(VASK_KD2_TEST_DIR) + "/kd2_terrain_" + std::to_string(width) + ".png";
     ASSERT_EQ(png_write_argb(path.c_str(), px.data(), w, 224, w), 0);
     // Probes: the predicted canvas holds the native picture at the world shift.
-    for (int y : {20, 111, 200})
-      for (int x : {0, 100, 215}) EXPECT_EQ(px[size_t(y) * w + 328 + x + shift], px[size_t(y) * w + x]) << width;
+    int differing = 0;
+    for (int y = 0; y < 224; y += 3)
+      for (int x = 0; x < 320; x += 5) differing += px[size_t(y) * w + 328 + x + shift] != px[size_t(y) * w + x];
+    EXPECT_EQ(differing, 0) << width;
   }
 }
 
