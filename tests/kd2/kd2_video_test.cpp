@@ -99,7 +99,7 @@ class Kd2Video : public ::testing::Test {
   void rows(int width, uint32_t seed, int native_w = 320) {
     std::vector<uint32_t> native(static_cast<size_t>(native_w));
     for (int line = 0; line < 224; ++line) {
-      for (int x = 0; x < native_w; ++x) native[size_t(x)] = 0xFF000000u | (seed + uint32_t(line) * 1000u + uint32_t(x));
+      for (int x = 0; x < native_w; ++x) native[size_t(x)] = native_px(seed, x, line);
       video().scanline(&g_vdp, line, native_w, &canvas[size_t(line) * PITCH], width, fetch, native.data(), nullptr);
     }
   }
@@ -114,7 +114,9 @@ class Kd2Video : public ::testing::Test {
     end(width, height);
   }
   uint32_t px(int x, int y) const { return canvas[size_t(y) * PITCH + size_t(x)]; }
-  static uint32_t native_px(uint32_t seed, int x, int y) { return 0xFF000000u | (seed + uint32_t(y) * 1000u + uint32_t(x)); }
+  static uint32_t native_px(uint32_t seed, int x, int y) {
+    return 0xFF000000u | (seed + uint32_t(y) * 1000u + uint32_t(x));
+  }
   uint32_t backdrop(void) const { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(0x0E00)]; }
   // The canvas shows the native frame of seed centred at 398 over the backdrop.
   bool shows_native(uint32_t seed, int width) const {

@@ -185,7 +185,8 @@ TEST(Kd2World, TerrainPixelFlipsPaletteAndPriority) {
   std::fill(g_vram_image.begin(), g_vram_image.end(), 0);
   // Tile 9: pixel (x, y) has colour (8y + x) & 15.
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; x += 2) g_vram_image[size_t(9 * 32 + 4 * y + x / 2)] = uint8_t(((8 * y + x) & 15) << 4 | ((8 * y + x + 1) & 15));
+    for (int x = 0; x < 8; x += 2)
+      g_vram_image[size_t(9 * 32 + 4 * y + x / 2)] = uint8_t(((8 * y + x) & 15) << 4 | ((8 * y + x + 1) & 15));
   g_ram_image[cell_offset(2, 3) + 1] = 1;
   put16(g_ram_image, 0x2C02 + 8, 0);  // every quarter is quarter 0
   const Kd2WorldContext ctx = context();
@@ -498,7 +499,9 @@ TEST_F(Kd2Capture, ArtefactsNativeFrameAndPredictedTerrain) {
   capture(b);
   const Kd2WorldContext ctx = kd2v::world_context();
   const GenesisVdp* v = b.vdp.vdp;
-  auto colour = [v](uint32_t index) { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(v->cram[index & 0x3F])]; };
+  auto colour = [v](uint32_t index) {
+    return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(v->cram[index & 0x3F])];
+  };
   for (int width : {398, 768}) {
     Kd2VisorFrame frame = {};
     ASSERT_EQ(kd2_visor_layout(width, 0, &frame), 1);
