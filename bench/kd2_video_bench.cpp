@@ -4,7 +4,10 @@
 // and bio rows around it), then frame_complete, either rebuilding the native
 // fallback frame or re-presenting the held frame (a battle frame after an
 // accepted one). At the 16:9 width of 398 and the widest canvas of 768.
-// Items are frames.
+// Items are frames. Then the battlefield model on the battle fixture: one
+// canvas row of predicted terrain (terrain_row, as the world rows take it;
+// items are rows) and the healing search on
+// a row whose plane moved by (8, -4) (289 trials at most; items are searches).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "games/kd2/kd2_video_internal.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_video.h"
+#include "tests/kd2/kd2_battle_fixture.h"
 
 namespace {
 
@@ -56,6 +60,48 @@ void BM_Frame(benchmark::State& state) {
   kd2_video_reset();
 }
 BENCHMARK(BM_Frame)->ArgNames({"width", "held"})->Args({398, 0})->Args({768, 0})->Args({398, 1})->Args({768, 1});
+
+Kd2Battle& battle(int32_t shift_x, int32_t shift_y) {
+  static Kd2BattleSpec spec;
+  static Kd2Battle* b = nullptr;
+  if (!b || spec.shift_x != shift_x || spec.shift_y != shift_y) {
+    delete b;
+    spec.shift_x = shift_x;
+    spec.shift_y = shift_y;
+    b = new Kd2Battle(spec);
+  }
+  b->install_ram();
+  kd2_video_reset();
+  kd2v::s.world_scene = 1;
+  kd2v::capture(b->vdp.vdp);
+  return *b;
+}
+
+void BM_TerrainRow(benchmark::State& state) {
+  battle(0, 0);
+  const int width = int(state.range(0));
+  const Kd2WorldContext ctx = kd2v::world_context();
+  std::vector<uint8_t> row(static_cast<size_t>(width));
+  int line = 0;
+  for (auto _ : state) {
+    kd2v::terrain_row(&ctx, -35, line, width, row.data());
+    benchmark::DoNotOptimize(row.data());
+    line = line == 223 ? 0 : line + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TerrainRow)->ArgName("width")->Arg(398)->Arg(768);
+
+void BM_HealSearch(benchmark::State& state) {
+  Kd2Battle& b = battle(8, -4);
+  const GvdpCapturedRow row = b.capture(100);
+  for (auto _ : state) {
+    kd2v::s.heal_pending = 0;
+    benchmark::DoNotOptimize(kd2v::heal_search(100, &row));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HealSearch);
 
 }  // namespace
 

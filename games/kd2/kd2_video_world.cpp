@@ -155,6 +155,11 @@ uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y) {
   return predict(context, x, y, &cache);
 }
 
+void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out) {
+  CellCache cache;
+  for (int i = 0; i < count; ++i) out[i] = predict(context, first_x + i, y, &cache);
+}
+
 // ---- Healing and the mismatch trace ---------------------------------------------------
 
 int heal_search(int line, const GvdpCapturedRow* capture) {

@@ -257,8 +257,11 @@ class Kd2Capture : public ::testing::Test {
     int bad = 0;
     for (int y = first_line; y < first_line + lines; ++y) {
       const GvdpCapturedRow row = b.capture(y);
+      uint8_t predicted[320];
+      kd2v::terrain_row(&ctx, 0, y, 320, predicted);
       for (int x = 0; x < 320; ++x) {
-        const uint8_t want = b.terrain(row, x), got = kd2v::terrain_pixel(&ctx, x, y);
+        const uint8_t want = b.terrain(row, x), got = predicted[x];
+        if (got != kd2v::terrain_pixel(&ctx, x, y)) ADD_FAILURE() << "terrain_row differs at " << x << "," << y;
         if (want != got && bad++ == 0 && where)
           *where = std::to_string(x) + "," + std::to_string(y) + " want " + std::to_string(want) + " got " +
                    std::to_string(got);
