@@ -1,8 +1,8 @@
 // Stand-ins until pacing, hold-to-load with the save-state modal, the frame
-// utilities, run diagnostics, the crash report's symbols and the video mods
-// land: nothing is paced and no hold panel drawn, nothing written but the
-// input script's two dumps; the video mods offer their features to the
-// feedback replay only. The calls the tests follow are journaled.
+// utilities, run diagnostics and the video mods land: nothing is paced and no
+// hold panel drawn, nothing written but the input script's two dumps; the
+// video mods offer their features to the feedback replay only. The calls the
+// tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -117,9 +117,7 @@ void runner_write_vram_dump(const char* path) {
   if (r < 0) fprintf(stderr, "[VRAMDUMP] failed to open %s\n", full);
 }
 
-// ---- Crash-report symbols and built-in video mods -------------------------
-
-int crash_report_load_symbols(const char*) { return 0; }
+// ---- Built-in video mods ----------------------------------------------------
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
 // call before they exist: pacing and the wait timer, hold-to-load with the
 // save-state modal and window events, the frame utilities, run diagnostics
-// (the input script's two dumps among them), the crash-report symbols and the
-// built-in video mods. Each module replaces its section and its names.
+// (the input script's two dumps among them) and the built-in video mods.
+// Each module replaces its section and its names.
 #pragma once
 
 #include <cstddef>
@@ -105,10 +105,8 @@ void runner_write_vram_dump(const char* path);
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
 
-// ---- Crash-report symbols and built-in video mods -------------------------
+// ---- Built-in video mods ----------------------------------------------------
 
-// Entries read from the symbol file (0 when it cannot be read).
-int crash_report_load_symbols(const char* path);
 // The runner's mod provider over the video table's settings: the built-in
 // features with their enabled flags and options (for the feedback replay;
 // the launcher's entries come with the module).
