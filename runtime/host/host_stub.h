@@ -2,8 +2,8 @@
 // call before they exist: pacing and the wait timer, hold-to-load with the
 // save-state modal and window events, presentation with its row sinks and
 // frame utilities, run diagnostics (the input script's two dumps among them),
-// the crash-report symbols and the built-in video mods. Each module replaces
-// its section and its names.
+// the crash-report symbols, and the viewport's and presentation's names the
+// runtime-setting hooks set. Each module replaces its section and its names.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,6 @@
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/machine.h"
 
-struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
 struct HostFrameTiming;
@@ -141,13 +140,18 @@ void runner_write_vram_dump(const char* path);
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
 
-// ---- Crash-report symbols and built-in video mods -------------------------
+// ---- Crash-report symbols ------------------------------------------------------
 
 // Entries read from the symbol file (0 when it cannot be read).
 int crash_report_load_symbols(const char* path);
-// The runner's mod provider over the video table's settings: the built-in
-// features with their enabled flags and options (for the feedback replay;
-// the launcher's entries come with the module).
-const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
-// Pushes the widescreen-mod settings into the video table; configure's result.
-int app_config_apply_video(const GameVideo* video);
+
+// ---- Side columns and the frame texture's filter, as the hooks set them -------
+
+// The user asked for the runner's own side columns; their width per side in
+// 8-pixel cells (viewport names).
+extern int32_t s_ws_user_on;
+extern int32_t s_ws_user_cells;
+// Sets s_ws_user_on to on != 0; the new value.
+int runner_ws_set_user(int on);
+// The frame texture's scale mode is not nearest (presentation's name).
+extern int32_t s_frame_texture_filtered;
