@@ -31,9 +31,11 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
@@ -220,7 +222,8 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   // No "direct3d11" driver hint on this platform: SDL picks its default.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");
   const int hd_scale = genesis_hd_scale(g_app_config.internal_scale);
-  run->hd_requested = hd_scale >= 2 || run->env.internal_scale;
+  s_hd_scale = hd_scale;
+  s_hd_requested = hd_scale >= 2 || run->env.internal_scale;
 
   const int unpaced = o.runtime_uncapped || o.benchmark;
   const Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | (unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC);
@@ -248,6 +251,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
+  runner_present_attach(run->renderer, run->texture);
   return 1;
 }
 
@@ -424,6 +428,10 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   int32_t cells = 8;
   int legacy = legacy_widescreen(run->env, &cells);
   if (game_video_setup(o)) legacy = 0;
+  s_ws_user_on = legacy;
+  s_ws_user_cells = cells;
+  s_ws_bar_black = run->env.ws_bar_black ? 1 : 0;
+  s_ws_bgdiag_on = run->env.ws_bgdiag ? 1 : 0;
   if (!open_window(run, legacy, cells, code)) {
     free(rom);
     return 0;
@@ -454,7 +462,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
-  gvdp_hd_enable(run->hd_requested);
+  gvdp_hd_enable(s_hd_requested);
   audio_mixer_init();
   audio_mixer_set_filter_bypass(g_app_config.bypass_filter);
   if (!o.benchmark) host_shadow_executor_setup(run->env.engine_workers_off);
@@ -547,11 +555,11 @@ int shut_down(HostRun* run) {
   glue_shutdown();
   audio_close();
   shadow_worker_cleanup();
-  genesis_hd_gpu_destroy(run->hd_gpu);
-  run->hd_gpu = nullptr;
+  runner_present_render_reset();
   genesis_load_hold_cancel(&s_load_hold);
   genesis_load_hold_destroy_texture();
   SDL_DestroyTexture(run->texture);
+  runner_present_shutdown();
   gamepad_shutdown();
   SDL_DestroyRenderer(run->renderer);
   SDL_DestroyWindow(run->window);
