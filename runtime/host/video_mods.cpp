@@ -61,8 +61,8 @@ const VideoModText kMods[4] = {
      "Bypass native hardware low-pass filters. A separate enhanced FM path retains its own sound.", 0, 0},
 };
 
-// Choices (value, label) of the two options, index 0 to 3.
-const char* const kAspectValues[4] = {"fit", "16:9", "21:9", "32:9"};
+// Choices (value, label) of the two options, index 0 to 3; the aspect
+// values are app_config_aspect_mode's.
 const char* const kAspectLabels[4] = {"Adaptive (fit window)", "16:9", "21:9", "32:9 (experimental)"};
 const char* const presentation_choices[4] = {"off", "120", "144", "display"};
 const char* const presentation_labels[4] = {"Off (original rate)", "120 Hz", "144 Hz", "Display refresh rate"};
@@ -191,20 +191,20 @@ int32_t video_mod_option(void*, const char* package_id, const char* feature_id, 
 int32_t video_mod_choice(void*, const char* package_id, const char* feature_id, const char* key, int32_t index,
                          FerroxLauncherCModChoice* out) {
   if (!out || index < 0 || index > 3) return 0;
-  const char* const* values = nullptr;
-  const char* const* labels = nullptr;
+  const char* value;
+  const char* label;
   if (owns(MOD_HIGH_REFRESH, package_id, feature_id) && same(key, "rate")) {
-    values = presentation_choices;
-    labels = presentation_labels;
+    value = presentation_choices[index];
+    label = presentation_labels[index];
   } else if (owns(MOD_WIDESCREEN, package_id, feature_id) && same(key, "aspect")) {
-    values = kAspectValues;
-    labels = kAspectLabels;
+    value = app_config_aspect_mode(index);
+    label = kAspectLabels[index];
   } else {
     return 0;
   }
   *out = FerroxLauncherCModChoice{};
-  put(out->value, values[index]);
-  put(out->label, labels[index]);
+  put(out->value, value);
+  put(out->label, label);
   return 1;
 }
 
