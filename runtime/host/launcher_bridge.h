@@ -36,7 +36,9 @@ extern int32_t s_quickstate_slot;
 // result 0 with a path in out (size bytes) *rom_path_slot (when given) points
 // at out. Results 0, 1 and 5 copy the launcher's settings back and save
 // settings_path (and on 0 with a chosen path remember it in rom_cfg_path);
-// 2, 3 and 4 change nothing. The FerroxLauncherCResult.
+// 2, 3 and 4 change nothing. 2 without running the launcher, after a line,
+// when the table of known dumps cannot be allocated. The
+// FerroxLauncherCResult.
 int run_ferrox_launcher(const char* title, const char* default_rom_path, char* out, size_t out_size,
                         const char** rom_path_slot, const char* settings_path, const char* rom_cfg_path, int mode);
 // The launcher's binding snapshot: player 0..5's key (SDL scancode) and
@@ -50,7 +52,8 @@ int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, 
 int runtime_ui_get(void* user, const FerroxRuntimeUiItem* item, int32_t* value);
 int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t value);
 int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item);
-// Writes settings.ini in the runner's file folder; 1 when stored.
+// Writes settings.ini in the runner's file folder; 1 when stored, else 0
+// after "[NOTE] Could not save runtime settings.ini".
 int runtime_ui_save(void* user);
 // Drives the game's open modal, else the in-game menu, from the first
 // controller through the descriptor's menu-tick hook, and blocks gameplay
