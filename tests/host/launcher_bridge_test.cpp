@@ -535,7 +535,8 @@ TEST_F(Bridge, WideModAppliesAndSwitchesTheColumnsOff) {
   set("display.view_mode", 2);
   set("display.view_mode", 0);
   EXPECT_EQ(s_ws_user_on, 0);
-  EXPECT_EQ(s_game_calls, (std::vector<std::string>{"configure fit", "configure off", "configure fit", "configure off"}));
+  EXPECT_EQ(s_game_calls,
+            (std::vector<std::string>{"configure fit", "configure off", "configure fit", "configure off"}));
 }
 
 TEST_F(Bridge, WindowHooks) {
