@@ -85,7 +85,6 @@ struct FerroxLauncherCIntegration {
   const char* boxart_path;
   const char* rom_cache_path;  // remembered-ROM file
   const FerroxLauncherCModProvider* mods;
-  int32_t rewind_offered;
   int32_t in_game;            // the launcher runs over a game in progress
   int32_t title_return;       // "Return to Title" offered
   const char* const* rom_patterns;  // file-dialog patterns of the ROM
