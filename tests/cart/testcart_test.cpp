@@ -591,6 +591,21 @@ TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
   EXPECT_EQ(presents(r.err), 30) << "the launcher opens after frame 30";
 }
 
+TEST_F(TestcartProcess, MenuQuitActionsEndThroughTheirExitCodes) {
+  const struct {
+    const char* key;
+    int code;
+  } cases[] = {{"system.quit", 42}, {"vask.quit_game", 0}};
+  for (const auto& c : cases) {
+    env_["VASK_FAKE_MENU_ACTION"] = std::string("10:") + c.key;
+    Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "600", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, c.code) << c.key << "\n" << r.err;
+    const std::string first = std::string("[fixture] menu action ") + c.key + " -> 0\n";
+    const std::string second = std::string("[fixture] menu action ") + c.key + " -> 1\n";
+    EXPECT_NE(r.err.find(first + second), std::string::npos) << "confirmed by the second press\n" << r.err;
+  }
+}
+
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";  // "Return to Title"
