@@ -845,6 +845,8 @@ TEST_F(CmdServerProcess, MemoryTable) {
   ASSERT_TRUE(start(VASK_TESTCART)) << err();
   CmdClient c;
   ASSERT_TRUE(connect(&c));
+  // The game under way: its start-up clears work RAM.
+  for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
   const std::string image = slurp(VASK_E2E_IMAGE);
   ASSERT_EQ(image.size(), 32768u);
   const std::string rom0 = upper_hex(image.substr(0, 16));
@@ -905,6 +907,7 @@ TEST_F(CmdServerProcess, LiveStateMatchesTheRecordedFrame) {
   ASSERT_TRUE(start(VASK_TESTCART)) << err();
   CmdClient c;
   ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
   for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
   std::string segment = "{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"get_registers\"}\n";
   for (int i = 0; i < 16; ++i) {
@@ -1016,6 +1019,8 @@ TEST_F(CmdServerProcess, StateFilesScreenshotsAndPaths) {
   ASSERT_TRUE(start(VASK_TESTCART)) << err();
   CmdClient c;
   ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
+  for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
   ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"save_state\"}\n{\"id\":2,\"cmd\":\"read_ram\",\"addr\":\"0\",\"size\":32}\n"));
   std::string saved, before;
   ASSERT_TRUE(c.read_reply(&saved));
