@@ -10,6 +10,7 @@
 // ends and last cell word kept between neighbouring positions.
 #include "games/kd2/kd2_wide_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "games/kd2/kd2_wide_menu_internal.h"
@@ -201,54 +202,76 @@ struct Run {
   bool valid;
 };
 
+// Plane tables have 32, 64 or 128 entries: positions wrap by a mask.
 Run find_run(const uint8_t* art, uint32_t n, uint32_t ref) {
+  const uint32_t m = n - 1;
   Run run = {ref, ref, art[ref] == ART_DENSE};
   if (!run.valid) return run;
-  for (uint32_t i = 0; i < n && art[(run.l + n - 1) % n] == ART_DENSE; ++i) run.l = (run.l + n - 1) % n;
-  for (uint32_t i = 0; i < n && art[(run.r + 1) % n] == ART_DENSE; ++i) run.r = (run.r + 1) % n;
+  for (uint32_t i = 0; i < n && art[(run.l + m) & m] == ART_DENSE; ++i) run.l = (run.l + m) & m;
+  for (uint32_t i = 0; i < n && art[(run.r + 1) & m] == ART_DENSE; ++i) run.r = (run.r + 1) & m;
   return run;
 }
 
-uint32_t remap_in_run(const uint8_t* art, uint32_t pos, uint32_t n, const Run& run, uint32_t min) {
-  if (!st.occupancy_ready || art[pos] != ART_EMPTY || !run.valid) return pos;
-  const uint32_t span = (run.r + n - run.l) % n + 1;
+uint32_t remap_in_run(uint32_t pos, uint32_t n, const Run& run, uint32_t min) {
+  const uint32_t m = n - 1;
+  if (!run.valid) return pos;
+  const uint32_t span = ((run.r - run.l) & m) + 1;
   if (span <= min || span >= n) return pos;
   st.extended_used = true;
-  const uint32_t dl = (run.l + n - pos) % n, dr = (pos + n - run.r) % n;
+  const uint32_t dl = (run.l - pos) & m, dr = (pos - run.r) & m;
   // The run's outer 4 cells repeat past each end; a tie goes to the left end.
-  if (dr < dl) return (run.r + n - 3 + (dr + 3) % 4) % n;
-  return (run.l + (4 - dl % 4) % 4) % n;
+  if (dr < dl) return (run.r - 3 + ((dr - 1) & 3)) & m;
+  return (run.l + ((0 - dl) & 3)) & m;
 }
 
 }  // namespace
 
 uint32_t remap(const uint8_t* art, uint32_t pos, uint32_t n, uint32_t ref, uint32_t min) {
   if (!st.occupancy_ready || art[pos] != ART_EMPTY || art[ref] != ART_DENSE) return pos;
-  return remap_in_run(art, pos, n, find_run(art, n, ref), min);
+  return remap_in_run(pos, n, find_run(art, n, ref), min);
 }
 
 // ---- Plane pixels --------------------------------------------------------------------------------
 
 namespace {
 
-// One plane on one line: what every position of the line shares.
+// One plane on one line: what every position of the line shares, and the
+// last cell met (its eight layer pixels decoded once).
 struct PlaneRow {
   const GenesisVdp* v;
   int plane;
   uint32_t base, columns, rows;
-  int64_t wpx, hpx;
+  int64_t wmask, hmask;  // plane width and height in pixels - 1
   int32_t y;             // screen line (folded in mode 5)
   int32_t hscroll;
+  int32_t vs0;           // the plane's own VSRAM word
   bool per_column;       // 2-cell vertical scroll
   bool mirror;           // mode 5, plane B
   bool pool;             // modes 1 and 2, plane B
-  Run col_run;           // the dense column run through the picture's centre
-  uint32_t row_ref;      // row_run is for this reference row
-  Run row_run;
-  bool row_run_known;
-  uint32_t cell_at;      // the last cell word read, at this address + 1 (0: none)
-  uint32_t cell;
+  bool y_out;            // the line lies outside the picture
+  uint32_t col_ref;      // the plane column under the picture's centre
+  Run col_run;           // the dense run through it, once needed
+  bool col_run_known;
+  int32_t vs;            // the vertical scroll row, fine and cell row are for (-1: none)
+  uint32_t fine, row;
+  uint32_t key;          // the decoded cell: column x 2 + outside (~0: none)
+  uint8_t cell[8];
+  uint8_t pool8[8];      // the pool tile's row on this line
 };
+
+// The layer pixels of cell word w's tile row fine, left to right (as
+// tile_pixel gives them, the row's four bytes read once).
+void decode_cell(const GenesisVdp* v, uint32_t w, uint32_t fine, uint8_t* out) {
+  const uint32_t at = (w & 0x7FF) * 32 + (w & 0x1000 ? 7 - fine : fine) * 4;
+  const uint8_t pri = uint8_t((w >> 8) & 0x80), attr = uint8_t(pri | 0x40 | ((w >> 9) & 0x30));
+  const bool hflip = w & 0x0800;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint8_t byte = v->vram[(at + i) & 0xFFFF];
+    const uint8_t left = byte >> 4, right = byte & 0x0F;
+    out[hflip ? 7 - 2 * i : 2 * i] = left ? uint8_t(attr | left) : pri;
+    out[hflip ? 6 - 2 * i : 2 * i + 1] = right ? uint8_t(attr | right) : pri;
+  }
+}
 
 PlaneRow plane_row(const GenesisVdp* v, int plane, int32_t y) {
   PlaneRow p = {};
@@ -256,8 +279,8 @@ PlaneRow plane_row(const GenesisVdp* v, int plane, int32_t y) {
   p.plane = plane;
   p.base = plane_base(v, plane);
   plane_cells(v->regs[16], &p.columns, &p.rows);
-  p.wpx = int64_t(p.columns) * 8;
-  p.hpx = int64_t(p.rows) * 8;
+  p.wmask = int64_t(p.columns) * 8 - 1;
+  p.hmask = int64_t(p.rows) * 8 - 1;
   p.mirror = plane == 1 && st.margins == KD2_WIDE_MENU_FULL_PLANE;
   p.pool = plane == 1 && (st.margins == KD2_WIDE_MENU_PLAIN || st.margins == KD2_WIDE_MENU_BRIEFING);
   if (p.mirror) {
@@ -265,6 +288,7 @@ PlaneRow plane_row(const GenesisVdp* v, int plane, int32_t y) {
     if (y >= NATIVE_H) y = 2 * NATIVE_H - 1 - y;
   }
   p.y = y;
+  p.y_out = y < 0 || y > NATIVE_H - 1;
   const int32_t line = y < 0 ? 0 : y > NATIVE_H - 1 ? NATIVE_H - 1 : y;
   const uint32_t table = (uint32_t(v->regs[13]) & 0x3F) * 0x400;
   uint32_t at = table;
@@ -274,8 +298,12 @@ PlaneRow plane_row(const GenesisVdp* v, int plane, int32_t y) {
     default: at += uint32_t(line) * 4; break;
   }
   p.hscroll = int32_t(vram16(v, at + 2 * uint32_t(plane)) & 0x3FF);
+  p.vs0 = int32_t(v->vsram[plane] & 0x3FF);
   p.per_column = v->regs[11] & 4;
-  p.col_run = find_run(st.col_art[plane], p.columns, uint32_t(fmod64(160 - p.hscroll, p.wpx)) >> 3);
+  p.col_ref = uint32_t((160 - p.hscroll) & p.wmask) >> 3;
+  p.vs = -1;
+  p.key = ~0u;
+  if (p.pool) decode_cell(v, st.pool_n ? st.pool[0] : 0, uint32_t(y & 7), p.pool8);
   return p;
 }
 
@@ -283,48 +311,73 @@ PlaneRow plane_row(const GenesisVdp* v, int plane, int32_t y) {
 // 16-pixel column's (the picture's first column left of it, its last right
 // of it).
 inline int32_t vscroll(const PlaneRow& p, int64_t x) {
-  uint32_t word = uint32_t(p.plane);
-  if (p.per_column) {
-    const int64_t column = x < 0 ? 0 : x > NATIVE_W - 1 ? 19 : x / 16;
-    word = uint32_t(2 * column) + uint32_t(p.plane);
-  }
-  return int32_t(p.v->vsram[word] & 0x3FF);
+  if (!p.per_column) return p.vs0;
+  const int64_t column = x < 0 ? 0 : x > NATIVE_W - 1 ? 19 : x / 16;
+  return int32_t(p.v->vsram[uint32_t(2 * column) + uint32_t(p.plane)] & 0x3FF);
 }
 
 uint8_t plane_row_pixel(PlaneRow& p, int64_t x) {
   if (p.mirror) {
-    x = fmod64(x, 2 * NATIVE_W);
+    if (x < 0 || x >= 2 * NATIVE_W) x = fmod64(x, 2 * NATIVE_W);
     if (x >= NATIVE_W) x = 2 * NATIVE_W - 1 - x;
   }
-  const int32_t y = p.y;
-  const bool x_out = x < 0 || x > NATIVE_W - 1, y_out = y < 0 || y > NATIVE_H - 1;
-  if (p.pool && (x_out || y_out)) {
-    const uint32_t w = st.pool_n ? st.pool[0] : 0;
-    return tile_pixel(p.v, w, uint32_t(x & 7), uint32_t(y & 7));
-  }
-  const int64_t tx = fmod64(x - p.hscroll, p.wpx);
-  uint32_t column = uint32_t(tx >> 3);
-  if (x_out) column = remap_in_run(st.col_art[p.plane], column, p.columns, p.col_run, 40);
+  const bool x_out = x < 0 || x > NATIVE_W - 1;
+  if (p.pool && (x_out || p.y_out)) return p.pool8[x & 7];
   const int32_t vs = vscroll(p, x);
-  const int64_t ty = fmod64(int64_t(y) + vs, p.hpx);
-  uint32_t row = uint32_t(ty >> 3);
-  if (y_out) {
-    const uint32_t ref = uint32_t(fmod64(int64_t(vs) + 112, p.hpx)) >> 3;
-    if (!p.row_run_known || ref != p.row_ref) {
-      p.row_run = find_run(st.row_art[p.plane], p.rows, ref);
-      p.row_ref = ref;
-      p.row_run_known = true;
+  if (vs != p.vs) {
+    const int64_t ty = (int64_t(p.y) + vs) & p.hmask;
+    p.vs = vs;
+    p.fine = uint32_t(ty & 7);
+    p.row = uint32_t(ty >> 3);
+    const uint8_t* art = st.row_art[p.plane];
+    if (p.y_out && st.occupancy_ready && art[p.row] == ART_EMPTY) {
+      const uint32_t ref = uint32_t((int64_t(vs) + 112) & p.hmask) >> 3;
+      p.row = remap_in_run(p.row, p.rows, find_run(art, p.rows, ref), 28);
     }
-    row = remap_in_run(st.row_art[p.plane], row, p.rows, p.row_run, 28);
+    p.key = ~0u;
   }
-  const uint32_t at = (p.base + 2 * (column + p.columns * row)) & 0xFFFF;
-  if (p.cell_at != at + 1) {
-    p.cell_at = at + 1;
-    p.cell = vram16(p.v, at);
+  const int64_t tx = (x - p.hscroll) & p.wmask;
+  const uint32_t column = uint32_t(tx >> 3), key = column * 2 + (x_out ? 1 : 0);
+  if (key != p.key) {
+    // The pixel keeps its place within the cell the column is mapped to.
+    uint32_t source = column;
+    const uint8_t* art = st.col_art[p.plane];
+    if (x_out && st.occupancy_ready && art[column] == ART_EMPTY) {
+      if (!p.col_run_known) {
+        p.col_run = find_run(art, p.columns, p.col_ref);
+        p.col_run_known = true;
+      }
+      source = remap_in_run(column, p.columns, p.col_run, 40);
+    }
+    decode_cell(p.v, vram16(p.v, p.base + 2 * (source + p.columns * p.row)), p.fine, p.cell);
+    p.key = key;
   }
-  return tile_pixel(p.v, p.cell, uint32_t(tx & 7), uint32_t(ty & 7));
+  return p.cell[tx & 7];
 }
 
+// n pixels from screen x on: a pixel through plane_row_pixel at the start
+// of each cell (or each pixel when mirrored), the rest of the cell from its
+// decoded pixels, up to the picture's edges and 2-cell columns.
+void plane_span(PlaneRow& p, int64_t x, int32_t n, uint8_t* out) {
+  int32_t i = 0;
+  while (i < n) {
+    const int64_t xi = x + i;
+    out[i] = plane_row_pixel(p, xi);
+    if (p.mirror) {
+      ++i;
+      continue;
+    }
+    int64_t k = n - i;
+    if (xi < 0) k = k < -xi ? k : -xi;
+    else if (xi < NATIVE_W) k = std::min<int64_t>(k, (p.per_column ? (xi | 15) + 1 : NATIVE_W) - xi);
+    const bool pooled = p.pool && (xi < 0 || xi >= NATIVE_W || p.y_out);
+    const uint32_t sub = uint32_t(pooled ? xi & 7 : (xi - p.hscroll) & 7);
+    const uint8_t* src = pooled ? p.pool8 : p.cell;
+    const int64_t run = std::min<int64_t>(k, 8 - sub);
+    for (int64_t j = 1; j < run; ++j) out[i + j] = src[sub + uint32_t(j)];
+    i += int32_t(run);
+  }
+}
 }  // namespace
 }  // namespace kd2wm
 
@@ -445,11 +498,13 @@ void draw_sprite(const GenesisVdp* v, const Sprite& sp, int32_t x, int32_t line,
   }
 }
 
-void draw_sprites(const GenesisVdp* v, int32_t line, int32_t width, int32_t x_offset, Layers& l) {
+void draw_sprites(const GenesisVdp* v, int32_t line, int32_t width, int32_t x_offset, bool margins_only, Layers& l) {
   Sprite list[SPRITES];
   const uint32_t n = walk(v, list);
   const uint32_t mode = st.margins;
-  const bool whole_width = mode == KD2_WIDE_MENU_FULL_PLANE && (line < 0 || line > NATIVE_H - 1);
+  // Over the picture too in the full-plane menu's bands, where the row
+  // writes it.
+  const bool whole_width = mode == KD2_WIDE_MENU_FULL_PLANE && (line < 0 || line > NATIVE_H - 1) && !margins_only;
   const int32_t canvas_right = width - x_offset;
   Chain chain = {};
   for (uint32_t k = 0; k < n; ++k) {
@@ -493,7 +548,7 @@ void draw_planes(const GenesisVdp* v, int32_t line, int32_t x_offset, const Span
   if (mode == KD2_WIDE_MENU_DIALOGUE) return;
   PlaneRow b = plane_row(v, 1, line);
   for (int s = 0; s < spans.n; ++s)
-    for (int32_t pos = spans.begin[s]; pos < spans.end[s]; ++pos) l.b[pos] = plane_row_pixel(b, pos - x_offset);
+    plane_span(b, spans.begin[s] - x_offset, spans.end[s] - spans.begin[s], l.b + spans.begin[s]);
   if (mode != KD2_WIDE_MENU_NORMAL) return;
   // Plane A where the window covers neither axis (a register of 0: no window
   // on that axis); the window plane itself is not drawn.
@@ -501,12 +556,13 @@ void draw_planes(const GenesisVdp* v, int32_t line, int32_t x_offset, const Span
   const int32_t split_y = (r18 & 0x1F) * 8, split_x = (r17 & 0x1F) * 16;
   if (r18 && ((r18 & 0x80) ? line >= split_y : line < split_y)) return;
   PlaneRow a = plane_row(v, 0, line);
-  for (int s = 0; s < spans.n; ++s)
-    for (int32_t pos = spans.begin[s]; pos < spans.end[s]; ++pos) {
-      const int32_t x = pos - x_offset;
-      if (r17 && ((r17 & 0x80) ? x >= split_x : x < split_x)) continue;
-      l.a[pos] = plane_row_pixel(a, x);
-    }
+  for (int s = 0; s < spans.n; ++s) {
+    // The part of the span the window leaves: screen x below or from split_x.
+    int32_t begin = spans.begin[s] - x_offset, end = spans.end[s] - x_offset;
+    if (r17 && (r17 & 0x80)) end = std::min(end, split_x);
+    if (r17 && !(r17 & 0x80)) begin = std::max(begin, split_x);
+    if (begin < end) plane_span(a, begin, end - begin, l.a + begin + x_offset);
+  }
 }
 
 // Priority, then opacity, then the backdrop; under shadow/highlight a
@@ -555,13 +611,20 @@ int kd2_wide_menu_row(const GenesisVdp* machine, int32_t line, uint32_t* row, in
       for (int32_t p = spans.begin[s]; p < spans.end[s]; ++p) row[p] = OPAQUE_BLACK;
     return 1;
   }
+  // Sprites draw only where the row writes: only those positions are cleared
+  // (a sprite's colour and priority are read only where it is present).
   Layers l;
-  memset(&l, 0, sizeof l);
+  for (int s = 0; s < spans.n; ++s) {
+    const size_t at = size_t(spans.begin[s]), n = size_t(spans.end[s] - spans.begin[s]);
+    memset(l.a + at, 0, n);
+    memset(l.b + at, 0, n);
+    memset(l.present + at, 0, n);
+  }
   draw_planes(machine, line, x_offset, spans, l);
   const uint32_t mode = st.margins;
   if (mode == KD2_WIDE_MENU_NORMAL || mode == KD2_WIDE_MENU_BRIEFING || mode == KD2_WIDE_MENU_DIALOGUE ||
       mode == KD2_WIDE_MENU_FULL_PLANE)
-    draw_sprites(machine, line, width, x_offset, l);
+    draw_sprites(machine, line, width, x_offset, margins_only != 0, l);
   compose(machine, spans, l, row);
   return 1;
 }

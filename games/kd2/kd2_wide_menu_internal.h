@@ -41,8 +41,8 @@ extern const int32_t cols[4];
 
 // Plane size in cells from register 16.
 void plane_cells(uint8_t reg16, uint32_t* columns, uint32_t* rows);
-// Dense-run extension: pos of an empty entry of art (n entries) mapped into
-// the dense run through ref, continued past its ends with a period of 4;
+// Dense-run extension: pos of an empty entry of art (n entries, a power of
+// two: a plane's columns or rows) mapped into the dense run through ref, continued past its ends with a period of 4;
 // pos itself when no run longer than min (and shorter than n) applies.
 uint32_t remap(const uint8_t* art, uint32_t pos, uint32_t n, uint32_t ref, uint32_t min);
 // All state back to zero (tests).

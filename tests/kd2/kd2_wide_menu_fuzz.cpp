@@ -2,7 +2,9 @@
 // the widened menus: frame preparation, the edge pool, plane pixels and rows.
 // Built with the sanitizers it finds reads outside VRAM or the row. Checks
 // that a refused row is left alone and an accepted one is written exactly at
-// its written positions. Arguments: the iteration count (CTest runs a short
+// its written positions, and that rows of plane B alone (modes 1 and 4,
+// without shadow/highlight) show kd2_wide_menu_plane_pixel's pixels, which
+// the row fetches a cell at a time. Arguments: the iteration count (CTest runs a short
 // seeded one; run longer by hand) and an optional seed.
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "games/kd2/kd2_wide_menu.h"
 #include "games/kd2/kd2_wide_menu_internal.h"
+#include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp.h"
 
 int main(int argc, char** argv) {
@@ -68,6 +71,18 @@ int main(int argc, char** argv) {
         if ((row[size_t(p)] != SENTINEL) != written) {
           fprintf(stderr, "[kd2-wide-menu-fuzz] iteration %ld: position %d of a row %d wide at %d (%s)\n", it, p,
                   width, offset, ok ? "drawn" : "refused");
+          return 1;
+        }
+      }
+      const bool plane_b_only = (mode == KD2_WIDE_MENU_PLAIN || mode == KD2_WIDE_MENU_FRAMED) &&
+                                !(vdp.regs[12] & 8) && (vdp.regs[1] & 0x40);
+      for (int32_t p = 0; ok && plane_b_only && p < width; ++p) {
+        if (margins_only && p >= offset && p < offset + 320) continue;
+        const uint8_t b = kd2_wide_menu_plane_pixel(&vdp, 1, p - offset, line);
+        const uint32_t index = b & 0x40 ? b & 0x3F : vdp.regs[7] & 0x3F;
+        if (row[size_t(p)] != genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(vdp.cram[index])]) {
+          fprintf(stderr, "[kd2-wide-menu-fuzz] iteration %ld: mode %u line %d position %d differs from the plane pixel\n",
+                  it, mode, line, p);
           return 1;
         }
       }
