@@ -12,7 +12,7 @@
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
 #include "games/features/display_options.h"
-#include "games/features/extras_ui_stub.h"
+#include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
