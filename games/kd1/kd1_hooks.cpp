@@ -14,7 +14,7 @@
 #include "games/features/display_options.h"
 #include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
+#include "games/features/progress_runtime.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art_stub.h"

@@ -14,7 +14,7 @@
 #include "games/features/achievement_ui.h"
 #include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
+#include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video_stub.h"
