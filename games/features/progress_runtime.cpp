@@ -78,9 +78,32 @@ constexpr bool sorted() {
 }
 static_assert(sorted() && kWatchedCount + 3 == 25, "the watched addresses: 22 searched and 3 by mask");
 
+// The 1 KiB blocks below $060000 that hold a watched address: one load and
+// one bit test turn nearly every instruction away before the tree.
+constexpr uint32_t BLOCK_SHIFT = 10;
+constexpr uint32_t BLOCKS = 0x060000 >> BLOCK_SHIFT;
+struct Blocks {
+  uint64_t bits[BLOCKS / 64];
+};
+constexpr Blocks make_blocks() {
+  Blocks b{};
+  for (const Watched& w : kWatched) b.bits[(w.pc >> BLOCK_SHIFT) / 64] |= 1ull << ((w.pc >> BLOCK_SHIFT) % 64);
+  for (uint32_t pc : {0x01DCE4u, 0x01DCECu, 0x01DD1Au})
+    b.bits[(pc >> BLOCK_SHIFT) / 64] |= 1ull << ((pc >> BLOCK_SHIFT) % 64);
+  return b;
+}
+constexpr Blocks kBlocks = make_blocks();
+static_assert(kWatched[kWatchedCount - 1].pc < 0x060000, "every watched address below the blocks' end");
+
+inline bool in_watched_block(uint32_t pc) {
+  const uint32_t block = pc >> BLOCK_SHIFT;
+  return block < BLOCKS && ((kBlocks.bits[block / 64] >> (block % 64)) & 1);
+}
+
 }  // namespace
 
 int watched(uint32_t pc, int32_t* game) {
+  if (!in_watched_block(pc)) return 0;
   if (pc - MASK_BASE < 64) {
     if (!((MASK >> (pc - MASK_BASE)) & 1)) return 0;
     *game = 1;
@@ -266,7 +289,11 @@ void replay_test_request(uint32_t pc) {
   test_line(pc);
 }
 
-void before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a) {
+}  // namespace
+
+void watched_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a) {
+  int32_t owner = 0;
+  if (!watched(pc, &owner) || !s.ready || owner != s.store.game) return;
   const int32_t replay_before = s.replay.state;
   if (s.test_index >= 0 && !s.test_queued && pc == (s.test_queue_title ? PC_TEST_TITLE : PC_TEST_QUEUE)) {
     s.test_queued = 1;
@@ -290,6 +317,8 @@ void before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t*
     }
   }
 }
+
+namespace {
 
 void save_test_step(void);
 
@@ -527,10 +556,11 @@ void vask_progress_runtime_settings(const char* settings_path) {
 
 int vask_progress_runtime_start(int32_t game, const uint8_t* image, uint64_t size) { return start(game, image, size); }
 
+// The block test comes first and alone, so that the common way out touches
+// no stack and no state.
 void vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a) {
-  int32_t owner = 0;
-  if (!watched(pc, &owner) || !s.ready || owner != s.store.game) return;
-  before(pc, ram, ram_size, d, a);
+  if (in_watched_block(pc)) [[unlikely]]
+    watched_before(pc, ram, ram_size, d, a);
 }
 
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits) {

@@ -58,6 +58,10 @@ const State& state(void);
 // gets the game it belongs to.
 int watched(uint32_t pc, int32_t* game);
 
+// The per-instruction hook past the block test: a watched address of the
+// running game, while started.
+void watched_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a);
+
 // The level provider handed to Extras.
 uint64_t level_count(void* user, int32_t game);
 int level_item(void* user, int32_t game, uint32_t index, ExtrasLevelRow* row);
