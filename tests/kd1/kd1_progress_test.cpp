@@ -113,6 +113,30 @@ TEST_F(Kd1Progress, PromptSavesAndAnExtrasLevelIsEntered) {
   EXPECT_EQ(e2e_peek16(SCREEN_STATE), 0);
 }
 
+TEST_F(Kd1Progress, ReplaySelfTestQueuesItsLevelAndCancelsWhenTold) {
+  for (const char* cancel : {"", "2"}) {
+    SCOPED_TRACE(cancel);
+    setenv("VASK_KD1_REPLAY_TEST_INDEX", "26", 1);
+    setenv("VASK_KD1_REPLAY_TEST_CANCEL_AFTER", cancel, 1);
+    boot();
+    testing::internal::CaptureStderr();
+    e2e_poke16(PASSWORD_SCENE, 2);
+    for (int i = 0; i < 14; ++i) frame(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[progress-test] pc=01D7B6 status=1 elapsed=0 pulse=0\n"), std::string::npos) << err;
+    if (cancel[0]) {
+      EXPECT_EQ(rt::state().replay.state, PROGRESS_REPLAY_CANCELED);
+      EXPECT_NE(err.find("[progress-test] pc=000000 status=7 elapsed=2"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(rt::state().replay.state, PROGRESS_REPLAY_STARTED);
+      EXPECT_NE(err.find("[progress-test] override=1 buttons=1\n"), std::string::npos) << err;
+      EXPECT_NE(err.find("d4=00000004 code="), std::string::npos) << err;
+    }
+  }
+  unsetenv("VASK_KD1_REPLAY_TEST_INDEX");
+  unsetenv("VASK_KD1_REPLAY_TEST_CANCEL_AFTER");
+}
+
 TEST_F(Kd1Progress, SaveSelfTestPasses) {
   setenv("VASK_KD1_SAVE_TEST", "save", 1);
   boot();

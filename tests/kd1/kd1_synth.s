@@ -669,7 +669,8 @@ password_table:
 | ---- The password screen ---------------------------------------------------------
 | PASSWORD_SCENE 1 shows the code of level PASSWORD_INDEX as the game does
 | ($01BECC with A1 at its table entry, then $01BD6C) and keeps the screen up
-| until Start ($01BD7C); 2 reads an entered code at $01DB7E with A as the
+| until Start ($01BD7C); 2 opens the entry screen ($01D7B6), reads an
+| entered code at $01DB7E with A as the
 | confirm button, and after three frames of A checks it ($01DCEC), looks it
 | up in the table and takes the level ($01DD90, then $001950) or refuses it
 | ($01DD1A). Called every frame; while a screen is up the main loop skips
@@ -711,6 +712,7 @@ on_prompt_screen:
         bra.w   scene_done
 
 enter_screen:
+        jsr     queue_point
         move.b  #1,CONFIRM_A
         clr.b   CONFIRM_A + 1
         clr.b   CONFIRM_A + 2
