@@ -1,7 +1,6 @@
-// Stand-ins until pacing, hold-to-load with the save-state modal,
-// presentation, run diagnostics, the crash report's symbols and the video
-// mods land: nothing is paced or drawn beyond the native frame with the
-// in-game menu over it, nothing written but the input script's two dumps;
+// Stand-ins until pacing, presentation, run diagnostics, the crash report's
+// symbols and the video mods land: nothing is paced or drawn beyond the
+// native frame with the in-game menu over it, nothing written but the input script's two dumps;
 // the video mods offer their features to the feedback replay only. The calls
 // the tests follow are journaled.
 #include "runtime/host/host_stub.h"
@@ -27,34 +26,10 @@
 FramePacer s_guest_pacer;
 FramePacer s_present_pacer;
 
+int32_t s_interlace_display_mode;
 void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
 void genesis_present_trace_close(void) {}
 void genesis_interp_buffer_free(void) {}
-
-// ---- Hold-to-load, the save-state modal, window events -------------------
-
-GenesisLoadHold s_load_hold;
-int32_t s_load_hold_focused;
-int32_t s_load_key;
-
-void genesis_load_hold_cancel(GenesisLoadHold* hold) {
-  stub_journal_note("genesis_load_hold_cancel");
-  if (hold) *hold = GenesisLoadHold{};
-}
-void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
-  stub_journal_note("genesis_load_hold_begin");
-}
-int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
-void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
-void load_hold_event(const SDL_Event* event, SDL_Window*) {
-  gamepad_handle_event(event);
-  if (event && event->type == SDL_WINDOWEVENT) {
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
-  }
-}
-void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
-int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
 
 // ---- Presentation, row sinks and frame utilities ----------------------------
 
@@ -149,8 +124,6 @@ uint32_t rdb_post_drain(void*) { return 1; }
 void runner_frame_diagnostics(uint32_t) {}
 void runner_audio_queue_report(uint32_t, int, size_t, size_t) {}
 void runner_hash_lines(uint32_t) {}
-void host_hitch_update(uint32_t, uint32_t, const HostFrameTiming*) {}
-void host_timing_dump(void) {}
 void runner_presentation_report(uint32_t) {}
 namespace {
 

@@ -19,6 +19,12 @@ int genesis_local_states_open_menu(void) {
   stub_journal_note("genesis_local_states_open_menu");
   return 0;
 }
+int genesis_local_states_is_open(void) { return 0; }
+void genesis_local_states_move(int) {}
+void genesis_local_states_cancel(void) {}
+int genesis_local_states_accept(void) { return 0; }
+int genesis_local_states_save(void) { return 0; }
+int genesis_local_states_overlay(const uint32_t**, int*, int*) { return 0; }
 void genesis_local_states_slot_saved(int) { stub_journal_note("genesis_local_states_slot_saved"); }
 void genesis_local_states_note_frame(const uint32_t*, int, int, int) {}
 void genesis_local_states_clear(void) {}

@@ -24,6 +24,17 @@ void genesis_local_states_shutdown(void);
 // Open the rewind view or the slot menu for the modal: 1, or 0 when refused.
 int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
+// The open modal's mode: 0 none, 1 the rewind view, 2 the slot menu.
+int genesis_local_states_is_open(void);
+// The modal's choices: move the selection by delta; close; accept the
+// selection (1 when it loaded a state); save into the selected slot (1 when
+// saved or started).
+void genesis_local_states_move(int delta);
+void genesis_local_states_cancel(void);
+int genesis_local_states_accept(void);
+int genesis_local_states_save(void);
+// The open modal's picture (ARGB, 640 x 448), redrawn: 1, or 0 when none is open.
+int genesis_local_states_overlay(const uint32_t** pixels, int* width, int* height);
 // Slot 1..9 was saved by key: its thumbnail from the live picture.
 void genesis_local_states_slot_saved(int slot);
 // The presented picture (pitch in pixels), after every frame with the menu closed.
