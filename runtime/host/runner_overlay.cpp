@@ -13,6 +13,7 @@
 #include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/runner_overlay_internal.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/state_stub.h"

@@ -1,21 +1,12 @@
 // Stand-ins for the persistence and diagnostics modules the runner calls
-// until they exist: the rollback probe and save slots with rewind. Each
-// module replaces its section. The probe is unarmed; no slot or rewind modal
-// opens.
+// until they exist: save slots with rewind. Each module replaces its
+// section. No slot or rewind modal opens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 struct SimStepHooks;
-
-// ---- Rollback probe ----------------------------------------------------------
-
-void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
-// 1 when the probe runs this frame; its hooks around the frame's step.
-int rb_probe_armed(void);
-void rb_probe_pre_tick(void);
-void rb_probe_post_tick(void);
 
 // ---- Save slots and rewind -------------------------------------------------
 
@@ -26,12 +17,14 @@ int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
 // The open modal's mode: 0 none, 1 the rewind view, 2 the slot menu.
 int genesis_local_states_is_open(void);
-// The modal's choices: move the selection by delta; close; accept the
-// selection (1 when it loaded a state); save into the selected slot (1 when
-// saved or started).
+// The open modal's selection: moved by delta; its position + 1; accepted
+// (1 when the state it names was restored). Rewind view: rewind_stub.cpp.
 void genesis_local_states_move(int delta);
-void genesis_local_states_cancel(void);
+int genesis_local_states_selected_slot(void);
 int genesis_local_states_accept(void);
+// Closes the open modal; saves into the slot menu's selected slot (1 when
+// saved or started). These and the picture: modal_stub.cpp.
+void genesis_local_states_cancel(void);
 int genesis_local_states_save(void);
 // The open modal's picture (ARGB, 640 x 448), redrawn: 1, or 0 when none is open.
 int genesis_local_states_overlay(const uint32_t** pixels, int* width, int* height);
