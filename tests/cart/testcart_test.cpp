@@ -812,7 +812,7 @@ TEST_F(TestcartWindow, HoldingF3LoadsSlotThreeAfterOneAndAHalfSeconds) {
     EXPECT_EQ(r.code, 0) << r.err;
     const size_t saved = r.err.find("[SAVE] saved " + file("native_save_3.bin") + "\n");
     ASSERT_NE(saved, std::string::npos) << r.err;
-    const std::string loaded_line = "[LOAD] loaded native_save_3.bin\n";
+    const std::string loaded_line = "[LOAD] loaded " + file("native_save_3.bin") + "\n";
     const size_t loaded = r.err.find(loaded_line);
     if (!c.loads) {
       EXPECT_EQ(r.err.find("[LOAD]"), std::string::npos) << "let go after " << c.hold_ms << " ms: " << r.err;
