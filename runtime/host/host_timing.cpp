@@ -7,12 +7,16 @@
 
 HostTimingLog s_host_timing_log;
 
+namespace {
+uint64_t s_last_conceals;  // the bridge's concealment events at the previous frame
+}  // namespace
+
 void host_hitch_update(uint32_t frame, uint32_t total_us, const HostFrameTiming* timing) {
   HostTimingLog& log = s_host_timing_log;
   AudioHostTiming audio;
   audio_get_host_timing(&audio);
   if (total_us > log.max_frame_us) log.max_frame_us = total_us;
-  if (total_us > HOST_HITCH_US || audio.conceal_events != log.last_conceals) {
+  if (total_us > HOST_HITCH_US || audio.conceal_events != s_last_conceals) {
     HostHitchRecord& r = log.ring[log.events % HOST_HITCH_RING];
     r.frame = frame;
     r.total_us = total_us;
@@ -24,7 +28,7 @@ void host_hitch_update(uint32_t frame, uint32_t total_us, const HostFrameTiming*
     r.fill_us = audio.fill_us;
     log.events += 1;
   }
-  log.last_conceals = audio.conceal_events;
+  s_last_conceals = audio.conceal_events;
 }
 
 int host_timing_dump_requested(void) {

@@ -34,7 +34,6 @@ struct HostTimingLog {
   HostHitchRecord ring[HOST_HITCH_RING];  // record n at n mod 128
   uint32_t events;                        // records ever written
   uint32_t max_frame_us;                  // longest frame seen
-  uint64_t last_conceals;                 // the bridge's concealment events at the previous frame
 };
 
 // The run's log.
