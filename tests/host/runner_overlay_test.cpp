@@ -239,7 +239,8 @@ class RunnerOverlay : public ::testing::Test {
     if (!x11_ || access(kXdotool, X_OK) != 0) return false;
     std::string id;
     for (int i = 0; i < 200 && id.empty(); ++i) {
-      std::istringstream found(run_child(kXdotool, {"search", "--onlyvisible", "--name", "Runner overlay test"}).output);
+      const ChildResult r = run_child(kXdotool, {"search", "--onlyvisible", "--name", "Runner overlay test"});
+      std::istringstream found(r.output);
       found >> id;
       if (id.empty()) {
         SDL_Delay(10);
