@@ -1,7 +1,6 @@
-// Stand-ins until pacing, the frame utilities, run diagnostics, the crash
-// report's symbols and the video mods land: nothing is paced, nothing written
-// but the input script's two dumps; the video mods offer their features to
-// the feedback replay only. The calls the tests follow are journaled.
+// Stand-ins until run diagnostics, the crash report's symbols and the video
+// mods land: nothing written but the input script's two dumps; the video mods
+// offer their features to the feedback replay only.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -18,31 +17,6 @@
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/host/runner_present.h"
-#include "runtime/state/stub_journal.h"
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-FramePacer s_guest_pacer;
-FramePacer s_present_pacer;
-
-void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_present_trace_close(void) {}
-void genesis_interp_buffer_free(void) {}
-
-// ---- Frame utilities, and pacing's names the present path calls -------------
-
-int32_t s_interlace_display_mode;
-
-// Unpaced: the drawn frame is presented at once.
-void runner_pace_present(SDL_Renderer* renderer, int) {
-  stub_journal_note("runner_pace_present");
-  runner_present_show(renderer);
-}
-
-void live_pre_raster(void*) { widescreen_update_for_frame(); }
-void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
-uint32_t live_post_drain(void*) { return 1; }
-uint32_t rdb_post_drain(void*) { return 1; }
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

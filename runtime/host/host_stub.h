@@ -1,8 +1,7 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: pacing and the wait timer, the frame utilities, run
-// diagnostics (the input script's two dumps among them), the crash-report
-// symbols and the built-in video mods. Each module replaces its section and
-// its names.
+// call before they exist: run diagnostics (the input script's two dumps among
+// them), the crash-report symbols and the built-in video mods. Each module
+// replaces its section and its names.
 #pragma once
 
 #include <cstddef>
@@ -14,42 +13,6 @@ struct GameVideo;
 struct ReplayDisplayPolicy;
 struct SDL_Renderer;
 struct SDL_Texture;
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-// Deadline generator in performance-counter ticks.
-struct FramePacer {
-  uint64_t next;
-  uint64_t period;
-  double step_fraction;
-  double fraction_acc;
-  uint64_t exact_acc;
-  uint32_t exact_num;
-  uint32_t exact_den;
-  uint32_t started;
-};
-// The guest-frame pacer and the interpolated presents' pacer.
-extern FramePacer s_guest_pacer;
-extern FramePacer s_present_pacer;
-// Closes the frame wait timer.
-void genesis_host_wait_shutdown(void);
-// Closes the presentation trace / frees the interpolation buffer.
-void genesis_present_trace_close(void);
-void genesis_interp_buffer_free(void);
-
-// ---- Frame utilities, and pacing's names the present path calls -------------
-
-// The interlace display mode: 0 "tv", 1 "raw" (pacing's start-up choice).
-extern int32_t s_interlace_display_mode;
-// Phase 37 after the frame was drawn: the interpolated presents, or the wait
-// for the frame's deadline (unless it runs free), then runner_present_show.
-void runner_pace_present(SDL_Renderer* renderer, int turbo);
-
-// The simulation step's hooks (user unused).
-void live_pre_raster(void* user);
-void widescreen_pre_raster(void* user);
-uint32_t live_post_drain(void* user);
-uint32_t rdb_post_drain(void* user);
 
 // ---- Run diagnostics and reports ---------------------------------------------
 
