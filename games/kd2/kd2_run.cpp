@@ -19,7 +19,7 @@
 #include "games/kd2/kd2_glyph_text_stub.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_menu_labels_stub.h"
-#include "games/kd2/kd2_video_stub.h"
+#include "games/kd2/kd2_video.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 

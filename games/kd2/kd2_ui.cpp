@@ -17,7 +17,7 @@
 #include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
-#include "games/kd2/kd2_video_stub.h"
+#include "games/kd2/kd2_video.h"
 #include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles.h"
@@ -108,7 +108,7 @@ int game_ui_action(const char* action_id) {
 
 // ---- Game UI -------------------------------------------------------------------
 
-int title_active(void) { return kd2_video_title_active(&g_machine); }
+int title_active(void) { return kd2_video_title_active(&g_machine.vdp); }
 
 int game_ui_open(void) {
   if (vask_extras_ui_is_open()) return 1;
