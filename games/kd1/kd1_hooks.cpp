@@ -19,7 +19,7 @@
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art_stub.h"
 #include "games/kd1/kd1_title_menu_stub.h"
-#include "games/kd1/kd1_video_stub.h"
+#include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/input_map.h"
