@@ -12,6 +12,7 @@
 // Sections: layer helpers; terrain; native planes and the full-plane
 // re-render; grid markers; actors and status tiles; the sprite walk; native
 // sprites; mixing.
+#include <algorithm>
 #include <cstring>
 
 #include "games/kd1/kd1_video_internal.h"
@@ -88,16 +89,16 @@ struct SpriteEntry {
   uint32_t wc, hc, link, attr;
 };
 
+// Entry n < 80 of the table at register 5: at most $FC00 + 80 x 8, inside VRAM.
 SpriteEntry sprite_entry(const GenesisVdp* vdp, uint32_t n) {
-  const uint32_t base = ((uint32_t)(vdp->regs[5] & 0x7E) << 9) + 8 * n;
-  const uint8_t* v = vdp->vram;
+  const uint8_t* v = vdp->vram + ((uint32_t)(vdp->regs[5] & 0x7E) << 9) + 8 * n;
   SpriteEntry e;
-  e.y = (int32_t)(vram_word(v, base) & 0x3FF);
-  e.wc = ((v[(base + 2) & 0xFFFF] >> 2) & 3) + 1;
-  e.hc = (v[(base + 2) & 0xFFFF] & 3) + 1;
-  e.link = v[(base + 3) & 0xFFFF] & 0x7F;
-  e.attr = vram_word(v, base + 4);
-  e.x = (int32_t)(vram_word(v, base + 6) & 0x1FF);
+  e.y = (int32_t)((uint32_t)(v[0] << 8 | v[1]) & 0x3FF);
+  e.wc = ((v[2] >> 2) & 3) + 1u;
+  e.hc = (v[2] & 3) + 1u;
+  e.link = v[3] & 0x7Fu;
+  e.attr = (uint32_t)(v[4] << 8 | v[5]);
+  e.x = (int32_t)((uint32_t)(v[6] << 8 | v[7]) & 0x1FF);
   return e;
 }
 
@@ -123,15 +124,22 @@ uint8_t plane_a_pixel(const GenesisVdp* vdp, int32_t sx, int32_t line, uint32_t*
   return tile_pixel(vdp->vram, name, px & 7, py & 7);
 }
 
+// dst[at + i] := src[i] for i < n, clipped to the row's w columns.
+void copy_clipped(uint8_t* dst, int32_t w, int64_t at, const uint8_t* src, int32_t n) {
+  const int64_t first = at < 0 ? -at : 0, last = std::min<int64_t>(n, (int64_t)w - at);
+  if (last > first) std::memcpy(dst + at + first, src + first, (size_t)(last - first));
+}
+
 void native_planes(Row& row, const GenesisVdp* vdp, const GvdpCapturedRow* raster, int32_t line, int32_t left,
                    uint32_t fullplane, int field) {
   Producer& p = row.p;
-  for (int32_t nx = 0; nx < FIELD_COLUMNS; ++nx)
-    if (row.in(left + nx)) p.plane_b[left + nx] = raster->plane_b[nx];
+  copy_clipped(p.plane_b, row.w, left, raster->plane_b, FIELD_COLUMNS);
   if (!fullplane) {
-    for (int32_t nx = 0; nx < NATIVE_W; ++nx) {
-      const int32_t col = field ? row.w / 2 - NATIVE_W / 2 + nx : nx < FIELD_COLUMNS ? left + nx : row.w - NATIVE_W + nx;
-      if (row.in(col)) p.plane_a[col] = raster->plane_a[nx];
+    if (field) {
+      copy_clipped(p.plane_a, row.w, row.w / 2 - NATIVE_W / 2, raster->plane_a, NATIVE_W);
+    } else {
+      copy_clipped(p.plane_a, row.w, left, raster->plane_a, FIELD_COLUMNS);
+      copy_clipped(p.plane_a, row.w, row.w - PANEL_COLUMNS, raster->plane_a + FIELD_COLUMNS, PANEL_COLUMNS);
     }
     return;
   }
@@ -274,57 +282,95 @@ void sprite_walk(Row& row, const GenesisVdp* vdp, int32_t line, int32_t left, in
 // field's columns in place (cleared where the console shows no sprite),
 // other sprites of the panel's columns where they drew.
 void native_sprites(Row& row, const GenesisVdp* vdp, const GvdpCapturedRow* raster, int32_t left, bool panel_moved) {
-  bool panel[SPRITES_MAX] = {};
-  if (panel_moved)
-    for (uint32_t n = 0; n < SPRITES_MAX; ++n) panel[n] = panel_sprite(sprite_entry(vdp, n));
-  for (int32_t nx = 0; nx < NATIVE_W; ++nx) {
+  Producer& p = row.p;
+  copy_clipped(p.sprite_color, row.w, left, raster->sprite_color, FIELD_COLUMNS);
+  copy_clipped(p.sprite_present, row.w, left, raster->sprite_opaque, FIELD_COLUMNS);
+  copy_clipped(p.sprite_priority, row.w, left, raster->sprite_priority, FIELD_COLUMNS);
+  copy_clipped(p.shadow_op, row.w, left, raster->shadow_ops, FIELD_COLUMNS);
+  copy_clipped(p.highlight_op, row.w, left, raster->highlight_ops, FIELD_COLUMNS);
+  int8_t panel[SPRITES_MAX];  // -1 not looked up yet
+  std::memset(panel, -1, sizeof panel);
+  // Left of screen x 208 (hardware x 336) no status-panel sprite draws.
+  const int32_t from = panel_moved ? (int32_t)PANEL_SPRITE_X + 1 - 128 : FIELD_COLUMNS;
+  for (int32_t nx = from; nx < NATIVE_W; ++nx) {
+    if (!(raster->sprite_opaque[nx] | raster->shadow_ops[nx] | raster->highlight_ops[nx])) continue;
     const uint32_t owner = raster->sprite_owner[nx];
-    const bool drew = raster->sprite_opaque[nx] | raster->shadow_ops[nx] | raster->highlight_ops[nx];
-    const bool moved = owner >= 1 && owner <= SPRITES_MAX && panel[owner - 1];
-    const uint8_t c = raster->sprite_color[nx], o = raster->sprite_opaque[nx] & 1,
-                  pr = raster->sprite_priority[nx] & 1, so = raster->shadow_ops[nx] & 1,
-                  ho = raster->highlight_ops[nx] & 1;
-    if (moved && drew) {
-      const int32_t col = row.w - NATIVE_W + nx;
-      if (row.in(col)) row.sprite(col, c, o, pr, so, ho);
+    bool moved = false;
+    if (panel_moved && owner >= 1 && owner <= SPRITES_MAX) {
+      if (panel[owner - 1] < 0) panel[owner - 1] = panel_sprite(sprite_entry(vdp, owner - 1)) ? 1 : 0;
+      moved = panel[owner - 1] == 1;
     }
+    const uint8_t c = raster->sprite_color[nx], o = raster->sprite_opaque[nx], pr = raster->sprite_priority[nx],
+                  so = raster->shadow_ops[nx], ho = raster->highlight_ops[nx];
     const int32_t col = left + nx;
-    if (!row.in(col)) continue;
-    if (nx < FIELD_COLUMNS)
-      moved ? row.sprite(col, 0, 0, 0, 0, 0) : row.sprite(col, c, o, pr, so, ho);
-    else if (drew && !moved)
+    if (moved) {
+      if (nx < FIELD_COLUMNS && row.in(col)) row.sprite(col, 0, 0, 0, 0, 0);
+      if (row.in(row.w - NATIVE_W + nx)) row.sprite(row.w - NATIVE_W + nx, c, o, pr, so, ho);
+    } else if (nx >= FIELD_COLUMNS && row.in(col)) {
       row.sprite(col, c, o, pr, so, ho);
+    }
   }
 }
 
 // ---- Mixing -------------------------------------------------------------------------------
 
-// The renderer's order and shadow/highlight rules for one column.
-inline uint32_t mix(const Producer& p, const uint16_t* cram, int32_t col, uint8_t bk, bool sh) {
-  const uint8_t a = p.plane_a[col], b = p.plane_b[col];
-  const bool ao = a & PIXEL_OPAQUE, ah = a & PIXEL_PRIORITY, bo = b & PIXEL_OPAQUE, bh = b & PIXEL_PRIORITY;
-  const bool so = p.sprite_present[col], shi = p.sprite_priority[col];
-  uint8_t res;
-  if (so && shi) res = p.sprite_color[col];
-  else if (ao && ah) res = a & 0x3F;
-  else if (bo && bh) res = b & 0x3F;
-  else if (so) res = p.sprite_color[col];
-  else if (ao) res = a & 0x3F;
-  else if (bo) res = b & 0x3F;
-  else res = bk;
-  res &= 0x3F;
-  int table = GENESIS_DAC_NORMAL;
-  if (sh) {
-    const bool sh_op = p.shadow_op[col], hl_op = p.highlight_op[col];
-    const bool plane_pri = ah || bh;
-    const bool high_plane = (ao && ah) || (bo && bh);
-    const bool op_applies = shi || !high_plane;
-    const bool shadow = (!(so || sh_op || hl_op) && !plane_pri) || (sh_op && op_applies) ||
-                        (so && !shi && !plane_pri && (p.sprite_color[col] & 0x0F) != 14);
-    if (shadow) table = GENESIS_DAC_SHADOW;
-    else if (hl_op && plane_pri && op_applies) table = GENESIS_DAC_HIGHLIGHT;
+// The renderer's order and shadow/highlight rules for one column, by the
+// column's bits: A opaque, A high, B opaque, B high, sprite present, sprite
+// high, shadow operator, highlight operator, sprite colour 14, shadow/
+// highlight on. Result: bits 0-1 the layer (0 backdrop, 1 B, 2 A, 3 sprite),
+// bits 2-3 the DAC table.
+enum : uint32_t {
+  MIX_AO = 1, MIX_AH = 2, MIX_BO = 4, MIX_BH = 8, MIX_SO = 16, MIX_SHI = 32,
+  MIX_SHADOW_OP = 64, MIX_HIGHLIGHT_OP = 128, MIX_COLOUR_14 = 256, MIX_SH = 512,
+};
+
+constexpr uint8_t mix_entry(uint32_t i) {
+  const bool ao = i & MIX_AO, ah = i & MIX_AH, bo = i & MIX_BO, bh = i & MIX_BH, so = i & MIX_SO,
+             shi = i & MIX_SHI, sh_op = i & MIX_SHADOW_OP, hl_op = i & MIX_HIGHLIGHT_OP;
+  uint8_t layer;
+  if (so && shi) layer = 3;
+  else if (ao && ah) layer = 2;
+  else if (bo && bh) layer = 1;
+  else if (so) layer = 3;
+  else if (ao) layer = 2;
+  else if (bo) layer = 1;
+  else layer = 0;
+  if (!(i & MIX_SH)) return layer;
+  const bool plane_pri = ah || bh;
+  const bool high_plane = (ao && ah) || (bo && bh);
+  const bool op_applies = shi || !high_plane;
+  const bool shadow = (!(so || sh_op || hl_op) && !plane_pri) || (sh_op && op_applies) ||
+                      (so && !shi && !plane_pri && !(i & MIX_COLOUR_14));
+  if (shadow) return (uint8_t)(layer | GENESIS_DAC_SHADOW << 2);
+  if (hl_op && plane_pri && op_applies) return (uint8_t)(layer | GENESIS_DAC_HIGHLIGHT << 2);
+  return layer;
+}
+
+struct MixTable {
+  uint8_t e[1024];
+  constexpr MixTable() : e() {
+    for (uint32_t i = 0; i < 1024; ++i) e[i] = mix_entry(i);
   }
-  return cram_argb(cram[res], table);
+};
+constexpr MixTable kMix;
+
+// Without branches on the layer bits: they vary from column to column.
+void mix_row(const Producer& p, const uint16_t* cram, int32_t w, uint8_t bk, bool sh, uint32_t* out) {
+  const uint32_t shbit = sh ? (uint32_t)MIX_SH : 0u;
+  // The row's 64 colours as DAC table indices.
+  uint16_t dac[64];
+  for (int c = 0; c < 64; ++c) dac[c] = genesis_dac_index(cram[c]);
+  for (int32_t col = 0; col < w; ++col) {
+    const uint32_t a = p.plane_a[col], b = p.plane_b[col], s = p.sprite_color[col];
+    const uint32_t i = (a >> 6 & 1) | (a >> 6 & 2) | (b >> 4 & 4) | (b >> 4 & 8) |
+                       (p.sprite_present[col] & 1u) << 4 | (p.sprite_priority[col] & 1u) << 5 |
+                       (p.shadow_op[col] & 1u) << 6 | (p.highlight_op[col] & 1u) << 7 |
+                       (uint32_t)((s & 0x0F) == 14) << 8 | shbit;
+    const uint32_t e = kMix.e[i];
+    const uint32_t candidates = (uint32_t)bk | (b & 0x3F) << 8 | (a & 0x3F) << 16 | (s & 0x3F) << 24;
+    const uint32_t res = (candidates >> ((e & 3) * 8)) & 0x3F;
+    out[col] = genesis_dac_colors[e >> 2][dac[res]];
+  }
 }
 
 }  // namespace
@@ -360,17 +406,7 @@ void world_row(Producer& p, const GenesisVdp* vdp, int32_t line, int32_t canvas_
   const WorldSource src = {g_rom, ROM_BYTES, ram, RAM_SIZE, vdp->vram, 0x10000};
   const int64_t oc = ram[RAM_ORIGIN_COLUMN], orow = ram[RAM_ORIGIN_ROW];
   const int64_t ty = (int64_t)dy + 32 * orow + line - wy - 16;
-  if (ty >= 0 && ty < 40 * 32) {
-    const int64_t tx0 = -(int64_t)left - 16 + 32 * oc - wx - dx;
-    for (int32_t col = 0; col < canvas_w; ++col) {
-      const int64_t tx = tx0 + col;
-      if (tx < 0 || tx >= 40 * 32) continue;
-      uint8_t b = 0;
-      if (kd1_world_terrain_plane(&src, (int32_t)(tx / 32), (int32_t)(ty / 32), (int32_t)(tx % 32),
-                                  (int32_t)(ty % 32), &b))
-        p.plane_b[col] = b;
-    }
-  }
+  kd1_world_terrain_row(&src, -(int64_t)left - 16 + 32 * oc - wx - dx, ty, canvas_w, p.plane_b);
   // 2. Native planes.
   if (raster) native_planes(row, vdp, raster, line, left, fullplane, field);
   // 3. Grid markers.
@@ -383,7 +419,7 @@ void world_row(Producer& p, const GenesisVdp* vdp, int32_t line, int32_t canvas_
   // 6. Native sprites.
   if (raster) native_sprites(row, vdp, raster, left, panel_skipped);
   // 7. Mixing.
-  for (int32_t col = 0; col < canvas_w; ++col) out[col] = mix(p, vdp->cram, col, bk, sh);
+  mix_row(p, vdp->cram, canvas_w, bk, sh, out);
 }
 
 }  // namespace kd1::video
