@@ -9,9 +9,9 @@
 // that on native rows the canvas columns of the native field show what the
 // console shows. Every column taken from guest data is clipped to the row.
 //
-// Sections: layer helpers; terrain; native planes and the full-plane
-// re-render; grid markers; actors and status tiles; the sprite walk; native
-// sprites; mixing.
+// Sections: layer helpers; native planes and the full-plane re-render; grid
+// markers; actors and status tiles; the sprite walk; native sprites; mixing;
+// the row (terrain first, then each layer in the order above).
 #include <algorithm>
 #include <cstring>
 
@@ -374,6 +374,8 @@ void mix_row(const Producer& p, const uint16_t* cram, int32_t w, uint8_t bk, boo
 }
 
 }  // namespace
+
+// ---- The row ---------------------------------------------------------------------------------
 
 namespace kd1::video {
 

@@ -169,7 +169,7 @@ TEST_F(Kd1Process, LzTraceShowsThePushedLongs) {
 // The program's main is the runner's: its options, settings.ini, ROM read,
 // window, script exit and frame limit, with their exit codes.
 TEST_F(Kd1Process, TheProgramRunsOnTheRunnersRoad) {
-  expect_runner_road(VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, kRuns);
+  expect_runner_road(VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, kRuns, {"--widescreen", "off"});
 }
 
 // The 16:9 view on a real window (scripts/test runs CTest under xvfb-run,
