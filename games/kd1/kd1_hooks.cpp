@@ -17,7 +17,7 @@
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes.h"
-#include "games/kd1/kd1_title_art_stub.h"
+#include "games/kd1/kd1_title_art.h"
 #include "games/kd1/kd1_title_menu_stub.h"
 #include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"

@@ -8,7 +8,7 @@
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
-#include "games/kd1/kd1_title_art_stub.h"
+#include "games/kd1/kd1_title_art.h"
 #include "games/kd1/kd1_title_menu_stub.h"
 #include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"
