@@ -8,10 +8,11 @@
 #include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime.h"
-#include "games/kd1/kd1_title_art_stub.h"
+#include "games/kd1/kd1_title_art.h"
 #include "games/kd1/kd1_title_menu_stub.h"
-#include "games/kd1/kd1_video_stub.h"
+#include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_video.h"
 #include "runtime/state/stub_journal.h"
 
 Kd1Fakes g_fakes;
@@ -111,6 +112,9 @@ void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
 int kd1_video_english(void) { return g_fakes.english; }
 int kd1_video_enhanced(void) { return 0; }
 void kd1_video_set_visor_offset_tiles(int32_t) {}
+int32_t kd1_video_set_title_menu_selection(int32_t) { return -1; }
+void kd1_video_set_title_menu_modal(int) {}
+const GameVideo kd1_video = {};
 int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, int32_t, int, int) {
   g_fakes.render.push_back("kd1_original_title_render");
   return 0;

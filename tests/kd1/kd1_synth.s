@@ -13,7 +13,8 @@
 |            called; then horizontal and vertical interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame: calls the
 |            work-RAM routine when RAM_JUMP is non-zero, reads pad 1 into the
-|            backdrop colour, calls the routines at the observer PCs and the
+|            backdrop colour (with B held: on to the battle screen at $003000,
+|            for good), calls the routines at the observer PCs and the
 |            one at $030000 again
 |   $000312  level-6 handler: frame counter, a PSG write
 |   $000340  level-4 handler (every 8 lines): line counter
@@ -35,12 +36,19 @@
 |            stage 1 with 100 kills, 100 Rains and a King Tyranno; 2 Back
 |            stage 1 with the time-out, the three commands and the surf; any
 |            other number runs straight out
+|   $003000  the battle screen: no scene and no effects ($001950), then a
+|            320 x 224 battle picture (plane B all one tile, plane A the status
+|            panel in the right 13 cells, patterns 82-84, CRAM 3, 20 and 50), a
+|            world in work RAM (every terrain cell of type 1, block 0 at
+|            pattern 82 of palette line 3; world position -64, -64) and the
+|            battle routine entered at $001C40 with a row that stays in it,
+|            sleeping a frame at a time
+|   $009828  decompression: 4(A7) = target, 8(A7) = source: a word n, a
+|            method byte, a pad byte, then n bytes, copied
 |   $01BD6C-$01DD90  the password screen's routines (each an RTS), the
 |            table of our own codes at $01E87E and the scene that drives them
 |            (PASSWORD_SCENE, $FF001A), called every frame; while a screen is
 |            up the observer calls are skipped
-|   $009828  decompression: 4(A7) = target, 8(A7) = source: a word n, a
-|            method byte, a pad byte, then n bytes, copied
 |   $030000  a routine decoded as a forward run: D0.w = (code + $100) * 2
 |   $FF8000  work-RAM routine (loaded from ROM): neither module has rows there
 |
@@ -98,6 +106,13 @@
         .equ    ROW_TIMEOUT, 2
         .equ    ROW_COMMANDS, 4
         .equ    ROW_SURF, 8
+        .equ    ROW_SCREEN, 16          | the battle screen: never returns
+| The battle screen's world (game 1's RAM layout)
+        .equ    WORLD_X, 0xFF0204       | words
+        .equ    WORLD_Y, 0xFF0206
+        .equ    TYPE_1_BLOCKS, 0xFF020A | the block of each quadrant of terrain type 1
+        .equ    BLOCK_NAMES, 0xFF060A   | block 0's four name words
+        .equ    TERRAIN_MAP, 0xFF7BF8   | 40 x 40 cells
 
         .equ    LZ_BYTES, 24
         .equ    LZ_METHOD, 3
@@ -254,7 +269,10 @@ main_loop:
         nop
         move.b  PAD1_DATA,d1
         not.b   d1
-        andi.b  #0x0F,d1
+        btst    #4,d1                   | B: the battle screen
+        beq.s   1f
+        jsr     battle_screen
+1:      andi.b  #0x0F,d1
         move.b  d1,PAD_STATE
         moveq   #0,d2
         move.b  d1,d2
@@ -401,6 +419,8 @@ battle_start:
 
 | A0 = the scenario row.
 battle_routine:
+        btst    #4,6(a0)                | ROW_SCREEN
+        bne.w   screen_loop
         move.w  2(a0),d2                | single kills
         bra.s   2f
 1:      addq.w  #1,KILL_COUNTER
@@ -452,6 +472,57 @@ scenarios:
         .org    0x28AE
 clear_check:
         rts
+
+| ---- The battle screen ------------------------------------------------------------
+        .org    0x3000
+battle_screen:
+        jsr     obs_1950                | no scene, no effects
+        lea     VDP_DATA,a4
+        lea     VDP_CTRL,a5
+        move.l  #0xC0060000,(a5)        | CRAM 3: the status panel
+        move.w  #0x0EEE,(a4)
+        move.l  #0xC0280000,(a5)        | CRAM 20: the native field (line 1, colour 4)
+        move.w  #0x0EE0,(a4)
+        move.l  #0xC0640000,(a5)        | CRAM 50: the world's terrain (line 3, colour 2)
+        move.w  #0x0E00,(a4)
+        move.l  #0x4A400000,(a5)        | VRAM $0A40: patterns 82, 83, 84 of colours 2, 3, 4
+        move.w  #0x2222,d0
+        moveq   #2,d2
+1:      moveq   #15,d1
+2:      move.w  d0,(a4)
+        dbf     d1,2b
+        addi.w  #0x1111,d0
+        dbf     d2,1b
+        move.l  #0x60000003,(a5)        | VRAM $E000: plane B, 64 x 32 of pattern 84, line 1
+        move.w  #2047,d1
+3:      move.w  #0x2054,(a4)
+        dbf     d1,3b
+        moveq   #27,d2                  | plane A at $C000: cells 27-39 of rows 27..0, pattern 83
+        move.w  #0x4000 + 27 * 128 + 54,d3
+4:      move.w  d3,(a5)
+        move.w  #3,(a5)
+        moveq   #12,d1
+5:      move.w  #0x0053,(a4)
+        dbf     d1,5b
+        subi.w  #128,d3
+        dbf     d2,4b
+        move.w  #-64,WORLD_X
+        move.w  #-64,WORLD_Y
+        clr.l   TYPE_1_BLOCKS
+        clr.l   BLOCK_NAMES
+        clr.l   BLOCK_NAMES + 4
+        lea     TERRAIN_MAP,a0
+        move.w  #1599,d1
+6:      move.b  #1,(a0)+
+        dbf     d1,6b
+        lea     screen_row(pc),a0
+        jsr     battle_call             | never returns
+screen_loop:
+        stop    #0x2000
+        bra.s   screen_loop
+screen_row:
+        .word   0, 0, 0
+        .byte   ROW_SCREEN, 0
 
         .org    0x5650
 obs_5650:
