@@ -30,10 +30,12 @@
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
+#include "runtime/host/host_timing.h"
 #include "runtime/host/host_wait.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
@@ -554,7 +556,7 @@ int shut_down(HostRun* run) {
   if (g_app_config.presentation_rate != 0) runner_presentation_report(run->frames);
   genesis_interp_buffer_free();
   runner_sram_complete();
-  if (run->env.host_timing_dump) host_timing_dump();
+  if (run->env.host_timing_dump) host_timing_dump(&s_host_timing_log, stderr);
   const int counted_end = run->end == LOOP_END_LIMIT || run->end == LOOP_END_SERVER_QUIT ||
                           run->end == LOOP_END_BATCH_FAILED;
   if (counted_end || run->env.host_timing_dump)
