@@ -1,9 +1,9 @@
 // Game 2's widened menus: the side margins (and bands) of screens that are
 // not battles, re-rendered from the live VDP state.
 //
-// Sections: state and VRAM reads; the sprite list; frame preparation; the
-// edge pool; dense-run extension; plane pixels; the row; tests for the
-// producer.
+// Sections: state and VRAM reads; the sprite list; frame preparation;
+// dense-run extension; plane pixels; the edge pool and the entry points; the
+// row; tests for the producer.
 //
 // A row is built in fixed layer buffers (no allocation); plane pixels are
 // fetched only for the positions the row writes, with the row's scroll, run
