@@ -2,7 +2,8 @@
 // presentation, run diagnostics, the crash report's symbols and the video
 // mods land: nothing is paced or drawn beyond the native frame with the
 // in-game menu over it, nothing written but the input script's two dumps;
-// the video mods offer their features to the feedback replay only. The calls
+// the video mods offer their features, enabling and setting, to the feedback
+// replay only. The calls
 // the tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
@@ -264,6 +265,50 @@ int32_t video_mod_option(void*, const char* package, const char* feature, int32_
   return 0;
 }
 
+int32_t video_mod_enable(void*, const char* package, const char* feature, int32_t on) {
+  if (!package || !feature) return 0;
+  auto is = [&](const char* p, const char* f) { return strcmp(package, p) == 0 && strcmp(feature, f) == 0; };
+  if (is("audio-output", "unfiltered")) {
+    g_app_config.bypass_filter = on ? 1 : 0;
+  } else if (s_mod_interp_available && is("high-refresh", "interpolation")) {
+    if (!on) g_app_config.presentation_rate = 0;
+    else if (g_app_config.presentation_rate == 0) g_app_config.presentation_rate = 120;
+  } else if (is("playtest-diagnostics", "replay")) {
+    g_app_config.diagnostics_enabled = on ? 1 : 0;
+  } else if (is("custom-widescreen", "widescreen")) {
+    g_app_config.mod_widescreen_enabled = on ? 1 : 0;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+int32_t video_mod_set(void*, const char* package, const char* feature, const char* key, const char* value) {
+  if (!package || !feature || !key || !value) return 0;
+  auto is = [&](const char* p, const char* f, const char* k) {
+    return strcmp(package, p) == 0 && strcmp(feature, f) == 0 && strcmp(key, k) == 0;
+  };
+  if (s_mod_interp_available && is("high-refresh", "interpolation", "rate")) {
+    const struct { const char* text; int32_t rate; } rates[] = {{"off", 0}, {"120", 120}, {"144", 144}, {"display", -1}};
+    for (const auto& r : rates)
+      if (strcmp(value, r.text) == 0) {
+        g_app_config.presentation_rate = r.rate;
+        return 1;
+      }
+    return 0;
+  }
+  if (is("custom-widescreen", "widescreen", "aspect")) {
+    const struct { const char* text; int32_t aspect; } aspects[] = {
+        {"adaptive", 0}, {"fit", 0}, {"16:9", 1}, {"21:9", 2}, {"32:9", 3}};
+    for (const auto& a : aspects)
+      if (strcmp(value, a.text) == 0) {
+        g_app_config.mod_widescreen_aspect = a.aspect;
+        return 1;
+      }
+  }
+  return 0;
+}
+
 }  // namespace
 
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char*) {
@@ -273,6 +318,8 @@ const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, 
   s_video_mods.feature_count = video_mod_count;
   s_video_mods.feature_get = video_mod_feature;
   s_video_mods.option_get = video_mod_option;
+  s_video_mods.feature_enable = video_mod_enable;
+  s_video_mods.option_set = video_mod_set;
   return &s_video_mods;
 }
 

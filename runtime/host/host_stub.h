@@ -146,8 +146,9 @@ void runner_write_vram_dump(const char* path);
 // Entries read from the symbol file (0 when it cannot be read).
 int crash_report_load_symbols(const char* path);
 // The runner's mod provider over the video table's settings: the built-in
-// features with their enabled flags and options (for the feedback replay;
-// the launcher's entries come with the module).
+// features with their enabled flags and options, enabling them and setting
+// the options (for the feedback replay; the launcher's entries come with the
+// module).
 const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
 // Pushes the widescreen-mod settings into the video table; configure's result.
 int app_config_apply_video(const GameVideo* video);

@@ -117,16 +117,61 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
 
 }  // namespace
 
+// The "game" rollback section: what the main step CPU keeps outside the
+// register block the "cpu" section holds, in a fixed little-endian layout
+// (e2e_cart.md). The record's host fields (bus table, user pointer, code-span
+// and data-region hooks, the data windows) and what lives only inside one
+// instruction are not stored, so two identical runs store identical bytes.
+namespace {
+
+enum : size_t {
+  RB_SSP = 0,            // u32 supervisor stack pointer while in user mode
+  RB_STOPPED = 4,        // u8 1 while sleeping in STOP
+  RB_IRQ_LEVEL = 5,      // u8 0-7, level of the last interrupt offered
+  RB_ZERO = 6,           // 2 zero bytes
+  RB_INSTRUCTIONS = 8,   // u64 completed instructions
+  RB_CYCLES = 16,        // u64 cycle total
+  RB_GAME_BYTES = 24,
+};
+static_assert(RB_ZERO + 2 == RB_INSTRUCTIONS && RB_CYCLES + 8 == RB_GAME_BYTES, "game section layout");
+static_assert(sizeof(s_main_cpu.ssp) == 4 && sizeof(s_main_cpu.stopped) == 1 && sizeof(s_main_cpu.irq_level) == 1 &&
+                  sizeof(s_main_cpu.instructions) == 8 && sizeof(s_main_cpu.cycles) == 8,
+              "game section fields");
+
+void put_le(uint8_t* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = uint8_t(value >> (8 * i));
+}
+
+uint64_t get_le(const uint8_t* in, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint64_t(in[i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
 size_t e2e_adapter_rb_save(void* buffer, size_t size) {
-  if (!buffer) return sizeof s_main_cpu;
-  if (size < sizeof s_main_cpu) return 0;
-  memcpy(buffer, &s_main_cpu, sizeof s_main_cpu);
-  return sizeof s_main_cpu;
+  if (!buffer) return RB_GAME_BYTES;
+  if (size < RB_GAME_BYTES) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  memset(out, 0, RB_GAME_BYTES);
+  put_le(out + RB_SSP, s_main_cpu.ssp, 4);
+  out[RB_STOPPED] = s_main_cpu.stopped ? 1 : 0;
+  out[RB_IRQ_LEVEL] = s_main_cpu.irq_level;
+  put_le(out + RB_INSTRUCTIONS, s_main_cpu.instructions, 8);
+  put_le(out + RB_CYCLES, s_main_cpu.cycles, 8);
+  return RB_GAME_BYTES;
 }
 
 int e2e_adapter_rb_load(const void* buffer, size_t size) {
-  if (!buffer || size != sizeof s_main_cpu) return 0;
-  memcpy(&s_main_cpu, buffer, sizeof s_main_cpu);
+  if (!buffer || size != RB_GAME_BYTES) return 0;
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  if (in[RB_STOPPED] > 1 || in[RB_IRQ_LEVEL] > 7 || in[RB_ZERO] || in[RB_ZERO + 1]) return 0;
+  s_main_cpu.ssp = uint32_t(get_le(in + RB_SSP, 4));
+  s_main_cpu.stopped = in[RB_STOPPED];
+  s_main_cpu.irq_level = in[RB_IRQ_LEVEL];
+  s_main_cpu.instructions = get_le(in + RB_INSTRUCTIONS, 8);
+  s_main_cpu.cycles = get_le(in + RB_CYCLES, 8);
   return 1;
 }
 
