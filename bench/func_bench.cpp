@@ -54,7 +54,10 @@ void BM_CartFrameFunctionForm(benchmark::State& state) {
     return;
   }
   run_frames(state);
+  // Totals since the restart (the start-up's self-checks hold most of them).
   state.counters["direct_calls"] = double(g_native_direct_calls);
+  state.counters["direct_tails"] = double(g_native_direct_tails);
+  state.counters["spans"] = double(g_native_span_count);
 }
 BENCHMARK(BM_CartFrameFunctionForm)->Unit(benchmark::kMicrosecond);
 

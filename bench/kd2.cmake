@@ -1,5 +1,5 @@
 # The game-2 retire hook on the synthetic game-2 program (its modules and
-# libraries: tests/kd2/CMakeLists.txt).
+# libraries: tests/kd2/CMakeLists.txt), driven by the end-to-end host.
 vask_bench(kd2_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/kd2_bench.cpp)
 target_compile_definitions(kd2_bench PRIVATE VASK_KD2_SYNTH_IMAGE="${VASK_KD2_SYNTH_IMAGE}")
-vask_link_runtime(kd2_bench ${VASK_KD2_SYNTH_LIBS})
+vask_link_runtime(kd2_bench ${VASK_KD2_SYNTH_LIBS} vask_e2e_host)

@@ -8,18 +8,16 @@
 #include "runtime/machine/genesis_bus.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
-// A no-op execution core: every chunk returns at once.
+// A no-op execution core: every chunk returns at once. (The chip-trace context
+// comes from vask_state.)
 uint8_t g_ram[GLUE_RAM_SIZE];
 uint8_t g_rom[GLUE_ROM_SIZE + 1];
 uint8_t* g_rom_ext;
 uint32_t g_rom_ext_size;
 uint32_t g_audio_cycle_counter;
 uint32_t g_68k_stamp_rebase;
-uint32_t g_snd_frame;
-int32_t g_snd_line;
-uint32_t g_snd_pcz;
 void glue_charge_68k_stall(uint32_t n) { g_audio_cycle_counter += n; }
 void glue_run_game_chunk(uint32_t) {}
 void glue_own_interrupt(int, GenesisVdp*) {}

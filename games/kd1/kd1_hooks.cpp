@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
+#include "games/features/achievement_smoke.h"
+#include "games/features/achievement_ui.h"
 #include "games/features/display_options.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "games/common/step_adapter.h"
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd1/kd1_internal.h"

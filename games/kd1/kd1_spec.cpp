@@ -6,7 +6,7 @@
 // mod, runtime-setting and game-UI entries (mods, runtime get and set, UI
 // action, open and input, menu tick); an empty slot switches its feature off.
 #include "games/common/game_entries.h"
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "runtime/cpu/glue_layout.h"

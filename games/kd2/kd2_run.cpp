@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "games/common/step_adapter.h"
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
 #include "games/kd2/kd2_bio_overlay_stub.h"

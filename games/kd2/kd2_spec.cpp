@@ -5,10 +5,11 @@
 //
 // The controller slots reach the runner's controller profiles; the settings,
 // runtime-setting, game-UI and input slots reach the adapter's own hooks
-// (kd2_ui.cpp). The video table and the achievement session's frame and
-// diagnostic slots stay empty until those parts are built; an empty slot
-// switches its feature off.
+// (kd2_ui.cpp); the diagnostic and frame-end slots to the achievement
+// session. The video table stays empty until the video producer is built; an
+// empty slot switches its feature off.
 #include "games/common/game_entries.h"
+#include "games/features/achievement_session.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "runtime/generated/step_modules.h"
@@ -58,6 +59,7 @@ GameSpec make_spec(void) {
   s.game_ui_active = kd2::game_ui_active;
   s.game_ui_input = kd2::game_ui_input;
   s.game_ui_render = kd2::game_ui_render;
+  s.diagnostic_session = vask_achievement_session_diagnostic;
   s.controller_prepare = vask_controller_prepare;
   s.controller_mask = vask_controller_mask;
   s.controller_removed = vask_controller_removed;
@@ -74,6 +76,7 @@ GameSpec make_spec(void) {
   s.hint = kd2::hint;
   s.rb_save = kd2::rb_save;
   s.rb_load = kd2::rb_load;
+  s.frame_end = vask_achievement_session_frame;
   s.game_input_filter = kd2::game_input_filter;
   s.menu_tick = kd2::menu_tick;
   return s;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
+#include "games/features/achievement_smoke.h"
+#include "games/features/achievement_ui.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"

@@ -204,11 +204,17 @@ uint32_t game_insn_cost(uint32_t address) {
 
 // ---- Traps ------------------------------------------------------------------------
 
+// The guest program cannot go on: the line (it names the vector, the address
+// and the word), the persistent crash report, then exit code 2 as every other
+// fatal guest fault ends, so the runner and the hub see why the game ended.
 [[noreturn]] static void trap_abort(uint32_t vector, uint32_t pc, uint32_t opcode) {
   fprintf(stderr, "[ILLEGAL] m68k trap vec=%u pc=%06X opcode=%04X \xE2\x80\x94 abort\n", vector, pc & ADDR_MASK,
           opcode & 0xFFFFu);
   fflush(stderr);
-  abort();
+  char reason[96];
+  snprintf(reason, sizeof reason, "m68k trap vec=%u pc=%06X opcode=%04X", vector, pc & ADDR_MASK, opcode & 0xFFFFu);
+  crash_report_dump_persistent(reason, &g_cpu, 0, 0, g_frame_count);
+  glue_exit_fatal();
 }
 
 void m68k_illegal_trap(uint32_t pc, uint32_t opcode) {

@@ -162,9 +162,10 @@ uint32_t game_insn_cost(uint32_t address);
 
 // Illegal ($4AFC: vector 4), line-A (10) and line-F (11) opcodes, anything
 // else 4: "[ILLEGAL] m68k trap vec=%u pc=%06X opcode=%04X — abort" on
-// stderr, then abort.
+// stderr (flushed), the persistent crash report, exit code 2. Whole-function
+// code does not take these exceptions as the guest's own.
 [[noreturn]] void m68k_illegal_trap(uint32_t pc, uint32_t opcode);
-// The same line for a trap vector (low byte), the current guest PC, opcode 0.
+// The same for a trap vector (low byte), the current guest PC, opcode 0.
 [[noreturn]] void m68k_trap_vector(uint32_t vector);
 
 // ---- Switch ------------------------------------------------------------------------

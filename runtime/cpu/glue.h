@@ -45,6 +45,9 @@ extern uint64_t g_chunk_yield_count;      // budget-exhausted yields
 extern uint64_t g_native_direct_calls;    // direct calls between generated functions
 extern uint64_t g_native_direct_tails;    // tail transfers to a known generated function
 extern uint64_t g_native_span_count;      // register-only runs charged as one batch
+// Entries of the one routine a game's whole-function form counts (game 2's at
+// $000B88, which the runner reports as "loc_B88"); 0 in every other form.
+extern uint32_t g_native_instrument_count;
 // Master-cycle offset the bus adds to 7 x g_audio_cycle_counter when it stamps
 // a sound-chip write; moved by native interrupt delivery, 0 otherwise.
 extern uint32_t g_68k_stamp_rebase;

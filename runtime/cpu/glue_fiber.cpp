@@ -29,6 +29,7 @@ uint64_t g_chunk_yield_count;
 uint64_t g_native_direct_calls;
 uint64_t g_native_direct_tails;
 uint64_t g_native_span_count;
+uint32_t g_native_instrument_count;
 GluePaceSnap g_pace_snap;
 uint8_t g_controller1_buttons;
 uint8_t g_controller2_buttons;

@@ -5,12 +5,16 @@
 // call into the execution core may switch fibers, so nothing is kept in a
 // local across one: every helper reads the registers and counters afresh. The
 // flag, condition and arithmetic helpers are the step code's (step_gen.h).
+// The span test reads the chunk state of the execution core's scheduler
+// (glue_internal.h): it must know that no vblank check inside a span could
+// have acted.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/cpu/ferrox_dispatch.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_internal.h"
 #include "runtime/generated/step_gen.h"
 
 // The accounting after every instruction: one instruction and c cycles on the
@@ -19,6 +23,45 @@ inline void vfg_charge(uint32_t c) {
   g_native_insn_count += 1;
   g_cycle_accumulator += c;
   g_audio_cycle_counter += c;
+  if (g_cycle_accumulator >= g_vblank_threshold) glue_check_vblank();
+}
+
+// ---- Spans ------------------------------------------------------------------------
+// A run of n register-only instructions of s cycles in all is emitted twice:
+// per instruction, and as one batch. The batch is taken when none of the
+// per-instruction vblank checks inside the run could have done anything
+// (glue_check_vblank acts on the instruction watchdog and, inside a chunk past
+// 255,711 cycles, on the budget): either no check would be made at all, or
+// the watchdog cannot fire, the counters cannot wrap and the chunk budget
+// cannot run out within the run.
+enum : uint32_t {
+  VFG_SPAN_THRESHOLD_MAX = 255712,  // a threshold above this is left to the second test
+  VFG_SPAN_WATCHDOG = 20000000,     // the watchdog fires past 19,999,999 instructions
+};
+
+inline bool vfg_span_room(uint32_t n, uint32_t s) {
+  const uint32_t t = g_vblank_threshold, c = g_cycle_accumulator;
+  if (t <= VFG_SPAN_THRESHOLD_MAX && c < t && t - c > s) return true;
+  const uint64_t i = g_native_insn_count, b = g_native_register_budget;
+  const uint32_t a = g_audio_cycle_counter;
+  if (i - b > VFG_SPAN_WATCHDOG - 1u || b + VFG_SPAN_WATCHDOG - i <= n) return false;
+  if (c > 0xFFFFFFFFu - s - 1u || a > 0xFFFFFFFFu - s - 1u) return false;  // at most 2^32 - s - 2
+  // The chunk budget: nothing to run out outside a chunk or in a native
+  // handler; below the budget check's start it is never consulted; past it,
+  // the whole run must fit into what is left of the chunk.
+  if (!s_chunk_running || s_irq_native_active) return true;
+  if (c <= GLUE_VBLANK_CHECK_BUDGET) return c < GLUE_VBLANK_CHECK_BUDGET + 1u - s;
+  if (s_cycle_divisor >= 2 || s_chunk_remaining <= 0 || a < s_chunk_audio_mark) return false;
+  const uint32_t used = a - s_chunk_audio_mark, left = (uint32_t)s_chunk_remaining;
+  return used < left && left - used > s;
+}
+
+// The batch's accounting, after the run's effects.
+inline void vfg_span_charge(uint32_t n, uint32_t s) {
+  g_native_insn_count += n;
+  g_native_span_count += 1;
+  g_cycle_accumulator += s;
+  g_audio_cycle_counter += s;
   if (g_cycle_accumulator >= g_vblank_threshold) glue_check_vblank();
 }
 

@@ -25,6 +25,7 @@
 #include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
@@ -37,6 +38,7 @@
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/input_script.h"
+#include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/state_stub.h"
 
@@ -233,8 +235,7 @@ void hotkey(Loop* L, const SDL_KeyboardEvent& key) {
 int handle_event(Loop* L, const SDL_Event& e) {
   HostRun* run = L->run;
   if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-    genesis_hd_gpu_destroy(run->hd_gpu);
-    run->hd_gpu = nullptr;
+    runner_present_render_reset();
     genesis_load_hold_destroy_texture();
   }
   if (e.type == SDL_MOUSEMOTION) {
@@ -740,6 +741,7 @@ int pass(Loop* L) {
     runner_sram_frame(next);
     L->timing.persistence = take_span(L);
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());
+    runner_pace_present(run->renderer, L->turbo);
     L->timing.pacer = take_span(L);
     if (!menu_open())
       genesis_local_states_note_frame(shown ? shown : s_present_buf, s_frame_stride, s_screen_width,

@@ -31,6 +31,7 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
@@ -44,8 +45,10 @@
 #include "runtime/sound/mixer.h"
 #include "runtime/sound/observability.h"
 #include "runtime/state/cmd_server.h"
+#include "runtime/state/cosim_state.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/input_script.h"
+#include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
 #include "runtime/state/state_stub.h"
@@ -218,7 +221,8 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   // No "direct3d11" driver hint on this platform: SDL picks its default.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");
   const int hd_scale = genesis_hd_scale(g_app_config.internal_scale);
-  run->hd_requested = hd_scale >= 2 || run->env.internal_scale;
+  s_hd_scale = hd_scale;
+  s_hd_requested = hd_scale >= 2 || run->env.internal_scale;
 
   const int unpaced = o.runtime_uncapped || o.benchmark;
   const Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | (unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC);
@@ -246,6 +250,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
+  runner_present_attach(run->renderer, run->texture);
   return 1;
 }
 
@@ -422,6 +427,10 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   int32_t cells = 8;
   int legacy = legacy_widescreen(run->env, &cells);
   if (game_video_setup(o)) legacy = 0;
+  s_ws_user_on = legacy;
+  s_ws_user_cells = cells;
+  s_ws_bar_black = run->env.ws_bar_black ? 1 : 0;
+  s_ws_bgdiag_on = run->env.ws_bgdiag ? 1 : 0;
   if (!open_window(run, legacy, cells, code)) {
     free(rom);
     return 0;
@@ -452,7 +461,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
-  gvdp_hd_enable(run->hd_requested);
+  gvdp_hd_enable(s_hd_requested);
   audio_mixer_init();
   audio_mixer_set_filter_bypass(g_app_config.bypass_filter);
   if (!o.benchmark) host_shadow_executor_setup(run->env.engine_workers_off);
@@ -525,6 +534,9 @@ int shut_down(HostRun* run) {
                           run->end == LOOP_END_BATCH_FAILED;
   if (counted_end || run->env.host_timing_dump)
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
+  if (run->env.run_done)
+    fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", run->frames, (unsigned long long)cosim_state_hash(nullptr));
+  rb_probe_summary();
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);
@@ -543,11 +555,11 @@ int shut_down(HostRun* run) {
   glue_shutdown();
   audio_close();
   shadow_worker_cleanup();
-  genesis_hd_gpu_destroy(run->hd_gpu);
-  run->hd_gpu = nullptr;
+  runner_present_render_reset();
   genesis_load_hold_cancel(&s_load_hold);
   genesis_load_hold_destroy_texture();
   SDL_DestroyTexture(run->texture);
+  runner_present_shutdown();
   gamepad_shutdown();
   SDL_DestroyRenderer(run->renderer);
   SDL_DestroyWindow(run->window);

@@ -9,7 +9,6 @@
 #include "runtime/host/host_startup.h"
 #include "runtime/host/launcher_bridge.h"
 
-struct GenesisHdGpu;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
@@ -34,9 +33,7 @@ struct HostRun {
   SDL_Window* window;
   SDL_Renderer* renderer;
   SDL_Texture* texture;
-  GenesisHdGpu* hd_gpu;
   int sdl_started;
-  int hd_requested;
   FILE* framelog;
   uint32_t frames;  // guest frames completed
   int running;

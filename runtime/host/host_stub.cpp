@@ -1,10 +1,9 @@
-// Stand-ins until pacing, hold-to-load with the save-state modal,
-// presentation, run diagnostics, the crash report's symbols and the video
-// mods land: nothing is paced or drawn beyond the native frame with the
-// in-game menu over it, nothing written but the input script's two dumps;
-// the video mods offer their features, enabling and setting, to the feedback
-// replay only. The calls
-// the tests follow are journaled.
+// Stand-ins until pacing, hold-to-load with the save-state modal, the frame
+// utilities, run diagnostics, the crash report's symbols and the video mods
+// land: nothing is paced and no hold panel drawn, nothing written but the
+// input script's two dumps; the video mods offer their features, enabling and
+// setting, to the feedback replay only. The calls the tests follow are
+// journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -12,15 +11,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/core/ferrox_mod_provider.h"
-#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
+#include "launcher/core/ferrox_mod_provider.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/state/diagnostic_replay.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/state/stub_journal.h"
 
 // ---- Pacing and the wait timer ----------------------------------------------
@@ -57,88 +57,16 @@ void load_hold_event(const SDL_Event* event, SDL_Window*) {
 void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
 int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
 
-// ---- Presentation, row sinks and frame utilities ----------------------------
+// ---- Frame utilities, and pacing's names the present path calls -------------
 
-namespace {
+int32_t s_interlace_display_mode;
 
-enum : int32_t { FRAME_STRIDE = 512, FRAME_ROWS = 480 };
-uint32_t s_native_storage[FRAME_STRIDE * FRAME_ROWS];
-uint32_t s_present_storage[FRAME_STRIDE * FRAME_ROWS];
-
-// Rows into the frame buffer: indexed through the row's palette, or ARGB.
-void own_indexed_sink(void*, int row, const uint8_t* indices, int count, const uint32_t* palette) {
-  if (row < 0 || row >= FRAME_ROWS) return;
-  if (count > s_frame_stride) count = s_frame_stride;
-  uint32_t* out = &s_framebuf[size_t(row) * size_t(s_frame_stride)];
-  for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
+// Unpaced: the drawn frame is presented at once.
+void runner_pace_present(SDL_Renderer* renderer, int) {
+  stub_journal_note("runner_pace_present");
+  runner_present_show(renderer);
 }
-
-void own_scanline_sink(void*, int row, const uint32_t* pixels, int count) {
-  if (row < 0 || row >= FRAME_ROWS) return;
-  if (count > s_frame_stride) count = s_frame_stride;
-  memcpy(&s_framebuf[size_t(row) * size_t(s_frame_stride)], pixels, size_t(count) * 4);
-}
-
-}  // namespace
-
-uint32_t* s_framebuf = s_native_storage;
-uint32_t* s_present_buf = s_present_storage;
-int32_t s_frame_stride = FRAME_STRIDE;
-int32_t s_screen_width = 320;
-int32_t s_screen_height = 224;
-ColorLut s_color_lut;
-int32_t s_color_lut_on;
-HostVideoFrame s_video_frame;
-GenesisIndexedSink s_direct_pixels = {nullptr, own_scanline_sink, own_indexed_sink, nullptr};
-// No producer: every row is the VDP's own.
-const GenesisRowPresentation s_custom_producer = {nullptr, nullptr};
-
-namespace {
-SDL_Renderer* s_render_target;  // the renderer the layout was last made for
-}  // namespace
-
-void widescreen_update_for_frame(void) {}
-void update_render_logical_size(SDL_Renderer* renderer) { s_render_target = renderer; }
-
-// Captures the renderer's output size, the widescreen-mod settings, the
-// runner's side-column request from its settings and the pacing mode;
-// applies nothing.
-void replay_view(ReplayDisplayPolicy* policy, int32_t mode) {
-  if (!policy || mode != 0) return;
-  int w = 0, h = 0;
-  if (!s_render_target || SDL_GetRendererOutputSize(s_render_target, &w, &h) != 0) w = h = 0;
-  policy->output_width = w;
-  policy->output_height = h;
-  policy->mod_widescreen_enabled = g_app_config.mod_widescreen_enabled;
-  policy->mod_widescreen_aspect = g_app_config.mod_widescreen_aspect;
-  policy->ws_user_on = g_app_config.widescreen != 0;
-  policy->ws_user_cells = g_app_config.widescreen_cells > 0 ? g_app_config.widescreen_cells : 8;
-  policy->pacing_mode = int32_t(g_pacing_mode);
-}
-
-const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
-  const int menu_open = ferrox_runtime_ui_is_open(menu);
-  stub_journal_note(menu_open ? "runner_present_frame:menu" : "runner_present_frame");
-  const int w = s_screen_width, h = s_screen_height;
-  runner_screenshot_source(s_framebuf, w, h, s_frame_stride);
-  const SDL_Rect source = {0, 0, w, h};
-  const uint32_t* pixels = s_framebuf;
-  if (s_color_lut_on) {
-    color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, w, h, s_frame_stride);
-    pixels = s_present_buf;
-  } else if (menu_open) {
-    memcpy(s_present_buf, s_framebuf, size_t(h) * size_t(s_frame_stride) * 4);
-    pixels = s_present_buf;
-  }
-  if (menu_open) ferrox_runtime_ui_render_argb8888(menu, s_present_buf, w, h, s_frame_stride * 4);
-  SDL_UpdateTexture(texture, &source, pixels, s_frame_stride * 4);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, &source, nullptr);
-  SDL_RenderPresent(renderer);
-  return pixels;
-}
-
-void runner_present_game_modal(SDL_Renderer*, SDL_Texture*) { stub_journal_note("runner_present_game_modal"); }
+void draw_load_hold(SDL_Renderer*) {}
 
 void live_pre_raster(void*) { widescreen_update_for_frame(); }
 void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }

@@ -1,16 +1,12 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
 // call before they exist: pacing and the wait timer, hold-to-load with the
-// save-state modal and window events, presentation with its row sinks and
-// frame utilities, run diagnostics (the input script's two dumps among them),
-// the crash-report symbols and the built-in video mods. Each module replaces
-// its section and its names.
+// save-state modal and window events, the frame utilities, run diagnostics
+// (the input script's two dumps among them), the crash-report symbols and the
+// built-in video mods. Each module replaces its section and its names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "runtime/machine/color_lut.h"
-#include "runtime/machine/machine.h"
 
 struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
@@ -69,47 +65,15 @@ void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* runni
 // The loop's SDL_PollEvent: 1 with *event filled.
 int window_poll_event(SDL_Event* event);
 
-// ---- Presentation, row sinks and frame utilities ----------------------------
+// ---- Frame utilities, and pacing's names the present path calls -------------
 
-// The frame buffer the row sinks fill and the buffer overlays are drawn
-// into, s_frame_stride pixels a row, 480 rows; the picture's size.
-extern uint32_t* s_framebuf;
-extern uint32_t* s_present_buf;
-extern int32_t s_frame_stride;
-extern int32_t s_screen_width;
-extern int32_t s_screen_height;
-// The present-time colour model.
-extern ColorLut s_color_lut;
-extern int32_t s_color_lut_on;
-
-// The frame's video decision.
-struct HostVideoFrame {
-  const GameVideo* video;     // the game's table or none
-  const GameVideo* producer;  // the table when its producer runs this frame
-  int32_t width_answer;
-  int32_t wide_width;         // width of the produced frame, 0 none
-  int32_t wide;
-  int32_t canvas_height[2];
-  int32_t top;                // rows the native picture moves down in an integer canvas
-  int32_t integer_canvas;
-  int32_t canvas_scale;
-};
-extern HostVideoFrame s_video_frame;
-
-// The direct-pixel sink (context of genesis_indexed_sink_adapter) and the
-// custom row producer handed to the machine's frame loop.
-extern GenesisIndexedSink s_direct_pixels;
-extern const GenesisRowPresentation s_custom_producer;
-void widescreen_update_for_frame(void);
-void update_render_logical_size(SDL_Renderer* renderer);
-// The feedback replay's view hook: mode 0 captures the frame's display
-// policy; mode 1 (applying a recorded one) does nothing yet.
-void replay_view(ReplayDisplayPolicy* policy, int32_t mode);
-// Presents the frame (s_screen_width x s_screen_height), which becomes the
-// screenshot source; the pixels shown.
-const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
-// One pass of the game's modal UI: the last frame with the game UI over it.
-void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);
+// The interlace display mode: 0 "tv", 1 "raw" (pacing's start-up choice).
+extern int32_t s_interlace_display_mode;
+// Phase 37 after the frame was drawn: the interpolated presents, or the wait
+// for the frame's deadline (unless it runs free), then runner_present_show.
+void runner_pace_present(SDL_Renderer* renderer, int turbo);
+// The hold-to-load panel over the frame, just before each present.
+void draw_load_hold(SDL_Renderer* renderer);
 
 // The simulation step's hooks (user unused).
 void live_pre_raster(void* user);

@@ -11,7 +11,7 @@
 #include "runtime/machine/vdp.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/cpu/glue.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 namespace {
 

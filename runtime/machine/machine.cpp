@@ -16,7 +16,7 @@
 #include "runtime/machine/machine_internal.h"
 #include "runtime/machine/vdp_internal.h"
 #include "runtime/machine/vdp_render.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 GenesisMachine g_machine;
 uint8_t g_sndwatch[8192];

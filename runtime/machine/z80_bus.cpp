@@ -8,7 +8,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/machine/z80.h"
 #include "runtime/sound/audio_event.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include "runtime/sound/audio_event_internal.h"
 #include "runtime/state/chip_trace.h"
-#include "runtime/state/state_services.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "runtime/sound/mixer_internal.h"
 #include "runtime/sound/sn76489.h"
 #include "runtime/sound/ym2612.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 namespace {
 

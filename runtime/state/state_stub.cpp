@@ -1,20 +1,11 @@
-// Stand-ins until the probe and save slots land: nothing is probed or
-// captured; the calls the tests follow are journaled.
+// Stand-ins until save slots land: nothing is captured; the calls the tests
+// follow are journaled. (The rewind view's: rewind_stub.cpp.)
 #include "runtime/state/state_stub.h"
 
 #include "runtime/state/stub_journal.h"
 
-void rb_probe_set_resim_hooks(const SimStepHooks*) {}
-int rb_probe_armed(void) { return 0; }
-void rb_probe_pre_tick(void) {}
-void rb_probe_post_tick(void) {}
-
 void genesis_local_states_configure(const char*, int, int, int) {}
 void genesis_local_states_shutdown(void) { stub_journal_note("genesis_local_states_shutdown"); }
-int genesis_local_states_open_rewind(void) {
-  stub_journal_note("genesis_local_states_open_rewind");
-  return 0;
-}
 int genesis_local_states_open_menu(void) {
   stub_journal_note("genesis_local_states_open_menu");
   return 0;

@@ -1,21 +1,12 @@
 // Stand-ins for the persistence and diagnostics modules the runner calls
-// until they exist: the rollback probe and save slots with rewind. Each
-// module replaces its section. The probe is unarmed; no slot or rewind modal
-// opens.
+// until they exist: save slots with rewind. Each module replaces its
+// section. No slot or rewind modal opens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 struct SimStepHooks;
-
-// ---- Rollback probe ----------------------------------------------------------
-
-void rb_probe_set_resim_hooks(const SimStepHooks* hooks);
-// 1 when the probe runs this frame; its hooks around the frame's step.
-int rb_probe_armed(void);
-void rb_probe_pre_tick(void);
-void rb_probe_post_tick(void);
 
 // ---- Save slots and rewind -------------------------------------------------
 
@@ -24,6 +15,11 @@ void genesis_local_states_shutdown(void);
 // Open the rewind view or the slot menu for the modal: 1, or 0 when refused.
 int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
+// The open modal's selection: moved by delta; its position + 1; accepted
+// (1 when the state it names was restored). Rewind view: rewind_stub.cpp.
+void genesis_local_states_move(int delta);
+int genesis_local_states_selected_slot(void);
+int genesis_local_states_accept(void);
 // Slot 1..9 was saved by key: its thumbnail from the live picture.
 void genesis_local_states_slot_saved(int slot);
 // The presented picture (pitch in pixels), after every frame with the menu closed.

@@ -38,9 +38,10 @@ vask_generate_step_module(vask_gameram PREFIX gameram
   DEPENDS ${_e2e_ram_image})
 
 # The headless host knows a game only through g_game_spec: cart_run builds on
-# it with the cartridge's adapter and descriptor (vask_e2e), and so do the game
-# programs until the runner's start-up takes over their main. TestcartAOT links
-# the adapter alone with its own descriptor.
+# it with the cartridge's adapter and descriptor (vask_e2e), and the game
+# adapters' in-process tests and benchmarks drive their synthetic images
+# through it. TestcartAOT and the game programs run on the runner's main
+# instead; TestcartAOT links the adapter alone with its own descriptor.
 add_library(vask_e2e_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/e2e_cart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e_headless.cpp)

@@ -7,8 +7,8 @@
 // native frame, the end-of-frame mixer's drain into an FM and a PSG block,
 // hashes, rollback and the sections file; the runner's state file and PNG
 // writer). Used by cart_run (over e2e_headless.h), the tests and the
-// benchmark; the host alone (vask_e2e_host) also runs the game programs for
-// now.
+// benchmarks; the host alone (vask_e2e_host) also drives the game adapters'
+// synthetic images in their in-process tests and benchmarks.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,12 @@
 // The end-to-end cartridge in its whole-function form (the units generated
 // from its image, gamefunc): the game fiber restarted at the cartridge's entry
 // runs the self-checks and the main loop as whole-function code, with the
-// interrupts delivered natively, and the verdict is the step form's.
+// interrupts delivered natively, and the verdict is the step form's. In its
+// frames 430-439 the main loop waits in a poll loop (TST of the flag the
+// vertical interrupt sets, BEQ back to it), which yields on every pass.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "runtime/cpu/ferrox_dispatch.h"
@@ -19,7 +22,15 @@ enum : uint32_t {
   RAM_MOVE_SELFTEST = 0xFFF020,  // the self-checks' verdicts
   RAM_VDP_SELFTEST = 0xFFF000,
   RAM_ARITH_SELFTEST = 0xFFF050,
-  FRAMES = 480,                  // past the mailbox-poll frames 400-419
+  RAM_IDLE_COUNT = 0xFF000C,     // passes of the busy wait
+  FRAMES = 480,                  // past the mailbox-poll frames 400-419 and the poll loop's 430-439
+};
+
+// After each host frame, keyed by the cartridge's frame number.
+struct FrameNote {
+  uint32_t yield_site;
+  uint32_t idle_count;
+  uint16_t ram_calls;
 };
 
 struct FuncRun {
@@ -30,6 +41,8 @@ struct FuncRun {
   uint32_t ram_calls = 0;
   uint64_t direct_calls = 0;
   uint64_t main_step_instructions = 0;
+  uint64_t spans = 0;
+  std::map<uint32_t, FrameNote> frames;
 };
 
 const FuncRun& func_run() {
@@ -43,6 +56,8 @@ const FuncRun& func_run() {
     for (uint64_t n = 1; n <= FRAMES; ++n) {
       e2e_run_frame(e2e_pad_script(n));
       if (n == 60) r.verdict_60 = e2e_peek16(E2E_RAM_RESULT);
+      r.frames[e2e_peek32(E2E_RAM_FRAME_COUNT)] =
+          FrameNote{glue_yield_site(), e2e_peek32(RAM_IDLE_COUNT), e2e_peek16(E2E_RAM_RAM_CALLS)};
     }
   }
   r.log = ::testing::internal::GetCapturedStderr();
@@ -50,6 +65,7 @@ const FuncRun& func_run() {
   r.frame_counter = e2e_peek32(E2E_RAM_FRAME_COUNT);
   r.ram_calls = e2e_peek16(E2E_RAM_RAM_CALLS);
   r.direct_calls = g_native_direct_calls;
+  r.spans = g_native_span_count;
   r.main_step_instructions = e2e_adapter_main_instructions();
   return r;
 }
@@ -66,6 +82,7 @@ TEST(E2eFunc, RestartedAtItsEntryTheCartridgePassesItsChecks) {
   EXPECT_NE(r.log.find("[fiber] restarted game fiber at $000200"), std::string::npos) << r.log;
   EXPECT_EQ(r.main_step_instructions, 0u) << "the step main loop ran";
   EXPECT_GT(r.direct_calls, 0u);
+  EXPECT_GT(r.spans, 0u);
   EXPECT_EQ(e2e_peek16(RAM_PROBES), 0xFFFFu);
   EXPECT_EQ(e2e_peek16(RAM_MOVE_SELFTEST), E2E_RESULT_PASS);
   EXPECT_EQ(e2e_peek16(RAM_VDP_SELFTEST), E2E_RESULT_PASS);
@@ -78,6 +95,28 @@ TEST(E2eFunc, RestartedAtItsEntryTheCartridgePassesItsChecks) {
   EXPECT_GE(r.ram_calls, FRAMES - 4);
   EXPECT_EQ(r.log.find("JSR stack mismatch"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("dispatch miss"), std::string::npos) << r.log;
+}
+
+// The poll loop hands every scanline back to the scheduler as soon as it
+// polls, and ends once a frame when the vertical interrupt sets the flag: the
+// work-RAM routine still runs once a frame while the busy wait stands still.
+// The busy wait of the frames around it runs until the budget is spent.
+TEST(E2eFunc, APollLoopYieldsAndFinishesEveryFrame) {
+  const FuncRun& r = func_run();
+  for (uint32_t frame = 431; frame < 439; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(r.frames.count(frame) && r.frames.count(frame + 1));
+    const FrameNote& now = r.frames.at(frame);
+    const FrameNote& next = r.frames.at(frame + 1);
+    EXPECT_EQ(now.yield_site, (uint32_t)YIELD_IRQ_POLL);
+    EXPECT_EQ(next.idle_count, now.idle_count);
+    EXPECT_EQ((uint16_t)(next.ram_calls - now.ram_calls), 1u);
+  }
+  for (uint32_t frame : {425u, 445u}) {
+    ASSERT_TRUE(r.frames.count(frame) && r.frames.count(frame + 1));
+    EXPECT_EQ(r.frames.at(frame).yield_site, (uint32_t)YIELD_BUDGET) << frame;
+    EXPECT_GT(r.frames.at(frame + 1).idle_count, r.frames.at(frame).idle_count) << frame;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/host_services.h"
 #include "runtime/sound/audio.h"
+#include "runtime/state/cosim_state.h"
 #include "tests/cart/e2e_cart.h"
 
 namespace {
@@ -172,6 +173,8 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
   if (!save_sections.empty() && !e2e_sections_save(save_sections.c_str())) return 1;
 
   if (!hash_frames.count(last)) print_hashes(name, last);
+  printf("[%s] cosim frame=%llu state=%016llx\n", name, (unsigned long long)last,
+         (unsigned long long)cosim_state_hash(nullptr));
   if (!quiet)
     printf("[%s] frames %llu-%llu in %.3f s: %.1f frames/s uncapped (the console: 59.92)\n", name,
            (unsigned long long)(first + 1), (unsigned long long)last, seconds,

@@ -1,8 +1,9 @@
 // A headless program over the end-to-end host: reads a ROM image, starts the
 // machine in the runner's order and runs frames (pad 1 from the built-in
-// script), printing hash lines and writing the last frame as PNG. cart_run is
-// built on it, and so are the game programs until the runner's start-up takes
-// over their main. The program's descriptor is g_game_spec, as always.
+// script), printing hash lines (and the last frame's co-simulation hash) and
+// writing the last frame as PNG. cart_run is built on it (the game programs
+// run on the runner's main). The program's descriptor is g_game_spec, as
+// always.
 // --wav captures every frame's mixed sound (there is no audio device).
 //
 //   <name> [--frames N] [--rom FILE | ROM] [--png FILE] [--wav FILE] [--hash-frames a,b,...]

@@ -20,7 +20,9 @@
 |              14 on, shadow/highlight mode for the rest of the frame
 |   main loop  waits for the next frame (frames 400-419: polling the Z80
 |              mailbox byte, which the core's detector turns into yields;
-|              frames 450-459: in STOP, unless SINGLE_SP), runs the work-RAM routine and checks
+|              frames 430-439: in a poll loop of TST and BEQ on the flag the
+|              vertical interrupt sets; frames 450-459: in STOP, unless
+|              SINGLE_SP), runs the work-RAM routine and checks
 |              its result, writes the frame counter into SRAM and reads it
 |              back, checks at frame 60 that the Z80 program is counting
 |
@@ -81,6 +83,8 @@
         .equ    RAM_EXPECTED, 5050      | 1 + 2 + ... + 100
         .equ    POLL_FIRST, 400         | frames whose wait polls the Z80 mailbox
         .equ    POLL_END, 420
+        .equ    FLAG_FIRST, 430         | frames whose wait polls VBL_FLAG in a two-instruction loop
+        .equ    FLAG_END, 440
         .equ    STOP_FIRST, 450         | frames whose wait sleeps in STOP
         .equ    STOP_END, 460
 
@@ -264,6 +268,10 @@ main_loop:
         blo.s   1f
         cmpi.l  #POLL_END,d7
         blo.s   2f
+        cmpi.l  #FLAG_FIRST,d7
+        blo.s   1f
+        cmpi.l  #FLAG_END,d7
+        blo.s   5f
         cmpi.l  #STOP_FIRST,d7
         blo.s   1f
         cmpi.l  #STOP_END,d7
@@ -287,6 +295,12 @@ main_loop:
 4:      stop    #0x2300
         cmp.l   FRAME_COUNT,d7
         beq.s   4b
+        bra.s   waited
+| Frames FLAG_FIRST to FLAG_END - 1 wait in the tightest poll loop: a TST of
+| the flag and a branch back to it, which only an interrupt can end.
+5:      clr.w   VBL_FLAG
+6:      tst.w   VBL_FLAG
+        beq.s   6b
 waited:
         jsr     RAMCODE_RUN
         cmpi.w  #RAM_EXPECTED,d0

@@ -5,6 +5,10 @@
 # and controller, a frame trace, the SRAM hooks (name from the environment, a
 # line per notice), a game command row, a switch that refuses the cold
 # snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
+# TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
+# and TestcartAOT_columns offers the runner's side columns through its game
+# layout; both read their presents back on request (testcart_readback.cpp,
+# linked with SDL_RenderPresent wrapped).
 
 set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
 file(MAKE_DIRECTORY ${_tc_dir})
@@ -38,16 +42,26 @@ endfunction()
 _testcart_program(TestcartAOT)
 _testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
 _testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp DEFINES TESTCART_FIXTURE=1)
+_testcart_program(TestcartAOT_wide
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_wide.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
+  DEFINES TESTCART_WIDE=1)
+_testcart_program(TestcartAOT_columns SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
+  DEFINES TESTCART_COLUMNS=1)
+foreach(_p TestcartAOT_wide TestcartAOT_columns)
+  target_link_options(${_p} PRIVATE -Wl,--wrap=SDL_RenderPresent)
+endforeach()
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
-  LIBS vask_platform
+  LIBS vask_machine vask_platform
   LABELS host)
-add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture)
+add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
 target_compile_definitions(testcart_test PRIVATE
   VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
   VASK_TESTCART_MENU="$<TARGET_FILE:TestcartAOT_menu>"
   VASK_TESTCART_FIXTURE="$<TARGET_FILE:testcart_fixture>"
+  VASK_TESTCART_WIDE="$<TARGET_FILE:TestcartAOT_wide>"
+  VASK_TESTCART_COLUMNS="$<TARGET_FILE:TestcartAOT_columns>"
   VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
   VASK_TESTCART_ALIAS_IMAGE="${VASK_TESTCART_ALIAS_IMAGE}"
   VASK_TEST_WORK_DIR="${_tc_dir}/work")

@@ -9,7 +9,8 @@
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
-//                              cartridge's frame counter and the title detection;
+//                              cartridge's frame counter, the title detection
+//                              and whether the in-game menu is open;
 //                              and "[flush]" for each block the audio output mixes
 //   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
 //                              cartridge's frame counter on
@@ -27,8 +28,10 @@
 #include <cstring>
 
 #include "launcher/core/ferrox_launcher.h"
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_run_internal.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/stub_journal.h"
@@ -108,8 +111,9 @@ void testcart_fixture_frame_begin(uint32_t tick) {
   static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
   if (!s_trace) return;
   const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
-  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d\n", tick, genesis_sim_pad(0),
-          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag));
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d menu=%d\n", tick, genesis_sim_pad(0),
+          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag),
+          ferrox_runtime_ui_is_open(s_runtime_ui.menu));
 }
 
 namespace {

@@ -11,7 +11,10 @@
 // "pause" that shadows the built-in one and answers through the command
 // server's services, a row "dump_live" that answers with the live work RAM
 // and VRAM as hexadecimal text, and the title detection and the rollback
-// part's save go through the fixture.
+// part's save go through the fixture. Built with TESTCART_WIDE it fills the
+// video slot with a test table (testcart_wide.cpp: TestcartAOT_wide); with
+// TESTCART_COLUMNS its game layout offers the runner's own side columns
+// (TestcartAOT_columns).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +27,7 @@
 #include "runtime/state/cmd_server.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/cart/testcart_wide.h"
 #include "testcart_identity.h"
 
 #ifdef TESTCART_FIXTURE
@@ -139,6 +143,13 @@ GameSpec make_spec(void) {
   s.game_ui_render = game_ui_render;
   s.menu_tick = menu_tick;
 #endif
+#ifdef TESTCART_WIDE
+  s.video = &g_testcart_wide_video;
+  s.exe_id = "TestcartAOT_wide";
+#endif
+#ifdef TESTCART_COLUMNS
+  s.exe_id = "TestcartAOT_columns";
+#endif
 #ifdef TESTCART_FIXTURE
   s.frame_begin = testcart_fixture_frame_begin;
   s.rb_save = testcart_fixture_rb_save;
@@ -155,5 +166,29 @@ GameSpec make_spec(void) {
 
 const GameSpec g_game_spec = make_spec();
 
+#ifdef TESTCART_COLUMNS
+namespace {
+
+// The runner's side columns offered (eight cells a side at most), enabled
+// by the low byte of the title flag (set once start-up is done), their
+// margin written to $FF0030 and a notice to $FF0032. With
+// VASK_FAKE_COLUMNS_BUSY the title flag's word is the busy word as well: the
+// columns are then never drawn and the bars stay.
+GameLayout columns_layout(void) {
+  GameLayout l = {};
+  l.ws_enable = 1;
+  l.ws_cell_limit = 8;
+  l.ws_on_flag_addr = E2E_RAM_TITLE_FLAG + 1;
+  l.ws_width_addr = 0xFF0030;
+  l.ws_switch_on_addr = 0xFF0032;
+  if (getenv("VASK_FAKE_COLUMNS_BUSY")) l.ws_off_word_addr = E2E_RAM_TITLE_FLAG;
+  return l;
+}
+
+}  // namespace
+
+const GameLayout g_game_layout = columns_layout();
+#else
 // No game layout: every field 0 switches its reader off.
 const GameLayout g_game_layout = {};
+#endif

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/machine/color_lut.h"
+#include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
 
@@ -384,16 +386,10 @@ size_t count_of(const std::vector<std::string>& names, const std::string& name) 
   return size_t(std::count(names.begin(), names.end(), name));
 }
 
-// The names from the first one equal to first on (empty when absent).
-std::vector<std::string> from(const std::vector<std::string>& names, const std::string& first) {
-  const auto it = std::find(names.begin(), names.end(), first);
-  return std::vector<std::string>(it, names.end());
-}
-
 // Start-up: the window's hold state.
 const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
 // Each pass ends with the frame presented.
-const std::vector<std::string> kPassJournal = {"runner_present_frame"};
+const std::vector<std::string> kPassJournal = {"runner_pace_present"};
 // Shutdown: the wait timer (after the state writer), save slots (after the
 // command server); after the execution core (and the audio device and HD
 // renderer): hold state, the six controller slots (the descriptor's removed
@@ -448,7 +444,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   const std::vector<std::string> names = journal(r.err);
   // Start-up, frames presented until the quit request came, the shutdown.
   std::vector<std::string> expected = {"genesis_load_hold_cancel"};
-  expected.insert(expected.end(), count_of(names, "runner_present_frame"), "runner_present_frame");
+  expected.insert(expected.end(), count_of(names, "runner_pace_present"), "runner_pace_present");
   expected.insert(expected.end(), kEndJournal.begin(), kEndJournal.end());
   EXPECT_EQ(names, expected) << r.err;
 }
@@ -508,7 +504,7 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   EXPECT_EQ(quit, "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=11\n"), std::string::npos) << r.err;
-  EXPECT_EQ(count_of(journal(r.err), "runner_present_frame"), 1u) << "extra frames are not presented";
+  EXPECT_EQ(count_of(journal(r.err), "runner_pace_present"), 1u) << "extra frames are not presented";
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
@@ -569,7 +565,7 @@ TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 1) << r.err;
-  EXPECT_EQ(count_of(names, "runner_present_frame"), 30u) << "the launcher opens after frame 30";
+  EXPECT_EQ(count_of(names, "runner_pace_present"), 30u) << "the launcher opens after frame 30";
 }
 
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
@@ -649,7 +645,7 @@ class TestcartWindow : public TestcartProcess {
     if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
     // The loop runs unpaced: only the rare calls are followed.
-    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_present_frame";
+    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_pace_present";
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
@@ -766,8 +762,7 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
   keys(p, {"key", "Escape"});
   Outcome r = finish(p, true);
-  const std::vector<std::string> names = journal(r.err);
-  EXPECT_FALSE(from(names, "runner_present_frame:menu").empty()) << r.err;
+  EXPECT_NE(r.err.find(" menu=1\n"), std::string::npos) << r.err;
 }
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
@@ -799,6 +794,188 @@ TEST_F(TestcartWindow, RightKeyMovesTheSprite) {
   Outcome r = finish(p, true);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_GT(sprite_x(r.err), 152) << r.err;
+}
+
+// ---- Presentation read back under Xvfb (TestcartAOT_wide, TestcartAOT_columns) ----
+
+// An ARGB picture (alpha ignored).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
+};
+
+// What the fixture programs' readback wrote: the drawn output and the raw
+// frame of the same present.
+struct Readback {
+  Picture shown, raw;
+};
+
+bool parse_picture(const std::string& bytes, size_t* at, const char* tag, Picture* out) {
+  const size_t nl = bytes.find('\n', *at);
+  if (nl == std::string::npos) return false;
+  char name[16] = {};
+  if (sscanf(bytes.c_str() + *at, "%15s %d %d", name, &out->w, &out->h) != 3 || std::string(name) != tag) return false;
+  const size_t size = size_t(out->w) * size_t(out->h);
+  if (out->w <= 0 || out->h <= 0 || bytes.size() < nl + 1 + size * 4) return false;
+  out->px.resize(size);
+  memcpy(out->px.data(), bytes.data() + nl + 1, size * 4);
+  *at = nl + 1 + size * 4;
+  return true;
+}
+
+// Samples of the shown picture against the raw frame stretched over it by
+// nearest neighbours, where the raw frame is uniform around the sample (so
+// either renderer's rounding gives the same pixel). Mismatches, and *checked.
+int stretched_mismatches(const Picture& shown, const Picture& raw, const ColorLut* lut, int* checked) {
+  int bad = 0;
+  *checked = 0;
+  for (int y = 0; y < shown.h; y += 2)
+    for (int x = 0; x < shown.w; x += 2) {
+      const int sx = int((x + 0.5) * raw.w / shown.w), sy = int((y + 0.5) * raw.h / shown.h);
+      if (sx < 1 || sy < 1 || sx >= raw.w - 1 || sy >= raw.h - 1) continue;
+      const uint32_t c = raw.at(sx, sy);
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) uniform = uniform && raw.at(sx + dx, sy + dy) == c;
+      if (!uniform) continue;
+      uint32_t want = c;
+      if (lut) {
+        const uint32_t argb = c | 0xFF000000u;
+        color_lut_map_frame(lut, &argb, &want, 1, 1, 1);
+        want &= 0xFFFFFFu;
+      }
+      ++*checked;
+      if (shown.at(x, y) != want) ++bad;
+    }
+  return bad;
+}
+
+class TestcartPresent : public TestcartProcess {
+ protected:
+  void SetUp() override {
+    TestcartProcess::SetUp();
+    if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    env_["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    env_["VASK_FAKE_READBACK"] = file("readback.bin");
+  }
+
+  // 70 frames of program; the 60th present read back.
+  Readback present(const char* program, std::vector<std::string> args, std::string* err = nullptr) {
+    remove(file("readback.bin").c_str());
+    args.insert(args.end(), {"--max-frames", "70", VASK_E2E_IMAGE});
+    Outcome r = run(program, args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (err) *err = r.err;
+    Readback out;
+    const std::string bytes = slurp(file("readback.bin"));
+    size_t at = 0;
+    EXPECT_TRUE(parse_picture(bytes, &at, "shown", &out.shown) && parse_picture(bytes, &at, "raw", &out.raw))
+        << r.err;
+    return out;
+  }
+};
+
+TEST_F(TestcartPresent, NativeFrameAndTheColourModelOverTheSameRawFrame) {
+  const Readback plain = present(VASK_TESTCART_WIDE, {"--window-size", "320x240", "--widescreen", "off"});
+  ASSERT_EQ(plain.raw.w, 320);
+  ASSERT_EQ(plain.raw.h, 224);
+  ASSERT_EQ(plain.shown.w, 320);
+  ASSERT_EQ(plain.shown.h, 240);
+  int checked = 0;
+  EXPECT_EQ(stretched_mismatches(plain.shown, plain.raw, nullptr, &checked), 0);
+  EXPECT_GT(checked, 10000);
+  env_["GENESIS_SCREEN"] = "crt";
+  std::string err;
+  const Readback crt = present(VASK_TESTCART_WIDE, {"--window-size", "320x240", "--widescreen", "off"}, &err);
+  EXPECT_NE(err.find("[VIDEO-SCREEN] present-time color model 'crt' ENABLED"), std::string::npos) << err;
+  EXPECT_EQ(crt.raw.px, plain.raw.px) << "the raw frame is unchanged";
+  ColorLut lut;
+  color_lut_build(&lut, SCREEN_KIND_CRT, -1.0);
+  EXPECT_EQ(stretched_mismatches(crt.shown, crt.raw, &lut, &checked), 0);
+  EXPECT_GT(checked, 10000);
+  EXPECT_GT(stretched_mismatches(crt.shown, crt.raw, nullptr, &checked), checked / 2) << "the colours change";
+}
+
+TEST_F(TestcartPresent, WideVariantShowsItsProducedColumnsAndMarker) {
+  std::string err;
+  const Readback r = present(VASK_TESTCART_WIDE, {"--window-size", "398x224", "--widescreen", "16:9"}, &err);
+  ASSERT_EQ(r.raw.w, 398);
+  ASSERT_EQ(r.raw.h, 224);
+  ASSERT_EQ(r.shown.w, 398);
+  ASSERT_EQ(r.shown.h, 224);
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 398; ++x) ASSERT_EQ(r.shown.at(x, y), r.raw.at(x, y)) << x << "," << y;
+  // Edge columns repeated outwards over the 39 produced columns a side.
+  for (int y = 0; y < 224; ++y) {
+    if (y >= kWideMarkerY && y < kWideMarkerY + 8) continue;
+    for (int x = 0; x < 39; ++x) ASSERT_EQ(r.raw.at(x, y), r.raw.at(39, y)) << x << "," << y;
+    for (int x = 359; x < 398; ++x) ASSERT_EQ(r.raw.at(x, y), r.raw.at(358, y)) << x << "," << y;
+  }
+  for (int y = kWideMarkerY; y < kWideMarkerY + 8; ++y)
+    for (int x = kWideMarkerX; x < kWideMarkerX + 8; ++x) EXPECT_EQ(r.shown.at(x, y), kWideMarker & 0xFFFFFFu);
+  EXPECT_NE(err.find("[testcart-wide] frames=70 width=398 height=224 top=0 rows=224\n"), std::string::npos) << err;
+}
+
+TEST_F(TestcartPresent, WideVariantIntegerCanvasAtTwiceItsSize) {
+  write_file(file("settings.ini"), "[video]\ninteger_scale = 1\n");
+  std::string err;
+  const Readback r = present(VASK_TESTCART_WIDE, {"--window-size", "796x480", "--widescreen", "16:9"}, &err);
+  ASSERT_EQ(r.raw.w, 398);
+  ASSERT_EQ(r.raw.h, 240) << "the canvas: 224 rows moved down by 8";
+  ASSERT_EQ(r.shown.w, 796);
+  ASSERT_EQ(r.shown.h, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 796; ++x) ASSERT_EQ(r.shown.at(x, y), r.raw.at(x / 2, y / 2)) << x << "," << y;
+  for (int y : {0, 7, 232, 239}) EXPECT_EQ(r.raw.at(200, y), kWideCanvasFill & 0xFFFFFFu) << y;
+  EXPECT_EQ(r.raw.at(kWideMarkerX, 8 + kWideMarkerY), kWideMarker & 0xFFFFFFu) << "game line 8 in canvas row 16";
+  EXPECT_NE(err.find("[testcart-wide] frames=70 width=398 height=240 top=8 rows=224\n"), std::string::npos) << err;
+}
+
+TEST_F(TestcartPresent, ColumnsVariantDrawsSideColumnsOrBlackBars) {
+  env_["GENESIS_WIDESCREEN"] = "1";
+  const Readback on = present(VASK_TESTCART_COLUMNS, {"--window-size", "448x252"});
+  ASSERT_EQ(on.raw.w, 448) << "(8 + 20) x 16";
+  ASSERT_EQ(on.raw.h, 224);
+  ASSERT_EQ(on.shown.w, 448);
+  ASSERT_EQ(on.shown.h, 252);
+  int checked = 0;
+  EXPECT_EQ(stretched_mismatches(on.shown, on.raw, nullptr, &checked), 0);
+  EXPECT_GT(checked, 10000);
+  int lit = 0;
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 64; ++x) lit += on.raw.at(x, y) != 0;
+  EXPECT_GT(lit, 64 * 224 / 2) << "the VDP drew the side columns";
+  env_["VASK_FAKE_COLUMNS_BUSY"] = "1";
+  const Readback busy = present(VASK_TESTCART_COLUMNS, {"--window-size", "448x252"});
+  ASSERT_EQ(busy.raw.w, 448);
+  ASSERT_EQ(busy.shown.h, 252);
+  for (int y = 0; y < 252; ++y)
+    for (int x : {0, 30, 63, 384, 420, 447}) ASSERT_EQ(busy.shown.at(x, y), 0u) << x << "," << y;
+  EXPECT_EQ(stretched_mismatches(busy.shown, busy.raw, nullptr, &checked), 0);
+}
+
+// TestcartAOT_columns without the columns asked for is the plain cartridge
+// without a video table: with an internal scale the HD renderer redraws each
+// frame from its raster record, through the colour model when one is on.
+TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
+  env_["GENESIS_INTERNAL_SCALE"] = "2";
+  std::string err;
+  const Readback hd = present(VASK_TESTCART_COLUMNS, {"--window-size", "640x480"}, &err);
+  EXPECT_EQ(err.find("[HD_GPU] unavailable"), std::string::npos) << err;
+  const size_t stats = err.find("[HD_GPU] frames=");
+  ASSERT_NE(stats, std::string::npos) << err;
+  EXPECT_GE(atoi(err.c_str() + stats + 16), 60) << "every frame redrawn";
+  int checked = 0;
+  EXPECT_EQ(stretched_mismatches(hd.shown, hd.raw, nullptr, &checked), 0);
+  EXPECT_GT(checked, 10000);
+  env_["GENESIS_SCREEN"] = "crt";
+  const Readback crt = present(VASK_TESTCART_COLUMNS, {"--window-size", "640x480"}, &err);
+  EXPECT_EQ(crt.raw.px, hd.raw.px) << "the raw frame is unchanged";
+  ColorLut lut;
+  color_lut_build(&lut, SCREEN_KIND_CRT, -1.0);
+  EXPECT_EQ(stretched_mismatches(crt.shown, crt.raw, &lut, &checked), 0);
+  EXPECT_GT(checked, 10000);
 }
 
 }  // namespace

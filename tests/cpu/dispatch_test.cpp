@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -639,24 +638,29 @@ TEST_F(DispatchDeathTest, TailDispatchRunawayEndsWithExitCode2) {
               "ferroxiled tail-dispatch runaway at \\$001000\n");
 }
 
-TEST_F(DispatchDeathTest, IllegalLineAAndLineFOpcodesAbortWithTheirVector) {
+// The line names the vector, the address and the word; the crash report
+// follows, and the program ends with exit code 2 as for any fatal guest fault.
+TEST_F(DispatchDeathTest, IllegalLineAAndLineFOpcodesEndTheProgramWithTheirVector) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Row {
     uint32_t pc, opcode;
-    const char* line;
+    const char* trap;  // vector, address and word as the line and the report show them
   };
   const Row rows[] = {
-      {0x001234, 0x4AFC, "\\[ILLEGAL\\] m68k trap vec=4 pc=001234 opcode=4AFC \xE2\x80\x94 abort\n"},
-      {0x002000, 0xA123, "\\[ILLEGAL\\] m68k trap vec=10 pc=002000 opcode=A123 \xE2\x80\x94 abort\n"},
-      {0x002002, 0xF000, "\\[ILLEGAL\\] m68k trap vec=11 pc=002002 opcode=F000 \xE2\x80\x94 abort\n"},
-      {0x05E194, 0xFF10, "\\[ILLEGAL\\] m68k trap vec=11 pc=05E194 opcode=FF10 \xE2\x80\x94 abort\n"},
-      {0x01002004, 0x4E7B, "\\[ILLEGAL\\] m68k trap vec=4 pc=002004 opcode=4E7B \xE2\x80\x94 abort\n"},
+      {0x001234, 0x4AFC, "vec=4 pc=001234 opcode=4AFC"},
+      {0x002000, 0xA123, "vec=10 pc=002000 opcode=A123"},
+      {0x002002, 0xF000, "vec=11 pc=002002 opcode=F000"},
+      {0x05E194, 0xFF10, "vec=11 pc=05E194 opcode=FF10"},
+      {0x01002004, 0x4E7B, "vec=4 pc=002004 opcode=4E7B"},
+  };
+  auto expected = [](const char* trap) {
+    return std::string("\\[ILLEGAL\\] m68k trap ") + trap + " \xE2\x80\x94 abort\n.*CRASH REPORT .* reason: m68k trap " +
+           trap + "\n";
   };
   for (const Row& r : rows)
-    EXPECT_EXIT(m68k_illegal_trap(r.pc, r.opcode), ::testing::KilledBySignal(SIGABRT), r.line);
+    EXPECT_EXIT(m68k_illegal_trap(r.pc, r.opcode), ::testing::ExitedWithCode(2), expected(r.trap));
   g_cpu.pc = 0x00ABCD;
-  EXPECT_EXIT(m68k_trap_vector(0x105), ::testing::KilledBySignal(SIGABRT),
-              "\\[ILLEGAL\\] m68k trap vec=5 pc=00ABCD opcode=0000 \xE2\x80\x94 abort\n");
+  EXPECT_EXIT(m68k_trap_vector(0x105), ::testing::ExitedWithCode(2), expected("vec=5 pc=00ABCD opcode=0000"));
 }
 
 }  // namespace

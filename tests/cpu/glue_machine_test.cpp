@@ -5,7 +5,7 @@
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/machine/machine.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 #include "tests/support/test_game.h"
 
 namespace {

@@ -1,7 +1,7 @@
 # The whole-function form on routines of our own (func_routines.s, a 1 MiB
 # image): their units (frfunc, with the hook site of func_routines.hooks)
-# against the step module of the same image (frstep), and game 1's form
-# generated from the same image for its tables.
+# against the step module of the same image (frstep) and the interpreter, and
+# game 1's form generated from the same image for its tables.
 find_program(VASK_M68K_AS m68k-linux-gnu-as)
 find_program(VASK_M68K_LD m68k-linux-gnu-ld)
 find_program(VASK_M68K_OBJCOPY m68k-linux-gnu-objcopy)
@@ -34,6 +34,10 @@ vask_gtest(vask_func_routines_test
   TEMP_USER_DIR)
 vask_link_runtime(vask_func_routines_test vask_interp_flat vask_cpu vask_host vask_state vask_platform vask_machine)
 target_compile_definitions(vask_func_routines_test PRIVATE VASK_FUNC_ROUTINES_IMAGE="${_fr_image}")
+# The test counts the vblank checks and poll yields of the units: their calls
+# go to its recorders, which call on (the two functions' mangled names).
+target_link_options(vask_func_routines_test PRIVATE -Wl,--wrap=_Z17glue_check_vblankv
+                    -Wl,--wrap=_Z29glue_yield_for_interrupt_pollv)
 
 # Game 1's form of the same image: its layout, no hook sites, tables against
 # the step rows.

@@ -11,6 +11,7 @@
 
         .equ    RAM, 0xFF0000
         .equ    OUT, 0xFF0100           | results the routines store
+        .equ    POLL_FLAG, 0xFF0120     | byte poll_wait waits on until it is 0
         .equ    HOOK_SITE, 0x1000       | listed in func_routines.hooks
         .globl  start
 
@@ -47,6 +48,11 @@ start:
         bsr.w   r_spin                  | 12: BRA to itself (whole-function form only)
         bsr.w   r_unbalanced            | 13: leaves A7 2 bytes low (whole-function form only)
         bsr.w   r_backward              | 14
+        bsr.w   r_spans                 | 15
+        bsr.w   r_span24                | 16
+        bsr.w   r_poll                  | 17
+        bsr.w   r_divide                | 18
+        bsr.w   r_divzero               | 19: divides by D1 (whole-function form only, D1 = 0)
         bra.w   start
 
 | ---- nested calls: BSR, JSR abs.L, JSR d16(PC), registers saved and restored
@@ -302,6 +308,61 @@ r_unbalanced:
         rts
 unbalanced_callee:
         move.w  d0,-(sp)
+        rts
+
+| ---- register-only runs: a span cut after 7 instructions, then one of 4,
+| then a run ended by a store; the flags of each step feed the next
+
+r_spans:
+        move.l  d0,d3
+        add.l   d1,d3
+        swap    d3
+        ext.l   d2
+        lsl.l   #3,d2
+        eor.l   d2,d3
+        not.w   d3
+        mulu    d1,d4                   | the eighth: a second span
+        subq.l  #1,d5
+        addx.l  d6,d5
+        ror.w   #4,d6
+        move.l  d3,OUT                  | memory: the run ends
+        cmp.l   d0,d1
+        scs     d7
+        exg     d0,d1
+        neg.l   d0
+        move.w  sr,d2
+        move.l  d0,OUT+4
+        move.l  d7,OUT+8
+        rts
+
+| One span of 4 instructions and 24 cycles (4 + 8 + 4 + 8).
+r_span24:
+        moveq   #3,d0
+        add.l   d1,d0
+        swap    d0
+        addq.l  #1,d0
+        rts
+
+| ---- a poll loop: TST of memory and a branch back to it
+
+r_poll:
+        clr.b   POLL_FLAG
+        bsr.s   poll_wait
+        rts
+poll_wait:
+        tst.b   POLL_FLAG
+        bne.s   poll_wait
+        rts
+
+| ---- divisions by a register: the zero check of the whole-function form
+
+r_divide:
+        moveq   #7,d1
+        divs    d1,d0
+        divu    d1,d2
+        rts
+r_divzero:
+        divs    d1,d0
         rts
 
 | ---- a hook site (a line-F word that begins a function)

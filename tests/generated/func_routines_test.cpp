@@ -1,13 +1,20 @@
-// The whole-function form against step code on the routines of
-// func_routines.s (units frfunc and step module frstep, both generated from
-// the same image). Each routine runs from the same registers and work RAM
+// The three tiers on the routines of func_routines.s (units frfunc and step
+// module frstep, both generated from the same image, and the interpreter on
+// the image itself). Each routine runs from the same registers and work RAM
 // through its generated function, called as a generated JSR site calls it,
-// and on the step CPU; both must end with the same registers (PC aside: the
-// whole-function form does not keep it), work RAM and instruction count. The
-// forms charge different cycles and are not compared on them. Then what only
-// the whole-function form does: BRA to itself until the instruction watchdog,
-// the stack check after a call (strict and repaired), the line-F trap, and the
-// hook-site lookup of the dispatch unit.
+// on the step CPU and in the interpreter; all must end with the same
+// registers (PC aside: the whole-function form does not keep it), work RAM
+// and instruction count. The tiers charge different cycles and are not
+// compared on them. Then what only the whole-function form does: its spans
+// taken and not taken (the same machine either way, and the batch test's
+// edge cases, with the vblank checks counted), the poll loop's yields, BRA
+// to itself until the instruction watchdog, the stack check after a call
+// (strict and repaired), the hook stub with and without a hook that handles
+// it, the division by zero, and the hook-site lookup of the dispatch unit.
+//
+// The vblank checks and poll yields of generated code are counted through
+// the linker's --wrap (func.cmake), which routes the units' calls through
+// the recorders below and on to the real functions.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,13 +25,41 @@
 
 #include "runtime/cpu/ferrox_dispatch.h"
 #include "runtime/cpu/m68k_decode.h"
-#include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_internal.h"
+#include "runtime/cpu/m68k_interp.h"
 #include "runtime/cpu/step_cpu.h"
 #include "runtime/generated/func_gen.h"
 #include "runtime/machine/genesis_bus.h"
 #include "tests/cpu/interp_flat.h"
 
 extern const StepModule frstep_module;
+
+namespace {
+
+// What the recorders note: the instruction count at every vblank check while
+// `recording`, and the poll yields; the yield numbered `release` clears the
+// poll flag (the interrupt the loop waits for).
+struct Calls {
+  bool recording = false;
+  std::vector<uint64_t> checks;
+  unsigned yields = 0;
+  unsigned release = 0;
+};
+Calls s_calls;
+
+}  // namespace
+
+// The mangled names of glue_check_vblank () and glue_yield_for_interrupt_poll ().
+extern "C" void __real__Z17glue_check_vblankv(void);
+extern "C" void __real__Z29glue_yield_for_interrupt_pollv(void);
+extern "C" void __wrap__Z17glue_check_vblankv(void) {
+  if (s_calls.recording) s_calls.checks.push_back(g_native_insn_count);
+  __real__Z17glue_check_vblankv();
+}
+extern "C" void __wrap__Z29glue_yield_for_interrupt_pollv(void) {
+  if (++s_calls.yields == s_calls.release) glue_poke8(0xFF0120, 0);
+  __real__Z29glue_yield_for_interrupt_pollv();
+}
 
 namespace {
 
@@ -36,11 +71,13 @@ enum : uint32_t {
   SITE = 0x002FFC,      // the test's call site
   OUT = 0xFF0100,       // the routines' results
   HOOK_SITE = 0x001000,
+  POLL_FLAG = 0xFF0120,
   STEP_LIMIT = 1000000,
 };
 
 enum Routine : int {
   NESTED = 0, POP4, POP8, POP12, CPOP4, CPOP8, CPOP12, SPLIT, SPLIT2, TABLES, TRAP, LOOPS, SPIN, UNBALANCED, BACKWARD,
+  SPANS, SPAN24, POLL, DIVIDE, DIVZERO,
 };
 
 uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)(uint16_t)v; }
@@ -133,6 +170,22 @@ Outcome on_step_code(uint32_t entry, const M68kCpu& start, uint64_t seed) {
   return o;
 }
 
+Outcome on_interpreter(uint32_t entry, const M68kCpu& start, uint64_t seed) {
+  seed_ram(seed);
+  g_cpu = start;
+  g_cpu.a[7] -= 4;
+  glue_poke32(g_cpu.a[7], RETURN);
+  const uint64_t before = g_native_insn_count;
+  Outcome o;
+  const int status = m68k_interp_run(entry, RETURN);
+  EXPECT_EQ(status, M68KI_DONE) << "bad PC $" << std::hex << g_m68ki_bad_pc << " op $" << g_m68ki_bad_op;
+  o.returned = status == M68KI_DONE && g_cpu.pc == RETURN;
+  o.cpu = g_cpu;
+  o.instructions = g_native_insn_count - before;
+  o.ram.assign(g_ram, g_ram + GLUE_RAM_SIZE);
+  return o;
+}
+
 Outcome on_functions(uint32_t entry, const M68kCpu& start, uint64_t seed) {
   seed_ram(seed);
   g_cpu = start;
@@ -155,11 +208,38 @@ uint32_t out32(const Outcome& o, uint32_t offset) {
   return ((uint32_t)o.ram[i] << 24) | ((uint32_t)o.ram[i + 1] << 16) | ((uint32_t)o.ram[i + 2] << 8) | o.ram[i + 3];
 }
 
+// The span test's two answers on a run outside any chunk: every batch taken
+// (no check could act), or none (the instruction watchdog's base a full
+// 20,000,000 instructions back, and a threshold no run reaches).
+void spans_taken(bool taken) {
+  g_vblank_threshold = 0xFFFFFFFFu;
+  g_cycle_accumulator = 0;
+  g_native_register_budget = taken ? g_native_insn_count : g_native_insn_count - 20000000u;
+}
+
+void expect_same(const Outcome& a, const Outcome& b, const char* tiers) {
+  SCOPED_TRACE(tiers);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.cpu.d[i], b.cpu.d[i]) << "D" << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.cpu.a[i], b.cpu.a[i]) << "A" << i;
+  EXPECT_EQ(a.cpu.sr, b.cpu.sr);
+  EXPECT_EQ(a.cpu.usp, b.cpu.usp);
+  EXPECT_EQ(a.instructions, b.instructions);
+  size_t first = 0;
+  while (first < GLUE_RAM_SIZE && a.ram[first] == b.ram[first]) ++first;
+  EXPECT_EQ(first, (size_t)GLUE_RAM_SIZE) << "work RAM differs from $" << std::hex << (0xFF0000 + first);
+}
+
 class FuncRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_vblank_threshold = 0xFFFFFFFFu;
+    spans_taken(true);
     flat::dispatch_miss = nullptr;
+    flat::instruction_hook = nullptr;
+    s_calls = Calls{};
+  }
+  void TearDown() override {
+    s_chunk_running = 0;
+    s_calls = Calls{};
   }
 };
 
@@ -169,7 +249,7 @@ struct Case {
   uint32_t out0;  // the long at OUT the routine leaves (step code agrees or the comparison fails)
 };
 
-TEST_F(FuncRoutines, BothFormsLeaveTheSameMachine) {
+TEST_F(FuncRoutines, TheThreeTiersLeaveTheSameMachine) {
   const Case cases[] = {
       {"nested calls", NESTED, 35},
       {"a callee popping 4 bytes", POP4, 1},
@@ -184,6 +264,9 @@ TEST_F(FuncRoutines, BothFormsLeaveTheSameMachine) {
       {"TRAP and its handler's RTE", TRAP, 7},
       {"local loops and a loop back to the entry", LOOPS, 28},
       {"code below the entry", BACKWARD, 6},
+      {"register-only spans", SPANS, 0},
+      {"a poll loop whose flag is clear", POLL, 0},
+      {"divisions by a register", DIVIDE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,22 +274,102 @@ TEST_F(FuncRoutines, BothFormsLeaveTheSameMachine) {
       const M68kCpu start = initial(seed);
       const Outcome step = on_step_code(routine(c.routine), start, seed);
       const Outcome func = on_functions(routine(c.routine), start, seed);
+      const Outcome interp = on_interpreter(routine(c.routine), start, seed);
       ASSERT_TRUE(step.returned);
       ASSERT_TRUE(func.returned);
-      for (int i = 0; i < 8; ++i) EXPECT_EQ(func.cpu.d[i], step.cpu.d[i]) << "D" << i;
-      for (int i = 0; i < 8; ++i) EXPECT_EQ(func.cpu.a[i], step.cpu.a[i]) << "A" << i;
-      EXPECT_EQ(func.cpu.sr, step.cpu.sr);
-      EXPECT_EQ(func.cpu.usp, step.cpu.usp);
-      EXPECT_EQ(func.instructions, step.instructions);
-      size_t first = 0;
-      while (first < GLUE_RAM_SIZE && func.ram[first] == step.ram[first]) ++first;
-      EXPECT_EQ(first, (size_t)GLUE_RAM_SIZE) << "work RAM differs from $" << std::hex << (0xFF0000 + first);
+      ASSERT_TRUE(interp.returned);
+      expect_same(func, step, "whole-function form and step code");
+      expect_same(interp, step, "interpreter and step code");
       EXPECT_EQ(func.cpu.a[7], STACK);
-      if (c.routine != SPLIT && c.routine != SPLIT2) {
+      if (c.out0) {
         EXPECT_EQ(out32(step, 0), c.out0);
       }
     }
   }
+}
+
+// The spans' two versions, taken as batches and run per instruction from the
+// same seeded registers, leave the same machine.
+TEST_F(FuncRoutines, SpansTakenOrNotLeaveTheSameMachine) {
+  for (uint64_t seed = 1; seed <= 16; ++seed) {
+    const M68kCpu start = initial(seed);
+    for (Routine r : {SPANS, SPAN24, DIVIDE}) {
+      SCOPED_TRACE(r);
+      spans_taken(true);
+      const uint64_t spans = g_native_span_count;
+      const Outcome batched = on_functions(routine(r), start, seed);
+      const uint64_t taken = g_native_span_count - spans;
+      spans_taken(false);
+      const Outcome single = on_functions(routine(r), start, seed);
+      EXPECT_EQ(g_native_span_count - spans, taken) << "a span taken with the watchdog's base 20,000,000 back";
+      EXPECT_EQ(taken, r == SPANS ? 3u : r == SPAN24 ? 1u : 0u);
+      expect_same(batched, single, "spans taken and not");
+    }
+  }
+}
+
+// The edge cases of the batch test, inside a chunk with its budget far from
+// spent: a span of S = 24 that starts 20 cycles below the threshold of
+// 109,312 is one batch and one vblank check (then the RTS's); at 255,700 the
+// run would pass the budget check's start of 255,712, so it runs per
+// instruction, one check each.
+TEST_F(FuncRoutines, TheSpanBatchInsideAChunk) {
+  const FerroxFunction span24 = ferrox_dispatch_lookup(routine(SPAN24));
+  ASSERT_NE(span24, nullptr);
+  struct Edge {
+    const char* what;
+    uint32_t accumulator;
+    bool batch;
+    std::vector<uint64_t> checks;  // instructions done at each vblank check
+  };
+  const Edge edges[] = {
+      {"20 cycles below the threshold", 109312 - 20, true, {4, 5}},
+      {"at 255,700", 255700, false, {1, 2, 3, 4, 5}},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.what);
+    g_cpu = initial(1);
+    g_vblank_threshold = GLUE_VBLANK_THRESHOLD;
+    g_cycle_accumulator = e.accumulator;
+    g_audio_cycle_counter = 1000;
+    g_native_register_budget = g_native_insn_count;
+    s_chunk_running = 1;
+    s_irq_native_active = 0;
+    s_cycle_divisor = 1;
+    s_chunk_audio_mark = g_audio_cycle_counter;
+    s_chunk_remaining = 100000;
+    const uint64_t before = g_native_insn_count, spans = g_native_span_count;
+    s_calls.checks.clear();
+    s_calls.recording = true;
+    span24();
+    s_calls.recording = false;
+    s_chunk_running = 0;
+    EXPECT_EQ(g_native_span_count - spans, e.batch ? 1u : 0u);
+    EXPECT_EQ(g_native_insn_count - before, 5u);
+    EXPECT_EQ(g_cycle_accumulator, e.accumulator + 24 + 16);
+    std::vector<uint64_t> checks;
+    for (uint64_t at : s_calls.checks) checks.push_back(at - before);
+    EXPECT_EQ(checks, e.checks);
+  }
+}
+
+// poll_wait on a set flag: each taken back edge yields; the third yield
+// stands for the interrupt that clears the flag, and the loop ends.
+TEST_F(FuncRoutines, APollLoopYieldsUntilTheFlagClears) {
+  const uint32_t bsr_s = routine(POLL) + 6;  // after CLR.B POLL_FLAG
+  ASSERT_EQ(flat::word(bsr_s) & 0xFF00u, 0x6100u);
+  const uint32_t poll_wait = bsr_s + 2 + (uint32_t)(int32_t)(int8_t)(flat::word(bsr_s) & 0xFF);
+  const FerroxFunction f = ferrox_dispatch_lookup(poll_wait);
+  ASSERT_NE(f, nullptr);
+  g_cpu = initial(1);
+  glue_poke8(POLL_FLAG, 1);
+  s_calls.release = 3;
+  // A loop that never yields ends in the instruction watchdog, not a hang.
+  g_vblank_threshold = 0;
+  const uint64_t before = g_native_insn_count;
+  f();
+  EXPECT_EQ(s_calls.yields, 3u);
+  EXPECT_EQ(g_native_insn_count - before, 4u * 2u + 1u) << "four passes of TST and BNE, then RTS";
 }
 
 // What the routines are built to exercise really is in the units.
@@ -295,17 +458,54 @@ TEST_F(FuncRoutines, AStackMismatchIsRepairedAndReportedOnce) {
 }
 
 // The dispatch unit lists the hook site; the site is a function of one
-// instruction, which traps like any line-F word.
-TEST_F(FuncRoutines, HookSitesAreListedAndTrap) {
+// instruction, a hook stub.
+TEST_F(FuncRoutines, HookSitesAreListed) {
   EXPECT_EQ(game_instruction_hook_site(HOOK_SITE), 1);
   EXPECT_EQ(game_instruction_hook_site(HOOK_SITE - 2), 0);
   EXPECT_EQ(game_instruction_hook_site(HOOK_SITE - 1), 0);
   EXPECT_EQ(game_instruction_hook_site(HOOK_SITE + 2), 0);
-  const FerroxFunction site = ferrox_dispatch_lookup(HOOK_SITE);
-  ASSERT_NE(site, nullptr);
+  EXPECT_NE(ferrox_dispatch_lookup(HOOK_SITE), nullptr);
   EXPECT_NE(ferrox_dispatch_lookup(HOOK_SITE + 2), nullptr) << "the instruction after a line-F word is an entry";
   EXPECT_EQ(game_insn_cost(HOOK_SITE), 34u);
-  EXPECT_DEATH(site(), "\\[ILLEGAL\\] m68k trap vec=11 pc=001000 opcode=F123");
+}
+
+uint32_t s_hooked_pc;
+
+// A hook that handles the word: the stub returns at once, uncharged.
+TEST_F(FuncRoutines, AHookThatHandlesTheSiteEndsTheStub) {
+  flat::instruction_hook = [](uint32_t pc) {
+    s_hooked_pc = pc;
+    return 1;
+  };
+  const uint64_t before = g_native_insn_count;
+  const uint32_t accumulator = g_cycle_accumulator;
+  ferrox_dispatch_lookup(HOOK_SITE)();
+  EXPECT_EQ(s_hooked_pc, (uint32_t)HOOK_SITE);
+  EXPECT_EQ(g_native_insn_count, before);
+  EXPECT_EQ(g_cycle_accumulator, accumulator);
+}
+
+// Without one (the games' descriptors have none) the word traps: the line,
+// the crash report, exit code 2.
+TEST(FuncRoutinesDeathTest, WithoutAHookTheSiteTraps) {
+  flat::instruction_hook = nullptr;
+  EXPECT_EXIT(ferrox_dispatch_lookup(HOOK_SITE)(), ::testing::ExitedWithCode(2),
+              "\\[ILLEGAL\\] m68k trap vec=11 pc=001000 opcode=F123 \xE2\x80\x94 abort\n");
+}
+
+// DIVS by a register holding 0: C cleared, PC at the DIVS, then the trap of
+// vector 5 (the crash report shows the registers as the trap found them).
+TEST(FuncRoutinesDeathTest, ADivisionByZeroTrapsAtItsDivs) {
+  char line[96];
+  snprintf(line, sizeof line, "\\[ILLEGAL\\] m68k trap vec=5 pc=%06X opcode=0000 .*SR=\\$2708\n", routine(DIVZERO));
+  EXPECT_EXIT(
+      {
+        M68kCpu c = initial(1);
+        c.d[1] = 0xFFFF0000u;  // a zero divisor word
+        c.sr = 0x2709;         // N and C set going in
+        on_functions(routine(DIVZERO), c, 1);
+      },
+      ::testing::ExitedWithCode(2), line);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The fakes of kd1_fakes.h.
 #include "tests/kd1/kd1_fakes.h"
 
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
+#include "games/features/achievement_smoke.h"
+#include "games/features/achievement_ui.h"
 #include "games/features/display_options.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes.h"
 #include "runtime/host/app_config.h"

@@ -1,7 +1,8 @@
-// The game-1 program over the synthetic modules as processes, each with a
-// fresh per-user folder and SDL's dummy drivers: the two images and their
-// language lines, the identity check, the debug switches its entry and retire
-// hook read, and a program built without translated code.
+// The game-1 program over the synthetic modules as processes on the runner,
+// each with a fresh per-user folder and SDL's dummy drivers: the two images
+// and their language lines, the identity check of the runner's start-up, the
+// debug switches its entry and retire hook read, and a program built without
+// translated code.
 //
 // The program ends a failed verdict with a jump into work RAM (the
 // missing-operation line, a non-zero exit): a run past frame 60 that exits 0
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/game_run.h"
 #include "tests/support/image_file.h"
 
 namespace {
@@ -42,31 +43,22 @@ size_t count(const std::string& output, const std::string& text) {
   return n;
 }
 
+const std::string kRuns = std::string(VASK_KD1_TEST_DIR) + "/runs";
+
 class Kd1Process : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(std::string(VASK_KD1_TEST_DIR) + "/runs");
+    std::filesystem::create_directories(kRuns);
     image = read_image_file(VASK_KD1_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x100000u);
   }
-  // A fresh per-user folder for each run, removed after it.
-  std::string fresh_dir() {
-    std::string pattern = std::string(VASK_KD1_TEST_DIR) + "/runs/run-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    return mkdtemp(path.data()) ? std::string(path.data()) : std::string();
-  }
-  ChildResult run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env,
+  // frames frames of rom in a fresh per-user folder.
+  ChildResult run(int frames, std::vector<std::pair<std::string, std::string>> env,
                   const std::string& rom = VASK_KD1_SYNTH_IMAGE, const char* program = VASK_KD1_SYNTH_RUN) {
-    const std::string dir = fresh_dir();
-    args.insert(args.end(), {"--png", dir + "/last.png", "--quiet", rom});
-    env.insert(env.end(), {{"GENESIS_USER_DIR", dir}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-    ChildResult r = run_child(program, args, env);
-    std::filesystem::remove_all(dir);
-    return r;
+    return GameRunFolder(kRuns).run(program, {"--max-frames", std::to_string(frames)}, env, rom);
   }
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = std::string(VASK_KD1_TEST_DIR) + "/runs/" + name;
+    const std::string path = kRuns + "/" + name;
     FILE* f = fopen(path.c_str(), "wb");
     if (f) {
       fwrite(bytes.data(), 1, bytes.size(), f);
@@ -78,7 +70,7 @@ class Kd1Process : public ::testing::Test {
 };
 
 TEST_F(Kd1Process, TheTranslatedImagePassesInItsOwnLanguage) {
-  ChildResult r = run({"--frames", "70"}, {});
+  ChildResult r = run(70, {});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("[language] Language target CRC failed; original restored\n"
                           "[language] Japanese original (translation remains partial)\n"),
@@ -86,7 +78,7 @@ TEST_F(Kd1Process, TheTranslatedImagePassesInItsOwnLanguage) {
       << r.output;
   EXPECT_EQ(r.output.find("ROM verified"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("[AOT]"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("[Vaskorin1AOT] frame 70 hash "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[session] loop ended: running=0 frame=70\n"), std::string::npos) << r.output;
 }
 
 // The Japanese original is accepted under its label and its differing code
@@ -94,7 +86,7 @@ TEST_F(Kd1Process, TheTranslatedImagePassesInItsOwnLanguage) {
 // its variant is unknown here: the patch towards it restores the image.
 TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
   const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
-  ChildResult r = run({"--frames", "70"}, {}, VASK_KD1_SYNTH_JP);
+  ChildResult r = run(70, {}, VASK_KD1_SYNTH_JP);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("ROM verified: Japanese original (CRC32=" + hex8(zlib_crc32(japanese)) + ")\n"),
             std::string::npos)
@@ -103,24 +95,24 @@ TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
             (std::vector<std::string>{"[language] Language target CRC failed; original restored",
                                       "[language] Japanese original (translation remains partial)"}))
       << r.output;
-  EXPECT_NE(r.output.find("[Vaskorin1AOT] frame 70 hash "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[session] loop ended: running=0 frame=70\n"), std::string::npos) << r.output;
 }
 
 TEST_F(Kd1Process, AChangedByteIsRefused) {
   std::vector<uint8_t> changed = image;
   changed[0x080000] ^= 0x01;
-  ChildResult r = run({"--frames", "3"}, {}, write("changed.bin", changed));
+  ChildResult r = run(3, {}, write("changed.bin", changed));
   EXPECT_EQ(r.exit_code, 1) << r.output;
   const std::string line = "ROM identity mismatch for Vaskorin: CRC32=" + hex8(zlib_crc32(changed)) +
                            ", expected=" + hex8(zlib_crc32(image)) + kRefusal;
   EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find(" hash "), std::string::npos) << "no frame runs: " << r.output;
+  EXPECT_EQ(r.output.find("[VIDEO] window"), std::string::npos) << "no window opens: " << r.output;
 }
 
 // The self-test's level 4 before the first instruction, then the game's own
 // interrupts: one PASS line per level.
 TEST_F(Kd1Process, IrqVerifyAndSelfTestPassOncePerLevel) {
-  ChildResult r = run({"--frames", "10"}, {{"VASK_IRQ_VERIFY", "1"}, {"VASK_IRQ_SELFTEST", "1"}});
+  ChildResult r = run(10, {{"VASK_IRQ_VERIFY", "1"}, {"VASK_IRQ_SELFTEST", "1"}});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* level : {"4", "6"})
     EXPECT_EQ(count(r.output, std::string("[AOT-IRQ] PASS level=") + level +
@@ -138,38 +130,48 @@ struct LookupCase {
 TEST_F(Kd1Process, BinarySearchAndCacheGiveTheSameRun) {
   for (const LookupCase& c : {LookupCase{VASK_KD1_SYNTH_IMAGE, "translated"}, LookupCase{VASK_KD1_SYNTH_JP, "jp"}}) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> args = {"--frames", "600", "--hash-frames", "1,60,600"};
-    ChildResult cached = run(args, {}, c.image);
-    ChildResult binary = run(args, {{"VASK_AOT_LOOKUP", "binary"}}, c.image);
-    ASSERT_EQ(cached.exit_code, 0) << cached.output;
-    ASSERT_EQ(binary.exit_code, 0) << binary.output;
-    const std::vector<std::string> a = lines_with(cached.output, "[Vaskorin1AOT] frame ");
-    ASSERT_EQ(a.size(), 3u) << cached.output;
-    EXPECT_EQ(a, lines_with(binary.output, "[Vaskorin1AOT] frame "));
-    // The program writes the PSG each frame: the sound hash covers real writes.
-    EXPECT_EQ(a[2].find("sound=cbf29ce484222325"), std::string::npos) << a[2];
+    const GameSnapshots cached = run_game_snapshots(VASK_KD1_SYNTH_RUN, kRuns, {}, c.image);
+    const GameSnapshots binary =
+        run_game_snapshots(VASK_KD1_SYNTH_RUN, kRuns, {{"VASK_AOT_LOOKUP", "binary"}}, c.image);
+    ASSERT_EQ(cached.result.exit_code, 0) << cached.result.output;
+    ASSERT_EQ(binary.result.exit_code, 0) << binary.result.output;
+    for (size_t i = 0; i < cached.files.size(); ++i) {
+      SCOPED_TRACE(cached.files[i].first);
+      ASSERT_FALSE(cached.files[i].second.empty()) << cached.result.output;
+      EXPECT_TRUE(cached.files[i].second == binary.files[i].second);
+    }
+    EXPECT_NE(cached.files[0].second, cached.files[2].second) << "work RAM changes from frame 1 to 600";
+    // The program writes the PSG each frame: the capture holds real sound.
+    const std::string& wav = cached.files.back().second;
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "a silent capture";
   }
 }
 
 // The set-up calls the routine at $009828 once, with the source block at
 // $001800 (24 bytes, method 3) and the target $FF0100 pushed.
 TEST_F(Kd1Process, LzTraceShowsThePushedLongs) {
-  ChildResult r = run({"--frames", "2"}, {{"VASK_LZ_TRACE", "1"}});
+  ChildResult r = run(2, {{"VASK_LZ_TRACE", "1"}});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(lines_with(r.output, "[KD1-LZ]"),
             std::vector<std::string>{"[KD1-LZ] source=$001800 target=$FF0100 bytes=24 method=3"})
       << r.output;
   for (const char* off : {"", "0"}) {
     SCOPED_TRACE(off);
-    EXPECT_TRUE(lines_with(run({"--frames", "2"}, {{"VASK_LZ_TRACE", off}}).output, "[KD1-LZ]").empty());
+    EXPECT_TRUE(lines_with(run(2, {{"VASK_LZ_TRACE", off}}).output, "[KD1-LZ]").empty());
   }
-  EXPECT_TRUE(lines_with(run({"--frames", "2"}, {}).output, "[KD1-LZ]").empty());
+  EXPECT_TRUE(lines_with(run(2, {}).output, "[KD1-LZ]").empty());
+}
+
+// The program's main is the runner's: its options, settings.ini, ROM read,
+// window, script exit and frame limit, with their exit codes.
+TEST_F(Kd1Process, TheProgramRunsOnTheRunnersRoad) {
+  expect_runner_road(VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, kRuns);
 }
 
 #ifdef VASK_KD1_PROGRAM_WITHOUT_CODE
 // A build without a game-1 image: the program says so first, whatever it is given.
 TEST_F(Kd1Process, WithoutTranslatedCodeTheProgramSaysSo) {
-  ChildResult r = run({"--frames", "3"}, {}, VASK_KD1_SYNTH_IMAGE, VASK_KD1_PROGRAM_WITHOUT_CODE);
+  ChildResult r = run(3, {}, VASK_KD1_SYNTH_IMAGE, VASK_KD1_PROGRAM_WITHOUT_CODE);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, "no translated game-1 code; configure with -DVASK_KD1_ROM=<your image>\n");
 }

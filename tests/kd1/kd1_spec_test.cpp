@@ -8,7 +8,7 @@
 #include <string>
 
 #include "games/common/game_entries.h"
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"

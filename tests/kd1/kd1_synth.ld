@@ -12,6 +12,12 @@ SECTIONS
   ASSERT(lz_routine == 0x9828 && forward_routine == 0x30000 && lz_source == 0x1800, "routines at their addresses")
   ASSERT(sum_routine == 0x1700, "the benchmark's loop at $001702")
   ASSERT(obs_1c04 == 0x1C04, "the video PC inside the page-$1C00 routine")
+  ASSERT(battle_call == 0x1C40 && battle_return == 0x1C44 && clear_check == 0x28AE, "the battle's call and clear")
+  ASSERT(clock_start == 0xA10E && clock_stopped == 0xA13C && clock_out == 0xA162, "the time-out sequence")
+  ASSERT(actor_check == 0xC7A6 && actor_crowned == 0xC7B8 && kill_check == 0xD37A, "actors and kills")
+  ASSERT(rain_command == 0x11EF4 && command_1 == 0x11FF6 && command_4 == 0x12194 && command_2 == 0x12224,
+         "the commands")
+  ASSERT(surf_wave == 0x1429E && surf_done == 0x14566 && obs_14070 == 0x14070, "the surf")
   .pad 0x031000 : AT(0x031000) { BYTE(0) . = 0x100000 - 0x031000; }
   /DISCARD/ : { *(.data) *(.bss) *(.comment) }
 }

@@ -21,6 +21,20 @@
 |   $021C00  routines at observed PCs (video PCs; achievement pages $1C00 and
 |            $14000) and beside them ($021C00: $1C00 above $020000)
 |   $001700  a sum loop (also the benchmark's)
+|   $002000  a battle, called by the main loop when SCENARIO is non-zero
+|            (cleared as it starts): the stage record of the scenario's row
+|            from $FFADDE (74 bytes a stage; the long at $FF002E points at it,
+|            the word at $FF0034 holds its index), the kill counter $FF258E
+|            cleared, the battle routine called at $001C40 (it returns to
+|            $001C44); inside it, by the row: single kills each passing
+|            $00D37A, Rain commands at $011EF4, a Tyranno at $FF5F44 checked
+|            at $00C7A6 and, crowned, at $00C7B8, the time-out sequence at
+|            $00A10E, $00A13C and $00A162, the three commands at $011FF6,
+|            $012224 and $012194, the surf at $01429E and $014566; last the
+|            clear byte $FF003D set and checked at $0028AE. Scenarios: 1 Hard
+|            stage 1 with 100 kills, 100 Rains and a King Tyranno; 2 Back
+|            stage 1 with the time-out, the three commands and the surf; any
+|            other number runs straight out
 |   $009828  decompression: 4(A7) = target, 8(A7) = source: a word n, a
 |            method byte, a pad byte, then n bytes, copied
 |   $030000  a routine decoded as a forward run: D0.w = (code + $100) * 2
@@ -53,11 +67,26 @@
         .equ    FAIL_CODE, 0xFF0010     | word, first failure
         .equ    RAM_JUMP, 0xFF0012      | word, non-zero: call the work-RAM routine
         .equ    OBSERVED_CALLS, 0xFF0014 | long, calls of the observed routines
+        .equ    SCENARIO, 0xFF0018      | word, the battle to run (1-based; 0 none)
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    LZ_TARGET, 0xFF0100     | the decompressed bytes
         .equ    WORK_ROUTINE, 0xFF8000
         .equ    FAIL_PC, 0xFF8100
         .equ    STACK_TOP, 0xFFFFFE
+| What the battle code keeps
+        .equ    STAGE_POINTER, 0xFF002E | long, the current stage record
+        .equ    STAGE_INDEX, 0xFF0034   | word
+        .equ    CLEAR_FLAG, 0xFF003D    | byte, 1 = the battle is won
+        .equ    STAGE_RECORDS, 0xFFADDE | 97 records of 74 bytes
+        .equ    STAGE_RECORD_BYTES, 74
+        .equ    KILL_COUNTER, 0xFF258E  | word
+        .equ    TYRANNO, 0xFF5F44       | the actor record of slot 1
+        .equ    CLOCK_RUNNING, 0xFF7BB4 | long
+        .equ    CLOCK_STATE, 0xFF7BC9   | byte
+        .equ    ROW_KING, 1             | scenario flags
+        .equ    ROW_TIMEOUT, 2
+        .equ    ROW_COMMANDS, 4
+        .equ    ROW_SURF, 8
 
         .equ    LZ_BYTES, 24
         .equ    LZ_METHOD, 3
@@ -74,6 +103,9 @@
 
         .globl  start, vint, hint, exception, sum_routine, lz_routine, lz_source, forward_routine
         .globl  obs_1950, obs_1b38, obs_1c00, obs_1c04, obs_5650, obs_14070, obs_1e024, obs_21c00
+        .globl  battle_call, battle_return, battle_start, clear_check, clock_start, clock_stopped, clock_out
+        .globl  actor_check, actor_crowned, kill_check, rain_command, command_1, command_4, command_2
+        .globl  surf_wave, surf_done
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -216,7 +248,10 @@ main_loop:
         ori.w   #0x8700,d2
         move.w  d2,(a5)
 
-        jsr     obs_1950
+        tst.w   SCENARIO
+        beq.s   2f
+        jsr     battle_start
+2:      jsr     obs_1950
         jsr     obs_1b38
         jsr     obs_1c00
         jsr     obs_5650
@@ -311,6 +346,97 @@ obs_1c04:
         addq.l  #1,OBSERVED_CALLS
         rts
 
+| ---- A battle (the achievement detector's program counters) ----------------------
+        .org    0x1C40
+battle_call:
+        bsr.w   battle_routine          | returns to $001C44
+battle_return:
+        rts
+
+        .org    0x2000
+battle_start:
+        movem.l d0-d2/a0-a2,-(sp)
+        move.w  SCENARIO,d0
+        clr.w   SCENARIO
+        subq.w  #1,d0
+        cmpi.w  #SCENARIO_COUNT,d0
+        bcc.s   9f
+        lsl.w   #3,d0
+        lea     scenarios(pc),a0
+        adda.w  d0,a0
+| The stage record: its first byte is the stage number within its mode.
+        move.w  (a0),d0
+        move.w  d0,STAGE_INDEX
+        mulu.w  #STAGE_RECORD_BYTES,d0
+        lea     STAGE_RECORDS,a1
+        adda.l  d0,a1
+        move.l  a1,STAGE_POINTER
+        moveq   #0,d1
+        move.w  (a0),d1
+        divu.w  #20,d1
+        swap    d1
+        addq.b  #1,d1
+        move.b  d1,(a1)
+        clr.w   KILL_COUNTER
+        clr.b   CLEAR_FLAG
+        jsr     battle_call
+9:      movem.l (sp)+,d0-d2/a0-a2
+        rts
+
+| A0 = the scenario row.
+battle_routine:
+        move.w  2(a0),d2                | single kills
+        bra.s   2f
+1:      addq.w  #1,KILL_COUNTER
+        jsr     kill_check
+2:      dbf     d2,1b
+        move.w  4(a0),d2                | Rain commands
+        bra.s   4f
+3:      jsr     rain_command
+4:      dbf     d2,3b
+        btst    #0,6(a0)                | ROW_KING
+        beq.s   5f
+        lea     TYRANNO,a2
+        move.b  #0x33,(a2)
+        clr.b   14(a2)
+        move.b  #4,15(a2)
+        jsr     actor_check
+        move.b  #0x4B,14(a2)
+        jsr     actor_crowned
+5:      btst    #1,6(a0)                | ROW_TIMEOUT
+        beq.s   6f
+        move.l  #1,CLOCK_RUNNING
+        clr.b   CLOCK_STATE
+        jsr     clock_start
+        clr.l   CLOCK_RUNNING
+        jsr     clock_stopped
+        move.b  #0xFF,CLOCK_STATE
+        jsr     clock_out
+6:      btst    #2,6(a0)                | ROW_COMMANDS (the second starts a surf)
+        beq.s   7f
+        jsr     command_1
+        jsr     command_2
+        jsr     command_4
+7:      btst    #3,6(a0)                | ROW_SURF
+        beq.s   8f
+        jsr     surf_wave
+        jsr     surf_done
+8:      move.b  #1,CLEAR_FLAG
+        jsr     clear_check
+        rts
+
+| Scenario rows: stage index, kills, Rains, flags, pad.
+scenarios:
+        .word   40, 100, 100
+        .byte   ROW_KING, 0
+        .word   60, 0, 0
+        .byte   ROW_TIMEOUT + ROW_COMMANDS + ROW_SURF, 0
+        .equ    SCENARIO_COUNT, (. - scenarios) / 8
+
+        .org    0x28AE
+clear_check:
+        rts
+
         .org    0x5650
 obs_5650:
         addq.l  #1,OBSERVED_CALLS
@@ -330,9 +456,47 @@ lz_routine:
         movem.l (sp)+,d0/a0-a1
         rts
 
+        .org    0xA10E
+clock_start:
+        rts
+        .org    0xA13C
+clock_stopped:
+        rts
+        .org    0xA162
+clock_out:
+        rts
+        .org    0xC7A6
+actor_check:
+        rts
+        .org    0xC7B8
+actor_crowned:
+        rts
+        .org    0xD37A
+kill_check:
+        rts
+        .org    0x11EF4
+rain_command:
+        rts
+        .org    0x11FF6
+command_1:
+        rts
+        .org    0x12194
+command_4:
+        rts
+        .org    0x12224
+command_2:
+        rts
+
         .org    0x14070
 obs_14070:
         addq.l  #1,OBSERVED_CALLS
+        rts
+
+        .org    0x1429E
+surf_wave:
+        rts
+        .org    0x14566
+surf_done:
         rts
 
         .org    0x1E024

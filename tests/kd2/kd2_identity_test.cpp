@@ -1,18 +1,20 @@
-// The ROM identity check of the game-2 program over the synthetic modules, as
-// processes: the translated image, a changed byte, the English variant, a
-// wrong size; and a program built without translated code.
+// The start-up of the game-2 program over the synthetic modules as processes:
+// the runner's road, and its ROM identity check: the translated image, a
+// changed byte, the English variant, a wrong size; and a program built
+// without translated code.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "tests/support/game_run.h"
 #include "tests/support/image_file.h"
 
 namespace {
 
 const char kRefusal[] = ". Refusing to execute address-specific ferroxiled code.\n";
+const char kRanThree[] = "[session] loop ended: running=0 frame=3\n";
 
 std::string hex8(uint32_t v) {
   char text[9];
@@ -21,6 +23,8 @@ std::string hex8(uint32_t v) {
 }
 
 // The game-2 program over the synthetic modules, run as the player runs it.
+// An image that passes runs its frames to the limit; a refused one ends
+// start-up before SDL and the window.
 class Kd2Identity : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,8 +42,9 @@ class Kd2Identity : public ::testing::Test {
     }
     return path;
   }
+  // Three frames in a fresh per-user folder.
   ChildResult run(const std::string& program, const std::string& rom) {
-    return run_child(program, {"--frames", "3", "--png", dir + "/last.png", rom}, {{"GENESIS_USER_DIR", dir}});
+    return GameRunFolder(dir).run(program, {"--max-frames", "3"}, {}, rom);
   }
   std::string dir;
   std::vector<uint8_t> image;
@@ -50,7 +55,7 @@ TEST_F(Kd2Identity, TheTranslatedImageIsAcceptedSilently) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("ROM identity"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("ROM verified"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("[Vaskorin2AOT] frame 3 hash "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(kRanThree), std::string::npos) << r.output;
 }
 
 TEST_F(Kd2Identity, AChangedByteIsRefused) {
@@ -61,7 +66,7 @@ TEST_F(Kd2Identity, AChangedByteIsRefused) {
   const std::string line = "ROM identity mismatch for Vaskorin 2 Special: CRC32=" + hex8(zlib_crc32(changed)) +
                            ", expected=" + hex8(zlib_crc32(image)) + kRefusal;
   EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find(" hash "), std::string::npos) << "no frame runs: " << r.output;
+  EXPECT_EQ(r.output.find("[VIDEO] window"), std::string::npos) << "no window opens: " << r.output;
 }
 
 TEST_F(Kd2Identity, TheEnglishVariantIsVerifiedAndRuns) {
@@ -71,7 +76,7 @@ TEST_F(Kd2Identity, TheEnglishVariantIsVerifiedAndRuns) {
   const std::string line =
       "ROM verified: English gameplay prompts (partial) (CRC32=" + hex8(zlib_crc32(english)) + ")\n";
   EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("[Vaskorin2AOT] frame 3 hash "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(kRanThree), std::string::npos) << r.output;
 }
 
 TEST_F(Kd2Identity, AWrongSizeIsRefused) {
@@ -79,10 +84,17 @@ TEST_F(Kd2Identity, AWrongSizeIsRefused) {
   longer.push_back(0);
   ChildResult r = run(VASK_KD2_SYNTH_RUN, write("longer.bin", longer));
   EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(r.output.find("[VIDEO] window"), std::string::npos) << "no window opens: " << r.output;
   EXPECT_NE(r.output.find(std::string("ROM identity mismatch for Vaskorin 2 Special: size=2621441, expected=2621440") +
                           kRefusal),
             std::string::npos)
       << r.output;
+}
+
+// The program's main is the runner's: its options, settings.ini, ROM read,
+// window, script exit and frame limit, with their exit codes.
+TEST_F(Kd2Identity, TheProgramRunsOnTheRunnersRoad) {
+  expect_runner_road(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_IMAGE, dir);
 }
 
 #ifdef VASK_KD2_PROGRAM_WITHOUT_CODE

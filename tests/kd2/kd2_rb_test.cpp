@@ -2,7 +2,8 @@
 // fields outside its register block, byte for byte and with its refusals; a
 // blob whose game section has the wrong length refused whole; and, once game
 // 2's entry and retire hook fill the descriptor, the synthetic program's STOP
-// sleep carried across a blob (skipped until then).
+// sleep carried across a blob (skipped until then); the rollback probe's
+// rewind test, which game 2 (rewind off) fails.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "runtime/host/game_spec.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/support/image_file.h"
+#include "tests/state/rb_probe_loop.h"
 #include "tests/state/rb_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -137,6 +140,29 @@ TEST_F(Kd2Blob, StopSleepSurvivesTheBlob) {
   EXPECT_EQ(again.ram, straight.ram);
   EXPECT_EQ(again.sound, straight.sound);
   EXPECT_TRUE(rb_test_same(rb_test_digest(), digest));
+}
+
+// ---- The probe's rewind test: the settings are read once, so in a child ----
+
+// Run only by Kd2RbProbe below: the synthetic program in a test loop that
+// calls the probe around the simulation step as the runner's frame loop does.
+TEST(Kd2RbProbeChild, DISABLED_Loop) {
+  const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
+  ASSERT_EQ(e2e_start_image(image.data(), image.size()), 1);
+  for (int n = 0; n < 200; ++n) ASSERT_EQ(rb_probe_loop_frame(0), 1u) << n;
+}
+
+// Game 2 keeps no rewind history: the view does not open, and the automatic
+// test ends the process with its failure line and status.
+TEST(Kd2RbProbe, RewindTestFailsToOpen) {
+  const ChildResult r =
+      run_child("/proc/self/exe", {"--gtest_also_run_disabled_tests", "--gtest_filter=Kd2RbProbeChild.*"},
+                {{"GENESIS_RB_PROBE", "60"}, {"GENESIS_RB_REWIND_TEST", "100"}});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  const std::string line = "rb_probe: rewind test open FAIL\n";
+  ASSERT_GE(r.output.size(), line.size()) << r.output;
+  EXPECT_EQ(r.output.substr(r.output.size() - line.size()), line) << r.output;
+  EXPECT_NE(r.output.find("rb_probe: pass=1 tick=60 depth=8 OK\n"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "games/features/achievement_session.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
@@ -32,7 +33,7 @@ const Slot kSlots[] = {
     {16, "region", true},              {17, "runtime_items", true},      {18, "runtime_item_count", true},
     {19, "game_runtime_get", true},    {20, "game_runtime_set", true},   {21, "game_ui_action", true},
     {22, "title_active", true},        {23, "game_ui_open", true},       {24, "game_ui_active", true},
-    {25, "game_ui_input", true},       {26, "game_ui_render", true},     {27, "diagnostic_session", false},
+    {25, "game_ui_input", true},       {26, "game_ui_render", true},     {27, "diagnostic_session", true},
     {28, "controller_prepare", true},  {29, "controller_mask", true},    {30, "controller_removed", true},
     {31, "exe_id", true},              {32, "boxart", false},            {33, "rom_crc32/size", true},
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},    {36, "floor_default", false},
@@ -42,7 +43,7 @@ const Slot kSlots[] = {
     {46, "vint", true},                {47, "hint", true},               {48, "restart_pc", false},
     {49, "restart_hook", false},       {50, "resume", false},            {51, "resume_dispatcher_pc", false},
     {52, "vblank_wait", false},        {53, "reserved", false},          {54, "after_restore", false},
-    {55, "frame_begin", false},        {56, "frame_end", false},         {57, "reserved", false},
+    {55, "frame_begin", false},        {56, "frame_end", true},         {57, "reserved", false},
     {58, "reserved", false},           {59, "reserved", false},          {60, "dispatch_miss", false},
     {61, "instruction_hook", false},   {62, "chunk_runner", false},      {63, "cmd_frame_record", false},
     {64, "reserved", false},           {65, "commands", false},          {66, "command_count", false},
@@ -96,6 +97,8 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.game_ui_render, kd2::game_ui_render);
   EXPECT_EQ(s.game_input_filter, kd2::game_input_filter);
   EXPECT_EQ(s.menu_tick, kd2::menu_tick);
+  EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
+  EXPECT_EQ(s.frame_end, vask_achievement_session_frame);
 }
 
 // Variant 0 is the translated image, variant 1 the alias row's; no spans.

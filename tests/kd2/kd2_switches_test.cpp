@@ -1,32 +1,28 @@
-// The game-2 program over the synthetic modules as processes, with the debug
-// switches its entry and retire hook read: the row lookup by binary search
-// against the cache (same hashes), the pad trace, the interrupt verify check,
+// The game-2 program over the synthetic modules as processes on the runner,
+// each in a fresh per-user folder, with the debug switches its entry and
+// retire hook read: the row lookup by binary search against the cache (the
+// same RAM, pictures and sound), the pad trace, the interrupt verify check,
 // the decompression trace, and the language lines of each image.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
+const std::string kRuns = std::string(VASK_KD2_TEST_DIR) + "/switches";
+
 class Kd2Switches : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::string(VASK_KD2_TEST_DIR) + "/switches";
-    std::filesystem::create_directories(dir);
+  // frames frames of the image, with an input script when one is given.
+  ChildResult run(int frames, std::vector<std::pair<std::string, std::string>> env,
+                  const char* image = VASK_KD2_SYNTH_IMAGE, const std::string& script = "") {
+    return GameRunFolder(kRuns).run(VASK_KD2_SYNTH_RUN, {"--max-frames", std::to_string(frames)}, env, image, script);
   }
-  ChildResult run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env,
-                  const char* image = VASK_KD2_SYNTH_IMAGE) {
-    args.insert(args.end(), {"--png", dir + "/last.png", "--quiet", image});
-    env.push_back({"GENESIS_USER_DIR", dir});
-    return run_child(VASK_KD2_SYNTH_RUN, args, env);
-  }
-  std::string dir;
 };
 
 std::vector<std::string> lines_with(const std::string& output, const std::string& prefix) {
@@ -44,16 +40,20 @@ size_t count(const std::string& output, const std::string& text) {
 }
 
 TEST_F(Kd2Switches, BinarySearchAndCacheGiveTheSameRun) {
-  const std::vector<std::string> args = {"--frames", "600", "--hash-frames", "1,60,600"};
-  ChildResult cached = run(args, {});
-  ChildResult binary = run(args, {{"VASK_AOT_LOOKUP", "binary"}});
-  ASSERT_EQ(cached.exit_code, 0) << cached.output;
-  ASSERT_EQ(binary.exit_code, 0) << binary.output;
-  const std::vector<std::string> a = lines_with(cached.output, "[Vaskorin2AOT] frame ");
-  ASSERT_EQ(a.size(), 3u) << cached.output;
-  EXPECT_EQ(a, lines_with(binary.output, "[Vaskorin2AOT] frame "));
-  // The program writes the PSG each frame: the sound hash covers real writes.
-  EXPECT_EQ(a[2].find("sound=cbf29ce484222325"), std::string::npos) << a[2];
+  const GameSnapshots cached = run_game_snapshots(VASK_KD2_SYNTH_RUN, kRuns, {}, VASK_KD2_SYNTH_IMAGE);
+  const GameSnapshots binary =
+      run_game_snapshots(VASK_KD2_SYNTH_RUN, kRuns, {{"VASK_AOT_LOOKUP", "binary"}}, VASK_KD2_SYNTH_IMAGE);
+  ASSERT_EQ(cached.result.exit_code, 0) << cached.result.output;
+  ASSERT_EQ(binary.result.exit_code, 0) << binary.result.output;
+  for (size_t i = 0; i < cached.files.size(); ++i) {
+    SCOPED_TRACE(cached.files[i].first);
+    ASSERT_FALSE(cached.files[i].second.empty()) << cached.result.output;
+    EXPECT_TRUE(cached.files[i].second == binary.files[i].second);
+  }
+  EXPECT_NE(cached.files[0].second, cached.files[2].second) << "work RAM changes from frame 1 to 600";
+  // The program writes the PSG each frame: the capture holds real sound.
+  const std::string& wav = cached.files.back().second;
+  EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "a silent capture";
 }
 
 struct PadCase {
@@ -62,23 +62,27 @@ struct PadCase {
 };
 
 // Pad 1 is read with id 0 each frame, pad 2 with the silent id 13, which
-// neither prints nor counts.
+// neither prints nor counts. The runner's pads are six-button ones; the
+// script holds Right from the input of frame 2 on.
 TEST_F(Kd2Switches, PadTraceOnlyForExactly1) {
   const std::regex line(
-      "\\[pad-burst\\] invalid id=0 port=0 low=00 count=0 buttons=000[028A] pad6=0 audio_cycles=[0-9]+ "
+      "\\[pad-burst\\] invalid id=0 port=0 low=00 count=[01] buttons=000[08] pad6=1 audio_cycles=[0-9]+ "
       "master=[0-9]+");
   for (const PadCase& c : {PadCase{"1", 32}, PadCase{"11", 0}, PadCase{"true", 0}}) {
     SCOPED_TRACE(c.value);
-    ChildResult r = run({"--frames", "45"}, {{"VASK_PAD_TRACE", c.value}});
+    ChildResult r = run(45, {{"VASK_PAD_TRACE", c.value}}, VASK_KD2_SYNTH_IMAGE, "HOLD RIGHT\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<std::string> found = lines_with(r.output, "[pad-burst]");
     EXPECT_EQ(found.size(), c.lines) << r.output;
     for (const std::string& l : found) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    if (!found.empty()) {
+      EXPECT_NE(found.back().find(" buttons=0008 "), std::string::npos) << found.back();
+    }
   }
 }
 
 TEST_F(Kd2Switches, IrqVerifyPassesOncePerLevel) {
-  ChildResult r = run({"--frames", "10"}, {{"VASK_IRQ_VERIFY", "1"}});
+  ChildResult r = run(10, {{"VASK_IRQ_VERIFY", "1"}});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   for (const char* level : {"4", "6"})
     EXPECT_EQ(count(r.output, std::string("[AOT-IRQ] PASS level=") + level +
@@ -90,14 +94,14 @@ TEST_F(Kd2Switches, IrqVerifyPassesOncePerLevel) {
 
 // The start-up unpacks its 32-byte palette into work RAM at $FF0040.
 TEST_F(Kd2Switches, LzTraceAtTheUnpackRoutine) {
-  ChildResult r = run({"--frames", "2"}, {{"VASK_LZ_TRACE", ""}});
+  ChildResult r = run(2, {{"VASK_LZ_TRACE", ""}});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::vector<std::string> found = lines_with(r.output, "[LZ]");
   ASSERT_EQ(found.size(), 1u) << r.output;
   EXPECT_TRUE(std::regex_match(found[0], std::regex("\\[LZ\\] routine=\\$0FDE source=\\$00[0-9A-F]{4} "
                                                     "target=\\$FF0040 bytes=32")))
       << found[0];
-  EXPECT_TRUE(lines_with(run({"--frames", "2"}, {}).output, "[LZ]").empty());
+  EXPECT_TRUE(lines_with(run(2, {}).output, "[LZ]").empty());
 }
 
 // The language is the image's: without spans only the image's own variant
@@ -105,7 +109,7 @@ TEST_F(Kd2Switches, LzTraceAtTheUnpackRoutine) {
 // Japanese image is restored and stays Japanese, and the English image needs
 // no change.
 TEST_F(Kd2Switches, LanguageLines) {
-  ChildResult japanese = run({"--frames", "1"}, {});
+  ChildResult japanese = run(1, {});
   ASSERT_EQ(japanese.exit_code, 0) << japanese.output;
   EXPECT_NE(japanese.output.find("[language] Language target CRC failed; original restored\n"
                                  "[language] Japanese original (translation remains partial)\n"),
@@ -113,7 +117,7 @@ TEST_F(Kd2Switches, LanguageLines) {
       << japanese.output;
   EXPECT_EQ(count(japanese.output, "[language]"), 2u) << japanese.output;
 
-  ChildResult english = run({"--frames", "1"}, {}, VASK_KD2_SYNTH_ENGLISH);
+  ChildResult english = run(1, {}, VASK_KD2_SYNTH_ENGLISH);
   ASSERT_EQ(english.exit_code, 0) << english.output;
   EXPECT_NE(english.output.find("[language] English (translation remains partial)\n"), std::string::npos)
       << english.output;

@@ -11,7 +11,10 @@ SECTIONS
   .text 0x000000 : { KEEP(*(.text)) }
   ASSERT(SIZEOF(.text) <= 0x10000, "code passes $00FFFF")
   ASSERT(start == 0x738 && vint == 0x44A && hint == 0x68C, "start and handlers at the game's addresses")
-  ASSERT(pad_read == 0x4E0 && unpack == 0xFDE, "routines at the game's addresses")
+  ASSERT(pad_read == 0x4E0 && ram_rts == 0xB88 && unpack == 0xFDE, "routines at the game's addresses")
+  ASSERT(stage_start == 0x3A38 && stage_enter == 0x3B1E && battle_call == 0x3BB0 && battle_return == 0x3BB4,
+         "the battle's program counters")
+  ASSERT(clear_result == 0x3C70 && stage_exit == 0x3CB2 && menu_routine == 0x6F9A, "the battle's routines")
   .overlay 0xFFE294 : AT(0x010000) { KEEP(*(.overlay)) . = 0xD46; }
   ASSERT(overlay_sum == 0xFFE294, "the work-RAM routine starts its image")
   .prompts 0x070000 : AT(0x070000) { KEEP(*(.prompts)) }

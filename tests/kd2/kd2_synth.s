@@ -7,8 +7,9 @@
 | Fixed addresses:
 |   $000738  start: VDP set-up, version register read, pad port set-up, the
 |            palette unpacked by the routine at $000FDE, the work-RAM routine
-|            copied to $FFE294 and called, the RTS written at $FF0070 and
-|            called; then horizontal and vertical interrupts on and the main
+|            copied to $FFE294 and called, the RTS written at $FF0070 by the
+|            routine at $000B88 and called; then horizontal and vertical
+|            interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame reads pad 1
 |            through the routine at $0004E0 (A0 = $A10003, D0 = D2 = 0), then
 |            pad 2 as the game's ordinary read (A0 = $A10005, D0 = 1, D2 = 6),
@@ -18,9 +19,19 @@
 |            silent: a timestamped chip write each frame)
 |   $00068C  level-4 handler (every 8 lines): line counter, next backdrop band
 |   $0004E0  pad read: A0 = data port -> D0.b = SACBRLDU, 1 = pressed
+|   $000B88  ram_rts: writes the RTS opcode $4E75 to $FF0070 (the routine
+|            game 2's whole-function form counts the entries of)
 |   $000FDE  unpack: (A6) = target, 4(A6) = source: a word n, then n bytes
 |   $FFE294  work-RAM routine (loaded at $010000, $D46 bytes): D0.w = n ->
 |            D1.w = 1 + 2 + ... + n
+|   $003A38  a battle, called by the main loop when SCENARIO is non-zero
+|            (cleared as it starts): the routine at $006F9A, the stage record
+|            of the scenario's row ($FF0278 -> $FF0292, mode and stage at
+|            $FF027C), on at $003B1E through the routine at $003C70 (which
+|            clears the result byte $FF9C86), the battle routine called at
+|            $003BB0 (it returns to $003BB4 with the row's result), out at
+|            $003CB2. Scenarios: 1 a won Story (mode 1) stage 12, 2 the same
+|            in mode 2; any other number runs straight out
 |
 | Verdict: word at RESULT ($FF0020): $0000 until frame VERDICT_FRAME, then
 | $600D when every check passed, else the first failure:
@@ -49,9 +60,16 @@
         .equ    FAIL_CODE, 0xFF0014     | word, first failure
         .equ    TRAP_COUNT, 0xFF0018    | long, +1 per TRAP #0
         .equ    RESULT, 0xFF0020        | word, the verdict
+        .equ    SCENARIO, 0xFF0030      | word, the battle to run (1-based; 0 none)
         .equ    PALETTE_RAM, 0xFF0040   | 32 bytes, unpacked palette
         .equ    RAM_RTS, 0xFF0070       | the RTS kept in work RAM
         .equ    STACK_TOP, 0xFFFFFE
+| The stage record the battle code keeps
+        .equ    STAGE_POINTER, 0xFF0278 | long, the current stage record
+        .equ    STAGE_MODE, 0xFF027C    | byte
+        .equ    STAGE_NUMBER, 0xFF027D  | byte
+        .equ    STAGE_RECORD, 0xFF0292  | mode, stage, last-stage flag, map byte
+        .equ    BATTLE_RESULT, 0xFF9C86 | byte, 1 = won
 
         .equ    OVERLAY_RUN, 0xFFE294
         .equ    OVERLAY_LOAD, 0x010000
@@ -62,7 +80,8 @@
         .equ    VERDICT_FRAME, 60
         .equ    PASS, 0x600D
 
-        .globl  start, vint, hint, pad_read, unpack, overlay_sum, trap0
+        .globl  start, vint, hint, pad_read, ram_rts, unpack, overlay_sum, trap0
+        .globl  stage_start, stage_enter, battle_call, battle_return, clear_result, stage_exit, menu_routine
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -205,7 +224,7 @@ start:
         move.w  #0xBA01,FAIL_CODE
 7:
 | The RTS the game keeps in work RAM.
-        move.w  #0x4E75,RAM_RTS
+        jsr     ram_rts
         jsr     RAM_RTS
         addq.w  #1,RTS_CALLS
 
@@ -228,7 +247,10 @@ main_loop:
         moveq   #6,d2
         lea     PAD2_DATA,a0
         jsr     pad_read
-        move.w  #OVERLAY_N,d0
+        tst.w   SCENARIO
+        beq.s   10f
+        jsr     stage_start
+10:     move.w  #OVERLAY_N,d0
         jsr     OVERLAY_RUN
         cmpi.w  #OVERLAY_EXPECTED,d1
         beq.s   8f
@@ -253,6 +275,12 @@ main_loop:
         move.w  #0xBA03,d0
 9:      move.w  d0,RESULT
         bra.w   main_loop
+
+| ---- The RTS kept in work RAM ---------------------------------------------------
+        .org    0xB88
+ram_rts:
+        move.w  #0x4E75,RAM_RTS
+        rts
 
 | ---- Unpack: (A6) = target, 4(A6) = source: a word n, then n bytes ------------
         .org    0xFDE
@@ -294,6 +322,66 @@ palette_block:
         .word   PALETTE_BYTES
         .word   0x0000, 0x0002, 0x0004, 0x0006, 0x0008, 0x000A, 0x000C, 0x000E
         .word   0x00E0, 0x00C2, 0x00A4, 0x0086, 0x0E00, 0x0C20, 0x0A40, 0x0EEE
+
+| ---- A battle (the achievement detector's program counters) ----------------------
+        .org    0x3A38
+stage_start:
+        movem.l d0/a0,-(sp)
+        move.w  SCENARIO,d0
+        clr.w   SCENARIO
+        subq.w  #1,d0
+        cmpi.w  #SCENARIO_COUNT,d0
+        bcc.w   stage_exit
+        mulu.w  #SCENARIO_BYTES,d0
+        lea     scenarios(pc),a0
+        adda.w  d0,a0
+        jsr     menu_routine
+        move.l  #STAGE_RECORD,STAGE_POINTER
+        move.b  (a0),STAGE_MODE
+        move.b  1(a0),STAGE_NUMBER
+        move.b  (a0),STAGE_RECORD
+        move.b  1(a0),STAGE_RECORD + 1
+        move.b  2(a0),STAGE_RECORD + 2
+        move.b  3(a0),STAGE_RECORD + 3
+        bra.w   stage_enter
+
+| Scenario rows: mode, stage, last-stage flag, map byte, battle result, pad.
+scenarios:
+        .byte   1, 12, 0x00, 28, 1, 0
+        .byte   2, 12, 0x00, 28, 1, 0
+        .equ    SCENARIO_BYTES, 6
+        .equ    SCENARIO_COUNT, (. - scenarios) / SCENARIO_BYTES
+
+        .org    0x3B1E
+stage_enter:
+        jsr     clear_result
+        bra.w   battle_call
+
+        .org    0x3BB0
+battle_call:
+        bsr.w   battle_routine          | returns to $003BB4
+battle_return:
+        nop
+        bra.w   stage_exit
+
+        .org    0x3C70
+clear_result:
+        clr.b   BATTLE_RESULT
+        rts
+
+        .org    0x3CB2
+stage_exit:
+        movem.l (sp)+,d0/a0
+        rts
+
+        .org    0x6F9A
+menu_routine:
+        rts
+
+        .org    0x7000
+battle_routine:
+        move.b  4(a0),BATTLE_RESULT
+        rts
 
 | ---- The work-RAM routine (runs at $FFE294) ----------------------------------------
         .section .overlay,"ax"

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "games/features/achievement_session_stub.h"
+#include "games/features/achievement_session.h"
+#include "games/features/achievement_smoke.h"
+#include "games/features/achievement_ui.h"
 #include "games/features/extras_ui_stub.h"
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime_stub.h"
@@ -75,6 +77,8 @@ void vask_achievement_session_init(const char* path, int32_t game2) {
 }
 void vask_achievement_session_reset(void) { note("achievement_session_reset()"); }
 void vask_achievement_session_observe(uint32_t) {}
+void vask_achievement_session_diagnostic(void) {}
+void vask_achievement_session_frame(uint32_t) {}
 int vask_achievement_session_action(const char* id) {
   note(call("achievement_session_action", text(id)));
   return g_fakes.achievement_action_answer;

@@ -10,7 +10,7 @@
 #include "tests/machine/fake_guest.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 
 namespace {
 

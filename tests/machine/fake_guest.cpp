@@ -6,7 +6,6 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp.h"
 #include "runtime/state/chip_trace.h"
-#include "runtime/state/state_services.h"
 
 FakeGuest g_fake;
 

@@ -14,7 +14,7 @@
 #include "runtime/machine/vdp.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio_event.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 #include "tests/machine/fake_guest.h"
 
 // ---- counting renderer -------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
-#include "runtime/state/state_services.h"
+#include "runtime/state/chip_trace.h"
 #include "tests/machine/fake_guest.h"
 
 // Rows are not part of this test: the renderer evaluates nothing.

@@ -11,7 +11,6 @@
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/audio_event_internal.h"
 #include "runtime/state/chip_trace.h"
-#include "runtime/state/state_services.h"
 
 // Chip-trace context (the state services are not linked here); the trace hook
 // records its calls.

@@ -39,6 +39,11 @@ struct GenFuncConfig {
   std::vector<GenSpan> code;   // where instructions may be translated (dense spans of the step module)
   uint32_t limit;              // one past the last byte an instruction may use (the step module's end)
   GenFuncLayout layout;
+  // What a form emits beyond the common rules (game 2's form: all three;
+  // game 1's: none; a form of one's own: the first two).
+  bool hook_rule = false;      // without a list, the hook-site rule chooses the hook sites
+  bool poll_yields = false;    // a TST-and-branch loop yields on its back edge
+  uint32_t instrumented = 0;   // entry whose function counts its calls (0: none)
 };
 
 // The whole-function forms of both games ("kd2special", "kd1"). Null when unknown.
@@ -76,7 +81,7 @@ struct GenFuncProgram {
   std::map<uint32_t, GenFuncInsn> code;       // every instruction decoded (cache)
   std::map<uint32_t, uint32_t> entries;       // entry -> GenFuncReason bits
   std::vector<GenFuncRoutine> routines;       // ascending by entry
-  std::set<uint32_t> hook_sites;              // ascending
+  std::set<uint32_t> hook_sites;              // ascending: listed, or chosen by the hook-site rule
   uint32_t vector_table[64];                  // longs at $000000-$0000FF
 };
 
@@ -84,10 +89,16 @@ struct GenFuncProgram {
 const GenFuncInsn& gen_func_insn(GenFuncProgram& prog, const GenImage* img, const GenFuncConfig& cfg, uint32_t pc);
 // 1 when pc is even and inside one of the configuration's code spans.
 bool gen_func_is_code(const GenFuncConfig& cfg, uint32_t pc);
-// Finds the entries and the extent of every routine. hook_sites must be
-// line-F instructions in the code; 1, or 0 with "gen: ..." on stderr.
-int gen_func_find_routines(const GenFuncConfig& cfg, const GenImage* img, const std::set<uint32_t>& hook_sites,
+// Finds the entries and the extent of every routine, and the hook sites: the
+// listed ones when `listed` is given (each must be a line-F instruction of the
+// code, and becomes a routine of that one instruction), else those the
+// hook-site rule chooses when the form has it (cfg.hook_rule), else none.
+// 1, or 0 with "gen: ..." on stderr.
+int gen_func_find_routines(const GenFuncConfig& cfg, const GenImage* img, const std::set<uint32_t>* listed,
                            GenFuncProgram* prog);
+// The hook-site rule: a line-F instruction that begins a routine, other than
+// $FFFF, and is followed in the code by an instruction the MC68000 defines.
+bool gen_func_hook_rule(GenFuncProgram& prog, const GenImage* img, const GenFuncConfig& cfg, uint32_t pc);
 // Reads a hook-site list: one hex address a line, '#' starts a comment.
 // 1, or 0 with "gen: <path>:<line>: ..." on stderr.
 int gen_func_read_sites(const char* path, std::set<uint32_t>* sites);
@@ -96,9 +107,18 @@ int gen_func_read_sites(const char* path, std::set<uint32_t>* sites);
 
 // "func_005BFA".
 std::string gen_func_name(uint32_t entry);
+// Counts of the constructs a program's functions hold (the generator's
+// summary line).
+struct GenFuncCounts {
+  size_t hook_stubs;
+  size_t poll_loops;
+  size_t spans;
+};
 // The C++ definition of one routine's function. Appends to *unknown the op of
-// every instruction no family translates (they trap at run time).
-std::string gen_func_emit(const GenFuncProgram& prog, const GenFuncRoutine& routine, std::vector<uint32_t>* unknown);
+// every instruction no family translates (they trap at run time); adds to
+// *counts (may be null).
+std::string gen_func_emit(const GenFuncConfig& cfg, const GenFuncProgram& prog, const GenFuncRoutine& routine,
+                          std::vector<uint32_t>* unknown, GenFuncCounts* counts);
 
 // ---- gen_func_tables.cpp: files and the driver -----------------------------------
 
@@ -109,8 +129,10 @@ struct GenFuncOutput {
 
 // Writes <prefix>_functions.h, <prefix>_part00.cpp .., <prefix>_dispatch.cpp,
 // <prefix>_layout.cpp and <prefix>_cycles.cpp; unchanged files are left
-// alone. 1, or 0 with "gen: ..." on stderr.
-int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const GenFuncProgram& prog, bool quiet);
+// alone; the construct counts to *counts (may be null). 1, or 0 with
+// "gen: ..." on stderr.
+int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const GenFuncProgram& prog, bool quiet,
+                   GenFuncCounts* counts);
 
 // The command line's whole-function form (gen_main.cpp parses it).
 struct GenFuncOptions {

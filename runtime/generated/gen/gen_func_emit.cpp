@@ -7,6 +7,11 @@
 // innermost frame; calls are native calls under a frame of their own. A
 // routine with a call or a counted stack operation keeps the split-stack
 // count: `carried` from the routine's earlier pieces and `delta` of its own.
+// Besides: hook stubs at hook sites, a yield on the back edge of a poll loop
+// (a TST of memory and a conditional branch back to it), runs of 2 to
+// SPAN_MAX register-only instructions emitted twice (per instruction, and as
+// one batch charged at once when nothing in between could act), and the
+// entry counter of the form's instrumented routine.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +29,8 @@ enum : uint32_t {
   EA_A7 = 0x0F,          // A7 itself
   EA_PC_INDEX = 0x3B,    // d8(PC,Xn)
   TRAP_VECTOR_BASE = 32,
+  SPAN_MAX = 7,          // instructions in one span
+  EA_MODE_MEMORY = 2,    // modes from (An) on address memory
 };
 
 std::string hex6(uint32_t v) {
@@ -70,10 +77,35 @@ bool is_call(const GenFuncInsn& fi) {
   return fi.insn.op == M68K_OP_BSR || fi.insn.op == M68K_OP_JSR || fi.insn.op == M68K_OP_TRAP;
 }
 
+// Words of a body that leave the registers: memory, the execution core, the
+// dispatch runtime, traps, returns and PC.
+bool register_only(const std::string& body) {
+  static const char* const kOutside[] = {"m68k_", "vfg_", "glue_", "ferrox_", "return", "g_cpu.pc", "g_rte", "exit",
+                                         "abort"};
+  for (const char* w : kOutside)
+    if (body.find(w) != std::string::npos) return false;
+  return true;
+}
+
+// Lines indented by n more blanks.
+std::string indent(const std::string& text, size_t n) {
+  const std::string pad(n, ' ');
+  std::string s;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    s += pad + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return s;
+}
+
 class Emitter {
  public:
-  Emitter(const GenFuncProgram& prog, const GenFuncRoutine& r, std::vector<uint32_t>* unknown)
-      : prog_(prog), r_(r), unknown_(unknown) {
+  Emitter(const GenFuncConfig& cfg, const GenFuncProgram& prog, const GenFuncRoutine& r,
+          std::vector<uint32_t>* unknown, GenFuncCounts* counts)
+      : cfg_(cfg), prog_(prog), r_(r), unknown_(unknown), counts_(counts) {
     for (uint32_t pc : r.insns) {
       const GenFuncInsn& fi = insn(pc);
       if (is_call(fi) || counted_stack_bytes(fi) != 0) split_ = true;
@@ -89,24 +121,27 @@ class Emitter {
              r_.insns.front(), (last.next - 1) & ADDR_MASK);
     f += head;
     f += "void " + gen_func_name(r_.entry) + "(void) {\n";
+    if (cfg_.instrumented && r_.entry == cfg_.instrumented) f += "  g_native_instrument_count += 1;\n";
+    if (prog_.hook_sites.count(r_.entry)) return f + hook_stub(insn(r_.entry)) + "}\n";
     if (split_) {
       f += "  [[maybe_unused]] const int32_t carried = (int32_t)g_split_sp_popped;\n";
       f += "  g_split_sp_popped = 0;\n";
       f += "  [[maybe_unused]] int32_t delta = 0;\n";
     }
     if (r_.insns.front() != r_.entry) f += "  goto " + label(r_.entry) + ";\n";
-    for (size_t i = 0; i < r_.insns.size(); ++i) {
+    for (size_t i = 0; i < r_.insns.size();) {
       const GenFuncInsn& fi = insn(r_.insns[i]);
-      const uint32_t following = i + 1 < r_.insns.size() ? r_.insns[i + 1] : 0xFFFFFFFFu;
       if (labels_.count(fi.pc)) f += label(fi.pc) + ":\n";
-      f += "  // $" + hex6(fi.pc) + " ";
-      for (int w = 0; w < fi.row.word_count; ++w) {
-        char buf[8];
-        snprintf(buf, sizeof buf, " %04X", fi.row.words[w]);
-        f += buf;
+      const size_t n = span_length(i);
+      if (n >= 2) {
+        f += span(i, n);
+        i += n;
+        continue;
       }
-      f += "\n";
+      const uint32_t following = i + 1 < r_.insns.size() ? r_.insns[i + 1] : 0xFFFFFFFFu;
+      f += listing(fi);
       f += instruction(fi, following);
+      ++i;
     }
     f += "}\n";
     return f;
@@ -116,6 +151,115 @@ class Emitter {
   const GenFuncInsn& insn(uint32_t pc) const { return prog_.code.at(pc); }
   bool mine(uint32_t pc) const { return std::binary_search(r_.insns.begin(), r_.insns.end(), pc); }
   bool entry(uint32_t pc) const { return prog_.entries.count(pc) != 0; }
+  uint32_t following_of(size_t i) const { return i + 1 < r_.insns.size() ? r_.insns[i + 1] : 0xFFFFFFFFu; }
+
+  // "  // $000200  4E71\n"
+  static std::string listing(const GenFuncInsn& fi) {
+    std::string s = "  // $" + hex6(fi.pc) + " ";
+    for (int w = 0; w < fi.row.word_count; ++w) {
+      char buf[8];
+      snprintf(buf, sizeof buf, " %04X", fi.row.words[w]);
+      s += buf;
+    }
+    return s + "\n";
+  }
+
+  // A hook site: the game's instruction hook first; when it handled the
+  // word, what follows is its business. Otherwise the word traps as any
+  // line-F word does.
+  std::string hook_stub(const GenFuncInsn& fi) {
+    if (counts_) counts_->hook_stubs++;
+    return listing(fi) + "  if (genesis_game_instruction_hook(" + addr(fi.pc) + ") != 0) return;\n" +
+           charge(fi, "  ") + "  m68k_illegal_trap(" + addr(fi.pc) + ", " + hex4(fi.row.words[0]) + ");\n";
+  }
+
+  // The body of an instruction a span may hold (register-only, through its
+  // family), or false.
+  bool span_body(const GenFuncInsn& fi, std::string* body) {
+    if (fi.row.kind != GEN_ROW_BODY || special(fi.insn)) return false;
+    return family_body(fi, body) && register_only(*body);
+  }
+
+  // Instructions of the span starting at index i: consecutive register-only
+  // instructions, each falling into the next, none but the first a branch
+  // target. Below 2 there is none.
+  size_t span_length(size_t i) {
+    size_t n = 0;
+    std::string body;
+    while (i + n < r_.insns.size() && n < SPAN_MAX) {
+      const GenFuncInsn& fi = insn(r_.insns[i + n]);
+      if (n > 0 && (labels_.count(fi.pc) || insn(r_.insns[i + n - 1]).next != fi.pc)) break;
+      if (!span_body(fi, &body)) break;
+      ++n;
+    }
+    return n;
+  }
+
+  // The counted stack bytes of a span instruction (ADDQ/SUBQ on A7).
+  static std::string stack_count(const GenFuncInsn& fi) {
+    const int32_t moved = counted_stack_bytes(fi);
+    if (moved > 0) return "  delta += " + std::to_string(moved) + ";\n";
+    if (moved < 0) return "  delta -= " + std::to_string(-moved) + ";\n";
+    return "";
+  }
+
+  // A span of n instructions from index i: the batch when vfg_span_room
+  // finds that no per-instruction vblank check inside it could act, else
+  // instruction by instruction.
+  std::string span(size_t i, size_t n) {
+    if (counts_) counts_->spans++;
+    unsigned cycles = 0;
+    std::string batch, single, s;
+    for (size_t k = 0; k < n; ++k) {
+      const GenFuncInsn& fi = insn(r_.insns[i + k]);
+      std::string body;
+      span_body(fi, &body);
+      s += listing(fi);
+      const std::string effect = (needs_block(body) ? block(unindent(body)) : body) + stack_count(fi);
+      batch += effect;
+      single += effect + charge(fi, "  ");
+      cycles += fi.row.cycles;
+    }
+    const std::string args = std::to_string(n) + "u, " + std::to_string(cycles) + "u";
+    s += "  if (vfg_span_room(" + args + ")) {\n";
+    s += indent(batch, 2) + "    vfg_span_charge(" + args + ");\n";
+    s += "  } else {\n" + indent(single, 2) + "  }\n";
+    const GenFuncInsn& last = insn(r_.insns[i + n - 1]);
+    return s + fall(last, following_of(i + n - 1));
+  }
+
+  // Instructions emitted by instruction() itself rather than by a family.
+  static bool special(const M68kInsn& in) {
+    switch (in.op) {
+      case M68K_OP_BRA:
+      case M68K_OP_BCC:
+      case M68K_OP_DBCC:
+      case M68K_OP_BSR:
+      case M68K_OP_JSR:
+      case M68K_OP_JMP:
+      case M68K_OP_RTS:
+      case M68K_OP_RTR:
+      case M68K_OP_RTE:
+      case M68K_OP_TRAP:
+      case M68K_OP_ANDI_SR:
+      case M68K_OP_ORI_SR:
+      case M68K_OP_EORI_SR:
+      case M68K_OP_STOP:
+      case M68K_OP_RESET: return true;
+      case M68K_OP_MOVE_SR: return !in.from_status;
+      default: return false;
+    }
+  }
+
+  // A Bcc back to the TST of memory just before it: a poll loop.
+  bool poll_loop(const GenFuncInsn& fi) const {
+    if (!cfg_.poll_yields) return false;
+    const uint32_t t = (uint32_t)fi.insn.target & ADDR_MASK;
+    if (!mine(t)) return false;
+    const GenFuncInsn& tst = insn(t);
+    return tst.row.kind == GEN_ROW_BODY && tst.insn.op == M68K_OP_TST && tst.next == fi.pc &&
+           ((tst.insn.ea >> 3) & 7) >= EA_MODE_MEMORY;
+  }
 
   // Where local flow leaves an instruction, and which need a label.
   void find_labels() {
@@ -234,7 +378,14 @@ class Emitter {
       case M68K_OP_BCC: {
         std::string b = "const bool taken = " + gen_cond_func(cond_of(in)) + ";\n";
         b += charge(fi, "");
-        b += "if (taken) {\n" + go((uint32_t)in.target & ADDR_MASK, "  ") + "}\n";
+        b += "if (taken) {\n";
+        if (poll_loop(fi)) {
+          // The flag changes only when an interrupt is delivered: hand the
+          // rest of the line to the scheduler before polling again.
+          if (counts_) counts_->poll_loops++;
+          b += "  glue_yield_for_interrupt_poll();\n";
+        }
+        b += go((uint32_t)in.target & ADDR_MASK, "  ") + "}\n";
         return block(b) + fall(fi, following);
       }
       case M68K_OP_DBCC: {
@@ -415,9 +566,11 @@ class Emitter {
     return false;
   }
 
+  const GenFuncConfig& cfg_;
   const GenFuncProgram& prog_;
   const GenFuncRoutine& r_;
   std::vector<uint32_t>* unknown_;
+  GenFuncCounts* counts_;
   bool split_ = false;
   std::set<uint32_t> labels_;
 };
@@ -426,7 +579,8 @@ class Emitter {
 
 std::string gen_func_name(uint32_t entry) { return "func_" + hex6(entry); }
 
-std::string gen_func_emit(const GenFuncProgram& prog, const GenFuncRoutine& routine, std::vector<uint32_t>* unknown) {
-  Emitter e(prog, routine, unknown);
+std::string gen_func_emit(const GenFuncConfig& cfg, const GenFuncProgram& prog, const GenFuncRoutine& routine,
+                          std::vector<uint32_t>* unknown, GenFuncCounts* counts) {
+  Emitter e(cfg, prog, routine, unknown, counts);
   return e.emit();
 }

@@ -6,7 +6,8 @@
 // word, the targets of PC-relative jump tables, code addresses that an
 // instruction loads into an address register or pushes, the listed hook sites
 // and, to a fixed point, every address that the local flow of two routines
-// reaches. A routine holds what its entry reaches by local flow (fall-through,
+// reaches. Without a list, the hook-site rule picks the hook sites among the
+// routines found. A routine holds what its entry reaches by local flow (fall-through,
 // Bcc, BRA, DBcc) without passing another entry; each instruction belongs to
 // one routine.
 #include <algorithm>
@@ -286,24 +287,39 @@ const GenFuncInsn& gen_func_insn(GenFuncProgram& prog, const GenImage* img, cons
   return prog.code.emplace(pc, std::move(fi)).first->second;
 }
 
-int gen_func_find_routines(const GenFuncConfig& cfg, const GenImage* img, const std::set<uint32_t>& hook_sites,
+bool gen_func_hook_rule(GenFuncProgram& prog, const GenImage* img, const GenFuncConfig& cfg, uint32_t pc) {
+  if (!prog.entries.count(pc) || !gen_func_is_code(cfg, pc)) return false;
+  const GenFuncInsn& fi = gen_func_insn(prog, img, cfg, pc);
+  if (!fi.line_f() || fi.row.words[0] == 0xFFFFu) return false;
+  return gen_func_is_code(cfg, fi.next) && gen_func_insn(prog, img, cfg, fi.next).row.kind != GEN_ROW_ILLEGAL;
+}
+
+int gen_func_find_routines(const GenFuncConfig& cfg, const GenImage* img, const std::set<uint32_t>* listed,
                            GenFuncProgram* prog) {
   for (uint32_t v = 0; v < VECTOR_END; ++v) {
     const uint32_t a = 4 * v;
     prog->vector_table[v] = ((uint32_t)gen_image_word(img, a) << 16) | gen_image_word(img, a + 2);
   }
-  for (uint32_t site : hook_sites) {
-    if (!gen_func_is_code(cfg, site) || !gen_func_insn(*prog, img, cfg, site).line_f()) {
-      fprintf(stderr, "gen: hook site $%06X is not a line-F instruction of the code\n", site);
-      return 0;
+  if (listed) {
+    for (uint32_t site : *listed) {
+      if (!gen_func_is_code(cfg, site) || !gen_func_insn(*prog, img, cfg, site).line_f()) {
+        fprintf(stderr, "gen: hook site $%06X is not a line-F instruction of the code\n", site);
+        return 0;
+      }
     }
+    prog->hook_sites = *listed;
   }
-  prog->hook_sites = hook_sites;
 
   Finder finder(cfg, img, prog);
   for (uint32_t v = VECTOR_FIRST; v < VECTOR_END; ++v) finder.add(prog->vector_table[v] & ADDR_MASK, GEN_ENTRY_VECTOR);
-  for (uint32_t site : hook_sites) finder.add(site, GEN_ENTRY_HOOK);
+  for (uint32_t site : prog->hook_sites) finder.add(site, GEN_ENTRY_HOOK);
   finder.run();
+  // A line-F word does not fall through, so a routine that begins with one
+  // holds that one instruction: choosing the sites afterwards changes no
+  // extent.
+  if (!listed && cfg.hook_rule)
+    for (const GenFuncRoutine& r : prog->routines)
+      if (gen_func_hook_rule(*prog, img, cfg, r.entry)) prog->hook_sites.insert(r.entry);
   return 1;
 }
 

@@ -12,7 +12,8 @@ namespace {
 enum : uint32_t { ADDR_MASK = 0xFFFFFF };
 
 // A game's form: its step module's dense spans, limit and image size.
-GenFuncConfig game_form(const char* prefix, const char* name, const char* step_module, uint32_t stack_top) {
+GenFuncConfig game_form(const char* prefix, const char* name, const char* step_module, uint32_t stack_top,
+                        bool game2) {
   const GenModuleConfig* m = gen_module_find(step_module);
   GenFuncConfig c;
   c.prefix = prefix;
@@ -22,15 +23,20 @@ GenFuncConfig game_form(const char* prefix, const char* name, const char* step_m
     if (s.kind == GEN_SPAN_DENSE) c.code.push_back(s);
   c.limit = m->code_base + m->code_size;
   c.layout = GenFuncLayout{stack_top, stack_top, stack_top};
+  c.hook_rule = game2;
+  c.poll_yields = game2;
+  c.instrumented = game2 ? 0x000B88u : 0u;
   return c;
 }
 
 const std::vector<GenFuncConfig>& forms() {
   // Game 2's three stack tops are the top word of work RAM, game 1's 16
-  // bytes below its end; every other layout field is 0 in both.
+  // bytes below its end; every other layout field is 0 in both. Game 2's
+  // form has hook stubs, poll-loop yields and the counter of the routine at
+  // $000B88 (the runner reports it as loc_B88); game 1's has none of them.
   static const std::vector<GenFuncConfig> table = {
-      game_form("kd2special", "kd2special", "kd2step", 0xFFFFFE),
-      game_form("kd1", "kd1", "kd1step", 0xFFFFF0),
+      game_form("kd2special", "kd2special", "kd2step", 0xFFFFFE, true),
+      game_form("kd1", "kd1", "kd1step", 0xFFFFF0, false),
   };
   return table;
 }
@@ -166,10 +172,12 @@ const GenFuncConfig* gen_func_find(const std::string& prefix) {
   return nullptr;
 }
 
-int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const GenFuncProgram& prog, bool quiet) {
+int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const GenFuncProgram& prog, bool quiet,
+                   GenFuncCounts* counts_out) {
   const std::string stem = out.dir + "/" + cfg.prefix;
   if (!gen_write_if_changed(stem + "_functions.h", header_text(cfg, prog))) return 0;
   std::vector<uint32_t> unknown;
+  GenFuncCounts counts{};
   const std::vector<std::vector<size_t>> parts = partition(prog, out.parts);
   char line[160];
   for (size_t p = 0; p < parts.size(); ++p) {
@@ -178,7 +186,7 @@ int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const Gen
     std::string f = line;
     f += "#include \"runtime/generated/func_gen.h\"\n#include \"" + cfg.prefix + "_functions.h\"\n";
     f += kTailNative;
-    for (size_t i : parts[p]) f += gen_func_emit(prog, prog.routines[i], &unknown);
+    for (size_t i : parts[p]) f += gen_func_emit(cfg, prog, prog.routines[i], &unknown, &counts);
     snprintf(line, sizeof line, "_part%02zu.cpp", p);
     if (!gen_write_if_changed(stem + line, f)) return 0;
   }
@@ -192,6 +200,7 @@ int gen_func_write(const GenFuncConfig& cfg, const GenFuncOutput& out, const Gen
     for (const auto& kv : by_op) printf(" %u:%u", kv.first, kv.second);
     printf("\n");
   }
+  if (counts_out) *counts_out = counts;
   return 1;
 }
 
@@ -230,6 +239,9 @@ int gen_func_main(const GenFuncOptions& o) {
       }
     cfg.limit = o.size;
     cfg.layout = GenFuncLayout{o.stack_top, o.stack_top, o.stack_top};
+    cfg.hook_rule = true;
+    cfg.poll_yields = true;
+    cfg.instrumented = 0;
   }
   GenImage img;
   if (!gen_image_load_rom(&img, o.image.c_str())) return 1;
@@ -239,18 +251,20 @@ int gen_func_main(const GenFuncOptions& o) {
     return 1;
   }
   std::set<uint32_t> sites;
-  if (!o.hook_sites.empty() && !gen_func_read_sites(o.hook_sites.c_str(), &sites)) return 1;
+  const bool listed = !o.hook_sites.empty();
+  if (listed && !gen_func_read_sites(o.hook_sites.c_str(), &sites)) return 1;
   GenFuncProgram prog;
-  if (!gen_func_find_routines(cfg, &img, sites, &prog)) return 1;
+  if (!gen_func_find_routines(cfg, &img, listed ? &sites : nullptr, &prog)) return 1;
   // The games' forms are always 32 units.
   const int parts = o.module.empty() ? o.parts : 32;
-  if (!gen_func_write(cfg, GenFuncOutput{o.out_dir, parts}, prog, o.quiet)) return 1;
+  GenFuncCounts counts{};
+  if (!gen_func_write(cfg, GenFuncOutput{o.out_dir, parts}, prog, o.quiet, &counts)) return 1;
   if (!o.quiet) {
     size_t insns = 0;
     for (const GenFuncRoutine& r : prog.routines) insns += r.insns.size();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    printf("gen: %s: %zu functions, %zu instructions, %zu hook sites in %.0f ms\n", cfg.prefix.c_str(),
-           prog.routines.size(), insns, prog.hook_sites.size(), ms);
+    printf("gen: %s: %zu functions, %zu instructions, %zu hook sites, %zu poll loops, %zu spans in %.0f ms\n",
+           cfg.prefix.c_str(), prog.routines.size(), insns, counts.hook_stubs, counts.poll_loops, counts.spans, ms);
   }
   return 0;
 }

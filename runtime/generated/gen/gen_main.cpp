@@ -8,11 +8,11 @@
 //       a module of one's own (the synthetic cartridge).
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
-//   vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>
+//   vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>
 //   vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex>
 //            --dense <a>:<b>... [--stack-top <hex>] [--hook-sites <file>] --out <dir>
 //       the whole-function form of a game, or of a cartridge of one's own
-//       (gen_func.h).
+//       (gen_func.h); a hook-site list replaces the generator's rule.
 // Prefix and name must be C identifiers. Options: --name <text> (descriptor
 // name; default the prefix), --parts <n>
 // (source files; default 32), --slices <n> (compile slices per source file,
@@ -38,7 +38,7 @@ int usage() {
           "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
           "[--runs a:b]... [--zero-row] --out <dir>\n"
           "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n"
-          "       vask_gen --form func --module <kd2special|kd1> --image <file> --out <dir>\n"
+          "       vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>\n"
           "       vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex> --dense a:b... "
           "[--stack-top <hex>] [--hook-sites <file>] --out <dir>\n"
           "options: --name <text>, --parts <n> (1-256), --slices <n> (1-16), --quiet\n");

@@ -1,0 +1,219 @@
+// The present path: after each guest frame the native frame (or the game
+// table's wider canvas) is recoloured through the present-time colour model
+// when one is on, gets the game's UI and the in-game menu drawn over it, and
+// is drawn through the streaming frame texture, or redrawn at the internal
+// scale by the HD renderer from the frame's raster record. Pacing then
+// presents it. Also the game modal's present and the HD renderer's life.
+//
+// Sections: state; source picture and overlays; texture choice and drawing;
+// present, modal and life cycle.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/core/ferrox_runtime_ui.h"
+#include "runtime/host/game_spec.h"
+#include "runtime/host/host_run_internal.h"
+#include "runtime/host/host_stub.h"
+#include "runtime/host/runner_present_internal.h"
+#include "runtime/host/runner_screenshot.h"
+#include "runtime/machine/genesis_hd.h"
+#include "runtime/machine/vdp_hd.h"
+
+// ---- State --------------------------------------------------------------------
+
+ColorLut s_color_lut;
+int32_t s_color_lut_on;
+int32_t s_hd_requested;
+int32_t s_hd_scale = 1;
+SDL_Texture* s_video_texture;
+SDL_Renderer* s_video_renderer;
+int32_t s_frame_texture_filtered;
+
+namespace {
+
+GenesisHdGpu* s_hd_gpu;
+int32_t s_hd_attempted;  // creation tried since the last render reset
+uint64_t s_presents;
+
+}  // namespace
+
+void runner_present_attach(SDL_Renderer* renderer, SDL_Texture* texture) {
+  s_video_renderer = renderer;
+  s_video_texture = texture;
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  s_frame_texture_filtered = !texture || SDL_GetTextureScaleMode(texture, &mode) != 0 || mode != SDL_ScaleModeNearest;
+}
+
+int runner_present_hd_gpu_exists(void) { return s_hd_gpu != nullptr; }
+int runner_present_hd_attempted(void) { return s_hd_attempted; }
+uint64_t runner_present_count(void) { return s_presents; }
+
+// ---- Source picture and overlays ---------------------------------------------------
+
+int32_t present_adaptive_cells(int out_w, int out_h) {
+  if (out_w <= 0 || out_h <= 0) return 0;
+  const int64_t w224 = (224 * int64_t(out_w) + out_h / 2) / out_h;
+  if (w224 <= 320) return 1;
+  if (w224 >= 513) return 12;
+  return int32_t((w224 - 305) / 16);
+}
+
+namespace {
+
+// The integer canvas's centred destination in the renderer's output, or
+// null: the whole logical area.
+const SDL_Rect* canvas_destination(SDL_Renderer* renderer, int width, int height, SDL_Rect* rect) {
+  const HostVideoFrame& f = s_video_frame;
+  if (!f.integer_canvas) return nullptr;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer, &ow, &oh);
+  const int k = f.canvas_scale;
+  *rect = {(ow - width * k) / 2, (oh - height * k) / 2, width * k, height * k};
+  return rect;
+}
+
+// A 256-pixel picture widened in place to 320 (from the right, so every
+// source pixel is read before it is overwritten).
+void widen_256(uint32_t* pixels, int height, int stride) {
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + size_t(y) * size_t(stride);
+    for (int x = 319; x >= 0; --x) row[x] = row[x * 256 / 320];
+  }
+}
+
+}  // namespace
+
+const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu) {
+  // 1. The game's UI; without a table, view mode 2 lets the legacy side
+  // columns follow the window.
+  const int ui_showing = g_game_spec.game_ui_active && g_game_spec.game_ui_active();
+  if (!g_game_spec.video && s_runtime_ui.view_mode == 2 && renderer) {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(renderer, &ow, &oh) == 0 && oh > 0) {
+      s_ws_user_cells = present_adaptive_cells(ow, oh);
+      s_ws_user_on = 1;
+    }
+  }
+  // 2-3. The source picture, recoloured or copied when overlays are shown.
+  const int menu_open = ferrox_runtime_ui_is_open(menu);
+  const int overlays = menu_open || ui_showing;
+  int width = s_screen_width, height = s_screen_height;
+  const int stride = s_frame_stride;
+  runner_screenshot_source(s_framebuf, width, height, stride);
+  const uint32_t* pixels = s_framebuf;
+  const size_t frame_bytes = size_t(stride) * PRESENT_ROWS * 4;
+  if (s_color_lut_on) {
+    if (s_framebuf && height >= 1 && height <= PRESENT_ROWS && width >= 1 && stride >= width) {
+      for (int y = 0; y < height; ++y) {
+        const size_t at = size_t(y) * size_t(stride);
+        present_color_row(&s_color_lut, s_framebuf + at, s_present_buf + at, width);
+      }
+    } else if (s_framebuf) {
+      color_lut_map_frame(&s_color_lut, s_framebuf, s_present_buf, stride, PRESENT_ROWS, stride);
+    }
+    pixels = s_present_buf;
+  } else if (overlays && s_framebuf) {
+    memcpy(s_present_buf, s_framebuf, frame_bytes);
+    pixels = s_present_buf;
+  }
+  const int drawable = height >= 1 && height <= PRESENT_ROWS && width >= 1 && width <= stride;
+  // 4. The game's UI.
+  if (ui_showing && g_game_spec.game_ui_render && drawable)
+    g_game_spec.game_ui_render(s_present_buf, width, height, stride * 4);
+  // 5. The in-game menu, over a 256-pixel picture widened to 320.
+  if (menu_open) {
+    if (width == 256 && drawable) {
+      widen_256(s_present_buf, height, stride);
+      width = 320;
+    }
+    ferrox_runtime_ui_render_argb8888(menu, s_present_buf, width, height, stride * 4);
+  }
+  // 6.
+  update_render_logical_size(renderer);
+  SDL_RenderClear(renderer);
+  SDL_Rect source = {0, 0, width, height};
+
+  // ---- Texture choice and drawing -------------------------------------------------
+  // 7. The HD renderer, while nothing is drawn over the picture and no game
+  // canvas is active. (The game's own UI counts as drawn over it: the HD
+  // redraw of the raster record would not show it.)
+  SDL_Texture* drawn = texture;
+  if (s_hd_requested && !overlays && !s_video_frame.video) {
+    if (!s_hd_gpu && !s_hd_attempted) {
+      s_hd_attempted = 1;
+      s_hd_gpu = genesis_hd_gpu_create(renderer, texture);
+      if (!s_hd_gpu) fputs("[HD_GPU] unavailable; native presentation retained\n", stderr);
+    }
+    if (s_hd_gpu) {
+      if (const HdRasterHeader* frame = gvdp_hd_acquire()) {
+        if (int(frame->width) == width && int(frame->height) == height) {
+          const ColorLut* lut = s_color_lut_on ? &s_color_lut : nullptr;
+          if (SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, s_hd_scale, lut)) {
+            SDL_SetTextureScaleMode(hd, s_frame_texture_filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+            int tw = 0, th = 0;
+            SDL_QueryTexture(hd, nullptr, nullptr, &tw, &th);
+            source = {0, 0, tw, th};
+            drawn = hd;
+          }
+        }
+        gvdp_hd_release(frame);
+      }
+    }
+  }
+  // 8. The frame texture's upload.
+  if (drawn == texture && texture && pixels) {
+    if (s_frame_texture_filtered)
+      SDL_UpdateTexture(texture, nullptr, pixels, stride * 4);
+    else if (drawable)
+      SDL_UpdateTexture(texture, &source, pixels, stride * 4);
+  }
+  // 9-10.
+  SDL_Rect rect;
+  const SDL_Rect* destination = canvas_destination(renderer, width, height, &rect);
+  SDL_RenderCopy(renderer, drawn, &source, destination);
+  return pixels;
+}
+
+// ---- Present, modal and life cycle ------------------------------------------------------
+
+void runner_present_show(SDL_Renderer* renderer) {
+  draw_load_hold(renderer);
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
+  SDL_RenderPresent(renderer);
+  ++s_presents;
+}
+
+void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture) {
+  const int width = s_screen_width, height = s_screen_height, stride = s_frame_stride;
+  const int drawable = s_framebuf && height >= 1 && height <= PRESENT_ROWS && width >= 1 && width <= stride;
+  if (drawable) {
+    memcpy(s_present_buf, s_framebuf, size_t(height) * size_t(stride) * 4);
+    if (g_game_spec.game_ui_render) g_game_spec.game_ui_render(s_present_buf, width, height, stride * 4);
+    const SDL_Rect source = {0, 0, width, height};
+    SDL_UpdateTexture(texture, &source, s_present_buf, stride * 4);
+  }
+  update_render_logical_size(renderer);
+  const SDL_Rect source = {0, 0, width, height};
+  SDL_Rect rect;
+  const SDL_Rect* destination = canvas_destination(renderer, width, height, &rect);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, &source, destination);
+  SDL_RenderPresent(renderer);
+  ++s_presents;
+}
+
+void runner_present_render_reset(void) {
+  genesis_hd_gpu_destroy(s_hd_gpu);
+  s_hd_gpu = nullptr;
+  s_hd_attempted = 0;
+}
+
+void runner_present_shutdown(void) {
+  runner_present_render_reset();
+  present_buffers_release();
+  s_video_texture = nullptr;
+  s_video_renderer = nullptr;
+}

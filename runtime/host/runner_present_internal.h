@@ -1,0 +1,66 @@
+// The presentation's decisions from their inputs alone, for its own files and
+// its tests: the frame's producer decision over given texture limits, the
+// runner's side columns over a given layout, the logical-size rule.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/host/runner_present.h"
+
+struct GameLayout;
+
+// What the per-frame decision reads besides the table.
+struct WsFrameInputs {
+  const GameVideo* video;   // the game's table or none
+  int32_t out_w, out_h;     // renderer output (or the replay's recorded) size
+  int32_t have_renderer;
+  int32_t max_texture_w;    // the renderer's limits; 0 reports none
+  int32_t max_texture_h;
+  int32_t force_max_w;      // GENESIS_FORCE_MAX_TEXTURE_W when positive, else 0
+  int32_t integer_scale;    // the integer_scale setting
+};
+
+// Steps 2-7 of the frame decision (the table's answers, the producer, the
+// integer canvas, texture limits) into out.
+void widescreen_decide(const WsFrameInputs* in, HostVideoFrame* out);
+// GENESIS_FORCE_MAX_TEXTURE_W's value: a positive decimal number, else 0.
+int32_t ws_force_max_texture_w(const char* text);
+// The runner's side columns for the frame: extra pixels per side (0 when wide,
+// not asked for, not offered by the layout, or blocked by its mode lists,
+// enable byte or busy word).
+int32_t ws_side_extra(const GameLayout* layout, int32_t wide);
+// Steps 8-10 after a decision: buffers and texture grown for the producer
+// (or the producer dropped), the VDP's side-column setters, g_ws_margin and
+// the layout's margin and notify bytes.
+void widescreen_apply(const GameLayout* layout);
+
+// The logical-size rule's inputs and answer.
+struct LogicalInputs {
+  int32_t integer_canvas;
+  int32_t wide;
+  int32_t producer_allows_integer;  // a producer runs and allows integer scaling
+  int32_t screen_w, screen_h;
+  int32_t interlace_raw;            // the "raw" interlace display mode
+  int32_t integer_scale;            // the setting
+  int32_t columns;                  // not wide, side columns asked for and offered
+  int32_t cells;                    // s_ws_user_cells
+  uint32_t aspect_w, aspect_h;      // the descriptor's aspect, 0 none
+};
+struct LogicalPlan {
+  int32_t reset;   // 1: no logical size, integer scaling off, scale 1, whole viewport
+  int32_t width, height;
+  int32_t integer;
+};
+LogicalPlan render_logical_plan(const LogicalInputs* in);
+
+// Back to the static start buffers; grown ones are freed.
+void present_buffers_release(void);
+
+// runner_custom_video_set over a given table.
+int runner_custom_video_set_with(const GameVideo* video, const char* mode, int width, int height);
+
+// The present path's HD state: a GPU renderer exists / creation was tried.
+int runner_present_hd_gpu_exists(void);
+int runner_present_hd_attempted(void);
+// Legacy adaptive cells for an output size (view mode 2 without a table).
+int32_t present_adaptive_cells(int out_w, int out_h);
