@@ -79,15 +79,15 @@ struct ReplayRiziderazuSlot {
 
 // The playback's files and riziderazus (main thread).
 struct ReplayPlayback {
-  FILE* text;                  // the replay, open for the whole run
-  FILE* sav;                   // its attachments
+  FILE* text;                         // the replay, open for the whole run
+  FILE* sav;                          // its attachments
   uint64_t sav_size;
-  uint32_t line;               // lines of the replay read so far
-  ReplayRiziderazuSlot* slots;  // slot_count + 1 rows, row 0 unused
+  uint32_t line;                      // lines of the replay read so far
+  ReplayRiziderazuSlot* slots;        // slot_count + 1 rows, row 0 unused
   uint64_t slot_count;
-  uint64_t cache_bytes;        // held by every captured blob and producer state
-  ReplayDisplayPolicy view;    // the open frame's recorded policy
-  int32_t opened;              // genesis_replay_init accepted the replay
+  uint64_t cache_bytes;               // held by every captured blob and producer state
+  ReplayDisplayPolicy playback_view;  // the open frame's recorded policy
+  int32_t opened;                     // genesis_replay_init accepted the replay
 };
 extern ReplayPlayback g_replay_playback;
 

@@ -549,9 +549,9 @@ bool open_frame(const char* line, SimInput* input) {
   in.six_button[1] = uint8_t(six[1]);
   in.human_mask = mask;
   if (input) *input = in;
-  p.view = ReplayDisplayPolicy{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+  p.playback_view = ReplayDisplayPolicy{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
   if (s.view_fn) {
-    ReplayDisplayPolicy applied = p.view;
+    ReplayDisplayPolicy applied = p.playback_view;
     s.view_fn(&applied, 1);
   }
   s.pending = 1;
@@ -647,6 +647,6 @@ int genesis_replay_finished(void) { return s.finished; }
 
 void genesis_replay_viewport(int32_t* width, int32_t* height) {
   if (!s.playing || !s.pending) return;
-  if (width) *width = p.view.output_width;
-  if (height) *height = p.view.output_height;
+  if (width) *width = p.playback_view.output_width;
+  if (height) *height = p.playback_view.output_height;
 }
