@@ -199,8 +199,10 @@ int32_t video_mod_enable(void*, const char* package, const char* feature, int32_
   if (is("audio-output", "unfiltered")) {
     g_app_config.bypass_filter = on ? 1 : 0;
   } else if (s_mod_interp_available && is("high-refresh", "interpolation")) {
-    if (!on) g_app_config.presentation_rate = 0;
-    else if (g_app_config.presentation_rate == 0) g_app_config.presentation_rate = 120;
+    if (!on)
+      g_app_config.presentation_rate = 0;
+    else if (g_app_config.presentation_rate == 0)
+      g_app_config.presentation_rate = 120;
   } else if (is("playtest-diagnostics", "replay")) {
     g_app_config.diagnostics_enabled = on ? 1 : 0;
   } else if (is("custom-widescreen", "widescreen")) {
@@ -217,7 +219,10 @@ int32_t video_mod_set(void*, const char* package, const char* feature, const cha
     return strcmp(package, p) == 0 && strcmp(feature, f) == 0 && strcmp(key, k) == 0;
   };
   if (s_mod_interp_available && is("high-refresh", "interpolation", "rate")) {
-    const struct { const char* text; int32_t rate; } rates[] = {{"off", 0}, {"120", 120}, {"144", 144}, {"display", -1}};
+    const struct {
+      const char* text;
+      int32_t rate;
+    } rates[] = {{"off", 0}, {"120", 120}, {"144", 144}, {"display", -1}};
     for (const auto& r : rates)
       if (strcmp(value, r.text) == 0) {
         g_app_config.presentation_rate = r.rate;
@@ -226,8 +231,10 @@ int32_t video_mod_set(void*, const char* package, const char* feature, const cha
     return 0;
   }
   if (is("custom-widescreen", "widescreen", "aspect")) {
-    const struct { const char* text; int32_t aspect; } aspects[] = {
-        {"adaptive", 0}, {"fit", 0}, {"16:9", 1}, {"21:9", 2}, {"32:9", 3}};
+    const struct {
+      const char* text;
+      int32_t aspect;
+    } aspects[] = {{"adaptive", 0}, {"fit", 0}, {"16:9", 1}, {"21:9", 2}, {"32:9", 3}};
     for (const auto& a : aspects)
       if (strcmp(value, a.text) == 0) {
         g_app_config.mod_widescreen_aspect = a.aspect;
