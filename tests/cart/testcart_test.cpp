@@ -22,6 +22,7 @@
 #include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
+#include "tests/support/text_file.h"
 
 extern char** environ;
 
@@ -32,23 +33,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // A fresh folder per case under the build tree's work folder.
 class TestcartProcess : public ::testing::Test {
