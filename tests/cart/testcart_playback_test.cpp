@@ -11,13 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -25,34 +25,10 @@ const char k_name[] = "TestcartAOT-feedback.replay";
 const char k_shown[] = "logs/TestcartAOT-feedback.replay";  // the path the tool passes
 const char* const k_sidecars[] = {"", ".sav", ".config.ini", ".mods.txt"};
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> v;
-  std::stringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -125,7 +101,7 @@ class TestcartPlayback : public ::testing::Test {
                    {"GENESIS_RB_PROBE", "20"}, {"GENESIS_REPLAY_RECORD", "1"}});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string base = folder + "/logs/" + k_name;
-    s_recorded.lines = split_lines(slurp(base));
+    s_recorded.lines = lines_of(slurp(base));
     s_recorded.sav = slurp(base + ".sav");
     s_recorded.config = slurp(base + ".config.ini");
     s_recorded.mods = slurp(base + ".mods.txt");

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "runtime/state/diagnostic_replay_internal.h"
 #include "runtime/state/rb_state.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -67,11 +66,6 @@ const GameSpec g_game_spec = make_spec();
 const GameLayout g_game_layout = {};
 
 namespace {
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // ---- A fake mod provider -----------------------------------------------------------
 
