@@ -16,6 +16,7 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/game_video.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/diagnostic_replay_internal.h"
@@ -42,6 +43,40 @@ uint64_t replay_metadata(void* buffer, uint64_t size, int32_t mode) {
   return size;
 }
 
+// ---- The descriptor's video producer and restore hook -----------------------
+
+std::vector<std::string> s_video_calls;  // producer and restore calls, in order
+uint64_t s_producer;                     // the producer's state
+bool s_refuse_apply;                     // load_producer refuses flag 1
+
+size_t save_producer(void* buffer, size_t capacity) {
+  s_video_calls.push_back(buffer ? "save" : "size");
+  if (!buffer) return sizeof s_producer;
+  if (capacity != sizeof s_producer) return 0;
+  memcpy(buffer, &s_producer, sizeof s_producer);
+  return sizeof s_producer;
+}
+
+int load_producer(const void* buffer, size_t length, int flag) {
+  s_video_calls.push_back(flag ? "apply" : "check");
+  if (!buffer || length != sizeof s_producer || (flag && s_refuse_apply)) return 0;
+  if (flag) memcpy(&s_producer, buffer, sizeof s_producer);
+  return 1;
+}
+
+void state_restored(void) { s_video_calls.push_back("state_restored"); }
+void after_restore(void) { s_video_calls.push_back("after_restore"); }
+
+GameVideo make_video(void) {
+  GameVideo v = {};
+  v.state_restored = state_restored;
+  v.save_producer = save_producer;
+  v.load_producer = load_producer;
+  return v;
+}
+
+const GameVideo k_video = make_video();
+
 GameSpec make_spec(void) {
   GameSpec s = {};
   s.aspect_w = 4;
@@ -57,6 +92,8 @@ GameSpec make_spec(void) {
   s.rb_save = e2e_adapter_rb_save;
   s.rb_load = e2e_adapter_rb_load;
   s.replay_metadata = replay_metadata;
+  s.video = &k_video;
+  s.after_restore = after_restore;
   return s;
 }
 
@@ -152,6 +189,9 @@ class Playback : public ::testing::Test {
     s_failing_get = -1;
     s_applied.clear();
     s_context_restores = 0;
+    s_video_calls.clear();
+    s_producer = 0;
+    s_refuse_apply = false;
   }
   void TearDown() override { genesis_replay_shutdown(); }
 
@@ -254,7 +294,7 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
   const std::string recording = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(genesis_replay_failed(), 0) << recording;
 
-  // Playback.
+  // Playback; the producer moves on every frame, its capture comes back.
   ASSERT_EQ(genesis_rb_load(start.data(), start_length), 1);
   const std::string relative = name_ + "/logs/playtest-feedback.replay";
   std::vector<uint8_t> boot(sram.size(), 0xEE);
@@ -279,17 +319,26 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
     const uint8_t* blob1;
     uint32_t restores1;
     int32_t width, height;
+    std::vector<std::string> video_calls;  // made before the frame
   };
   std::vector<Seen> seen;
+  s_producer = 1;
+  int f_playing = 0;
   for (;;) {
     SimInput in = {};
     in.pad_words[0] = 0x0FF;  // what the devices gave: replaced
+    s_video_calls.clear();
     if (!genesis_replay_begin(&in)) break;
     int32_t w = -1, h = -1;
     genesis_replay_viewport(&w, &h);
-    seen.push_back({in.pad_words[0], p.cache_bytes, p.slots[1].blob, p.slots[1].restores, w, h});
+    seen.push_back({in.pad_words[0], p.cache_bytes, p.slots[1].blob, p.slots[1].restores, w, h, s_video_calls});
+    if (f_playing == 3 || f_playing == 4) {
+      EXPECT_EQ(s_producer, 3u) << "captured before frame 2, moved on since";
+    }
+    s_producer += 1;
     e2e_run_frame(in.pad_words[0]);
     genesis_replay_end();
+    f_playing += 1;
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[feedback-replay] all 6 recorded executions matched\n");
@@ -305,7 +354,7 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
   // same one; nothing after it, and K 2 costs nothing.
   EXPECT_EQ(seen[0].cache_bytes, 0u);
   EXPECT_EQ(seen[1].cache_bytes, 0u);
-  EXPECT_EQ(seen[2].cache_bytes, kept_length);
+  EXPECT_EQ(seen[2].cache_bytes, kept_length + sizeof s_producer);
   EXPECT_NE(seen[2].blob1, nullptr);
   EXPECT_EQ(seen[2].restores1, 2u);
   EXPECT_EQ(seen[3].blob1, seen[2].blob1) << "captured once";
@@ -314,6 +363,12 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
   EXPECT_EQ(seen[4].blob1, nullptr);
   EXPECT_EQ(seen[5].cache_bytes, 0u);
   EXPECT_EQ(p.slots[2].blob, nullptr);
+  // The producer's state kept with the blob, checked before the machine is
+  // restored and applied after it (genesis_rb_load reports the restore too).
+  const std::vector<std::string> none, capture = {"size", "save"},
+                                       restore = {"check", "state_restored", "after_restore", "state_restored", "apply"};
+  const std::vector<std::string> calls[] = {none, none, capture, restore, restore, none};
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(seen[size_t(f)].video_calls, calls[f]) << f;
   ASSERT_EQ(s_applied.size(), 6u);
   EXPECT_EQ(memcmp(&s_applied[5], &k_view, sizeof k_view), 0);
   // Outside a frame the viewport stays as it was.
@@ -324,3 +379,48 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
 }
 
 }  // namespace
+
+// A producer state the video table will not apply fails the restore, after
+// the machine came back; the playback stops there.
+TEST_F(Playback, RefusedProducerStateFailsTheRestore) {
+  std::vector<uint8_t> start(genesis_rb_bound()), kept(genesis_rb_bound());
+  const size_t start_length = genesis_rb_save_untracked(start.data(), start.size());
+  ASSERT_GT(start_length, 0u);
+  ASSERT_EQ(genesis_replay_mods(nullptr, nullptr), 1);
+  const std::string folder = base_ + "/" + name_;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(genesis_replay_init(folder.c_str(), nullptr, 1, 32768, nullptr, 0, 0, view_hook), 1);
+  size_t kept_length = 0;
+  for (int f = 0; f < 3; ++f) {
+    if (f == 1) kept_length = genesis_rb_save(kept.data(), kept.size());
+    if (f == 2) {
+      ASSERT_EQ(genesis_rb_load(kept.data(), kept_length), 1);
+    }
+    SimInput in = {};
+    ASSERT_EQ(genesis_replay_begin(&in), 1);
+    e2e_run_frame(0);
+    genesis_replay_end();
+  }
+  genesis_replay_shutdown();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(genesis_replay_failed(), 0);
+
+  ASSERT_EQ(genesis_rb_load(start.data(), start_length), 1);
+  const std::string relative = name_ + "/logs/playtest-feedback.replay";
+  ASSERT_EQ(genesis_replay_mods(nullptr, relative.c_str()), 1);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(genesis_replay_init(base_.c_str(), relative.c_str(), 1, 32768, nullptr, 0, 0, view_hook), 1);
+  s_refuse_apply = true;
+  int frames = 0;
+  for (SimInput in = {}; genesis_replay_begin(&in); ++frames) {
+    e2e_run_frame(0);
+    genesis_replay_end();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(genesis_replay_failed(), 1);
+  EXPECT_EQ(genesis_replay_finished(), 0);
+  // Header 4, the SRAM's S, A and its S, a frame, K 1, a frame: R 1 is line 13.
+  EXPECT_EQ(err, "[feedback-replay] " + relative + ":13: validated local riziderazu restore failed\n");
+  EXPECT_EQ(genesis_replay_begin(nullptr), 0) << "failed for good";
+}
