@@ -1,9 +1,8 @@
-// Stand-ins until pacing, hold-to-load with the save-state modal, the frame
-// utilities, run diagnostics, the crash report's symbols and the video mods
-// land: nothing is paced and no hold panel drawn, nothing written but the
-// input script's two dumps; the video mods offer their features, enabling and
-// setting, to the feedback replay only. The calls the tests follow are
-// journaled.
+// Stand-ins until hold-to-load with the save-state modal, run diagnostics,
+// the crash report's symbols and the video mods land: no hold panel drawn,
+// nothing written but the input script's two dumps; the video mods offer
+// their features, enabling and setting, to the feedback replay only. The
+// calls the tests follow are journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -22,15 +21,6 @@
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/state/stub_journal.h"
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-FramePacer s_guest_pacer;
-FramePacer s_present_pacer;
-
-void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_present_trace_close(void) {}
-void genesis_interp_buffer_free(void) {}
 
 // ---- Hold-to-load, the save-state modal, window events -------------------
 
@@ -56,22 +46,7 @@ void load_hold_event(const SDL_Event* event, SDL_Window*) {
 }
 void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
 int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
-
-// ---- Frame utilities, and pacing's names the present path calls -------------
-
-int32_t s_interlace_display_mode;
-
-// Unpaced: the drawn frame is presented at once.
-void runner_pace_present(SDL_Renderer* renderer, int) {
-  stub_journal_note("runner_pace_present");
-  runner_present_show(renderer);
-}
 void draw_load_hold(SDL_Renderer*) {}
-
-void live_pre_raster(void*) { widescreen_update_for_frame(); }
-void widescreen_pre_raster(void*) { widescreen_update_for_frame(); }
-uint32_t live_post_drain(void*) { return 1; }
-uint32_t rdb_post_drain(void*) { return 1; }
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

@@ -1,8 +1,8 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: pacing and the wait timer, hold-to-load with the
-// save-state modal and window events, the frame utilities, run diagnostics
-// (the input script's two dumps among them), the crash-report symbols and the
-// built-in video mods. Each module replaces its section and its names.
+// call before they exist: hold-to-load with the save-state modal and window
+// events, run diagnostics (the input script's two dumps among them), the
+// crash-report symbols and the built-in video mods. Each module replaces its
+// section and its names.
 #pragma once
 
 #include <cstddef>
@@ -17,28 +17,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
-
-// ---- Pacing and the wait timer ----------------------------------------------
-
-// Deadline generator in performance-counter ticks.
-struct FramePacer {
-  uint64_t next;
-  uint64_t period;
-  double step_fraction;
-  double fraction_acc;
-  uint64_t exact_acc;
-  uint32_t exact_num;
-  uint32_t exact_den;
-  uint32_t started;
-};
-// The guest-frame pacer and the interpolated presents' pacer.
-extern FramePacer s_guest_pacer;
-extern FramePacer s_present_pacer;
-// Closes the frame wait timer.
-void genesis_host_wait_shutdown(void);
-// Closes the presentation trace / frees the interpolation buffer.
-void genesis_present_trace_close(void);
-void genesis_interp_buffer_free(void);
 
 // ---- Hold-to-load, the save-state modal, window events -------------------
 
@@ -64,22 +42,8 @@ void load_hold_event(const SDL_Event* event, SDL_Window* window);
 void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);
 // The loop's SDL_PollEvent: 1 with *event filled.
 int window_poll_event(SDL_Event* event);
-
-// ---- Frame utilities, and pacing's names the present path calls -------------
-
-// The interlace display mode: 0 "tv", 1 "raw" (pacing's start-up choice).
-extern int32_t s_interlace_display_mode;
-// Phase 37 after the frame was drawn: the interpolated presents, or the wait
-// for the frame's deadline (unless it runs free), then runner_present_show.
-void runner_pace_present(SDL_Renderer* renderer, int turbo);
 // The hold-to-load panel over the frame, just before each present.
 void draw_load_hold(SDL_Renderer* renderer);
-
-// The simulation step's hooks (user unused).
-void live_pre_raster(void* user);
-void widescreen_pre_raster(void* user);
-uint32_t live_post_drain(void* user);
-uint32_t rdb_post_drain(void* user);
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

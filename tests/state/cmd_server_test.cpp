@@ -790,12 +790,12 @@ TEST_F(CmdServerProcess, WriteLogFromTheCommandLine) {
 
 // A log that outgrows the file-size limit stops with its line; the run goes on.
 TEST_F(CmdServerProcess, WriteLogStopsWhenAWriteFails) {
-  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "2000", "--mem-write-log", "0xFF0000-0xFF0003"}, false,
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "600", "--mem-write-log", "0xFF0000-0xFF0003"}, false,
                     {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""}));
   EXPECT_EQ(exit_code(), 0) << err();
   const std::string e = err();
   EXPECT_NE(e.find("[MEM-WRITE-LOG] write failed; log stopped\n"), std::string::npos) << e;
-  EXPECT_NE(e.find("[session] loop ended: running=0 frame=2000\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[session] loop ended: running=0 frame=600\n"), std::string::npos) << e;
   EXPECT_LE(slurp(dir_ + "/mem_write_log_native.log").size(), 64u * 512);
 }
 
