@@ -32,6 +32,7 @@
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"

@@ -1,14 +1,12 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
 // call before they exist: hold-to-load with the save-state modal and window
-// events, run diagnostics (the input script's two dumps among them), the
-// crash-report symbols and the built-in video mods. Each module replaces its
-// section and its names.
+// events, run diagnostics (the input script's two dumps among them) and the
+// crash-report symbols. Each module replaces its section and its names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
 struct HostFrameTiming;
@@ -69,14 +67,7 @@ void runner_write_vram_dump(const char* path);
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
 
-// ---- Crash-report symbols and built-in video mods -------------------------
+// ---- Crash-report symbols ------------------------------------------------------
 
 // Entries read from the symbol file (0 when it cannot be read).
 int crash_report_load_symbols(const char* path);
-// The runner's mod provider over the video table's settings: the built-in
-// features with their enabled flags and options, enabling them and setting
-// the options (for the feedback replay; the launcher's entries come with the
-// module).
-const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
-// Pushes the widescreen-mod settings into the video table; configure's result.
-int app_config_apply_video(const GameVideo* video);
