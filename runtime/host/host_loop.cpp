@@ -25,14 +25,17 @@
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
+#include "runtime/host/host_timing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
+#include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/host/video_mods.h"
+#include "runtime/host/window_pump.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
@@ -626,7 +629,7 @@ void script_exit(HostRun* run) {
   genesis_present_trace_close();
   if (g_app_config.presentation_rate != 0) runner_presentation_report(run->frames);
   genesis_interp_buffer_free();
-  if (run->env.host_timing_dump) host_timing_dump();
+  if (run->env.host_timing_dump) host_timing_dump(&s_host_timing_log, stderr);
   const int code = input_script_exit_code();
   fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", code);
   runner_sram_shutdown(o.benchmark);

@@ -16,6 +16,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
@@ -29,11 +30,14 @@
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
+#include "runtime/host/host_timing.h"
 #include "runtime/host/host_wait.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
@@ -70,7 +74,10 @@ namespace {
 
 // ---- Run state -------------------------------------------------------------
 
-enum : uint32_t { FRAME_ROWS = 480 };
+enum : uint32_t {
+  FRAME_ROWS = 480,
+  SCREENSHOT_PATH_MAX = 600,  // GENESIS_SCREENSHOT_AT_EXIT: at most 599 characters
+};
 
 char s_remembered_rom[600];
 char s_launcher_rom[600];
@@ -550,13 +557,15 @@ int shut_down(HostRun* run) {
   if (g_app_config.presentation_rate != 0) runner_presentation_report(run->frames);
   genesis_interp_buffer_free();
   runner_sram_complete();
-  if (run->env.host_timing_dump) host_timing_dump();
+  if (run->env.host_timing_dump) host_timing_dump(&s_host_timing_log, stderr);
   const int counted_end = run->end == LOOP_END_LIMIT || run->end == LOOP_END_SERVER_QUIT ||
                           run->end == LOOP_END_BATCH_FAILED;
   if (counted_end || run->env.host_timing_dump)
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
   if (run->env.run_done)
     fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", run->frames, (unsigned long long)cosim_state_hash(nullptr));
+  const char* shot = run->env.screenshot_at_exit;
+  if (shot && strlen(shot) < SCREENSHOT_PATH_MAX) runner_write_screenshot_file(shot);
   rb_probe_summary();
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);

@@ -1,6 +1,5 @@
-// Stand-ins until hold-to-load with the save-state modal, run diagnostics and
-// the crash report's symbols land: no hold panel drawn, nothing written but
-// the input script's two dumps. The calls the tests follow are journaled.
+// Stand-ins until run diagnostics land: nothing written but the input
+// script's two dumps.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -12,46 +11,16 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
-#include "runtime/host/gamepad.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/host/runner_present.h"
-#include "runtime/state/stub_journal.h"
-
-// ---- Hold-to-load, the save-state modal, window events -------------------
-
-GenesisLoadHold s_load_hold;
-int32_t s_load_hold_focused;
-int32_t s_load_key;
-
-void genesis_load_hold_cancel(GenesisLoadHold* hold) {
-  stub_journal_note("genesis_load_hold_cancel");
-  if (hold) *hold = GenesisLoadHold{};
-}
-void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
-  stub_journal_note("genesis_load_hold_begin");
-}
-int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
-void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
-void load_hold_event(const SDL_Event* event, SDL_Window*) {
-  gamepad_handle_event(event);
-  if (event && event->type == SDL_WINDOWEVENT) {
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
-  }
-}
-void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
-int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
-void draw_load_hold(SDL_Renderer*) {}
 
 // ---- Run diagnostics and reports ---------------------------------------------
 
 void runner_frame_diagnostics(uint32_t) {}
 void runner_audio_queue_report(uint32_t, int, size_t, size_t) {}
 void runner_hash_lines(uint32_t) {}
-void host_hitch_update(uint32_t, uint32_t, const HostFrameTiming*) {}
-void host_timing_dump(void) {}
 void runner_presentation_report(uint32_t) {}
 namespace {
 
@@ -89,7 +58,3 @@ void runner_write_vram_dump(const char* path) {
   if (r == 0) fprintf(stderr, "[VRAMDUMP] failed while writing %s\n", full);
   if (r < 0) fprintf(stderr, "[VRAMDUMP] failed to open %s\n", full);
 }
-
-// ---- Crash-report symbols ------------------------------------------------------
-
-int crash_report_load_symbols(const char*) { return 0; }

@@ -25,6 +25,7 @@
 #include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge_internal.h"
+#include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/video_mods.h"

@@ -15,11 +15,19 @@ void genesis_local_states_shutdown(void);
 // Open the rewind view or the slot menu for the modal: 1, or 0 when refused.
 int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
+// The open modal's mode: 0 none, 1 the rewind view, 2 the slot menu.
+int genesis_local_states_is_open(void);
 // The open modal's selection: moved by delta; its position + 1; accepted
 // (1 when the state it names was restored). Rewind view: rewind_stub.cpp.
 void genesis_local_states_move(int delta);
 int genesis_local_states_selected_slot(void);
 int genesis_local_states_accept(void);
+// Closes the open modal; saves into the slot menu's selected slot (1 when
+// saved or started). These and the picture: modal_stub.cpp.
+void genesis_local_states_cancel(void);
+int genesis_local_states_save(void);
+// The open modal's picture (ARGB, 640 x 448), redrawn: 1, or 0 when none is open.
+int genesis_local_states_overlay(const uint32_t** pixels, int* width, int* height);
 // Slot 1..9 was saved by key: its thumbnail from the live picture.
 void genesis_local_states_slot_saved(int slot);
 // The presented picture (pitch in pixels), after every frame with the menu closed.

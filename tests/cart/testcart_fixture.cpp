@@ -9,9 +9,10 @@
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
-//                              cartridge's frame counter, the title detection
-//                              and whether the in-game menu is open;
-//                              and "[flush]" for each block the audio output mixes
+//                              cartridge's frame counter, the title detection, the
+//                              FNV-1a 64 of work RAM as the frame begins and whether
+//                              the in-game menu is open; and "[flush]" for each
+//                              block the audio output mixes
 //   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
 //                              cartridge's frame counter on
 //   VASK_FAKE_REFUSE_SNAPSHOT  the rollback part refuses every save (no cold
@@ -133,8 +134,10 @@ void testcart_fixture_frame_begin(uint32_t tick) {
   static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
   if (!s_trace) return;
   const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
-  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d menu=%d\n", tick, genesis_sim_pad(0),
-          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag),
+  uint64_t ram = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < GLUE_RAM_SIZE; ++i) ram = (ram ^ g_ram[i]) * 0x100000001b3ull;
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d wram=%016llX menu=%d\n", tick, genesis_sim_pad(0),
+          glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag), static_cast<unsigned long long>(ram),
           ferrox_runtime_ui_is_open(s_runtime_ui.menu));
 }
 

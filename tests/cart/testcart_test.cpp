@@ -415,19 +415,17 @@ long presents(const std::string& err) {
   return at == std::string::npos ? -1 : strtol(err.c_str() + at + 11, nullptr, 10);
 }
 
-// Start-up: the window's hold state.
-const std::vector<std::string> kStartJournal = {"genesis_load_hold_cancel"};
 // Shutdown: save slots (after the command server); after the execution core
-// (and the audio device and HD renderer): hold state, the six controller
-// slots (the descriptor's removed hook).
-const std::vector<std::string> kEndJournal = {
-    "genesis_local_states_shutdown", "genesis_load_hold_cancel",
-    "genesis_load_hold_destroy_texture", "controller_removed", "controller_removed", "controller_removed",
-    "controller_removed", "controller_removed", "controller_removed"};
+// (and the audio device and HD renderer): the six controller slots (the
+// descriptor's removed hook).
+const std::vector<std::string> kEndJournal = {"genesis_local_states_shutdown", "controller_removed",
+                                              "controller_removed",            "controller_removed",
+                                              "controller_removed",            "controller_removed",
+                                              "controller_removed"};
 
 // A run that ended by its frame limit: no stand-in is reached in its passes.
 std::vector<std::string> run_journal() {
-  std::vector<std::string> names = kStartJournal;
+  std::vector<std::string> names;
   names.insert(names.end(), kEndJournal.begin(), kEndJournal.end());
   return names;
 }
@@ -468,7 +466,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   ASSERT_NE(closed, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  // Start-up, then (frames presented until the quit request came) the shutdown.
+  // Frames presented until the quit request came, then the shutdown.
   EXPECT_EQ(names, run_journal()) << r.err;
   EXPECT_GE(presents(r.err), 0) << "the close may come before the first present: " << r.err;
 }
@@ -508,7 +506,6 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   ASSERT_GT(port, 0);
   env_["GENESIS_OWNER_REVIEW"] = "1";
   env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
-  env_["VASK_FAKE_JOURNAL_IGNORE"] = "genesis_load_hold_cancel";  // every held pass
   const Running p = start(VASK_TESTCART_FIXTURE, {"--port", std::to_string(port), VASK_E2E_IMAGE});
   const std::string listening = "[cmd] Listening on 127.0.0.1:" + std::to_string(port) + "\n";
   CmdClient c;
@@ -817,8 +814,57 @@ TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   size_t saves = 0;
   for (size_t at = r.err.find("[SAVE]"); at != std::string::npos; at = r.err.find("[SAVE]", at + 1)) ++saves;
   EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing: " << r.err;
-  EXPECT_EQ(count_of(names, "genesis_load_hold_begin"), 1u) << "F3 alone starts a hold-to-load";
+  EXPECT_EQ(r.err.find("[LOAD]"), std::string::npos) << "F3 tapped loads nothing: " << r.err;
   EXPECT_EQ(count_of(names, "genesis_local_states_open_menu"), 2u) << r.err;
+}
+
+// The cartridge's frame counter and work-RAM hash as the first frame after
+// position at of err began; false without such a line.
+bool frame_after(const std::string& err, size_t at, unsigned* count, std::string* wram) {
+  const size_t line = at == std::string::npos ? at : err.find("[frame] ", at);
+  if (line == std::string::npos) return false;
+  char hash[17] = {};
+  unsigned tick = 0, pad = 0, title = 0;
+  const std::string text = err.substr(line, err.find('\n', line) - line);
+  if (sscanf(text.c_str(), "[frame] tick=%u p1=%x count=%u title=%u wram=%16s", &tick, &pad, count, &title, hash) !=
+      5)
+    return false;
+  *wram = hash;
+  return true;
+}
+
+// Shift+F3 saves slot 3; F3 then held loads it once the hold reaches 1.5 s
+// (once, though it stays held longer), and the machine is back where it was
+// saved; let go after one second it loads nothing.
+TEST_F(TestcartWindow, HoldingF3LoadsSlotThreeAfterOneAndAHalfSeconds) {
+  struct Case {
+    int hold_ms;
+    bool loads;
+  } cases[] = {{1000, false}, {2300, true}};
+  for (const Case& c : cases) {
+    Running p = start_focused({VASK_E2E_IMAGE});
+    keys(p, {"key", "shift+F3"});
+    keys(p, {"keydown", "F3"}, c.hold_ms);
+    keys(p, {"keyup", "F3"});
+    Outcome r = finish(p, true);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const size_t saved = r.err.find("[SAVE] saved " + file("native_save_3.bin") + "\n");
+    ASSERT_NE(saved, std::string::npos) << r.err;
+    const std::string loaded_line = "[LOAD] loaded " + file("native_save_3.bin") + "\n";
+    const size_t loaded = r.err.find(loaded_line);
+    if (!c.loads) {
+      EXPECT_EQ(r.err.find("[LOAD]"), std::string::npos) << "let go after " << c.hold_ms << " ms: " << r.err;
+      continue;
+    }
+    ASSERT_NE(loaded, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[LOAD]", loaded + 1), std::string::npos) << "one load per hold: " << r.err;
+    unsigned count_saved = 0, count_loaded = 0;
+    std::string wram_saved, wram_loaded;
+    ASSERT_TRUE(frame_after(r.err, saved, &count_saved, &wram_saved)) << r.err;
+    ASSERT_TRUE(frame_after(r.err, loaded, &count_loaded, &wram_loaded)) << r.err;
+    EXPECT_EQ(count_loaded, count_saved) << "the cartridge's frame counter as saved";
+    EXPECT_EQ(wram_loaded, wram_saved) << "work RAM as saved";
+  }
 }
 
 // The Right arrow typed on the X display reaches the cartridge's pad: its

@@ -1,0 +1,316 @@
+// The runner's overlays: the hold-to-load event filter and panel, and the
+// save-state modal.
+//
+// Sections: hold state and the event filter; the panel on the window; the
+// modal's geometry; the modal's passes (events, pad edges and repeat, the
+// picture); the modal and its release wait.
+#include "runtime/host/runner_overlay.h"
+
+#include <SDL.h>
+
+#include "runtime/host/game_spec.h"
+#include "runtime/host/gamepad.h"
+#include "runtime/host/host_pacing.h"
+#include "runtime/host/input_map.h"
+#include "runtime/host/runner_overlay_internal.h"
+#include "runtime/host/runner_present.h"
+#include "runtime/sound/audio.h"
+#include "runtime/state/cmd_server.h"
+#include "runtime/state/state_stub.h"
+
+// ---- Hold state and the event filter -------------------------------------------
+
+GenesisLoadHold s_load_hold;
+int32_t s_load_hold_focused;
+int32_t s_load_key;
+
+namespace {
+
+SDL_Texture* s_load_hold_texture;
+uint32_t s_panel_pixels[LOAD_HOLD_PANEL_W * LOAD_HOLD_PANEL_H];
+
+void end_hold(void) {
+  genesis_load_hold_cancel(&s_load_hold);
+  s_load_key = 0;
+}
+
+}  // namespace
+
+void load_hold_event(const SDL_Event* event, SDL_Window* window) {
+  if (event) {
+    const GenesisLoadHold& hold = s_load_hold;
+    if (event->type == SDL_KEYUP) {
+      if (hold.source == LOAD_HOLD_KEYBOARD && event->key.keysym.sym == s_load_key)
+        end_hold();
+      else if (hold.source == LOAD_HOLD_CONTROLLER && gamepad_cancels_quickload(event))
+        end_hold();
+    } else if (hold.source == LOAD_HOLD_CONTROLLER && gamepad_cancels_quickload(event)) {
+      end_hold();
+    }
+    if (event->type == SDL_WINDOWEVENT && window && event->window.windowID == SDL_GetWindowID(window)) {
+      switch (event->window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: s_load_hold_focused = 1; break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          s_load_hold_focused = 0;
+          end_hold();
+          break;
+        default: break;
+      }
+    }
+  }
+  gamepad_handle_event(event);
+  // A controller's load request made in the background never starts a hold.
+  if (!s_load_hold_focused) gamepad_consume_quickload();
+}
+
+// ---- The panel on the window -----------------------------------------------------
+
+int load_hold_panel_rect(int width, int height, SDL_Rect* out) {
+  int w = width - 16;
+  if (w > int(LOAD_HOLD_PANEL_W)) w = LOAD_HOLD_PANEL_W;
+  if (w < 1 || height <= 16) return 0;
+  if (out) *out = SDL_Rect{(width - w) / 2, height - w / 6 - 8, w, w / 6};
+  return 1;
+}
+
+void draw_load_hold(SDL_Renderer* renderer) {
+  if (!renderer || !genesis_load_hold_visible(&s_load_hold)) return;
+  if (!s_load_hold_texture) {
+    s_load_hold_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            LOAD_HOLD_PANEL_W, LOAD_HOLD_PANEL_H);
+    if (!s_load_hold_texture) return;  // tried again at the next present
+    SDL_SetTextureBlendMode(s_load_hold_texture, SDL_BLENDMODE_BLEND);
+  }
+  genesis_load_hold_draw(&s_load_hold, SDL_GetTicks64(), s_panel_pixels);
+  SDL_UpdateTexture(s_load_hold_texture, nullptr, s_panel_pixels, LOAD_HOLD_PANEL_W * 4);
+  int w = 0, h = 0;
+  SDL_RenderGetLogicalSize(renderer, &w, &h);
+  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer, &w, &h);
+  SDL_Rect dest;
+  if (load_hold_panel_rect(w, h, &dest)) SDL_RenderCopy(renderer, s_load_hold_texture, nullptr, &dest);
+}
+
+void genesis_load_hold_destroy_texture(void) {
+  if (s_load_hold_texture) SDL_DestroyTexture(s_load_hold_texture);
+  s_load_hold_texture = nullptr;
+}
+
+// ---- The modal's geometry ---------------------------------------------------------
+
+void local_states_reference_size(SDL_Renderer* renderer, int* width, int* height) {
+  int w = 0, h = 0;
+  if (renderer) SDL_RenderGetLogicalSize(renderer, &w, &h);
+  if (w <= 0 || h <= 0) {
+    w = s_screen_width == 256 ? 320 : s_screen_width;
+    const uint32_t aw = g_game_spec.aspect_w, ah = g_game_spec.aspect_h;
+    if (s_video_frame.integer_canvas)
+      h = s_video_frame.canvas_height[0];
+    else if (s_screen_height > 240)
+      h = s_interlace_display_mode == 1 ? s_screen_height : (s_screen_height + 1) / 2;
+    else if (!s_video_frame.wide && aw && ah)
+      h = int((int64_t(w) * ah + aw / 2) / aw);
+    else
+      h = s_screen_height;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+SDL_Rect local_states_overlay_rect(int ref_width, int ref_height, int overlay_width, int overlay_height) {
+  int64_t w = overlay_height > 0 ? int64_t(overlay_width) * ref_height / overlay_height : 0;
+  if (w > ref_width) w = ref_width;
+  return SDL_Rect{int((ref_width - w) / 2), 0, int(w), ref_height};
+}
+
+namespace {
+
+// ---- The modal's passes ---------------------------------------------------------------
+
+enum : int { MODE_REWIND = 1, MODE_MENU = 2 };
+
+uint32_t (*s_modal_ticks)(void) = SDL_GetTicks;
+
+struct Modal {
+  SDL_Renderer* renderer;
+  SDL_Texture* frame;
+  SDL_Texture* overlay;
+  SDL_Window* window;
+  int* running;
+  uint32_t previous_mask;
+  uint32_t previous_held;
+  uint32_t repeat_at;
+};
+
+void accept(int mode) {
+  // The rewind view changed the machine: what was queued belongs to the past.
+  if (genesis_local_states_accept() && mode == MODE_REWIND) audio_discard_playback();
+}
+
+// One event's rule; the filter has seen it.
+void modal_event(Modal* m, const SDL_Event& e) {
+  if (e.type == SDL_QUIT) {
+    *m->running = 0;
+    return;
+  }
+  if (e.type != SDL_KEYDOWN) return;
+  const int mode = genesis_local_states_is_open();
+  const SDL_Keycode key = e.key.keysym.sym;
+  const int repeat = e.key.repeat != 0;
+  if (!repeat && (key == SDLK_ESCAPE || key == SDLK_F7 || key == SDLK_F8)) genesis_local_states_cancel();
+  if (key == SDLK_LEFT) genesis_local_states_move(-1);
+  if (key == SDLK_RIGHT) genesis_local_states_move(+1);
+  if (mode == MODE_MENU && key == SDLK_UP) genesis_local_states_move(-3);
+  if (mode == MODE_MENU && key == SDLK_DOWN) genesis_local_states_move(+3);
+  if (!repeat && (key == SDLK_RETURN || key == SDLK_SPACE)) accept(mode);
+  if (!repeat && mode == MODE_MENU && key == SDLK_s) genesis_local_states_save();
+}
+
+// Step 1 of a pass: waits up to 16 ms for an event, then takes every pending
+// one. Each goes through the hold filter first.
+void modal_events(Modal* m) {
+  SDL_Event e;
+  if (!SDL_WaitEventTimeout(&e, LOCAL_STATES_WAIT_MS)) return;
+  do {
+    load_hold_event(&e, m->window);
+    modal_event(m, e);
+    if (!*m->running) return;
+  } while (SDL_PollEvent(&e));
+}
+
+// The first of the newly pressed buttons that means something in this mode.
+void pad_edges(uint32_t pressed) {
+  const int mode = genesis_local_states_is_open();
+  if (pressed & GAMEPAD_OVERLAY_B) {
+    genesis_local_states_cancel();
+  } else if (pressed & GAMEPAD_OVERLAY_A) {
+    accept(mode);
+  } else if (mode == MODE_MENU) {
+    if (pressed & GAMEPAD_OVERLAY_X)
+      genesis_local_states_save();
+    else if (pressed & GAMEPAD_OVERLAY_LEFT)
+      genesis_local_states_move(-1);
+    else if (pressed & GAMEPAD_OVERLAY_RIGHT)
+      genesis_local_states_move(+1);
+    else if (pressed & GAMEPAD_OVERLAY_UP)
+      genesis_local_states_move(-3);
+    else if (pressed & GAMEPAD_OVERLAY_DOWN)
+      genesis_local_states_move(+3);
+  } else if (mode == MODE_REWIND) {
+    if (pressed & GAMEPAD_OVERLAY_LEFT)
+      genesis_local_states_move(-1);
+    else if (pressed & GAMEPAD_OVERLAY_RIGHT)
+      genesis_local_states_move(+1);
+  }
+}
+
+// A held direction moves again 350 ms after it was pressed, then every 90 ms.
+void pad_repeat(Modal* m, uint32_t held) {
+  const uint32_t now = s_modal_ticks();
+  if (held != m->previous_held) {
+    m->repeat_at = now + LOCAL_STATES_REPEAT_FIRST_MS;
+    return;
+  }
+  // The 32-bit clock wraps after 49 days: compared by signed difference.
+  if (!held || int32_t(now - m->repeat_at) < 0) return;
+  const int mode = genesis_local_states_is_open();
+  if (held & GAMEPAD_OVERLAY_LEFT)
+    genesis_local_states_move(-1);
+  else if (held & GAMEPAD_OVERLAY_RIGHT)
+    genesis_local_states_move(+1);
+  else if (mode == MODE_MENU && (held & GAMEPAD_OVERLAY_UP))
+    genesis_local_states_move(-3);
+  else if (mode == MODE_MENU && (held & GAMEPAD_OVERLAY_DOWN))
+    genesis_local_states_move(+3);
+  m->repeat_at = now + LOCAL_STATES_REPEAT_MS;
+}
+
+// The last native frame over the whole target and the module's picture in its
+// rectangle. 0 when the module has no picture (the modal closes).
+int modal_picture(Modal* m) {
+  const uint32_t* pixels = nullptr;
+  int w = 0, h = 0;
+  if (!genesis_local_states_overlay(&pixels, &w, &h) || !pixels) return 0;
+  const SDL_Rect part = {0, 0, w < LOCAL_STATES_OVERLAY_W ? w : LOCAL_STATES_OVERLAY_W,
+                         h < LOCAL_STATES_OVERLAY_H ? h : LOCAL_STATES_OVERLAY_H};
+  SDL_UpdateTexture(m->overlay, &part, pixels, w * 4);
+  int ref_w = 0, ref_h = 0;
+  local_states_reference_size(m->renderer, &ref_w, &ref_h);
+  const SDL_Rect dest = local_states_overlay_rect(ref_w, ref_h, w, h);
+  const SDL_Rect native = {0, 0, s_screen_width, s_screen_height};
+  SDL_RenderClear(m->renderer);
+  if (m->frame) SDL_RenderCopy(m->renderer, m->frame, &native, nullptr);
+  SDL_RenderCopy(m->renderer, m->overlay, &part, &dest);
+  SDL_RenderPresent(m->renderer);
+  return 1;
+}
+
+// ---- The modal and its release wait -----------------------------------------------
+
+// The keys and buttons that act in the modal and in the game alike: Return,
+// Space, S, F7, F8; Back, the right-stick click, the right shoulder, A, B.
+int closing_input_held(void) {
+  static const SDL_Scancode kKeys[] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE, SDL_SCANCODE_S, SDL_SCANCODE_F7,
+                                       SDL_SCANCODE_F8};
+  int count = 0;
+  const uint8_t* keys = input_keyboard_state(&count);
+  for (const SDL_Scancode k : kKeys)
+    if (keys && int(k) < count && keys[k]) return 1;
+  const uint32_t buttons = GAMEPAD_OVERLAY_BACK | GAMEPAD_OVERLAY_RIGHT_STICK | GAMEPAD_OVERLAY_RIGHT_SHOULDER |
+                           GAMEPAD_OVERLAY_A | GAMEPAD_OVERLAY_B;
+  return (gamepad_overlay_mask() & buttons) != 0;
+}
+
+// Until the key or button that closed the modal is up, so that it does not
+// act again in the game; a quit ends the wait.
+void release_wait(Modal* m) {
+  while (*m->running && closing_input_held()) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, LOCAL_STATES_WAIT_MS)) continue;
+    load_hold_event(&e, m->window);
+    if (e.type == SDL_QUIT) *m->running = 0;
+  }
+}
+
+}  // namespace
+
+void local_states_modal_set_clock(uint32_t (*ticks)(void)) { s_modal_ticks = ticks ? ticks : SDL_GetTicks; }
+
+void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo) {
+  if (!running) return;
+  end_hold();
+  Modal m = {};
+  m.renderer = renderer;
+  m.frame = texture;
+  m.running = running;
+  m.overlay = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           LOCAL_STATES_OVERLAY_W, LOCAL_STATES_OVERLAY_H)
+                       : nullptr;
+  if (!m.overlay) {
+    genesis_local_states_cancel();
+    return;
+  }
+  SDL_SetTextureBlendMode(m.overlay, SDL_BLENDMODE_BLEND);
+  m.window = SDL_RenderGetWindow(renderer);
+  audio_set_playback_enabled(0);
+  m.previous_mask = gamepad_overlay_mask();
+  while (*running && genesis_local_states_is_open()) {
+    modal_events(&m);
+    if (!*running || !genesis_local_states_is_open()) break;
+    const uint32_t mask = gamepad_overlay_mask();
+    pad_edges(mask & ~m.previous_mask);
+    const uint32_t held =
+        mask & (GAMEPAD_OVERLAY_UP | GAMEPAD_OVERLAY_DOWN | GAMEPAD_OVERLAY_LEFT | GAMEPAD_OVERLAY_RIGHT);
+    pad_repeat(&m, held);
+    if (!modal_picture(&m)) break;
+    m.previous_mask = mask;
+    m.previous_held = held;
+  }
+  SDL_DestroyTexture(m.overlay);
+  // Requests made while the modal ran are not for the game.
+  gamepad_consume_quicksave();
+  gamepad_consume_quickload();
+  if (*running) release_wait(&m);
+  audio_set_playback_enabled(!turbo && !cmd_server_is_paused());
+}
