@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/host/game_video.h"
+#include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"

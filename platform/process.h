@@ -1,6 +1,8 @@
 // Facts about the running process.
 #pragma once
 
+#include <cstdint>
+
 // 1 when the process runs with user-mode hardware shadow stacks enabled
 // (a context switch that moves the stack pointer cannot follow them), else 0.
 int platform_user_shadow_stack_enabled(void);
@@ -22,3 +24,11 @@ int platform_program_path(char* out, unsigned long cap);
 // discards it). 1 and *exit_code when it ran and exited; 0 when it could not
 // be started (not found, not executable) or was ended by a signal.
 int platform_process_run(const char* const* argv, char* out, unsigned long cap, int* exit_code);
+
+// User plus system CPU time the process has used, in seconds; 0 when the
+// system cannot say.
+double platform_process_cpu_seconds(void);
+// CPU cycles the process's threads have run in user mode since the first
+// call (the kernel's cycle counter, opened then and kept open); 0 when the
+// counter is not permitted or not available.
+uint64_t platform_process_cpu_cycles(void);

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,4 +111,31 @@ int platform_process_run(const char* const* argv, char* out, unsigned long cap, 
   if (!WIFEXITED(status)) return 0;
   if (exit_code) *exit_code = WEXITSTATUS(status);
   return 1;
+}
+
+double platform_process_cpu_seconds(void) {
+  timespec t = {};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0.0;
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+uint64_t platform_process_cpu_cycles(void) {
+  // The counter follows the threads started after it opens (inherit); the
+  // kernel's own cycles are left out, as unprivileged processes must.
+  static int s_fd = -2;
+  if (s_fd == -2) {
+    perf_event_attr attr = {};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = PERF_COUNT_HW_CPU_CYCLES;
+    attr.inherit = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    s_fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+    if (s_fd < 0) s_fd = -1;
+  }
+  if (s_fd < 0) return 0;
+  uint64_t count = 0;
+  if (read(s_fd, &count, sizeof count) != ssize_t(sizeof count)) return 0;
+  return count;
 }

@@ -1,48 +1,63 @@
-// Host frame utilities: the enhanced-FM shadow executor on its worker.
+// Host frame utilities that stand on nothing but the platform: the frame
+// pacer, benchmark measures, the FNV fold and the path test.
+//
+// Sections: frame pacer; benchmark measures, hashes and paths.
 #include "runtime/host/host_frame_utils.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "runtime/host/engine_worker.h"
-#include "runtime/sound/fm_shadow.h"
-#include "runtime/sound/mixer.h"
+#include "platform/process.h"
 
 namespace {
 
-GenesisWorker* s_shadow_worker;
-bool s_cleanup_registered;
+enum : uint64_t { FNV_PRIME = 0x100000001B3ull };
 
 }  // namespace
 
-// The two jobs touch separate chip models (the native core and the PSG, the
-// enhanced core) and share the event list read-only; the join orders the
-// worker's writes before the verification that reads its ring.
-void execute_shadow_jobs(void (*main_job)(void*), void* main_argument, void (*shadow_job)(void*),
-                         void* shadow_argument, void* context) {
-  GenesisWorker* worker = static_cast<GenesisWorker*>(context);
-  genesis_worker_start(worker, shadow_job, shadow_argument);  // no worker: runs it here
-  main_job(main_argument);
-  genesis_worker_join(worker);
-}
+// ---- Frame pacer --------------------------------------------------------------
 
-int host_shadow_executor_setup(int engine_workers_off) {
-  if (!fm_shadow_enabled() || engine_workers_off) return 0;
-  if (!s_shadow_worker) s_shadow_worker = genesis_worker_create();
-  if (!s_shadow_worker) return 0;
-  audio_mixer_set_shadow_executor(execute_shadow_jobs, s_shadow_worker);
-  if (!s_cleanup_registered) {
-    s_cleanup_registered = true;
-    std::atexit(shadow_worker_cleanup);
+uint64_t frame_pacer_deadline(FramePacer* pacer, uint64_t now) {
+  uint64_t deadline;
+  if (!pacer->started || (now > pacer->next && now - pacer->next > pacer->period)) {
+    // Later than a whole period: a new schedule from now rather than a
+    // burst of frames that hurries to catch up.
+    deadline = now;
+    pacer->fraction_acc = 0.0;
+    pacer->exact_acc = 0;
+    pacer->started = 1;
+    pacer->next = now + pacer->period;
+  } else {
+    deadline = pacer->next;
+    pacer->next += pacer->period;
   }
-  return 1;
+  if (pacer->exact_den) {
+    pacer->exact_acc += pacer->exact_num;
+    if (pacer->exact_acc >= pacer->exact_den) {
+      pacer->next += 1;
+      pacer->exact_acc -= pacer->exact_den;
+    }
+  } else {
+    pacer->fraction_acc += pacer->step_fraction;
+    if (pacer->fraction_acc >= 1.0) {
+      pacer->next += 1;
+      pacer->fraction_acc -= 1.0;
+    }
+  }
+  return deadline;
 }
 
-void shadow_worker_cleanup(void) {
-  audio_mixer_set_shadow_executor(nullptr, nullptr);
-  if (!s_shadow_worker) return;
-  std::fprintf(stderr, "[Engine work] mode=shadow completed=%llu\n",
-               (unsigned long long)genesis_worker_completed(s_shadow_worker));
-  genesis_worker_destroy(s_shadow_worker);
-  s_shadow_worker = nullptr;
+// ---- Benchmark measures, hashes, paths ------------------------------------------
+
+double benchmark_process_cpu_seconds(void) { return platform_process_cpu_seconds(); }
+
+uint64_t benchmark_process_cpu_cycles(void) { return platform_process_cpu_cycles(); }
+
+uint64_t cosim_fnv_u64(uint64_t hash, uint64_t value) {
+  for (int b = 0; b < 64; b += 8) hash = (hash ^ ((value >> b) & 0xFFu)) * FNV_PRIME;
+  return hash;
+}
+
+int path_is_absolute(const char* text) {
+  if (!text || !text[0]) return 0;
+  if (text[0] == '/' || text[0] == '\\') return 1;
+  const char c = text[0];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && text[1] == ':';
 }

@@ -19,7 +19,9 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_loop.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
@@ -64,9 +66,10 @@ uint64_t s_psg_count;
 int s_cursor_hidden;
 uint64_t s_cursor_idle_since;
 
-const SimAudioOut s_audio = {s_fm_accum, FM_FRAMES, &s_fm_count, s_psg_accum, PSG_SAMPLES, &s_psg_count};
+SimAudioOut s_audio = {s_fm_accum, FM_FRAMES, &s_fm_count, s_psg_accum, PSG_SAMPLES, &s_psg_count};
+// The post-drain hook reads the frame's blocks through the user slot.
 const SimStepHooks s_live_hooks = {live_pre_raster,  genesis_indexed_sink_adapter, &s_direct_pixels,
-                                   live_post_drain,  nullptr,                      &s_custom_producer};
+                                   live_post_drain,  &s_audio,                     &s_custom_producer};
 const SimStepHooks s_extra_hooks = {widescreen_pre_raster, genesis_indexed_sink_adapter, &s_direct_pixels,
                                     rdb_post_drain,        nullptr,                      &s_custom_producer};
 
@@ -744,7 +747,7 @@ int pass(Loop* L) {
     runner_sram_frame(next);
     L->timing.persistence = take_span(L);
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());
-    runner_pace_present(run->renderer, L->turbo);
+    runner_pace_present(run->renderer, L->turbo || o.runtime_uncapped, next);
     L->timing.pacer = take_span(L);
     if (!menu_open())
       genesis_local_states_note_frame(shown ? shown : s_present_buf, s_frame_stride, s_screen_width,

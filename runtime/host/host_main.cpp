@@ -23,12 +23,17 @@
 #include "runtime/host/host_loop.h"
 #include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_options.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
+<<<<<<< HEAD
 #include "runtime/host/host_timing.h"
+=======
+#include "runtime/host/host_wait.h"
+>>>>>>> main
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
@@ -75,8 +80,6 @@ char s_remembered_rom[600];
 char s_launcher_rom[600];
 char s_dialog_rom[512];
 FerroxRuntimeUiItem s_catalogue[FERROX_UI_MAX_ROWS];
-// The determinism probe re-simulates with the viewport decision only.
-const SimStepHooks s_resim_hooks = {widescreen_pre_raster, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // ---- Start-up ----------------------------------------------------------------
 
@@ -303,13 +306,29 @@ void colour_model(const HostEnv& env) {
   s_color_lut_on = 0;
 }
 
-// Steps 33 and 35: debug.ini and the command server.
-void command_server(HostRun* run) {
+// Step 33: debug.ini, which also switches the command server on.
+void read_debug_ini(HostRun* run, HostDebugIni* ini) {
   char path[640];
   snprintf(path, sizeof path, "%sdebug.ini", host_startup_user_folder(&run->startup));
-  HostDebugIni ini;
   s_debug_enabled = cmd_server_is_paused() ? 1 : 0;
-  if (host_debug_ini_read(path, &ini)) s_debug_enabled = 1;
+  if (host_debug_ini_read(path, ini)) s_debug_enabled = 1;
+}
+
+// Step 34: the interlace display mode, the target rate and the guest pacer;
+// the presentation trace is opened before the loop starts.
+void pacing(const HostRun* run, const HostDebugIni& ini) {
+  const HostOptions& o = run->startup.options;
+  HostPacingStart start = {};
+  start.option_fps = o.target_fps;
+  start.ini_fps = ini.target_fps;
+  start.option_interlace = o.interlace_display;
+  start.ini_interlace = ini.interlace_display;
+  host_pacing_start(&start);
+  genesis_present_trace_open(run->env.present_trace, run->env.present_snap, run->env.present_snap_frame);
+}
+
+// Step 35: the command server.
+void command_server(const HostRun* run, const HostDebugIni& ini) {
   const int32_t port = host_server_port(run->startup.options.port, ini.port);
   if (s_debug_enabled) {
     s_debug_enabled = cmd_server_init(port) ? 1 : 0;
@@ -482,10 +501,14 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   }
   free(rom);
 
-  // 33-39: command server, diagnostics, probe hooks.
-  command_server(run);
+  // 33-39: debug.ini, pacing, command server, diagnostics, probe hooks.
+  HostDebugIni ini;
+  read_debug_ini(run, &ini);
+  pacing(run, ini);
+  command_server(run, ini);
+  host_pacing_mode_start(o.pacing, ini.pacing);
   diagnostics(run);
-  rb_probe_set_resim_hooks(&s_resim_hooks);
+  rb_probe_set_resim_hooks(genesis_main_resim_hooks());
   s_digest_every_frame = run->env.rb_digest_every ? 1 : 0;
 
   // 40: the feedback replay module.

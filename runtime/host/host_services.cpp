@@ -1,5 +1,6 @@
-// Minimal runner services until the runner's start-up, crash report and
-// pacing modules land (they replace this file under the same names).
+// Minimal runner services until the runner's start-up and crash report
+// modules land (they replace this file under the same names). The pacing
+// mode lives with pacing (host_pacing.cpp).
 #include "runtime/host/host_services.h"
 
 #include <cstdio>
@@ -9,8 +10,8 @@
 
 #include "platform/process.h"
 #include "runtime/cpu/m68k_cpu.h"
+#include "runtime/host/host_frame_utils.h"
 
-uint32_t g_pacing_mode = 1;
 FILE* g_yield_log_file;
 uint32_t g_ws_margin;
 
@@ -40,8 +41,7 @@ const char* exe_relative(const char* name) {
 
 int resolve_runner_path(const char* path, char* out, size_t cap) {
   if (!path || !path[0] || !out || cap == 0) return 0;
-  const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
-  const int n = (path[0] == '/' || path[0] == '\\' || drive)
+  const int n = path_is_absolute(path)
                     ? snprintf(out, cap, "%s", path)
                     : snprintf(out, cap, "%s/%s", file_folder().c_str(), path);
   return n >= 0 && size_t(n) < cap ? 1 : 0;

@@ -2,7 +2,8 @@
 // the crash report, the pacing mode, the yield log and the widescreen margin.
 //
 // host_services.cpp holds a minimal version of each until the runner's own
-// modules (start-up, crash report, pacing) replace it under the same names.
+// modules (start-up, crash report) replace it under the same names; the
+// pacing mode is defined by pacing (host_pacing.cpp).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ int resolve_runner_path(const char* path, char* out, size_t cap);
 void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address,
                                   int is_write, uint64_t frame);
 
-// Pacing mode of the run: 1 "accurate", 0 "fiber".
+// Pacing mode of the run: 1 "accurate", 0 "fiber" (until start-up sets it).
 extern uint32_t g_pacing_mode;
 // Yield log opened by the runner's --yield-log option (none when off).
 extern FILE* g_yield_log_file;

@@ -37,6 +37,8 @@ namespace {
 GenesisHdGpu* s_hd_gpu;
 int32_t s_hd_attempted;  // creation tried since the last render reset
 uint64_t s_presents;
+PresentDrawn s_drawn;
+SDL_Texture* s_drawn_texture;  // the frame texture the frame went through
 
 }  // namespace
 
@@ -174,6 +176,8 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   SDL_Rect rect;
   const SDL_Rect* destination = canvas_destination(renderer, width, height, &rect);
   SDL_RenderCopy(renderer, drawn, &source, destination);
+  s_drawn = {pixels, width, height, drawn == texture ? 1 : 0, menu_open};
+  s_drawn_texture = texture;
   return pixels;
 }
 
@@ -185,6 +189,19 @@ void runner_present_show(SDL_Renderer* renderer) {
   if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
   SDL_RenderPresent(renderer);
   ++s_presents;
+}
+
+const PresentDrawn* runner_present_drawn(void) { return &s_drawn; }
+
+void runner_present_redraw(SDL_Renderer* renderer, const uint32_t* pixels) {
+  const int width = s_drawn.width, height = s_drawn.height, stride = s_frame_stride;
+  if (!s_drawn_texture || !pixels || height < 1 || height > PRESENT_ROWS || width < 1 || width > stride) return;
+  const SDL_Rect source = {0, 0, width, height};
+  SDL_UpdateTexture(s_drawn_texture, &source, pixels, stride * 4);
+  SDL_Rect rect;
+  const SDL_Rect* destination = canvas_destination(renderer, width, height, &rect);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, s_drawn_texture, &source, destination);
 }
 
 void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture) {
@@ -215,6 +232,8 @@ void runner_present_render_reset(void) {
 void runner_present_shutdown(void) {
   runner_present_render_reset();
   present_buffers_release();
+  s_drawn = PresentDrawn{};
+  s_drawn_texture = nullptr;
   s_video_texture = nullptr;
   s_video_renderer = nullptr;
 }

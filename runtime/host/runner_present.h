@@ -13,8 +13,10 @@
 //                        runner_custom_video_set, runner_ws_set_user,
 //                        replay_view
 //   runner_present.cpp   the frame texture and HD renderer state,
-//                        runner_present_frame, runner_present_show, the game
-//                        modal's present, render resets and shutdown
+//                        runner_present_frame, runner_present_show, the
+//                        drawn frame and its redraw for interpolated
+//                        presents, the game modal's present, render resets
+//                        and shutdown
 #pragma once
 
 #include <cstddef>
@@ -139,6 +141,18 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
 // The hold-to-load panel, then the present unless the window is hidden or
 // minimised; each present counts.
 void runner_present_show(SDL_Renderer* renderer);
+// What runner_present_frame drew last, for pacing's interpolated presents.
+struct PresentDrawn {
+  const uint32_t* pixels;  // the picture uploaded (null: none)
+  int32_t width, height;   // the picture drawn
+  int32_t frame_texture;   // 1 through the frame texture, 0 the HD renderer's
+  int32_t menu_open;       // the in-game menu was drawn over it
+};
+const PresentDrawn* runner_present_drawn(void);
+// Another picture of the drawn frame's size (s_frame_stride pixels a row)
+// uploaded into the frame texture and drawn where the frame was; not
+// presented.
+void runner_present_redraw(SDL_Renderer* renderer, const uint32_t* pixels);
 // One pass of the game's modal UI: the last frame with the game UI over it,
 // drawn and presented.
 void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture);

@@ -19,6 +19,7 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_stub.h"

@@ -14,3 +14,4 @@ if(VASK_SANITIZE)
 endif()
 set_tests_properties(hd_gpu_check PROPERTIES LABELS "cart;machine" SKIP_RETURN_CODE 77
                      ENVIRONMENT "${_hd_check_env}")
+set_tests_properties(hd_gpu_check PROPERTIES RESOURCE_LOCK x_display)

@@ -56,6 +56,9 @@ vask_gtest(testcart_test
   LIBS vask_machine vask_platform
   LABELS host)
 add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
+# Its window tests type into the focused window through XTEST: no other test
+# opens a window on the shared X display meanwhile (the same lock on those).
+set_tests_properties(testcart_test PROPERTIES RESOURCE_LOCK x_display)
 target_compile_definitions(testcart_test PRIVATE
   VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
   VASK_TESTCART_MENU="$<TARGET_FILE:TestcartAOT_menu>"

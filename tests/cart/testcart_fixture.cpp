@@ -20,8 +20,8 @@
 //   VASK_FAKE_JOURNAL_IGNORE   journal entries not to note, comma-separated
 //
 // The launcher prints what it was given; at exit the stand-ins' call journal
-// is printed as one "[journal]" line, and the cartridge's sprite position as
-// "[sprite] x=%u y=%u".
+// is printed as one "[journal]" line, the presents made as "[presents] %llu"
+// and the cartridge's sprite position as "[sprite] x=%u y=%u".
 #include <SDL.h>
 
 #include <cstdio>
@@ -33,6 +33,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_run_internal.h"
+#include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/stub_journal.h"
@@ -137,6 +138,7 @@ struct Scripts {
     fprintf(stderr, "[journal]");
     for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", stub_journal_entry(i));
     fprintf(stderr, "\n");
+    fprintf(stderr, "[presents] %llu\n", (unsigned long long)runner_present_count());
     fprintf(stderr, "[sprite] x=%u y=%u\n", unsigned(glue_peek16(E2E_RAM_SPRITE_X)),
             unsigned(glue_peek16(E2E_RAM_SPRITE_Y)));
   }

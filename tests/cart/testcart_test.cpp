@@ -22,6 +22,7 @@
 #include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
+#include "tests/support/text_file.h"
 
 extern char** environ;
 
@@ -32,23 +33,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // A fresh folder per case under the build tree's work folder.
 class TestcartProcess : public ::testing::Test {
@@ -252,6 +236,45 @@ TEST_F(TestcartProcess, OptionErrorExitsTwoBeforeAnyWindow) {
   EXPECT_EQ(r.err, "Window size outside 320x224..8192x8192\n");
 }
 
+// Start-up's pacing choices: exactly one pacing name (an empty or unknown
+// one runs fiber, the descriptor's "accurate" is not tried after it), the
+// interlace display name (given empty: kept, debug.ini not read), and the
+// target rate from --target-fps, else debug.ini, else the clock.
+TEST_F(TestcartProcess, PacingAndInterlaceNamesAndTheTargetRate) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* ini;  // debug.ini, null for none
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--pacing="}, nullptr, {"[pacing] unknown mode '' \xE2\x80\x94 using compiled default\n[pacing] mode=fiber\n"}},
+      {{"--pacing=turbo"}, "pacing=accurate\n",
+       {"[pacing] unknown mode 'turbo' \xE2\x80\x94 using compiled default\n[pacing] mode=fiber\n"}},
+      {{}, nullptr,
+       {"[display] interlace_display=tv\n[pacer] target frame rate: 59.9227 fps\n", "[pacing] mode=accurate\n"}},
+      {{"--interlace-display="}, "interlace_display=raw\npacing=fiber\ntarget_fps=50\n",
+       {"[display] interlace_display=tv\n[pacer] target frame rate: 50.0000 fps\n", "[pacing] mode=fiber\n"}},
+      {{"--target-fps", "100", "--interlace-display", "full"}, "interlace_display=tv\ntarget_fps=50\n",
+       {"[display] interlace_display=raw\n[pacer] target frame rate: 100.0000 fps\n", "[pacing] mode=accurate\n"}},
+      {{}, "interlace_display=wide\n",
+       {"[display] unknown interlace_display=wide (use tv|raw); using tv\n[display] interlace_display=tv\n"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (c.ini) {
+      // The command server takes part, on a port of its own.
+      write_file(file("debug.ini"), std::string(c.ini) + "port=" + std::to_string(cmd_free_port()) + "\n");
+    } else {
+      unlink(file("debug.ini").c_str());
+    }
+    args.insert(args.end(), {"--max-frames", "1", VASK_E2E_IMAGE});
+    Outcome r = testcart(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
+    EXPECT_EQ(r.err.find("[pacing] mode="), r.err.rfind("[pacing] mode=")) << "one mode line: " << r.err;
+  }
+}
+
 TEST_F(TestcartProcess, WindowSizeOptionOpensWindowedAtThatSize) {
   write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
   Outcome r = testcart({"--window-size", "640x480", "--max-frames", "1", VASK_E2E_IMAGE});
@@ -386,20 +409,23 @@ size_t count_of(const std::vector<std::string>& names, const std::string& name) 
   return size_t(std::count(names.begin(), names.end(), name));
 }
 
-// Each pass ends with the frame presented.
-const std::vector<std::string> kPassJournal = {"runner_pace_present"};
-// Shutdown: the wait timer (after the state writer), save slots (after the
-// command server); after the execution core (and the audio device and HD
-// renderer): the six controller slots (the descriptor's removed hook).
-const std::vector<std::string> kEndJournal = {"genesis_host_wait_shutdown", "genesis_local_states_shutdown",
-                                              "controller_removed",         "controller_removed",
-                                              "controller_removed",         "controller_removed",
-                                              "controller_removed",         "controller_removed"};
+// The presents the fixture counted at exit, -1 without its line.
+long presents(const std::string& err) {
+  const size_t at = err.rfind("[presents] ");
+  return at == std::string::npos ? -1 : strtol(err.c_str() + at + 11, nullptr, 10);
+}
 
-// A run of frames passes that ended by its frame limit.
-std::vector<std::string> run_journal(int frames) {
+// Shutdown: save slots (after the command server); after the execution core
+// (and the audio device and HD renderer): the six controller slots (the
+// descriptor's removed hook).
+const std::vector<std::string> kEndJournal = {"genesis_local_states_shutdown", "controller_removed",
+                                              "controller_removed",            "controller_removed",
+                                              "controller_removed",            "controller_removed",
+                                              "controller_removed"};
+
+// A run that ended by its frame limit: no stand-in is reached in its passes.
+std::vector<std::string> run_journal() {
   std::vector<std::string> names;
-  for (int i = 0; i < frames; ++i) names.insert(names.end(), kPassJournal.begin(), kPassJournal.end());
   names.insert(names.end(), kEndJournal.begin(), kEndJournal.end());
   return names;
 }
@@ -419,7 +445,8 @@ TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
   write_file(file("debug.ini"), "");  // the command server takes part
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "2", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(journal(r.err), run_journal(2)) << r.err;
+  EXPECT_EQ(journal(r.err), run_journal()) << r.err;
+  EXPECT_EQ(presents(r.err), 2) << r.err;
   // Port 4390 without one given (another run may hold it just now).
   EXPECT_TRUE(r.err.find("[cmd] Listening on 127.0.0.1:4390\n") != std::string::npos ||
               r.err.find("[cmd] Failed to bind port 4390\n") != std::string::npos)
@@ -440,9 +467,8 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
   // Frames presented until the quit request came, the shutdown.
-  std::vector<std::string> expected(count_of(names, "runner_pace_present"), "runner_pace_present");
-  expected.insert(expected.end(), kEndJournal.begin(), kEndJournal.end());
-  EXPECT_EQ(names, expected) << r.err;
+  EXPECT_EQ(names, run_journal()) << r.err;
+  EXPECT_GT(presents(r.err), 0) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -499,7 +525,7 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   EXPECT_EQ(quit, "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=11\n"), std::string::npos) << r.err;
-  EXPECT_EQ(count_of(journal(r.err), "runner_pace_present"), 1u) << "extra frames are not presented";
+  EXPECT_EQ(presents(r.err), 1) << "extra frames are not presented";
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
@@ -558,9 +584,8 @@ TEST_F(TestcartProcess, LauncherQuitInsideTheGameEndsThroughTheClosePath) {
   Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "600", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
-  const std::vector<std::string> names = journal(r.err);
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 1) << r.err;
-  EXPECT_EQ(count_of(names, "runner_pace_present"), 30u) << "the launcher opens after frame 30";
+  EXPECT_EQ(presents(r.err), 30) << "the launcher opens after frame 30";
 }
 
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
@@ -639,8 +664,6 @@ class TestcartWindow : public TestcartProcess {
     TestcartProcess::SetUp();
     if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
-    // The loop runs unpaced: only the rare calls are followed.
-    env_["VASK_FAKE_JOURNAL_IGNORE"] = "runner_pace_present";
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
@@ -691,14 +714,14 @@ class TestcartWindow : public TestcartProcess {
 
 TEST_F(TestcartWindow, MaxFramesRunsAndPresentsThatManyFrames) {
   write_file(file("debug.ini"), "");
-  env_.erase("VASK_FAKE_JOURNAL_IGNORE");
   for (const int frames : {1, 30}) {
     Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", std::to_string(frames), VASK_E2E_IMAGE});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=" + std::to_string(frames) + "\n"), std::string::npos)
         << r.err;
-    EXPECT_EQ(journal(r.err), run_journal(frames)) << r.err;
+    EXPECT_EQ(journal(r.err), run_journal()) << r.err;
+    EXPECT_EQ(presents(r.err), frames) << r.err;
     EXPECT_EQ(r.err.find("renderer name=software"), std::string::npos) << "Mesa's OpenGL serves the X display";
   }
 }

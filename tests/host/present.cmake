@@ -12,3 +12,4 @@ vask_gtest(present_test
   ENV "${_present_env}")
 vask_link_runtime(present_test vask_cpu vask_machine vask_sound vask_host vask_launcher vask_state vask_platform
                   SDL2::SDL2)
+set_tests_properties(present_test PROPERTIES RESOURCE_LOCK x_display)

@@ -15,6 +15,7 @@
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/support/hand_frame.h"
 #include "tests/support/image_file.h"
 
 namespace {
@@ -43,22 +44,6 @@ const StepOperation* row_at(const StepModule& module, uint32_t pc) {
     if (module.rows[i].pc == pc) return &module.rows[i];
   return nullptr;
 }
-
-// An exception frame pushed by hand below the live stack: SR and PC as an
-// interrupted instruction leaves them, with the mask at the level.
-struct HandFrame {
-  M68kCpu saved;
-  uint32_t frame;
-  HandFrame(uint16_t sr, uint32_t pc, uint32_t level) : saved(g_cpu) {
-    frame = (g_cpu.a[7] - 0x40) & ~1u;
-    glue_poke16(frame, sr);
-    glue_poke32(frame + 2, pc);
-    g_cpu.a[7] = frame;
-    g_cpu.sr = uint16_t(0x2000 | (level << 8));
-    g_cpu.pc = pc;
-  }
-  ~HandFrame() { g_cpu = saved; }
-};
 
 // ---- What ends a run (each in a child of its own, run first) ----------------
 
@@ -89,25 +74,9 @@ TEST(Kd1RunDeathTest, AFailedVerdictEndsTheRun) {
       "\\[AOT\\] missing/invalid operation PC=\\$FF8100 opcode=\\$0000 result=1\n");
 }
 
-// The self-test takes a horizontal interrupt before the first instruction:
-// the first guest write is its exception frame, below the reset stack.
-uint32_t s_first_write = 0;
-void note_first_write(uint32_t address, uint8_t, uint32_t) {
-  if (!s_first_write) s_first_write = address;
-}
-
 TEST(Kd1RunDeathTest, TheSelfTestInterruptsTheFirstInstruction) {
-  EXPECT_EXIT(
-      {
-        setenv("VASK_IRQ_SELFTEST", "1", 1);
-        setenv("VASK_IRQ_VERIFY", "1", 1);
-        if (!start()) _exit(2);
-        g_mem_write_trace_fn = note_first_write;
-        e2e_run_frame(0);
-        _exit(s_first_write >= 0xFFFFF8 && s_first_write <= 0xFFFFFD ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0),
-      "\\[AOT-IRQ\\] PASS level=4 real exception frame, 44 entry cycles, continuous native execution\n");
+  EXPECT_EXIT(run_irq_selftest_first_frame(start, [] { e2e_run_frame(0); }), ::testing::ExitedWithCode(0),
+              VASK_IRQ_SELFTEST_PASS);
 }
 
 // ---- One run ------------------------------------------------------------------
@@ -206,7 +175,7 @@ TEST_F(Kd1Run, VintAndHintRunTheirHandlers) {
   for (const IrqCase& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t count = e2e_peek32(c.counter);
-    HandFrame f(0x2000, 0x0004E0, c.level);
+    HandFrame f(0x2000, 0x0004E0, 0x0004E0, c.level);
     c.routine();
     EXPECT_EQ(g_cpu.pc, 0x0004E0u);
     EXPECT_EQ(g_cpu.a[7], f.frame + 6);

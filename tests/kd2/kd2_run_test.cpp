@@ -18,6 +18,7 @@
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/support/hand_frame.h"
 #include "tests/support/image_file.h"
 
 namespace {
@@ -44,22 +45,6 @@ const StepOperation* rom_row(uint32_t pc) {
   return nullptr;
 }
 
-// A level-6 exception frame pushed by hand below the live stack: SR and PC as
-// an interrupted instruction would leave them, with the mask at 6.
-struct HandFrame {
-  M68kCpu saved;
-  uint32_t frame;
-  HandFrame(uint16_t sr, uint32_t pushed_pc, uint32_t interrupted_pc) : saved(g_cpu) {
-    frame = (g_cpu.a[7] - 0x40) & ~1u;
-    glue_poke16(frame, sr);
-    glue_poke32(frame + 2, pushed_pc);
-    g_cpu.a[7] = frame;
-    g_cpu.sr = 0x2600;
-    g_cpu.pc = interrupted_pc;
-  }
-  ~HandFrame() { g_cpu = saved; }
-};
-
 // ---- Failures that end the run (each in a child of its own, run first) ------
 
 // A word poked into the work-RAM routine, which the main loop calls each
@@ -82,7 +67,7 @@ TEST(Kd2RunDeathTest, AFrameThatDoesNotHoldTheInterruptedPcIsRefused) {
         if (!start()) return;
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
         setenv("VASK_IRQ_VERIFY", "1", 1);
-        HandFrame f(0x2000, 0x000200, kd2::START_PC);
+        HandFrame f(0x2000, 0x000200, kd2::START_PC, 6);
         kd2::vint();
       },
       "\\[AOT-IRQ\\] INVALID level=6 sp=\\$FF[0-9A-F]{4} saved_pc=\\$000200 interrupted_pc=\\$000738 sr=2600 "
@@ -95,32 +80,16 @@ TEST(Kd2RunDeathTest, AHandlerThatNeverReturnsHitsTheGuard) {
       {
         if (!start()) return;
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
-        HandFrame f(0x2000, kd2::START_PC, kd2::START_PC);
+        HandFrame f(0x2000, kd2::START_PC, kd2::START_PC, 6);
         vask::interrupt(0x000200, 6, kd2::retire, &kd2::main_cpu);
       },
       "\\[AOT\\] IRQ instruction guard level=6 PC=\\$00020C opcode=\\$60FA SP=\\$FF[0-9A-F]{4} "
       "frame_sp=\\$FF[0-9A-F]{4} SR=\\$2700 frame_sr=\\$2000 frame_pc=\\$000738\n");
 }
 
-// The self-test takes a horizontal interrupt before the first instruction:
-// the first guest write is its exception frame, below the reset stack.
-uint32_t s_first_write = 0;
-void note_first_write(uint32_t address, uint8_t, uint32_t) {
-  if (!s_first_write) s_first_write = address;
-}
-
 TEST(Kd2RunDeathTest, TheSelfTestInterruptsTheFirstInstruction) {
-  EXPECT_EXIT(
-      {
-        setenv("VASK_IRQ_SELFTEST", "1", 1);
-        setenv("VASK_IRQ_VERIFY", "1", 1);
-        if (!start()) _exit(2);
-        g_mem_write_trace_fn = note_first_write;
-        e2e_run_frame(0);
-        _exit(s_first_write >= 0xFFFFF8 && s_first_write <= 0xFFFFFD ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0),
-      "\\[AOT-IRQ\\] PASS level=4 real exception frame, 44 entry cycles, continuous native execution\n");
+  EXPECT_EXIT(run_irq_selftest_first_frame(start, [] { e2e_run_frame(0); }), ::testing::ExitedWithCode(0),
+              VASK_IRQ_SELFTEST_PASS);
 }
 
 // ---- One run with English chosen ------------------------------------------------
@@ -212,7 +181,7 @@ TEST_F(Kd2Run, VintReturnsOnlyAtTheOuterRte) {
     const uint32_t frames = e2e_peek32(FRAME_COUNT);
     const uint32_t traps = e2e_peek32(TRAP_COUNT);
     const uint64_t executed = g_native_insn_count;
-    HandFrame f(0x2000, kd2::START_PC, kd2::START_PC);
+    HandFrame f(0x2000, kd2::START_PC, kd2::START_PC, 6);
     kd2::vint();
     EXPECT_EQ(g_cpu.pc, kd2::START_PC);
     EXPECT_EQ(g_cpu.a[7], f.frame + 6);

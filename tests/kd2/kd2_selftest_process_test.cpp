@@ -15,15 +15,9 @@
 
 #include "games/features/achievement_ui_internal.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_file.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Kd2ListSelfTest, PassesInARealWindowAndLeavesTheProfileAsItWas) {
   const char* display = getenv("DISPLAY");

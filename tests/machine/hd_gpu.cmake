@@ -10,3 +10,4 @@ vask_gtest(hd_gpu_test
   LIBS vask_machine vask_host vask_platform SDL2::SDL2
   LABELS machine
   ENV ${_hd_gpu_env})
+set_tests_properties(hd_gpu_test PROPERTIES RESOURCE_LOCK x_display)

@@ -18,6 +18,7 @@
 #include "tests/support/cmd_client.h"
 #include "tests/support/json_lite.h"
 #include "tests/support/test_game.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ namespace {
 void record(uint32_t frame) {
   s_recording = frame;
   cmd_server_record_frame(frame);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A server of this process on a free port with one client connected.

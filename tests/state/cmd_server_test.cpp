@@ -21,15 +21,9 @@
 
 #include "tests/support/cmd_client.h"
 #include "tests/support/json_lite.h"
+#include "tests/support/text_file.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The integer member of a reply line, or fallback when it does not parse.
 int64_t member(const std::string& reply, const char* key, int64_t fallback = -1) {

@@ -29,6 +29,7 @@
 #include "runtime/state/replay_writer_internal.h"
 #include "runtime/state/runtime_evidence.h"
 #include "tests/cart/e2e_cart.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -71,30 +72,6 @@ const GameLayout g_game_layout = {};
 namespace {
 
 // ---- Helpers ----------------------------------------------------------------------
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::stringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 std::string hex8(uint32_t v) {
   char b[16];

@@ -17,25 +17,9 @@
 
 #include "runtime/state/replay_writer.h"
 #include "runtime/state/replay_writer_internal.h"
+#include "tests/support/text_file.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 const char k_header[] = "GENESISREPLAY 1\nBUILD 12345678 test\nROM 0badf00d 4096\nSRAM 0\n";
 const char k_settings[] = "[video]\nwindow_scale = 2\n";
