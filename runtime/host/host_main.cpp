@@ -16,6 +16,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
@@ -29,11 +30,8 @@
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
-<<<<<<< HEAD
 #include "runtime/host/host_timing.h"
-=======
 #include "runtime/host/host_wait.h"
->>>>>>> main
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
@@ -42,6 +40,7 @@
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
