@@ -114,6 +114,28 @@ TEST_F(TestcartScript, ScreenshotAndDumpsLandInTheUserFolder) {
       << r.output;
 }
 
+// The RAM dump holds the work RAM the frame log hashed at the dump's frame
+// (the script's requests come after the frame's log line, with no guest code
+// between).
+TEST_F(TestcartScript, RamDumpIsTheWorkRamOfItsFrame) {
+  std::ofstream(file("script.txt"), std::ios::binary) << "WAIT 9\nDUMP_RAM ram.bin\nWAIT 3\nEXIT\n";
+  ChildResult r = run_child(VASK_TESTCART,
+                            {"--max-frames", "600", "--framelog", file("frames.log"), "--input-script", "script.txt",
+                             VASK_E2E_IMAGE},
+                            {{"GENESIS_USER_DIR", dir_}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string ram = slurp(file("ram.bin"));
+  ASSERT_EQ(ram.size(), 65536u) << r.output;
+  uint64_t wh = 0xcbf29ce484222325ull;
+  for (char b : ram) wh = (wh ^ uint8_t(b)) * 0x100000001b3ull;
+  char hash[24];
+  snprintf(hash, sizeof hash, " wh=%016llX ", (unsigned long long)wh);
+  const std::string log = slurp(file("frames.log"));
+  const size_t at = log.find(hash);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.rfind('\n', at) + 1, 5), "F009 ") << "the frame of the dump's tick";
+}
+
 // A restart at the reset vector's address runs the cartridge's start-up
 // again, which clears its frame counter: the count comes back to 5 long
 // before frame 600 (without a restart it would be near 600 by then).
