@@ -1,6 +1,6 @@
 // Input scripts driving TestcartAOT as a child process: each case in a fresh
-// user folder that is also the child's working folder (where the crash log
-// goes), with SDL's dummy drivers.
+// user folder (where the crash log goes) that is also the child's working
+// folder, with SDL's dummy drivers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +80,7 @@ TEST_F(TestcartScript, FailedAssertionEndsWithCode3) {
   ChildResult r = run("WAIT 5\n# the sprite stays at x = 152\nASSERT_RAM16 FF0006 1234\nEXIT 0\n", VASK_TESTCART_FIXTURE);
   EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_TRUE(has(r.output, "CRASH REPORT  frame=6  reason: " + text + "\n")) << r.output;
-  EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the working folder";
+  EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the user folder";
   const std::string replay = slurp(file("logs/TestcartAOT-feedback.replay"));
   EXPECT_TRUE(has(replay, "\nH 6 ")) << replay;
   EXPECT_EQ(replay.substr(replay.size() < 4 ? 0 : replay.size() - 4), "E 6\n") << replay;
