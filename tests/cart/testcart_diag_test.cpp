@@ -1,7 +1,8 @@
 // TestcartAOT's run diagnostics as a process: the benchmark line on standard
 // output read as JSON, the picture hashes and the end-of-run state line in
 // two runs, the frame log's lines, the screenshot at exit and its colours,
-// and no hitch record under --benchmark. Each case in a fresh user folder
+// no hitch record under --benchmark, and the crash report of a failed script
+// assertion with the symbol file beside the ROM. Each case in a fresh user folder
 // with SDL's dummy drivers.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -58,7 +59,8 @@ class TestcartDiagnostics : public ::testing::Test {
   }
 
   // TestcartAOT with args and the cartridge, standard output and error apart.
-  Outcome run(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {}) {
+  Outcome run(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {},
+             const std::string& image = VASK_E2E_IMAGE) {
     std::map<std::string, std::string> env = env_;
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> env_text;
@@ -67,7 +69,7 @@ class TestcartDiagnostics : public ::testing::Test {
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
     args.insert(args.begin(), VASK_TESTCART);
-    args.push_back(VASK_E2E_IMAGE);
+    args.push_back(image);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -213,6 +215,26 @@ TEST_F(TestcartDiagnostics, ScreenshotAtExit) {
     }
   }
   stbi_image_free(rgb);
+}
+
+// Start-up loads the symbol file beside the ROM; a failed script assertion's
+// report names it, shows the empty trail, and lands in the user folder's
+// crash log.
+TEST_F(TestcartDiagnostics, CrashReportWithTheSymbolFileBesideTheRom) {
+  write_file(file("game.bin"), slurp(VASK_E2E_IMAGE));
+  write_file(file("annotations_from_disasm.csv"), "address,name\n0x200,start\n0x1000,later\n");
+  write_file(file("script.txt"), "WAIT 3\nASSERT_RAM8 FF0000 EE\n");
+  const Outcome r = run({"--max-frames", "100", "--input-script", "script.txt"}, {}, file("game.bin"));
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_TRUE(has(r.err, "[crash_report] loaded 2 symbols from " + file("annotations_from_disasm.csv") + "\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "\n  Recent execution trail: (empty \xE2\x80\x94 rdb_on_block hooks not firing;\n"
+                         "                            regen with --reverse-debug to populate)\n"
+                         "\n  Symbol table: 2 entries loaded\n"))
+      << r.err;
+  const std::string log = slurp(file("last_error.log"));
+  EXPECT_EQ(log.compare(0, 22, "\n\n========== crash @ 2"), 0) << log;
+  EXPECT_TRUE(has(log, "reason: input_script line 2: ASSERT_RAM8 $FF0000")) << log;
 }
 
 }  // namespace
