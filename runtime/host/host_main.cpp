@@ -37,6 +37,7 @@
 #include "runtime/host/run_diagnostics.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
@@ -73,7 +74,10 @@ namespace {
 
 // ---- Run state -------------------------------------------------------------
 
-enum : uint32_t { FRAME_ROWS = 480 };
+enum : uint32_t {
+  FRAME_ROWS = 480,
+  SCREENSHOT_PATH_MAX = 600,  // GENESIS_SCREENSHOT_AT_EXIT: at most 599 characters
+};
 
 char s_remembered_rom[600];
 char s_launcher_rom[600];
@@ -567,7 +571,8 @@ int shut_down(HostRun* run) {
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
   if (run->env.run_done)
     fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", run->frames, (unsigned long long)cosim_state_hash(nullptr));
-  runner_screenshot_at_exit(run->env.screenshot_at_exit);
+  const char* shot = run->env.screenshot_at_exit;
+  if (shot && strlen(shot) < SCREENSHOT_PATH_MAX) runner_write_screenshot_file(shot);
   rb_probe_summary();
   RunnerRunEnd end;
   end.frames = run->frames;

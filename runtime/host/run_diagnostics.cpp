@@ -2,8 +2,8 @@
 //
 // Sections: per frame (automatic RAM dump, frame log, sound dumps, audio
 // queue, picture hashes); the input script's dumps; end of run (run
-// measurement, presentation counts, screenshot, benchmark line, interpreter
-// counts, executed-PC coverage).
+// measurement, presentation counts, benchmark line, interpreter counts,
+// executed-PC coverage).
 //
 // Every output is best effort: a file that cannot be opened or written gets
 // its step's line and the run goes on.
@@ -25,7 +25,6 @@
 #include "runtime/host/host_wait.h"
 #include "runtime/host/run_diagnostics_internal.h"
 #include "runtime/host/runner_present.h"
-#include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/sound/audio.h"
@@ -39,7 +38,6 @@ enum : uint32_t {
   FRAMELOG_LAST = 9999,
   AUTO_RAMDUMP_FRAMES = 50,
   AUDIO_Q_EVERY = 300,
-  SCREENSHOT_PATH_MAX = 599,
 };
 
 // FNV-1a 64 as the frame log's RAM hash uses it (the standard basis), and
@@ -252,13 +250,6 @@ void runner_presentation_report(uint32_t frames) {
   fprintf(stderr, "[presentation] guest_ticks=%u presents=%llu interpolated=%llu counter_frequency=%llu\n", frames,
           (unsigned long long)runner_present_count(), (unsigned long long)genesis_interp_present_count(),
           (unsigned long long)SDL_GetPerformanceFrequency());
-}
-
-void runner_screenshot_at_exit(const char* path) {
-  if (!path || !path[0]) return;
-  char cut[SCREENSHOT_PATH_MAX + 1];
-  snprintf(cut, sizeof cut, "%s", path);
-  runner_write_screenshot_file(cut);
 }
 
 namespace {

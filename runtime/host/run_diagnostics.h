@@ -2,12 +2,11 @@
 // scripts can compare runs between builds. Per frame, in the loop's order:
 // the automatic RAM dump, the frame log, the sound dumps, the audio queue
 // report, the input script's RAM and VRAM dumps, the picture hashes. At the
-// end of a run: the presentation counts, the screenshot at exit, the frame
-// limit's line, the benchmark line, the interpreter counts and the
-// executed-PC coverage file.
+// end of a run: the presentation counts, the frame limit's line, the
+// benchmark line, the interpreter counts and the executed-PC coverage file.
 //
-// The hitch ring and its dump are the host timing log's (host_timing.h);
-// F12's dumps are the loop's key handler.
+// The hitch ring and its dump are the host timing log's (host_timing.h),
+// the screenshot at exit shutdown's, F12's dumps the loop's key handler.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +46,6 @@ void runner_write_vram_dump(const char* path);
 void runner_measure_start(void);
 // "[presentation]" counts (with a non-zero presentation rate).
 void runner_presentation_report(uint32_t frames);
-// GENESIS_SCREENSHOT_AT_EXIT's picture (path cut to 599 characters).
-void runner_screenshot_at_exit(const char* path);
 
 // What the end of a run reports after the probe's summary.
 struct RunnerRunEnd {

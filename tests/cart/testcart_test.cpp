@@ -466,7 +466,7 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   ASSERT_NE(closed, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[audio callback ownership]", closed + 1), std::string::npos) << r.err;
   const std::vector<std::string> names = journal(r.err);
-  // Frames presented until the quit request came, the shutdown.
+  // Frames presented until the quit request came, then the shutdown.
   EXPECT_EQ(names, run_journal()) << r.err;
   EXPECT_GE(presents(r.err), 0) << "the close may come before the first present: " << r.err;
 }

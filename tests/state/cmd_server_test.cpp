@@ -500,6 +500,8 @@ TEST_F(CmdServerProcess, GameRowsComeFirst) {
   ASSERT_TRUE(start(VASK_TESTCART_FIXTURE)) << err();
   CmdClient c;
   ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
+  for (int i = 0; i < 3000 && ping(&c) < 2; ++i) usleep(10000);
   ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"pause\"}\n"));
   std::string ping_reply, pause_reply;
   ASSERT_TRUE(c.read_reply(&ping_reply));
