@@ -237,4 +237,38 @@ TEST_F(TestcartDiagnostics, CrashReportWithTheSymbolFileBesideTheRom) {
   EXPECT_TRUE(has(log, "reason: input_script line 2: ASSERT_RAM8 $FF0000")) << log;
 }
 
+// The sound dump at a frame number; the dumps and lines that need a layout
+// offset (the vertical-interrupt count, the game mode) stay silent with the
+// cartridge's empty layout; the executed-PC coverage file, empty without the
+// interpreter and filled with it.
+TEST_F(TestcartDiagnostics, SoundDumpAndCoverageFile) {
+  const std::string cov = file("cov.txt");
+  const std::vector<std::string> args = {"--snd-dump-frame", "5",  "--snd-dump-vint",      "1", "--hash-on-mode",
+                                         "--max-frames",     "10", "--exec-coverage-out", cov};
+  const std::string header =
+      "# executed-PC coverage from the Tier-3 interpreter (m68k_interp). One word-aligned address per line.\n"
+      "# force_interp=0 \xE2\x80\x94 with GENESIS_FORCE_INTERP=1 this is the\n"
+      "# complete set for the run; otherwise it is floor capsules only.\n";
+  const Outcome r = run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(lines_starting(r.err, "[CHIP-TRACE] "),
+            std::vector<std::string>{"[CHIP-TRACE] auto-dumped chip_ring at frame 5"});
+  EXPECT_FALSE(has(r.err, "[MODEHASH]")) << r.err;
+  EXPECT_EQ(slurp(cov).compare(0, header.size(), header), 0) << slurp(cov);
+  EXPECT_TRUE(has(r.err, "[EXECCOV] nothing was interpreted this run; '" + cov +
+                             "' has no addresses. Set GENESIS_FORCE_INTERP=1 to interpret the whole program.\n"))
+      << r.err;
+
+  const Outcome forced = run(args, {{"GENESIS_FORCE_INTERP", "1"}});
+  ASSERT_EQ(forced.code, 0) << forced.err;
+  const std::vector<std::string> lines = lines_of(slurp(cov));
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(0, 16), "# force_interp=1");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(forced.err, m, std::regex("\\[EXECCOV\\] wrote (\\d+) executed PCs to " + cov + "\n")))
+      << forced.err;
+  EXPECT_EQ(std::stoul(m[1]), lines.size() - 3);
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("[0-9A-F]{6}"))) << lines[3];
+}
+
 }  // namespace
