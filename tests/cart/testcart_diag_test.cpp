@@ -25,6 +25,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "tests/support/cmd_client.h"
 #include "tests/support/json_lite.h"
 #include "tests/support/text_file.h"
 
@@ -269,6 +270,21 @@ TEST_F(TestcartDiagnostics, SoundDumpAndCoverageFile) {
       << forced.err;
   EXPECT_EQ(std::stoul(m[1]), lines.size() - 3);
   EXPECT_TRUE(std::regex_match(lines[3], std::regex("[0-9A-F]{6}"))) << lines[3];
+}
+
+// With the command server taking part (debug.ini, a port of its own), the
+// audio queue report every 300 frames, not at frame 0.
+TEST_F(TestcartDiagnostics, AudioQueueReportWithTheCommandServer) {
+  write_file(file("debug.ini"), "port=" + std::to_string(cmd_free_port()) + "\n");
+  const Outcome r = run({"--max-frames", "601"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = lines_starting(r.err, "[AUDIO-Q] ");
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  for (size_t k = 0; k < 2; ++k)
+    EXPECT_TRUE(std::regex_match(lines[k], std::regex("\\[AUDIO-Q\\] frame=" + std::to_string(300 * (k + 1)) +
+                                                      "  queued=\\d+ bytes \\(\\d+\\.\\d frames worth\\)  "
+                                                      "psg_count=\\d+  fm_count=\\d+")))
+        << lines[k];
 }
 
 }  // namespace
