@@ -287,4 +287,20 @@ TEST_F(TestcartDiagnostics, AudioQueueReportWithTheCommandServer) {
         << lines[k];
 }
 
+// With a presentation rate set, the end of the run counts the presents and
+// the interpolated ones beside the guest frames.
+TEST_F(TestcartDiagnostics, PresentationCounts) {
+  write_file(file("settings.ini"), "[video]\nfullscreen = 0\npresentation_rate = 120\n");
+  const Outcome r = run({"--max-frames", "30"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.err, m, std::regex("\n\\[presentation\\] guest_ticks=30 presents=(\\d+) interpolated=(\\d+) "
+                           "counter_frequency=(\\d+)\n")))
+      << r.err;
+  EXPECT_GE(std::stoull(m[1]), 30u) << "every guest frame is presented";
+  EXPECT_LE(std::stoull(m[2]), std::stoull(m[1]));
+  EXPECT_GT(std::stoull(m[3]), 0u);
+}
+
 }  // namespace
