@@ -303,4 +303,20 @@ TEST_F(TestcartDiagnostics, PresentationCounts) {
   EXPECT_GT(std::stoull(m[3]), 0u);
 }
 
+// A measured run's line names its scope; one of 60 frames, uncapped.
+TEST_F(TestcartDiagnostics, MeasuredRunScope) {
+  const Outcome r = run({"--measure-runtime", "60", "--runtime-uncapped"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = lines_starting(r.out, "VUREZUDOVAZED_BENCHMARK {");
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  JsonDoc doc;
+  std::string error;
+  const std::string json = lines[0].substr(lines[0].find('{'));
+  ASSERT_TRUE(doc.parse(json, &error)) << error;
+  EXPECT_EQ(doc.at(doc.get(doc.root(), "workload_scope")).text, "uncapped-runtime");
+  EXPECT_EQ(doc.get_int(doc.root(), "requested_frames"), 60);
+  EXPECT_EQ(doc.get_int(doc.root(), "frames"), 60);
+  EXPECT_TRUE(doc.at(doc.get(doc.root(), "complete")).boolean);
+}
+
 }  // namespace
