@@ -24,6 +24,9 @@
 
 namespace {
 
+// The labels' trace is read once, at the first frame: on for this program.
+const int trace_labels = setenv("VASK_TRACE_LABELS", "1", 1);
+
 using kd2t::labels;
 using kd2t::label_count;
 
@@ -101,7 +104,7 @@ TEST_F(Kd2Labels, SetEnglishAnswersWhich) {
 }
 
 // Which entries become labels: the marker's reach, the rows, the first of a
-// word only; every candidate is traced (VASK_TRACE_LABELS=1 for this program).
+// word only; every candidate is traced.
 TEST_F(Kd2Labels, FindsEntriesByMarkerAndRow) {
   struct Entry {
     int row, column, reach;
