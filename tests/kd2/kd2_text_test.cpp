@@ -16,7 +16,9 @@
 #include "games/kd2/kd2_glyph_text.h"
 #include "games/kd2/kd2_menu_labels.h"
 #include "games/kd2/kd2_text_internal.h"
+#include "games/kd2/kd2_video.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/host/game_video.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/kd2/kd2_font_pack.h"
@@ -199,6 +201,25 @@ TEST_F(Kd2Labels, SpriteOverEntryKeepsItsPixels) {
   const std::vector<uint32_t> row = menu.labelled(25);
   for (int x = 72; x < 80; ++x) EXPECT_EQ(row[size_t(x)], menu.colour(SPRITE)) << x;
   EXPECT_EQ(row[82], menu.colour(WHITE)) << "P's stroke right of the sprite";
+}
+
+// The video table's overlay entry finds the labels at line 0 and repaints
+// the rows, the native area centred in a wider row.
+TEST_F(Kd2Labels, VideoTableOverlayDrawsThem) {
+  Menu menu;
+  menu.entry(6, 20, 14);
+  testing::internal::CaptureStderr();
+  for (int line = 0; line < 64; ++line) {
+    std::vector<uint32_t> wide(400, 0xFF000000u);
+    const std::vector<uint32_t> native = menu.native(line);
+    std::copy(native.begin(), native.end(), wide.begin() + 40);
+    kd2_video.overlay_scanline(menu.f.vdp, line, wide.data(), 400);
+    const std::vector<uint32_t> want = menu.labelled(line);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), wide.begin() + 40)) << line;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(label_count, 1);
+  EXPECT_NE(menu.labelled(49), menu.native(49));
 }
 
 TEST_F(Kd2Labels, EnglishOffChangesNothing) {
