@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "games/kd2/kd2_bio_overlay_stub.h"
-#include "games/kd2/kd2_menu_labels_stub.h"
+#include "games/kd2/kd2_bio_overlay.h"
+#include "games/kd2/kd2_menu_labels.h"
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_wide_menu.h"
