@@ -29,11 +29,8 @@
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
 #include "runtime/host/host_stub.h"
-<<<<<<< HEAD
 #include "runtime/host/host_timing.h"
-=======
 #include "runtime/host/host_wait.h"
->>>>>>> main
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"

@@ -1,15 +1,7 @@
-<<<<<<< HEAD
-// Stand-ins until pacing, the frame utilities, run diagnostics, the crash
-// report's symbols and the video mods land: nothing is paced, nothing written
-// but the input script's two dumps; the video mods offer their features to
-// the feedback replay only. The calls the tests follow are journaled.
-=======
-// Stand-ins until hold-to-load with the save-state modal, run diagnostics,
-// the crash report's symbols and the video mods land: no hold panel drawn,
-// nothing written but the input script's two dumps; the video mods offer
-// their features to the feedback replay only. The calls the tests follow are
-// journaled.
->>>>>>> main
+// Stand-ins until run diagnostics, the crash report's symbols and the video
+// mods land: nothing written but the input script's two dumps; the video
+// mods offer their features to the feedback replay only. The calls the tests
+// follow are journaled.
 #include "runtime/host/host_stub.h"
 
 #include <SDL.h>
@@ -27,53 +19,6 @@
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/state/stub_journal.h"
-
-<<<<<<< HEAD
-// ---- Pacing and the wait timer ----------------------------------------------
-
-FramePacer s_guest_pacer;
-FramePacer s_present_pacer;
-
-void genesis_host_wait_shutdown(void) { stub_journal_note("genesis_host_wait_shutdown"); }
-void genesis_present_trace_close(void) {}
-void genesis_interp_buffer_free(void) {}
-
-// ---- Frame utilities, and pacing's names the present path calls -------------
-
-int32_t s_interlace_display_mode;
-
-// Unpaced: the drawn frame is presented at once.
-void runner_pace_present(SDL_Renderer* renderer, int) {
-  stub_journal_note("runner_pace_present");
-  runner_present_show(renderer);
-}
-=======
-// ---- Hold-to-load, the save-state modal, window events -------------------
-
-GenesisLoadHold s_load_hold;
-int32_t s_load_hold_focused;
-int32_t s_load_key;
-
-void genesis_load_hold_cancel(GenesisLoadHold* hold) {
-  stub_journal_note("genesis_load_hold_cancel");
-  if (hold) *hold = GenesisLoadHold{};
-}
-void genesis_load_hold_begin(GenesisLoadHold*, int32_t, int32_t, uint64_t) {
-  stub_journal_note("genesis_load_hold_begin");
-}
-int32_t genesis_load_hold_update(GenesisLoadHold*, uint64_t, int, int) { return 0; }
-void genesis_load_hold_destroy_texture(void) { stub_journal_note("genesis_load_hold_destroy_texture"); }
-void load_hold_event(const SDL_Event* event, SDL_Window*) {
-  gamepad_handle_event(event);
-  if (event && event->type == SDL_WINDOWEVENT) {
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_load_hold_focused = 1;
-    if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_load_hold_focused = 0;
-  }
-}
-void local_states_modal(SDL_Renderer*, SDL_Texture*, int*, int) { stub_journal_note("local_states_modal"); }
-int window_poll_event(SDL_Event* event) { return SDL_PollEvent(event); }
-void draw_load_hold(SDL_Renderer*) {}
->>>>>>> main
 
 // ---- Run diagnostics and reports ---------------------------------------------
 

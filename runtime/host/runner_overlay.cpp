@@ -10,7 +10,7 @@
 
 #include "runtime/host/game_spec.h"
 #include "runtime/host/gamepad.h"
-#include "runtime/host/host_stub.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/runner_overlay_internal.h"
 #include "runtime/host/runner_present.h"

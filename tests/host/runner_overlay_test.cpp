@@ -19,6 +19,7 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/load_hold.h"
 #include "runtime/host/runner_overlay.h"
