@@ -26,7 +26,7 @@
 #include "runtime/host/runner_present_internal.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/state/diagnostic_replay.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 // ---- Buffers and state ------------------------------------------------------
 
