@@ -1,6 +1,7 @@
-// local_states: the module record, configuration and shutdown, the frame
-// note with the live thumbnail, the slot files and their thumbnails, the
-// slot menu's opening and the deferred-save bookkeeping.
+// local_states: the module record, configuration, shutdown and clearing of
+// the rewind history, the frame note with the live thumbnail and the
+// captures, the slot files and their thumbnails, the slot menu's opening and
+// the deferred-save bookkeeping.
 //
 // Sections: the record and configuration; slot files and thumbnails; the
 // live thumbnail and the frame note; the slot menu and saves.
@@ -8,10 +9,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/host/host_atomic_file.h"
 #include "runtime/state/local_states_internal.h"
+#include "runtime/state/rbe_snap_ring.h"
 
 // ---- The record and configuration -------------------------------------------------
 
@@ -21,22 +24,102 @@ static_assert(sizeof(k_slot_thumb_magic) == 8 && SLOT_THUMB_MAGIC_BYTES + SLOT_T
               "a thumbnail file is 8 bytes of magic and 46,080 of pixels");
 const char k_slot_thumb_magic[SLOT_THUMB_MAGIC_BYTES] = {'G', 'T', 'H', 'U', 'M', 'B', '1', '\0'};
 
-void genesis_local_states_configure(const char* prefix, int, int, int) {
+namespace {
+
+// VUREZUDOVAZED_REWIND_DEPTH / _INTERVAL: a non-empty value replaces the setting.
+int env_override(const char* name, int value) {
+  const char* text = getenv(name);
+  return text && text[0] ? atoi(text) : value;
+}
+
+void free_presentation(RewindEntry* e) {
+  free(e->presentation);
+  e->presentation = nullptr;
+}
+
+// Takes entry e out of the history's bytes, its sizes zeroed.
+void forget_entry(RewindEntry* e) {
+  LocalStates& m = g_local_states;
+  m.history_bytes -= size_t(e->snapshot_bytes + e->presentation_bytes);
+  free_presentation(e);
+  e->snapshot_bytes = 0;
+  e->presentation_bytes = 0;
+}
+
+size_t charged(void) {
+  const LocalStates& m = g_local_states;
+  return m.history_bytes + size_t(m.depth) * REWIND_ENTRY_CHARGE;
+}
+
+}  // namespace
+
+void genesis_local_states_configure(const char* prefix, int enabled, int depth, int interval) {
   genesis_local_states_shutdown();
   LocalStates& m = g_local_states;
   snprintf(m.prefix, sizeof m.prefix, "%s", prefix ? prefix : "");
+  const char* on = getenv("VUREZUDOVAZED_REWIND");
+  if (on && on[0] == '0') enabled = 0;
+  depth = env_override("VUREZUDOVAZED_REWIND_DEPTH", depth);
+  interval = env_override("VUREZUDOVAZED_REWIND_INTERVAL", interval);
+  depth = depth < REWIND_DEPTH_MIN ? REWIND_DEPTH_MIN : depth > REWIND_DEPTH_MAX ? REWIND_DEPTH_MAX : depth;
+  interval = interval < 1 ? 1 : interval > REWIND_INTERVAL_MAX ? REWIND_INTERVAL_MAX : interval;
+  if (!enabled) return;
+  m.depth = depth;
+  m.interval = interval;
+  m.ring = rbe_snap_ring_create(depth);
+  m.entries = static_cast<RewindEntry*>(calloc(size_t(depth), sizeof(RewindEntry)));
+  if (!m.ring || !m.entries) {
+    fprintf(stderr, "[rewind] allocation failed; disabled\n");
+    rbe_snap_ring_destroy(m.ring);
+    m.ring = nullptr;
+    genesis_local_states_shutdown();
+    return;
+  }
+  fprintf(stderr, "[rewind] %d snapshots, interval %d (%.1f seconds)\n", depth, interval,
+          double(depth) * double(interval) / 60.0);
 }
 
 void genesis_local_states_shutdown(void) {
   LocalStates& m = g_local_states;
+  if (m.ring) {
+    fprintf(stderr, "[rewind] shutdown: %d snapshots retained, %zu guest/presentation/thumbnail bytes\n", m.count,
+            charged());
+    rbe_snap_ring_destroy(m.ring);
+  }
+  if (m.entries)
+    for (int i = 0; i < m.depth; ++i) free_presentation(&m.entries[i]);
+  free(m.entries);
+  m.ring = nullptr;
+  m.entries = nullptr;
   m.mode = LOCAL_STATES_CLOSED;
   m.selected = 0;
+  m.head = 0;
+  m.count = 0;
+  m.depth = 0;
+  m.cadence = 0;
+  m.tick = 0;
+  m.history_bytes = 0;
   m.pending_slot = 0;
 }
 
-void genesis_local_states_clear(void) {}
+void genesis_local_states_clear(void) {
+  LocalStates& m = g_local_states;
+  rbe_snap_ring_clear(m.ring);
+  for (int i = 0; m.entries && i < m.depth; ++i) forget_entry(&m.entries[i]);
+  m.history_bytes = 0;
+  m.cadence = 0;
+  m.head = 0;
+  m.count = 0;
+  m.tick = 0;
+}
 
-size_t genesis_local_states_history_bytes(void) { return 0; }
+size_t genesis_local_states_history_bytes(void) { return charged(); }
+
+RewindEntry* local_states_rewind_entry(int age) {
+  LocalStates& m = g_local_states;
+  if (!m.entries || age < 0 || age >= m.count) return nullptr;
+  return &m.entries[(m.head - 1 - age + 2 * m.depth) % m.depth];
+}
 
 // ---- Slot files and thumbnails --------------------------------------------------
 
@@ -128,6 +211,40 @@ void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int widt
   LocalStates& m = g_local_states;
   if (!pixels || pitch < width || width <= 0 || height <= 0 || m.mode != LOCAL_STATES_CLOSED) return;
   local_states_fit_thumbnail(pixels, pitch, width, height, m.live);
+  if (!m.ring) return;
+  if (m.cadence + 1 < m.interval) {
+    ++m.cadence;
+    return;
+  }
+  m.cadence = 0;
+  // A failed capture is skipped; the next frame at the cadence tries again.
+  if (!rbe_snap_ring_capture(m.ring, m.tick + 1, genesis_rb_capture, nullptr)) return;
+  ++m.tick;
+  size_t size = 0;
+  rbe_snap_ring_peek(m.ring, m.tick, &size);
+  if (m.count == 0)
+    fprintf(stderr, "[rewind] snapshot size %zu bytes; full ring about %.1f MiB\n", size,
+            double(m.depth) * double(size) / 1048576.0);
+  RewindEntry& e = m.entries[m.head];
+  forget_entry(&e);
+  e.tick = int32_t(m.tick);
+  e.snapshot_bytes = size;
+  memcpy(e.thumb, m.live, sizeof e.thumb);
+  m.history_bytes += size;
+  m.head = (m.head + 1) % m.depth;
+  if (m.count < m.depth) ++m.count;
+  // Over the budget the oldest entries go, the newest always stays.
+  while (m.count > 1 && charged() > REWIND_BUDGET) {
+    RewindEntry& oldest = m.entries[(m.depth + m.head - m.count) % m.depth];
+    rbe_snap_ring_drop_tick(m.ring, uint32_t(oldest.tick));
+    forget_entry(&oldest);
+    --m.count;
+  }
+  if (m.tick == 1)
+    fprintf(stderr,
+            "[rewind] local presentation %zu bytes; retained history %zu bytes; budget %u MiB (plus one capture "
+            "spare)\n",
+            size_t(0), charged(), 128u);
 }
 
 // ---- The slot menu and saves -------------------------------------------------------

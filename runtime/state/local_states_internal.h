@@ -32,6 +32,29 @@ struct LocalStateSlot {
   uint32_t thumb[SLOT_THUMB_PIXELS];
 };
 
+// One history position. Every entry is charged its own size against the
+// budget, whatever its snapshot weighs.
+struct RewindEntry {
+  int32_t tick;  // the ring tick of its snapshot
+  uint32_t thumb[SLOT_THUMB_PIXELS];
+  void* presentation;           // always empty here
+  uint64_t presentation_bytes;  // always 0
+  uint64_t snapshot_bytes;
+};
+static_assert(sizeof(RewindEntry) == 46112, "a history entry is charged 46,112 bytes");
+
+enum : int {
+  REWIND_DEPTH_MIN = 4,
+  REWIND_DEPTH_MAX = 240,
+  REWIND_INTERVAL_MAX = 60,
+};
+enum : size_t {
+  REWIND_ENTRY_CHARGE = sizeof(RewindEntry),
+  REWIND_BUDGET = size_t(128) << 20,
+};
+
+struct RbeSnapRing;
+
 struct LocalStates {
   int32_t mode;      // LOCAL_STATES_*
   int32_t selected;  // menu: slot index 0..8
@@ -43,6 +66,17 @@ struct LocalStates {
   uint32_t pending_thumb[SLOT_THUMB_PIXELS];
   LocalStateSlot slots[LOCAL_STATES_SLOTS];
   uint32_t picture[LOCAL_STATES_PICTURE_W * LOCAL_STATES_PICTURE_H];
+  // Rewind: on while the ring exists. Age a (0 the newest) is the entry at
+  // (head - 1 - a + depth) mod depth; selected is the age in the view.
+  RbeSnapRing* ring;
+  RewindEntry* entries;  // depth of them
+  int32_t depth;
+  int32_t interval;
+  int32_t cadence;  // frames noted since the last capture
+  uint32_t tick;    // of the last capture; the next is tick + 1
+  int32_t head;     // the entry the next capture writes
+  int32_t count;
+  size_t history_bytes;  // snapshot and presentation bytes of the entries
 };
 extern LocalStates g_local_states;
 
@@ -62,7 +96,11 @@ void local_states_write_thumbnail(int n, const uint32_t* pixels);
 void local_states_fit_thumbnail(const uint32_t* pixels, int pitch, int width, int height,
                                 uint32_t out[SLOT_THUMB_PIXELS]);
 
+// The history entry of age a (0 the newest).
+RewindEntry* local_states_rewind_entry(int age);
+
 // ---- local_states_modal.cpp -----------------------------------------------------
 
-// Draws the slot menu into g_local_states.picture.
+// Draw the slot menu / the rewind view into g_local_states.picture.
 void local_states_draw_menu(void);
+void local_states_draw_rewind(void);

@@ -1,7 +1,8 @@
 // local_states: the modal's mode and close, the slot menu's save, and the
-// 640 x 448 pictures drawn with the overlay kit.
+// 640 x 448 pictures of the slot menu and the rewind view, drawn with the
+// overlay kit.
 //
-// Sections: mode, close and save; the slot menu's picture; the picture.
+// Sections: mode, close and save; the two pictures; the picture.
 #include <cstdio>
 
 #include "runtime/host/overlay_draw.h"
@@ -37,7 +38,7 @@ int genesis_local_states_save(void) {
   return 1;
 }
 
-// ---- The slot menu's picture -------------------------------------------------------------
+// ---- The two pictures -------------------------------------------------------------------
 
 namespace {
 
@@ -97,12 +98,39 @@ void local_states_draw_menu(void) {
   if (m.status[0]) text(22, 421, m.status, kGold, 1);
 }
 
+void local_states_draw_rewind(void) {
+  const LocalStates& m = g_local_states;
+  for (uint32_t& p : g_local_states.picture) p = 0;  // the paused game shows above the panel
+  fill(0, 276, LOCAL_STATES_PICTURE_W, 172, 0xEC101A31u);
+  fill(0, 276, LOCAL_STATES_PICTURE_W, 3, kGold);
+  text(20, 288, "REWIND", kGold, 2);
+  char line[80];
+  snprintf(line, sizeof line, "%.1F SECONDS BACK  |  LEFT OLDER  RIGHT NEWER",
+           double(m.selected) * double(m.interval) / 60.0);
+  text(20, 313, line, kInk, 1);
+  // The selected snapshot stands rightmost, older ones to its left.
+  const int n = m.count < 4 ? m.count : 4;
+  for (int k = 0; k < n; ++k) {
+    const int x = 20 + 153 * k, y = 334;
+    int age = m.selected + n - 1 - k;
+    if (age > m.count - 1) age = m.count - 1;
+    const RewindEntry* e = local_states_rewind_entry(age);
+    if (e) thumbnail(e->thumb, x, y, 141, 99);
+    stroke(x, y, 141, 99, age == m.selected ? kGold : 0xFF7483A0u);
+  }
+  text(20, 436, "ENTER RESTORE  |  ESC CANCEL", kInk, 1);
+}
+
 // ---- The picture ----------------------------------------------------------------------------
 
 int genesis_local_states_overlay(const uint32_t** pixels, int* width, int* height) {
   const int mode = g_local_states.mode;
-  if (mode != LOCAL_STATES_MENU) return 0;
-  local_states_draw_menu();
+  if (mode == LOCAL_STATES_MENU)
+    local_states_draw_menu();
+  else if (mode == LOCAL_STATES_REWIND)
+    local_states_draw_rewind();
+  else
+    return 0;
   if (pixels) *pixels = g_local_states.picture;
   if (width) *width = LOCAL_STATES_PICTURE_W;
   if (height) *height = LOCAL_STATES_PICTURE_H;

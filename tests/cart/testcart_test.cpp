@@ -528,21 +528,23 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
-// The modals open for real here (the fixture reports and closes each one).
-// With one snapshot at frame 10 the rewind view refuses, so a chord that
-// asks for it first opens nothing.
+// The modals open for real here (the fixture reports and closes each one);
+// a snapshot every frame gives the rewind view enough history by frame 10.
 TEST_F(TestcartProcess, OverlayChordHeldForFramesOpensItsViewOnce) {
   struct Case {
     const char* script;
+    const char* interval;
     size_t rewind, menu;
   } cases[] = {
-      {"10-25:3", 0, 0},
-      {"10-25:5", 0, 1},
-      {"10-25:7", 0, 0},  // bits 0 and 1 first
+      {"10-25:3", "1", 1, 0},
+      {"10-25:5", "1", 0, 1},
+      {"10-25:7", "1", 1, 0},  // bits 0 and 1 first
+      {"10-25:3", "6", 0, 0},  // one snapshot by frame 10: refused, and the chord is not asked again
   };
   for (const Case& c : cases) {
     env_["VASK_FAKE_OVERLAY"] = c.script;
     env_["VASK_FAKE_MODAL_CLOSE"] = "1";
+    env_["VUREZUDOVAZED_REWIND_INTERVAL"] = c.interval;
     Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(occurrences(r.err, "[fixture] modal=1\n"), c.rewind) << c.script << ": " << r.err;

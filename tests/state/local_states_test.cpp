@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "runtime/state/local_states.h"
 #include "runtime/state/local_states_internal.h"
 #include "runtime/state/rb_state.h"
+#include "runtime/state/rbe_snap_ring.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/host/host_test_files.h"
 
@@ -31,6 +33,18 @@ namespace {
 
 const char* (*s_reason)(void);  // the snapshot refusal, or none
 const char* snapshot_reason(void) { return s_reason ? s_reason() : nullptr; }
+size_t s_game_extra;  // zero bytes added to the game section
+int s_after_restore;
+
+size_t rb_save(void* buffer, size_t size) {
+  if (!s_game_extra) return e2e_adapter_rb_save(buffer, size);
+  const size_t own = e2e_adapter_rb_save(nullptr, 0);
+  if (!buffer) return own + s_game_extra;
+  if (size < own + s_game_extra || e2e_adapter_rb_save(buffer, size) != own) return 0;
+  memset(static_cast<uint8_t*>(buffer) + own, 0, s_game_extra);
+  return own + s_game_extra;
+}
+void after_restore(void) { ++s_after_restore; }
 
 GameSpec make_spec(void) {
   GameSpec s = {};
@@ -40,8 +54,9 @@ GameSpec make_spec(void) {
   s.entry = e2e_adapter_entry;
   s.vint = e2e_adapter_vint;
   s.hint = e2e_adapter_hint;
-  s.rb_save = e2e_adapter_rb_save;
+  s.rb_save = rb_save;
   s.rb_load = e2e_adapter_rb_load;
+  s.after_restore = after_restore;
   return s;
 }
 
@@ -137,7 +152,7 @@ class LocalStates : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(start_machine());
     s_reason = nullptr;
-    genesis_local_states_configure(user_dir().c_str(), 0, 60, 6);
+    captured([] { genesis_local_states_configure(user_dir().c_str(), 0, 60, 6); });
     remove_slot_files();
   }
   void TearDown() override { genesis_local_states_cancel(); }
@@ -420,6 +435,275 @@ TEST_F(LocalStates, StoresCutOffByTheFileSizeLimitKeepThePreviousFiles) {
   EXPECT_EQ(read_file(thumb_file(1)), thumb);
   for (const std::string& name : list_folder(user_dir()))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << "no temporary left: " << name;
+}
+
+// ---- The machine-state capture ---------------------------------------------------------
+
+TEST_F(LocalStates, CaptureBufferFitsTheBound) {
+  run_to_budget_yield();
+  const size_t bound = genesis_rb_bound();
+  ASSERT_GT(bound, 4096u);
+  struct Case {
+    long from;  // capacity relative to the bound
+    size_t capacity;
+  } cases[] = {{-1, bound}, {0, bound}, {4096, bound + 4096}, {4097, bound}};
+  for (const Case& c : cases) {
+    size_t capacity = size_t(long(bound) + c.from);
+    void* buffer = malloc(capacity);
+    size_t size = 0;
+    ASSERT_EQ(genesis_rb_capture(nullptr, 1, &buffer, &capacity, &size), 1) << c.from;
+    EXPECT_EQ(capacity, c.capacity) << c.from;
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, capacity);
+    free(buffer);
+  }
+}
+
+// ---- Rewind: configuration ----------------------------------------------------------------
+
+class Rewind : public LocalStates {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"VUREZUDOVAZED_REWIND", "VUREZUDOVAZED_REWIND_DEPTH", "VUREZUDOVAZED_REWIND_INTERVAL"})
+      unsetenv(name);
+    s_game_extra = 0;
+    genesis_local_states_cancel();
+    captured([] { genesis_local_states_configure(user_dir().c_str(), 0, 60, 6); });
+  }
+  // Configures with the settings' defaults (on, 60, 6) under env.
+  std::string configure(const std::vector<std::pair<const char*, const char*>>& env, int enabled = 1) {
+    for (const char* name : {"VUREZUDOVAZED_REWIND", "VUREZUDOVAZED_REWIND_DEPTH", "VUREZUDOVAZED_REWIND_INTERVAL"})
+      unsetenv(name);
+    for (const auto& [name, value] : env) setenv(name, value, 1);
+    return captured([&] { genesis_local_states_configure(user_dir().c_str(), enabled, 60, 6); });
+  }
+  // One guest frame, then its picture noted.
+  void frame_and_note(void) {
+    run_frames(1);
+    genesis_local_states_note_frame(picture_.data(), 320, 320, 224);
+  }
+  std::vector<uint32_t> picture_ = pattern(320, 224, 320);
+};
+
+TEST_F(Rewind, SettingsClampsAndSwitches) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;
+    int enabled;
+    const char* line;  // null: off, no line
+  } cases[] = {
+      {{}, 1, "[rewind] 60 snapshots, interval 6 (6.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND_DEPTH", "2"}}, 1, "[rewind] 4 snapshots, interval 6 (0.4 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND_DEPTH", "1000"}}, 1, "[rewind] 240 snapshots, interval 6 (24.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND_DEPTH", ""}}, 1, "[rewind] 60 snapshots, interval 6 (6.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND_INTERVAL", "0"}}, 1, "[rewind] 60 snapshots, interval 1 (1.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND_INTERVAL", "100"}}, 1, "[rewind] 60 snapshots, interval 60 (60.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND", "0"}}, 1, nullptr},
+      {{{"VUREZUDOVAZED_REWIND", "00"}}, 1, nullptr},
+      {{{"VUREZUDOVAZED_REWIND", "off"}}, 1, "[rewind] 60 snapshots, interval 6 (6.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND", "no"}}, 1, "[rewind] 60 snapshots, interval 6 (6.0 seconds)\n"},
+      {{{"VUREZUDOVAZED_REWIND", "1"}}, 0, nullptr},  // the runner's off (a game's refusal) stays off
+  };
+  for (const Case& c : cases) {
+    const std::string err = configure(c.env, c.enabled);
+    const std::string what = c.env.empty() ? "(none)" : std::string(c.env[0].first) + "=" + c.env[0].second;
+    if (c.line) {
+      EXPECT_NE(err.find(c.line), std::string::npos) << what << ": " << err;
+    } else {
+      EXPECT_EQ(err.find(" snapshots, interval "), std::string::npos) << what << ": " << err;
+      EXPECT_EQ(g_local_states.ring, nullptr) << what;
+    }
+  }
+  // Off: frames are noted for the thumbnail only, and the view never opens.
+  configure({{"VUREZUDOVAZED_REWIND", "0"}});
+  const std::string err = captured([&] {
+    for (int i = 0; i < 12; ++i) frame_and_note();
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(genesis_local_states_open_rewind(), 0);
+  EXPECT_EQ(genesis_local_states_history_bytes(), 0u);
+}
+
+// ---- Rewind: captures ------------------------------------------------------------------------
+
+TEST_F(Rewind, CapturesEverySixthFrameButNotUnderAModal) {
+  configure({});
+  std::string err = captured([&] {
+    for (int i = 0; i < 5; ++i) frame_and_note();
+  });
+  EXPECT_EQ(g_local_states.count, 0) << "five frames noted";
+  EXPECT_EQ(genesis_local_states_open_rewind(), 0);
+  err = captured([&] { frame_and_note(); });
+  ASSERT_EQ(g_local_states.count, 1) << "the sixth";
+  size_t size = 0;
+  ASSERT_NE(rbe_snap_ring_peek(g_local_states.ring, 1, &size), nullptr);
+  char line[200];
+  snprintf(line, sizeof line, "[rewind] snapshot size %zu bytes; full ring about %.1f MiB\n", size,
+           60.0 * double(size) / 1048576.0);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  snprintf(line, sizeof line,
+           "[rewind] local presentation 0 bytes; retained history %zu bytes; budget 128 MiB (plus one capture spare)\n",
+           size + 60 * 46112);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(genesis_local_states_history_bytes(), size + 60 * 46112);
+  EXPECT_EQ(genesis_local_states_open_rewind(), 0) << "one snapshot";
+
+  // Under the slot menu nothing is captured and the live thumbnail stays.
+  ASSERT_EQ(genesis_local_states_open_menu(), 1);
+  const std::vector<uint32_t> live(g_local_states.live, g_local_states.live + SLOT_THUMB_PIXELS);
+  const std::vector<uint32_t> other(320 * 224, 0x00123456u);
+  for (int i = 0; i < 12; ++i) genesis_local_states_note_frame(other.data(), 320, 320, 224);
+  EXPECT_EQ(g_local_states.count, 1);
+  EXPECT_EQ(std::vector<uint32_t>(g_local_states.live, g_local_states.live + SLOT_THUMB_PIXELS), live);
+  genesis_local_states_cancel();
+
+  err = captured([&] {
+    for (int i = 0; i < 6; ++i) frame_and_note();
+  });
+  EXPECT_EQ(g_local_states.count, 2);
+  EXPECT_EQ(err, "") << "the size lines come with the first capture only";
+  ASSERT_EQ(genesis_local_states_open_rewind(), 1) << "two snapshots";
+  EXPECT_EQ(genesis_local_states_is_open(), 1);
+  for (int i = 0; i < 12; ++i) genesis_local_states_note_frame(other.data(), 320, 320, 224);
+  EXPECT_EQ(g_local_states.count, 2) << "nor under the rewind view";
+  EXPECT_EQ(genesis_local_states_open_menu(), 0);
+
+  // A state file's load clears the history; shutdown says what it held.
+  genesis_local_states_cancel();
+  genesis_local_states_clear();
+  EXPECT_EQ(g_local_states.count, 0);
+  EXPECT_EQ(rbe_snap_ring_count(g_local_states.ring), 0);
+  EXPECT_EQ(genesis_local_states_history_bytes(), 60u * 46112u);
+  err = captured([] { genesis_local_states_shutdown(); });
+  EXPECT_EQ(err, "[rewind] shutdown: 0 snapshots retained, 2766720 guest/presentation/thumbnail bytes\n");
+  EXPECT_EQ(genesis_local_states_open_rewind(), 0);
+}
+
+// Age 2 of 5 restored: the machine of that capture, the same frames after it,
+// the newer history gone and the next capture numbered after it.
+TEST_F(Rewind, RestoreReturnsToTheChosenCapture) {
+  configure({{"VUREZUDOVAZED_REWIND_INTERVAL", "1"}});
+  run_to_budget_yield();
+  std::vector<E2eHashes> at;  // after each capture's frame
+  std::vector<uint64_t> frame_numbers;
+  captured([&] {
+    for (int i = 0; i < 5; ++i) {
+      frame_and_note();
+      at.push_back(e2e_hashes());
+      frame_numbers.push_back(e2e_frame_number());
+    }
+  });
+  ASSERT_EQ(g_local_states.count, 5);
+  ASSERT_EQ(genesis_local_states_open_rewind(), 1);
+  genesis_local_states_move(-1);
+  genesis_local_states_move(-1);
+  EXPECT_EQ(genesis_local_states_selected_slot(), 3) << "age 2";
+  genesis_local_states_move(-9);
+  genesis_local_states_move(+9);
+  genesis_local_states_move(-2);
+  EXPECT_EQ(g_local_states.selected, 2) << "clamped to 0..4 on the way";
+  const int restores = s_after_restore;
+  captured([] { EXPECT_EQ(genesis_local_states_accept(), 1); });
+  EXPECT_EQ(genesis_local_states_is_open(), 0);
+  EXPECT_EQ(s_after_restore, restores + 1);
+  EXPECT_EQ(g_local_states.count, 3);
+  EXPECT_EQ(rbe_snap_ring_count(g_local_states.ring), 3);
+  EXPECT_EQ(rbe_snap_ring_newest_tick(g_local_states.ring), 3u);
+  EXPECT_EQ(e2e_hashes().ram, at[2].ram) << "the third capture's moment";
+  for (int i = 3; i < 5; ++i) {
+    e2e_run_frame(e2e_pad_script(frame_numbers[size_t(i) - 1] + 1));
+    const E2eHashes h = e2e_hashes();
+    EXPECT_EQ(h.frame, at[size_t(i)].frame) << i;
+    EXPECT_EQ(h.ram, at[size_t(i)].ram) << i;
+  }
+  genesis_local_states_note_frame(picture_.data(), 320, 320, 224);
+  EXPECT_EQ(g_local_states.count, 4);
+  EXPECT_TRUE(rbe_snap_ring_has(g_local_states.ring, 4)) << "the restored tick plus one";
+  EXPECT_EQ(rbe_snap_ring_newest_tick(g_local_states.ring), 4u);
+}
+
+// A snapshot that no longer loads: the view stays open, the machine as it was.
+TEST_F(Rewind, FailedRestoreKeepsTheViewOpen) {
+  configure({{"VUREZUDOVAZED_REWIND_INTERVAL", "1"}});
+  captured([&] {
+    for (int i = 0; i < 3; ++i) frame_and_note();
+  });
+  ASSERT_EQ(genesis_local_states_open_rewind(), 1);
+  genesis_local_states_move(-1);
+  size_t size = 0;
+  uint8_t* blob = static_cast<uint8_t*>(const_cast<void*>(rbe_snap_ring_peek(g_local_states.ring, 2, &size)));
+  ASSERT_NE(blob, nullptr);
+  blob[0] ^= 0xFF;  // the magic
+  RbDigest before;
+  genesis_rb_digest(&before);
+  captured([] { EXPECT_EQ(genesis_local_states_accept(), 0); });
+  EXPECT_EQ(genesis_local_states_is_open(), 1);
+  EXPECT_EQ(g_local_states.count, 3);
+  RbDigest after;
+  genesis_rb_digest(&after);
+  EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+}
+
+// Snapshots of over 64 MiB: two exceed the budget, so one entry stays.
+TEST_F(Rewind, OversizedSnapshotsKeepOneEntry) {
+  s_game_extra = size_t(70) << 20;
+  configure({{"VUREZUDOVAZED_REWIND_INTERVAL", "1"}});
+  captured([&] {
+    for (int i = 0; i < 3; ++i) frame_and_note();
+  });
+  EXPECT_EQ(g_local_states.count, 1);
+  EXPECT_EQ(rbe_snap_ring_count(g_local_states.ring), 1);
+  EXPECT_EQ(rbe_snap_ring_newest_tick(g_local_states.ring), 3u);
+  EXPECT_EQ(genesis_local_states_open_rewind(), 0);
+  EXPECT_GT(genesis_local_states_history_bytes(), size_t(70) << 20);
+}
+
+// ---- Rewind: the view's picture -----------------------------------------------------------------
+
+TEST_F(Rewind, ViewPictureProbes) {
+  configure({{"VUREZUDOVAZED_REWIND_INTERVAL", "1"}});
+  captured([&] {
+    for (int i = 0; i < 6; ++i) frame_and_note();
+  });
+  ASSERT_EQ(genesis_local_states_open_rewind(), 1);
+  genesis_local_states_move(-1);
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_EQ(genesis_local_states_overlay(&px, &w, &h), 1);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 448);
+  // Destination (70, 49) of a 141 x 99 frame takes source (70 x 128 / 141, 49 x 90 / 99) = (63, 44).
+  const uint32_t thumb = g_local_states.live[44 * SLOT_THUMB_W + 63];
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {0, 0, 0x00000000u, "transparent top"},
+      {639, 275, 0x00000000u, "transparent to row 275"},
+      {0, 276, 0xFFF6C66Bu, "top line"},
+      {639, 278, 0xFFF6C66Bu, "top line, row 278"},
+      {5, 279, 0xEC101A31u, "panel"},
+      {639, 447, 0xEC101A31u, "panel, last pixel"},
+      {20 + 153 * 3, 334, 0xFFF6C66Bu, "selected outline, rightmost"},
+      {20 + 153 * 3 + 140, 334 + 98, 0xFFF6C66Bu, "selected outline, far corner"},
+      {20, 334, 0xFF7483A0u, "older outline"},
+      {20 + 153 * 2 + 70, 334 + 49, thumb, "a thumbnail's middle"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(px[p.y * 640 + p.x], p.colour) << p.what;
+  // The time line: selection x interval / 60 seconds, one decimal.
+  const auto says = [&](const char* seconds) {
+    std::vector<uint32_t> ref(88 * 8, 0xEC101A31u);
+    gen_ovl_draw_text(ref.data(), 88, 8, 0, 0, seconds, 0xFFF2F1EAu, 1);
+    EXPECT_EQ(genesis_local_states_overlay(&px, &w, &h), 1);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 88; ++c)
+        if (px[(313 + r) * 640 + 20 + c] != ref[size_t(r) * 88 + size_t(c)]) return false;
+    return true;
+  };
+  genesis_local_states_move(-4);
+  EXPECT_TRUE(says("0.1 SECONDS")) << "5 frames back";
+  genesis_local_states_move(+5);
+  EXPECT_TRUE(says("0.0 SECONDS")) << "the newest";
 }
 
 }  // namespace
