@@ -4,15 +4,24 @@
 // for plane-B scenes and the menu background. Terrain rows: one canvas row
 // of terrain pixel bytes through kd1_world_terrain_plane, one call a column
 // (as the widened-world row composer's first step), over a map of block
-// cells and live cells. Items are rows.
+// cells and live cells. Widened-world rows: kd1_video's scanline on the
+// battle path at 398 and 768 columns (terrain, native layers from the
+// renderer's captures, 40 actors with decoded frames, a sprite table, the
+// mixing), the actor list built once at row 0 and kept after. Items are rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "games/kd1/kd1_scenes.h"
+#include "games/kd1/kd1_video.h"
+#include "games/kd1/kd1_video_internal.h"
 #include "games/kd1/kd1_world.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/host/game_video.h"
+#include "runtime/machine/vdp_render.h"
 #include "tests/machine/render_fixture.h"
 
 namespace {
@@ -90,6 +99,77 @@ void BM_TerrainRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TerrainRow)->ArgName("canvas")->Arg(398)->Arg(768);
+
+void put16(uint8_t* m, uint32_t a, uint32_t v) {
+  m[a] = (uint8_t)(v >> 8);
+  m[a + 1] = (uint8_t)v;
+}
+
+// The field's terrain and 40 actors of type 1 (one literal-stream frame) in
+// work RAM and ROM.
+void world_memory(void) {
+  static Field field;
+  std::memcpy(g_ram, field.ram.data(), 0x10000);
+  put16(g_rom, 0x070010, 0x000A);  // frame table $0A0000
+  put16(g_rom, 0x070012, 0x0000);
+  put16(g_rom, 0x070014, 0x000B);  // script table $0B0000
+  put16(g_rom, 0x070016, 0x0000);
+  put16(g_rom, 0x0B0000, 0x0100);
+  g_rom[0x0B0100] = 0x00;
+  g_rom[0x0B0101] = 0;
+  g_rom[0x0B0102] = 10;
+  put16(g_rom, 0x0A0000, 0x0100);
+  uint32_t p = 0x0A0100;
+  put16(g_rom, p, 512);
+  p += 3;
+  std::mt19937 rng(5);
+  for (int t = 0; t < 4; ++t) {
+    g_rom[p++] = 0x7F;
+    for (int i = 0; i < 128; ++i) g_rom[p++] = (uint8_t)(rng() % 3 ? rng() : 0);
+  }
+  for (uint8_t id = 1; id <= 40; ++id) {
+    const uint32_t k = (uint32_t)(id * 7) % 14, j = (uint32_t)(id * 3) % 9;
+    g_ram[0x6F34 + 80 * (j + 1) + 2 * (k + 2)] = id;
+    uint8_t* r = &g_ram[0x5F34 + 16u * id];
+    r[0] = 1;
+    r[4] = (uint8_t)(id * 5 % 24);
+    r[5] = (uint8_t)(id * 11 % 24);
+  }
+}
+
+void BM_WorldRow(benchmark::State& state) {
+  RenderFixture& f = busy_plane();
+  std::mt19937 rng(3);
+  for (int n = 0; n < 80; ++n)
+    f.sprite(n, (int)(rng() % 600) - 150, (int)(rng() % 260) - 20, 1 + (int)(rng() % 4), 1 + (int)(rng() % 4),
+             n + 1 < 80 ? n + 1 : 0, tile(1 + (int)(rng() % 255), (int)(rng() % 4), rng() % 2, rng() % 2));
+  world_memory();
+  const int canvas = (int)state.range(0);
+  kd1_video_reset();
+  kd1_video.configure(canvas == 398 ? "stage" : "24:7");
+  kd1_video_observe(0x001C40);
+  static std::vector<GvdpCapturedRow> raster(224);
+  static std::vector<std::vector<uint32_t>> natives(224, std::vector<uint32_t>(320));
+  for (int line = 0; line < 224; ++line) gvdp_capture_presented_scanline(f.vdp, line, &raster[(size_t)line]);
+  std::vector<uint32_t> out((size_t)canvas);
+  struct Ctx {
+    const uint32_t* row;
+  } ctx{};
+  auto fetch = [](void* c) { return static_cast<Ctx*>(c)->row; };
+  const uint32_t rebuilds = kd1::video::producer().rebuilds;
+  int line = 0;
+  for (auto _ : state) {
+    ctx.row = natives[(size_t)line].data();
+    kd1_video.scanline(f.vdp, line, 320, out.data(), canvas, fetch, &ctx, &raster[(size_t)line]);
+    benchmark::ClobberMemory();
+    line = line == 223 ? 0 : line + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["actors"] = kd1::video::producer().count;
+  state.counters["rebuilds"] = kd1::video::producer().rebuilds - rebuilds;
+  kd1_video_reset();
+}
+BENCHMARK(BM_WorldRow)->ArgName("canvas")->Arg(398)->Arg(768);
 
 }  // namespace
 

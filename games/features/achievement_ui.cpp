@@ -9,23 +9,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "games/features/achievement_ui_internal.h"
 #include "games/features/achievements.h"
 #include "games/features/draw_kit.h"
+#include "games/features/png_picture.h"
 #include "launcher/core/ferrox_runtime_ui.h"
-#include "runtime/host/host_atomic_file.h"
 
-// Only PNG, only from memory, every function file-local.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_NO_FAILURE_STRINGS
-#include <stb/stb_image.h>
 
 namespace vask_achievement_ui {
 
@@ -57,7 +47,8 @@ const AchievementItem* find_entry(uint32_t id) {
 
 void empty_badges(void) {
   for (BadgeSlot& b : s_badges) {
-    stbi_image_free(b.pixels);
+    PngPicture picture{b.pixels, b.width, b.height};
+    vask_png_free(&picture);
     b = BadgeSlot{};
   }
   s_next_badge = 0;
@@ -69,42 +60,17 @@ bool refused(const char* path) {
   return strlen(path) > BADGE_KEY_MAX;
 }
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-bool read_file(const char* path, std::vector<uint8_t>* out) {
-  if (!host_utf8_valid(path)) return false;
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
-
 // The PNG's header gives its size; a picture outside 1..256 a side is never
-// decoded. 16-bit channels keep their high byte.
+// decoded.
 void load_badge(BadgeSlot* slot) {
   char full[BADGE_PATH_BYTES];
   const int n = snprintf(full, sizeof full, "%s/%s", s_root, slot->key);
   if (n < 0 || size_t(n) >= sizeof full) return;
-  std::vector<uint8_t> bytes;
-  if (!read_file(full, &bytes) || bytes.size() < 24) return;
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (memcmp(bytes.data(), kSignature, 8) != 0 || memcmp(bytes.data() + 12, "IHDR", 4) != 0) return;
-  const uint32_t w = be32(bytes.data() + 16), h = be32(bytes.data() + 20);
-  if (w < 1 || w > BADGE_SIDE_MAX || h < 1 || h > BADGE_SIDE_MAX) return;
-  int dw = 0, dh = 0, channels = 0;
-  uint8_t* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &dw, &dh, &channels, 4);
-  if (!pixels) return;
-  if (dw != int(w) || dh != int(h)) {
-    stbi_image_free(pixels);
-    return;
-  }
-  slot->pixels = pixels;
-  slot->width = dw;
-  slot->height = dh;
+  PngPicture picture;
+  if (!vask_png_load(full, BADGE_SIDE_MAX, &picture)) return;
+  slot->pixels = picture.pixels;
+  slot->width = picture.width;
+  slot->height = picture.height;
 }
 
 // --- the toast clock ---
@@ -276,7 +242,8 @@ const BadgeSlot* badge(const char* path) {
   for (const BadgeSlot& b : s_badges)
     if (strcmp(b.key, path) == 0) return &b;
   BadgeSlot* slot = &s_badges[s_next_badge++ % BADGE_SLOTS];
-  stbi_image_free(slot->pixels);
+  PngPicture picture{slot->pixels, slot->width, slot->height};
+  vask_png_free(&picture);
   *slot = BadgeSlot{};
   memcpy(slot->key, path, strlen(path) + 1);
   load_badge(slot);

@@ -86,11 +86,14 @@ void bubble(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h
 
 // --- text ---
 
-void glyph(const ArgbCanvas* canvas, int32_t x, int32_t y, char c, uint32_t colour) {
-  const uint8_t* columns = font_glyph(c);
+void columns(const ArgbCanvas* canvas, int32_t x, int32_t y, const uint8_t* bits, uint32_t colour) {
   for (int32_t col = 0; col < GLYPH_COLUMNS; ++col)
     for (int32_t row = 0; row < GLYPH_ROWS; ++row)
-      if (columns[col] & (1u << row)) fill(canvas, x + col, y + row, 1, 1, colour);
+      if (bits[col] & (1u << row)) fill(canvas, x + col, y + row, 1, 1, colour);
+}
+
+void glyph(const ArgbCanvas* canvas, int32_t x, int32_t y, char c, uint32_t colour) {
+  columns(canvas, x, y, font_glyph(c), colour);
 }
 
 void text(const ArgbCanvas* canvas, int32_t x, int32_t y, const char* s, int32_t count, uint32_t colour) {

@@ -32,6 +32,9 @@ const uint8_t* font_glyph(char c);
 void fill(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
 // Fills the box with its corners cut in two steps (4 and 2 pixels in).
 void bubble(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
+// Paints 5 glyph column bytes (bit 0 the top row) with the top-left corner
+// at (x, y).
+void columns(const ArgbCanvas* canvas, int32_t x, int32_t y, const uint8_t* columns, uint32_t colour);
 // Paints the character's glyph with its top-left corner at (x, y).
 void glyph(const ArgbCanvas* canvas, int32_t x, int32_t y, char c, uint32_t colour);
 // Draws at most count characters of text (fewer at its NUL), 6 pixels apart.

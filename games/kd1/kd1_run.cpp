@@ -12,10 +12,10 @@
 #include "games/common/step_adapter.h"
 #include "games/features/achievement_session.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
+#include "games/features/progress_runtime.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_title_menu_stub.h"
-#include "games/kd1/kd1_video_stub.h"
+#include "games/kd1/kd1_video.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 

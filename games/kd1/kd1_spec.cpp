@@ -2,13 +2,14 @@
 // alternate ROM revisions. The save-state refusal and the runtime-settings
 // rows are both games' (games/common/game_entries.h).
 //
-// Empty until their modules are built: the video table, and the shared menu,
+// Empty until their modules are built: the shared menu,
 // mod, runtime-setting and game-UI entries (mods, runtime get and set, UI
 // action, open and input, menu tick); an empty slot switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
+#include "games/kd1/kd1_video.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
@@ -58,6 +59,7 @@ namespace {
 // translated, whose CRC-32 it recorded in the module.
 GameSpec make_spec(void) {
   GameSpec s = {};
+  s.video = &kd1_video;
   s.video_default = "16:9";
   s.aspect_w = 4;
   s.aspect_h = 3;

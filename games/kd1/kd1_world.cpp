@@ -23,6 +23,8 @@
 // Sections: checked reads; terrain; decompressor; actor frames; visible actors.
 #include "games/kd1/kd1_world.h"
 
+#include <algorithm>
+
 #include "games/kd1/kd1_video_internal.h"
 
 using namespace kd1::video;
@@ -182,6 +184,24 @@ int kd1_world_terrain_pixel(const WorldSource* src, int32_t cell_x, int32_t cell
   if (!out || !kd1_world_terrain_plane(src, cell_x, cell_y, px, py, &pixel)) return 0;
   *out = pixel & (PIXEL_PALETTE | PIXEL_COLOR);
   return 1;
+}
+
+void kd1_world_terrain_row(const WorldSource* src, int64_t x0, int64_t y, int32_t count, uint8_t* out) {
+  if (!src || !out || count <= 0 || !src->ram || src->ram_size < RAM_SIZE || !src->vram || src->vram_size < VRAM_SIZE)
+    return;
+  const int64_t map = (int64_t)MAP_CELLS * CELL_PIXELS;
+  if (y < 0 || y >= map) return;
+  const uint32_t cy = (uint32_t)(y / CELL_PIXELS), py = (uint32_t)(y % CELL_PIXELS);
+  int64_t i = x0 < 0 ? -x0 : 0;
+  while (i < count && x0 + i < map) {
+    const uint32_t x = (uint32_t)(x0 + i), cx = x / CELL_PIXELS, px = x % CELL_PIXELS;
+    const int64_t run = std::min<int64_t>(8 - (px & 7), count - i);
+    const uint32_t cell = src->ram[RAM_TERRAIN_MAP + cx + MAP_CELLS * cy];
+    uint32_t name;
+    if (cell != 0 && terrain_name(src->ram, src->vram, cell, cx, cy, px, py, &name))
+      for (int64_t k = 0; k < run; ++k) out[i + k] = tile_pixel(src->vram, name, (px + (uint32_t)k) & 7, py & 7);
+    i += run;
+  }
 }
 
 // ---- Decompressor ---------------------------------------------------------------

@@ -57,6 +57,11 @@ int kd1_world_terrain_plane(const WorldSource* src, int32_t cell_x, int32_t cell
 // The same pixel as palette line x 16 + colour index.
 int kd1_world_terrain_pixel(const WorldSource* src, int32_t cell_x, int32_t cell_y, int32_t px, int32_t py,
                             uint8_t* out);
+// A row of the same at map pixels (x0 + i, y), i < count, into out[i] (the
+// pixel byte of cell (x / 32, y / 32) at (x mod 32, y mod 32)); where there
+// is no pixel (x or y negative or past the map, or as above) out keeps what
+// it holds. One name lookup per 8-pixel tile.
+void kd1_world_terrain_row(const WorldSource* src, int64_t x0, int64_t y, int32_t count, uint8_t* out);
 
 // Decompresses the 512-byte block whose stream starts at ROM offset
 // rom_offset into out512. 0 for a size word other than 512, a back-reference

@@ -6,12 +6,13 @@
 // The controller slots reach the runner's controller profiles; the settings,
 // runtime-setting, game-UI and input slots reach the adapter's own hooks
 // (kd2_ui.cpp); the diagnostic and frame-end slots to the achievement
-// session. The video table stays empty until the video producer is built; an
+// session; the video slot to the video producer's table (kd2_video.cpp). An
 // empty slot switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
+#include "games/kd2/kd2_video.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
@@ -40,6 +41,7 @@ namespace {
 // translated, whose CRC-32 it recorded in the module.
 GameSpec make_spec(void) {
   GameSpec s = {};
+  s.video = &kd2_video;
   s.video_default = "16:9";
   s.aspect_w = 4;
   s.aspect_h = 3;

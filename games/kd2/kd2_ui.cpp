@@ -12,12 +12,12 @@
 #include "games/features/achievement_session.h"
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
-#include "games/features/extras_ui_stub.h"
+#include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
+#include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
-#include "games/kd2/kd2_video_stub.h"
+#include "games/kd2/kd2_video.h"
 #include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles.h"
@@ -108,7 +108,7 @@ int game_ui_action(const char* action_id) {
 
 // ---- Game UI -------------------------------------------------------------------
 
-int title_active(void) { return kd2_video_title_active(&g_machine); }
+int title_active(void) { return kd2_video_title_active(&g_machine.vdp); }
 
 int game_ui_open(void) {
   if (vask_extras_ui_is_open()) return 1;

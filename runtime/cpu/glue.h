@@ -197,8 +197,10 @@ extern GlueMemWriteTraceFn g_mem_write_trace_fn;
 // command server's FM trace; nothing calls it.
 typedef void (*GlueFmWriteTraceFn)(uint32_t address, uint32_t value, uint32_t master_cycle);
 extern GlueFmWriteTraceFn g_fm_write_trace_fn;
-// I/O-port access log ($A10000-$A1001F, 200 lines a run); set by the command server.
+// I/O-port access log ($A10000-$A1001F, 200 lines a run) and its lines so
+// far; the command server sets the switch and resets the count.
 extern int s_io_log_enabled;
+extern uint32_t s_io_log_count;
 // Detector counters.
 extern uint64_t g_spin_yields;
 extern uint64_t g_z80poll_yields;

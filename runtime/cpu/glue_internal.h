@@ -74,7 +74,6 @@ extern uint32_t s_spin_addr;
 extern uint32_t s_spin_count;
 extern uint32_t s_z80poll_last_addr;
 extern uint32_t s_z80poll_streak;
-extern uint32_t s_io_log_count;
 
 // ---- Interrupt state (glue_irq.cpp) ---------------------------------------
 

@@ -34,6 +34,7 @@
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/host/window_pump.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"

@@ -16,6 +16,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
@@ -36,9 +37,11 @@
 #include "runtime/host/rom_identity.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/sim_step.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/genesis_hd.h"
 #include "runtime/machine/machine.h"
@@ -71,7 +74,10 @@ namespace {
 
 // ---- Run state -------------------------------------------------------------
 
-enum : uint32_t { FRAME_ROWS = 480 };
+enum : uint32_t {
+  FRAME_ROWS = 480,
+  SCREENSHOT_PATH_MAX = 600,  // GENESIS_SCREENSHOT_AT_EXIT: at most 599 characters
+};
 
 char s_remembered_rom[600];
 char s_launcher_rom[600];
@@ -557,6 +563,8 @@ int shut_down(HostRun* run) {
     fprintf(stderr, "[session] loop ended: running=%d frame=%u\n", run->running, run->frames);
   if (run->env.run_done)
     fprintf(stderr, "RUN_DONE frames=%u state=%016llx\n", run->frames, (unsigned long long)cosim_state_hash(nullptr));
+  const char* shot = run->env.screenshot_at_exit;
+  if (shot && strlen(shot) < SCREENSHOT_PATH_MAX) runner_write_screenshot_file(shot);
   rb_probe_summary();
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);

@@ -1,13 +1,11 @@
 // Stand-ins for the runner modules that start-up, the frame loop and shutdown
-// call before they exist: run diagnostics (the input script's two dumps
-// among them), the crash-report symbols and the built-in video mods. Each
-// module replaces its section and its names.
+// call before they exist: run diagnostics (the input script's two dumps among
+// them). Each module replaces its section and its names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct FerroxLauncherCModProvider;
 struct FerroxRuntimeUi;
 struct GameVideo;
 struct ReplayDisplayPolicy;
@@ -31,14 +29,3 @@ void runner_presentation_report(uint32_t frames);
 // file folder), with the line that says how it went.
 void runner_write_ram_dump(const char* path);
 void runner_write_vram_dump(const char* path);
-
-// ---- Crash-report symbols and built-in video mods -------------------------
-
-// Entries read from the symbol file (0 when it cannot be read).
-int crash_report_load_symbols(const char* path);
-// The runner's mod provider over the video table's settings: the built-in
-// features with their enabled flags and options (for the feedback replay;
-// the launcher's entries come with the module).
-const FerroxLauncherCModProvider* app_config_video_mods(const GameVideo* video, const char* settings_path);
-// Pushes the widescreen-mod settings into the video table; configure's result.
-int app_config_apply_video(const GameVideo* video);

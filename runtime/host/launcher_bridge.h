@@ -1,5 +1,13 @@
-// The runner's side of the launcher: the launcher run before play and from
-// inside a game, and the in-game menu's host record with its hooks.
+// The runner's side of the launcher library: the launcher run before play and
+// from inside a game (the settings and host records filled from
+// g_app_config, g_input_map and the descriptor, the choices copied back into
+// settings.ini), the binding snapshot the launcher reads the live bindings
+// through, and the in-game menu's hooks with the menu controls. Main thread
+// only.
+//
+// The frame loop reads what the hooks ask of it between frames:
+// s_open_full_settings and s_session_action (declared in host_loop.h) and
+// s_quickstate_slot.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +28,35 @@ struct RuntimeUiContext {
   int32_t view_mode;  // 0 native, 1 the runner's side columns, 2 the game's wide view
 };
 
-// Runs the launcher screens; mode 2 from inside a running game, else before
-// play in the launcher's own window. On result 0 with a path in out (size
-// bytes) *rom_path_slot points at out. The FerroxLauncherCResult.
+// The slot 1..9 of the menu's "states.save" and "states.load" (initially 1).
+extern int32_t s_quickstate_slot;
+
+// Runs the launcher screens; mode 2 from inside a running game (in its window,
+// theme "vask-ember"), else before play in the launcher's own window. On
+// result 0 with a path in out (size bytes) *rom_path_slot (when given) points
+// at out. Results 0, 1 and 5 copy the launcher's settings back and save
+// settings_path (and on 0 with a chosen path remember it in rom_cfg_path);
+// 2, 3 and 4 change nothing. 2 without running the launcher, after a line,
+// when the table of known dumps cannot be allocated. The
+// FerroxLauncherCResult.
 int run_ferrox_launcher(const char* title, const char* default_rom_path, char* out, size_t out_size,
                         const char** rom_path_slot, const char* settings_path, const char* rom_cfg_path, int mode);
+// The launcher's binding snapshot: player 0..5's key (SDL scancode) and
+// controller binding of button 0..11 from g_input_map. 0 for an index out of
+// range or a null pointer (nothing written), else 1.
+int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, int32_t* kind, int32_t* index,
+                             int32_t* sign);
 
-// The in-game menu's hooks (user: the RuntimeUiContext). 1 when handled.
+// The in-game menu's hooks (user: the RuntimeUiContext). get and set: 1 when
+// the key is known and the value accepted; action: 1 when handled.
 int runtime_ui_get(void* user, const FerroxRuntimeUiItem* item, int32_t* value);
 int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t value);
 int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item);
+// Writes settings.ini in the runner's file folder; 1 when stored, else 0
+// after "[NOTE] Could not save runtime settings.ini".
 int runtime_ui_save(void* user);
-// Drives the in-game menu or the game's modal from the first controller
-// through the descriptor's menu-tick hook; once per frame.
+// Drives the game's open modal, else the in-game menu, from the first
+// controller through the descriptor's menu-tick hook, and blocks gameplay
+// input while either is open or the hook says so. Once per frame; nothing
+// without the hook.
 void poll_host_menu_controls(void);

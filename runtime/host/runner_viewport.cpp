@@ -24,6 +24,7 @@
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_stub.h"
 #include "runtime/host/runner_present_internal.h"
+#include "runtime/host/video_mods.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/local_states.h"

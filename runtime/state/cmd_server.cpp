@@ -199,6 +199,12 @@ void send_err(int32_t id, const char* message) {
   send_response(text);
 }
 
+void jb_send(int32_t id, JsonBuilder* jb) {
+  if (jb->failed) send_err(id, "alloc failed");
+  else send_response(jb->text);
+  jb_free(jb);
+}
+
 // ---- Set-up ----------------------------------------------------------------------
 
 int cmd_server_init(int32_t port) {

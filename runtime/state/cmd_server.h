@@ -12,6 +12,10 @@
 //   cmd_server_json.cpp     request members and reply text (internal)
 //   cmd_server_history.cpp  the frame history and timing rings, snapshots and
 //                           the commands that read them, the VDP event read
+//   cmd_server_machine.cpp  registers, the block trail, guest memory, the pad
+//                           probe, video memory (internal)
+//   cmd_server_files.cpp    state files, screenshots, the view, the VRAM dump,
+//                           sound statistics, capture and dumps (internal)
 //   cmd_server_trace.cpp    the FM-write trace and the memory-write log
 #pragma once
 

@@ -1,7 +1,9 @@
 // The built-in commands in dispatch order, and those that drive execution:
 // pause (refused), continue, owner_review, ping, the work-RAM watchpoints,
 // run_frames, set_input and quit. The frame history and live snapshot rows
-// are in cmd_server_history.cpp, the trace rows in cmd_server_trace.cpp.
+// are in cmd_server_history.cpp, the live machine rows in
+// cmd_server_machine.cpp, the file, view and sound rows in
+// cmd_server_files.cpp, the trace rows in cmd_server_trace.cpp.
 //
 // Sections: execution control; watchpoints; the table.
 #include <cstdio>
@@ -173,7 +175,18 @@ const CmdBuiltin kBuiltins[] = {
     {"continue", cmd_continue},
     {"owner_review", cmd_owner_review},
     {"ping", cmd_ping},
+    {"save_state", cmd_save_state},
+    {"load_state", cmd_load_state},
+    {"screenshot", cmd_screenshot},
+    {"video_configure", cmd_video_configure},
+    {"ws_set", cmd_ws_set},
+    {"get_registers", cmd_get_registers},
+    {"crash_trail", cmd_crash_trail},
+    {"read_memory", cmd_read_memory},
+    {"write_memory", cmd_write_memory},
+    {"read_ram", cmd_read_ram},
     {"tervik_history", cmd_tervik_history},
+    {"vblank_info", cmd_vblank_info},
     {"frame_info", cmd_frame_info},
     {"frame_range", cmd_frame_range},
     {"watch", cmd_watch},
@@ -181,17 +194,32 @@ const CmdBuiltin kBuiltins[] = {
     {"run_frames", cmd_run_frames},
     {"set_input", cmd_set_input},
     {"addr_history", cmd_addr_history},
+    {"read_vram", cmd_read_vram},
+    {"read_cram", cmd_read_cram},
+    {"dump_vram", cmd_dump_vram},
+    {"audio_stats", cmd_audio_stats},
+    {"audio_delivery_dump", cmd_audio_delivery_dump},
+    {"audio_wav", cmd_audio_wav},
+    {"snd_dump", cmd_snd_dump},
+    {"io_log", cmd_io_log},
+    {"read_joypad_port", cmd_read_joypad_port},
     {"frame_performance", cmd_frame_performance},
     {"get_frame", cmd_get_frame},
     {"frame_timeseries", cmd_frame_timeseries},
     {"z80_state", cmd_z80_state},
     {"read_z80_ram", cmd_read_z80_ram},
+    {"fm_state", cmd_chip_state},
+    {"psg_state", cmd_chip_state},
     {"vdp_state", cmd_vdp_state},
     {"vdp_events", cmd_vdp_events},
+    {"read_vsram", cmd_read_vsram},
+    {"dispatch_miss_info", cmd_dispatch_miss_info},
+    {"coverage_dump", cmd_coverage_dump},
     {"fm_trace", cmd_fm_trace},
     {"memory_write_log", cmd_memory_write_log},
     {"quit", cmd_quit},
 };
+static_assert(sizeof kBuiltins / sizeof kBuiltins[0] == 47, "the built-in commands");
 
 }  // namespace
 

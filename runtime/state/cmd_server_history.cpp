@@ -243,13 +243,6 @@ void json_game(JsonBuilder* jb, const GameFrameBlock& g) {
   jb_printf(jb, "}");
 }
 
-// Sends a built reply, or "alloc failed" when building it ran out of memory.
-void send_built(int32_t id, JsonBuilder* jb) {
-  if (jb->failed) send_err(id, "alloc failed");
-  else send_response(jb->text);
-  jb_free(jb);
-}
-
 }  // namespace
 
 void json_vdp(JsonBuilder* jb, const VdpSnapshot* v, const char* include) {
@@ -338,7 +331,7 @@ void frame_list(int32_t id, int32_t start, int32_t end, void (*entry)(JsonBuilde
     list_room(&jb);
   }
   jb_printf(&jb, "]}");
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 void tervik_entry(JsonBuilder* jb, const FrameHistoryRecord& r) {
@@ -406,7 +399,7 @@ void cmd_frame_performance(int32_t id, const char*, CmdPollResult*) {
               t.us[3], t.us[4], t.us[5], t.us[6], t.us[7]);
   }
   jb_printf(&jb, "]}");
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 void cmd_get_frame(int32_t id, const char* line, CmdPollResult*) {
@@ -445,7 +438,7 @@ void cmd_get_frame(int32_t id, const char* line, CmdPollResult*) {
     jb_append_hex(&jb, r->wram, sizeof r->wram);
   }
   jb_printf(&jb, "}");
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 namespace {
@@ -591,7 +584,7 @@ void cmd_frame_timeseries(int32_t id, const char* line, CmdPollResult*) {
     else jb_printf(&jb, "null");
   }
   jb_printf(&jb, "]}");
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 // ---- Live commands ----------------------------------------------------------------------
@@ -610,7 +603,7 @@ void cmd_z80_state(int32_t id, const char* line, CmdPollResult*) {
   json_z80(&jb, *z, json_get_int(line, "include_ram", 0) != 0);
   jb_printf(&jb, "}");
   free(z);
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 void cmd_read_z80_ram(int32_t id, const char* line, CmdPollResult*) {
@@ -632,7 +625,7 @@ void cmd_read_z80_ram(int32_t id, const char* line, CmdPollResult*) {
   jb_append_hex(&jb, z->ram + addr, size_t(len));
   jb_printf(&jb, "}");
   free(z);
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 void cmd_vdp_state(int32_t id, const char* line, CmdPollResult*) {
@@ -650,7 +643,7 @@ void cmd_vdp_state(int32_t id, const char* line, CmdPollResult*) {
   json_vdp(&jb, v, include);
   jb_printf(&jb, "}");
   free(v);
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }
 
 // ---- VDP events ---------------------------------------------------------------------------
@@ -692,5 +685,5 @@ void cmd_vdp_events(int32_t id, const char* line, CmdPollResult*) {
     ++emitted;
   }
   jb_printf(&jb, "],\"emitted\":%d}", emitted);
-  send_built(id, &jb);
+  jb_send(id, &jb);
 }

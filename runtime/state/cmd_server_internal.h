@@ -55,6 +55,10 @@ void send_response(const char* text);
 void send_ok(int32_t id);
 // {"id":id,"ok":false,"error":"message"}
 void send_err(int32_t id, const char* message);
+// Sends the built reply, or "alloc failed" when building it ran out of
+// memory; frees the builder.
+struct JsonBuilder;
+void jb_send(int32_t id, JsonBuilder* jb);
 // Serves one request line (NUL-terminated, without its newline): exactly one
 // reply, except the delayed ones (run_frames, an owner-review step) and a
 // game command's own. What the line asks of the frame loop.
@@ -181,6 +185,41 @@ void cmd_read_z80_ram(int32_t id, const char* line, CmdPollResult* result);
 void cmd_vdp_state(int32_t id, const char* line, CmdPollResult* result);
 void cmd_vdp_events(int32_t id, const char* line, CmdPollResult* result);
 
+// ---- Live machine commands (cmd_server_machine.cpp) ---------------------------------
+
+void cmd_get_registers(int32_t id, const char* line, CmdPollResult* result);
+void cmd_crash_trail(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_memory(int32_t id, const char* line, CmdPollResult* result);
+void cmd_write_memory(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_ram(int32_t id, const char* line, CmdPollResult* result);
+void cmd_vblank_info(int32_t id, const char* line, CmdPollResult* result);
+void cmd_dispatch_miss_info(int32_t id, const char* line, CmdPollResult* result);
+void cmd_io_log(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_joypad_port(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_vram(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_cram(int32_t id, const char* line, CmdPollResult* result);
+void cmd_read_vsram(int32_t id, const char* line, CmdPollResult* result);
+// fm_state and psg_state: always refused.
+void cmd_chip_state(int32_t id, const char* line, CmdPollResult* result);
+void cmd_coverage_dump(int32_t id, const char* line, CmdPollResult* result);
+
+// ---- File, view and sound commands (cmd_server_files.cpp) ----------------------------
+
+// True when a client's path may be used: relative (no leading "/" or "\",
+// no drive letter) with no ".." component, so it stays in the user folder.
+bool cmd_path_allowed(const char* path);
+
+void cmd_save_state(int32_t id, const char* line, CmdPollResult* result);
+void cmd_load_state(int32_t id, const char* line, CmdPollResult* result);
+void cmd_screenshot(int32_t id, const char* line, CmdPollResult* result);
+void cmd_video_configure(int32_t id, const char* line, CmdPollResult* result);
+void cmd_ws_set(int32_t id, const char* line, CmdPollResult* result);
+void cmd_dump_vram(int32_t id, const char* line, CmdPollResult* result);
+void cmd_audio_stats(int32_t id, const char* line, CmdPollResult* result);
+void cmd_audio_delivery_dump(int32_t id, const char* line, CmdPollResult* result);
+void cmd_audio_wav(int32_t id, const char* line, CmdPollResult* result);
+void cmd_snd_dump(int32_t id, const char* line, CmdPollResult* result);
+
 // ---- Write traces (cmd_server_trace.cpp) --------------------------------------------
 
 // The FM write hook: a line per write while the trace runs.
@@ -234,3 +273,5 @@ void jb_free(JsonBuilder* jb);
 void jb_printf(JsonBuilder* jb, const char* format, ...);
 // Appends the bytes as a quoted string of lowercase hex digit pairs.
 void jb_append_hex(JsonBuilder* jb, const uint8_t* bytes, size_t n);
+// The same in uppercase digits.
+void jb_append_hex_upper(JsonBuilder* jb, const uint8_t* bytes, size_t n);

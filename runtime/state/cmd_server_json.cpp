@@ -136,16 +136,25 @@ void jb_printf(JsonBuilder* jb, const char* format, ...) {
   if (!jb->failed) jb->length += size_t(needed);
 }
 
-void jb_append_hex(JsonBuilder* jb, const uint8_t* bytes, size_t n) {
-  static const char kDigits[] = "0123456789abcdef";
+namespace {
+
+void append_hex(JsonBuilder* jb, const uint8_t* bytes, size_t n, const char* digits) {
   if (!grow(jb, 2 * n + 2)) return;
   char* out = jb->text + jb->length;
   *out++ = '"';
   for (size_t i = 0; i < n; ++i) {
-    *out++ = kDigits[bytes[i] >> 4];
-    *out++ = kDigits[bytes[i] & 15];
+    *out++ = digits[bytes[i] >> 4];
+    *out++ = digits[bytes[i] & 15];
   }
   *out++ = '"';
   *out = 0;
   jb->length += 2 * n + 2;
+}
+
+}  // namespace
+
+void jb_append_hex(JsonBuilder* jb, const uint8_t* bytes, size_t n) { append_hex(jb, bytes, n, "0123456789abcdef"); }
+
+void jb_append_hex_upper(JsonBuilder* jb, const uint8_t* bytes, size_t n) {
+  append_hex(jb, bytes, n, "0123456789ABCDEF");
 }

@@ -3,8 +3,8 @@
 # one-byte variant as its alias); TestcartAOT_menu adds the menu-tick and
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
 # and controller, a frame trace, the SRAM hooks (name from the environment, a
-# line per notice), a game command row, a switch that refuses the cold
-# snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
+# line per notice), a game command row, a scripted in-game menu action, a
+# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
 # TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
 # and TestcartAOT_columns offers the runner's side columns through its game
 # layout; both read their presents back on request (testcart_readback.cpp,

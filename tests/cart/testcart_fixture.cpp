@@ -23,6 +23,8 @@
 //                              press; the virtual controller lets go of its
 //                              buttons until its range ends (the modal waits
 //                              for them to be released)
+//   VASK_FAKE_MENU_ACTION      "TICK:KEY": the in-game menu's row KEY is chosen
+//                              at frame TICK and again at the next (confirmed)
 //
 // The launcher prints what it was given; at exit the stand-ins' call journal
 // is printed as one "[journal]" line, the presents made as "[presents] %llu"
@@ -39,6 +41,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_run_internal.h"
+#include "runtime/host/launcher_bridge.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
@@ -52,7 +55,7 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   fprintf(stderr, "[fake-launcher] title=%s default=%s out_size=%zu settings=%s rom_cfg=%s in_game=%d skip=%d\n",
           title ? title : "", default_rom_path ? default_rom_path : "", out_size,
           integration->settings_path ? integration->settings_path : "",
-          integration->rom_cfg_path ? integration->rom_cfg_path : "", integration->in_game, settings->skip_launcher);
+          integration->rom_cache_path ? integration->rom_cache_path : "", integration->in_game, settings->SkipLauncher);
   const char* result = getenv("VASK_FAKE_LAUNCHER_RESULT");
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
   if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
@@ -139,12 +142,26 @@ uint32_t modal_closer(uint32_t interval, void*) {
   return interval;
 }
 
+// VASK_FAKE_MENU_ACTION: the row chosen twice, as a confirmation asks.
+void scripted_menu_action(uint32_t tick) {
+  static unsigned long s_at;
+  static char s_key[64];
+  static const int s_parsed =
+      getenv("VASK_FAKE_MENU_ACTION") && sscanf(getenv("VASK_FAKE_MENU_ACTION"), "%lu:%63s", &s_at, s_key) == 2;
+  static FerroxRuntimeUiItem s_row;
+  if (!s_parsed || (tick != s_at && tick != s_at + 1)) return;
+  s_row.key = s_key;
+  s_row.kind = FERROX_RUNTIME_UI_ACTION;
+  fprintf(stderr, "[fixture] menu action %s -> %d\n", s_key, runtime_ui_action(&s_runtime_ui, &s_row));
+}
+
 }  // namespace
 
 void testcart_fixture_frame_begin(uint32_t tick) {
   static const int s_closer = getenv("VASK_FAKE_MODAL_CLOSE") && SDL_AddTimer(20, modal_closer, nullptr) != 0;
   (void)s_closer;
   scripted_overlay(tick);
+  scripted_menu_action(tick);
   static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;
   if (!s_trace) return;
   const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;

@@ -10,18 +10,21 @@
 // VASK_TESTCART_SRAM_NAME and a line for each SRAM notice), a command row
 // "pause" that shadows the built-in one and answers through the command
 // server's services, a row "dump_live" that answers with the live work RAM
-// and VRAM as hexadecimal text, and the title detection and the rollback
+// and VRAM as hexadecimal text, a row "record_blocks" that fills the crash
+// report's block trail, and the title detection and the rollback
 // part's save go through the fixture. Built with TESTCART_WIDE it fills the
 // video slot with a test table (testcart_wide.cpp: TestcartAOT_wide); with
 // TESTCART_COLUMNS its game layout offers the runner's own side columns
 // (TestcartAOT_columns).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/cmd_server.h"
@@ -108,7 +111,23 @@ void game_dump_live(int32_t id, const char*) {
                             hex_of(g_machine.vdp.vram, sizeof g_machine.vdp.vram) + "\"}";
   cmd_send_response(reply.c_str());
 }
-const GameCommand kCommands[] = {{"pause", game_pause}, {"dump_live", game_dump_live}};
+// Records "count" block transitions in the crash report's trail, at "first"
+// and every "step" bytes on (decimal numbers).
+uint32_t number_after(const char* line, const char* key) {
+  const char* p = strstr(line, key);
+  return p ? uint32_t(strtoul(p + strlen(key), nullptr, 10)) : 0;
+}
+void game_record_blocks(int32_t id, const char* line) {
+  const uint32_t first = number_after(line, "\"first\":");
+  const uint32_t step = number_after(line, "\"step\":");
+  const uint32_t count = number_after(line, "\"count\":");
+  for (uint32_t i = 0; i < count; ++i) crash_report_record_block(first + i * step);
+  char reply[64];
+  snprintf(reply, sizeof reply, "{\"id\":%d,\"ok\":true}", id);
+  cmd_send_response(reply);
+}
+const GameCommand kCommands[] = {
+    {"pause", game_pause}, {"dump_live", game_dump_live}, {"record_blocks", game_record_blocks}};
 #endif
 
 GameSpec make_spec(void) {

@@ -19,38 +19,7 @@ namespace {
 
 const char kIdentity[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-struct Regs {
-  uint32_t d[8] = {};
-  uint32_t a[8] = {};
-};
-
-// Game 1: level index i on its password screen, as the game holds it when it
-// shows or accepts the level's code.
-void kd1_level(GuestRam& r, Regs& g, const std::vector<uint8_t>& image, int index) {
-  uint32_t record = KD1_RECORD_BASE + KD1_RECORD_SIZE * uint32_t(index);
-  r.put16(0xFF0034, uint32_t(index));
-  r.put32(0xFF002E, record);
-  r.put8(record, index < 8 ? index + 1 : index < 80 ? index % 20 + 1 : 0);
-  g.a[1] = KD1_PASSWORD_TABLE + 4 * uint32_t(index);
-  if (index < 97)
-    for (uint32_t k = 0; k < 4; ++k) r.put8(0xFF0036 + k, image[KD1_PASSWORD_TABLE + 4 * index + k]);
-}
-
-// Game 2: the stage record of mode and stage s, and the password routine
-// about to read the string of stage `word` (A6 + 8) at A0.
-void kd2_stage(GuestRam& r, Regs& g, const std::vector<uint8_t>& image, int mode, int s, int word) {
-  r.put32(0xFF0278, 0x00FF0292);
-  r.put8(0xFF0292, mode);
-  r.put8(0xFF027C, mode);
-  r.put8(0xFF0293, s);
-  r.put8(0xFF027D, s);
-  g.a[6] = 0xFF8000;
-  r.put16(g.a[6] + 8, uint32_t(word));
-  int k = vask_progress_kd2_entry(uint32_t(mode), uint32_t(word));
-  g.a[0] = k >= 0 ? test_kd2_string(image, k) : 0;
-}
-
-using Prepare = std::function<void(GuestRam&, Regs&, std::vector<uint8_t>&)>;
+using Prepare = std::function<void(GuestRam&, GuestRegs&, std::vector<uint8_t>&)>;
 
 struct Case {
   std::string what;
@@ -69,19 +38,19 @@ bool same_row(const ProgressEntry* a, const ProgressEntry& b) {
 
 TEST(ProgressSession, DetectionByProgramCounter) {
   auto level = [](int index) {
-    return [=](GuestRam& r, Regs& g, std::vector<uint8_t>& image) { kd1_level(r, g, image, index); };
+    return [=](GuestRam& r, GuestRegs& g, std::vector<uint8_t>& image) { kd1_level(r, g, image, index); };
   };
   auto kd1 = [](int index, uint32_t value) {
     return [=](const std::vector<uint8_t>& image) { return test_kd1_row(image, index, value); };
   };
   auto stage = [](int mode, int s, int word) {
-    return [=](GuestRam& r, Regs& g, std::vector<uint8_t>& image) { kd2_stage(r, g, image, mode, s, word); };
+    return [=](GuestRam& r, GuestRegs& g, std::vector<uint8_t>& image) { kd2_stage(r, g, image, mode, s, word); };
   };
   auto kd2 = [](int mode, int s, uint32_t value) {
     return [=](const std::vector<uint8_t>& image) { return test_kd2_row(image, mode, s, value); };
   };
-  auto then = [](Prepare a, std::function<void(GuestRam&, Regs&, std::vector<uint8_t>&)> b) {
-    return [=](GuestRam& r, Regs& g, std::vector<uint8_t>& image) {
+  auto then = [](Prepare a, std::function<void(GuestRam&, GuestRegs&, std::vector<uint8_t>&)> b) {
+    return [=](GuestRam& r, GuestRegs& g, std::vector<uint8_t>& image) {
       a(r, g, image);
       b(r, g, image);
     };
@@ -97,56 +66,56 @@ TEST(ProgressSession, DetectionByProgramCounter) {
       {"$01BECC Alien 16 with no fourth character", 1, level(95), 0x01BECC, Case::kRecorded, kd1(95, 0x01BECC)},
       {"$01BECC index 12", 1, level(12), 0x01BECC, Case::kUnchanged},
       {"$01BECC index 97", 1, level(97), 0x01BECC, Case::kUnchanged},
-      {"$01BECC A1 elsewhere", 1, then(level(25), [](GuestRam&, Regs& g, auto&) { g.a[1] += 4; }), 0x01BECC,
+      {"$01BECC A1 elsewhere", 1, then(level(25), [](GuestRam&, GuestRegs& g, auto&) { g.a[1] += 4; }), 0x01BECC,
        Case::kUnchanged},
-      {"$01BECC A1 on 24 bits", 1, then(level(25), [](GuestRam&, Regs& g, auto&) { g.a[1] |= 0xAB000000; }),
+      {"$01BECC A1 on 24 bits", 1, then(level(25), [](GuestRam&, GuestRegs& g, auto&) { g.a[1] |= 0xAB000000; }),
        0x01BECC, Case::kRecorded, kd1(25, 0x01BECC)},
       {"$01BECC the record's stage differs", 1,
-       then(level(25), [](GuestRam& r, Regs&, auto&) { r.put8(KD1_RECORD_BASE + 74 * 25, 7); }), 0x01BECC,
+       then(level(25), [](GuestRam& r, GuestRegs&, auto&) { r.put8(KD1_RECORD_BASE + 74 * 25, 7); }), 0x01BECC,
        Case::kUnchanged},
       {"$01BECC an Alien record not 0", 1,
-       then(level(85), [](GuestRam& r, Regs&, auto&) { r.put8(KD1_RECORD_BASE + 74 * 85, 6); }), 0x01BECC,
+       then(level(85), [](GuestRam& r, GuestRegs&, auto&) { r.put8(KD1_RECORD_BASE + 74 * 85, 6); }), 0x01BECC,
        Case::kUnchanged},
       {"$01BECC 106 at another level", 1,
-       then(level(94), [](GuestRam&, Regs&, std::vector<uint8_t>& image) {
+       then(level(94), [](GuestRam&, GuestRegs&, std::vector<uint8_t>& image) {
          image[KD1_PASSWORD_TABLE + 4 * 94 + 3] = 106;
        }),
        0x01BECC, Case::kUnchanged},
       {"$01BECC a character index above 103", 1,
-       then(level(25), [](GuestRam&, Regs&, std::vector<uint8_t>& image) {
+       then(level(25), [](GuestRam&, GuestRegs&, std::vector<uint8_t>& image) {
          image[KD1_PASSWORD_TABLE + 4 * 25 + 1] = 104;
        }),
        0x01BECC, Case::kUnchanged},
       {"$01BECC an image that ends inside the code", 1,
-       then(level(25), [](GuestRam&, Regs&, std::vector<uint8_t>& image) {
+       then(level(25), [](GuestRam&, GuestRegs&, std::vector<uint8_t>& image) {
          image.resize(KD1_PASSWORD_TABLE + 4 * 25 + 3);
        }),
        0x01BECC, Case::kUnchanged},
       // Game 1: an entered code accepted.
       {"$01DD90 accepted", 1, level(33), 0x01DD90, Case::kRecorded, kd1(33, 0x01DD90)},
       {"$01DD90 another record pointer", 1,
-       then(level(33), [](GuestRam& r, Regs&, auto&) { r.put32(0xFF002E, KD1_RECORD_BASE + 74 * 34); }), 0x01DD90,
+       then(level(33), [](GuestRam& r, GuestRegs&, auto&) { r.put32(0xFF002E, KD1_RECORD_BASE + 74 * 34); }), 0x01DD90,
        Case::kUnchanged},
       {"$01DD90 another code in RAM", 1,
-       then(level(33), [](GuestRam& r, Regs&, auto&) { r.put8(0xFF0039, r.get8(0xFF0039) ^ 1); }), 0x01DD90,
+       then(level(33), [](GuestRam& r, GuestRegs&, auto&) { r.put8(0xFF0039, r.get8(0xFF0039) ^ 1); }), 0x01DD90,
        Case::kUnchanged},
-      {"$01DD90 A1 plays no part", 1, then(level(33), [](GuestRam&, Regs& g, auto&) { g.a[1] = 0; }), 0x01DD90,
+      {"$01DD90 A1 plays no part", 1, then(level(33), [](GuestRam&, GuestRegs& g, auto&) { g.a[1] = 0; }), 0x01DD90,
        Case::kRecorded, kd1(33, 0x01DD90)},
       // Game 1: the code shown after the last Hard stage.
       {"$028F1A with 58", 1,
-       [](GuestRam& r, Regs&, auto&) {
+       [](GuestRam& r, GuestRegs&, auto&) {
          r.put16(0xFF0034, 58);
          r.put8(0xFFBF36, 1);
        },
        0x028F1A, Case::kUnchanged},
       {"$028F1A with 59 and Back 1's record", 1,
-       [](GuestRam& r, Regs&, auto&) {
+       [](GuestRam& r, GuestRegs&, auto&) {
          r.put16(0xFF0034, 59);
          r.put8(0xFFBF36, 1);
        },
        0x028F1A, Case::kRecorded, kd1(60, 0x028F1A)},
       {"$028F1A with 59 and another record byte", 1,
-       [](GuestRam& r, Regs&, auto&) {
+       [](GuestRam& r, GuestRegs&, auto&) {
          r.put16(0xFF0034, 59);
          r.put8(0xFFBF36, 2);
        },
@@ -170,38 +139,38 @@ TEST(ProgressSession, DetectionByProgramCounter) {
       {"$058EF2 mode 7", 2, stage(7, 1, 1), 0x058EF2, Case::kUnchanged},
       {"$058EF2 a stage past the mode's", 2, stage(3, 11, 11), 0x058EF2, Case::kUnchanged},
       {"$058EF2 A6 at $FFFFF6", 2,
-       then(stage(1, 6, 6), [](GuestRam& r, Regs& g, auto&) {
+       then(stage(1, 6, 6), [](GuestRam& r, GuestRegs& g, auto&) {
          g.a[6] = 0xFFFFF6;
          r.put16(0xFFFFFE, 6);
        }),
        0x058EF2, Case::kRecorded, kd2(1, 6, 0x058EF2)},
       {"$058EF2 A6 at $FFFFF7", 2,
-       then(stage(1, 6, 6), [](GuestRam& r, Regs& g, auto&) {
+       then(stage(1, 6, 6), [](GuestRam& r, GuestRegs& g, auto&) {
          g.a[6] = 0xFFFFF7;
          r.put16(0xFFFFFF, 6);
        }),
        0x058EF2, Case::kUnchanged},
-      {"$058EF2 A6 below work RAM", 2, then(stage(1, 6, 6), [](GuestRam&, Regs& g, auto&) { g.a[6] = 0xFEFFFE; }),
+      {"$058EF2 A6 below work RAM", 2, then(stage(1, 6, 6), [](GuestRam&, GuestRegs& g, auto&) { g.a[6] = 0xFEFFFE; }),
        0x058EF2, Case::kUnchanged},
-      {"$058EF2 A6 on 24 bits", 2, then(stage(1, 6, 6), [](GuestRam&, Regs& g, auto&) { g.a[6] |= 0x12000000; }),
+      {"$058EF2 A6 on 24 bits", 2, then(stage(1, 6, 6), [](GuestRam&, GuestRegs& g, auto&) { g.a[6] |= 0x12000000; }),
        0x058EF2, Case::kRecorded, kd2(1, 6, 0x058EF2)},
-      {"$058EF2 A0 at another string", 2, then(stage(1, 6, 6), [](GuestRam&, Regs& g, auto&) { g.a[0] += 1; }),
+      {"$058EF2 A0 at another string", 2, then(stage(1, 6, 6), [](GuestRam&, GuestRegs& g, auto&) { g.a[0] += 1; }),
        0x058EF2, Case::kUnchanged},
-      {"$058EF2 A0 on 24 bits", 2, then(stage(1, 6, 6), [](GuestRam&, Regs& g, auto&) { g.a[0] |= 0x34000000; }),
+      {"$058EF2 A0 on 24 bits", 2, then(stage(1, 6, 6), [](GuestRam&, GuestRegs& g, auto&) { g.a[0] |= 0x34000000; }),
        0x058EF2, Case::kRecorded, kd2(1, 6, 0x058EF2)},
       {"$058EF2 the record pointer differs", 2,
-       then(stage(1, 6, 6), [](GuestRam& r, Regs&, auto&) { r.put32(0xFF0278, 0x00FF0290); }), 0x058EF2,
+       then(stage(1, 6, 6), [](GuestRam& r, GuestRegs&, auto&) { r.put32(0xFF0278, 0x00FF0290); }), 0x058EF2,
        Case::kUnchanged},
       {"$058EF2 the record's mode differs", 2,
-       then(stage(1, 6, 6), [](GuestRam& r, Regs&, auto&) { r.put8(0xFF027C, 0); }), 0x058EF2, Case::kUnchanged},
+       then(stage(1, 6, 6), [](GuestRam& r, GuestRegs&, auto&) { r.put8(0xFF027C, 0); }), 0x058EF2, Case::kUnchanged},
       {"$058EF2 the record's stage differs", 2,
-       then(stage(1, 6, 6), [](GuestRam& r, Regs&, auto&) { r.put8(0xFF027D, 5); }), 0x058EF2, Case::kUnchanged},
+       then(stage(1, 6, 6), [](GuestRam& r, GuestRegs&, auto&) { r.put8(0xFF027D, 5); }), 0x058EF2, Case::kUnchanged},
       {"$058EF2 a string of seven letters", 2,
        then(stage(1, 6, 6),
-            [](GuestRam&, Regs& g, std::vector<uint8_t>& image) { memcpy(&image[g.a[0]], "ABCDEFG", 7); }),
+            [](GuestRam&, GuestRegs& g, std::vector<uint8_t>& image) { memcpy(&image[g.a[0]], "ABCDEFG", 7); }),
        0x058EF2, Case::kUnchanged},
       {"$058EF2 an image ending six bytes after the string", 2,
-       then(stage(1, 6, 6), [](GuestRam&, Regs& g, std::vector<uint8_t>& image) { image.resize(g.a[0] + 6); }),
+       then(stage(1, 6, 6), [](GuestRam&, GuestRegs& g, std::vector<uint8_t>& image) { image.resize(g.a[0] + 6); }),
        0x058EF2, Case::kUnchanged},
       {"$003A38 clears", 2, stage(1, 6, 6), 0x003A38, Case::kCleared},
       {"$006F9A clears", 2, stage(1, 6, 6), 0x006F9A, Case::kCleared},
@@ -212,7 +181,7 @@ TEST(ProgressSession, DetectionByProgramCounter) {
   for (const Case& c : cases) {
     std::vector<uint8_t> image = synthetic_image();
     GuestRam ram;
-    Regs regs;
+    GuestRegs regs;
     // A current row from an earlier password screen.
     ProgressEntry prior = c.game == 1 ? test_kd1_row(image, 3, 0x01BECC) : test_kd2_row(image, 0, 3, 0x058EF2);
     ProgressStore store;
@@ -255,7 +224,7 @@ TEST(ProgressSession, InitAndHookRefusals) {
   EXPECT_EQ(s.unlock_flags, 0u);
   EXPECT_EQ(vask_progress_session_current(&s), nullptr);
   GuestRam ram;
-  Regs regs;
+  GuestRegs regs;
   kd1_level(ram, regs, image, 25);
   vask_progress_session_before(&s, 0x01BECC, ram.data(), 0xFFFF, regs.a);
   vask_progress_session_before(&s, 0x01BECC, nullptr, 0x10000, regs.a);
@@ -277,7 +246,7 @@ TEST(ProgressSession, TheCurrentRowIsValidatedAgain) {
   ProgressSession s;
   ASSERT_EQ(vask_progress_session_init(&s, &store, image.data(), image.size()), 1);
   GuestRam ram;
-  Regs regs;
+  GuestRegs regs;
   kd1_level(ram, regs, image, 25);
   vask_progress_session_before(&s, 0x01BECC, ram.data(), ram.size(), regs.a);
   ASSERT_NE(vask_progress_session_current(&s), nullptr);
@@ -357,7 +326,7 @@ TEST(ProgressSession, SavingThroughACopy) {
   EXPECT_FALSE(file_exists(path));
 
   GuestRam ram;
-  Regs regs;
+  GuestRegs regs;
   kd2_stage(ram, regs, image, 5, 9, 9);
   vask_progress_session_before(&s, 0x058EF2, ram.data(), ram.size(), regs.a);
   ASSERT_NE(vask_progress_session_current(&s), nullptr);

@@ -9,6 +9,7 @@
 
 #include "games/features/progress_file.h"
 #include "games/features/progress_internal.h"
+#include "tests/features/guest_ram.h"
 
 constexpr uint32_t kTestImageSize = 0x50000;
 constexpr uint32_t kKd2Strings = 0x200;  // first string, from the offset table's start
@@ -74,4 +75,36 @@ inline ProgressEntry test_kd2_row(const std::vector<uint8_t>& image, int mode, i
   }
   e.value = value;
   return e;
+}
+
+// The guest registers the hooks read.
+struct GuestRegs {
+  uint32_t d[8] = {};
+  uint32_t a[8] = {};
+};
+
+// Game 1: level index i on its password screen, as the game holds it when it
+// shows or accepts the level's code.
+inline void kd1_level(GuestRam& r, GuestRegs& g, const std::vector<uint8_t>& image, int index) {
+  uint32_t record = KD1_RECORD_BASE + KD1_RECORD_SIZE * uint32_t(index);
+  r.put16(0xFF0034, uint32_t(index));
+  r.put32(0xFF002E, record);
+  r.put8(record, index < 8 ? index + 1 : index < 80 ? index % 20 + 1 : 0);
+  g.a[1] = KD1_PASSWORD_TABLE + 4 * uint32_t(index);
+  if (index < 97)
+    for (uint32_t k = 0; k < 4; ++k) r.put8(0xFF0036 + k, image[KD1_PASSWORD_TABLE + 4 * index + k]);
+}
+
+// Game 2: the stage record of mode and stage s, and the password routine
+// about to read the string of stage `word` (A6 + 8) at A0.
+inline void kd2_stage(GuestRam& r, GuestRegs& g, const std::vector<uint8_t>& image, int mode, int s, int word) {
+  r.put32(0xFF0278, 0x00FF0292);
+  r.put8(0xFF0292, mode);
+  r.put8(0xFF027C, mode);
+  r.put8(0xFF0293, s);
+  r.put8(0xFF027D, s);
+  g.a[6] = 0xFF8000;
+  r.put16(g.a[6] + 8, uint32_t(word));
+  int k = vask_progress_kd2_entry(uint32_t(mode), uint32_t(word));
+  g.a[0] = k >= 0 ? test_kd2_string(image, k) : 0;
 }

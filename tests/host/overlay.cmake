@@ -21,3 +21,5 @@ vask_gtest(runner_overlay_test
   ENV "${_overlay_env}")
 vask_link_runtime(runner_overlay_test vask_cpu vask_machine vask_sound vask_host vask_launcher vask_state
                   vask_platform SDL2::SDL2)
+# Its modal cases type into its focused window through XTEST.
+set_tests_properties(runner_overlay_test PROPERTIES RESOURCE_LOCK x_display)

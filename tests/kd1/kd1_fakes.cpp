@@ -5,13 +5,14 @@
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
 #include "games/features/display_options.h"
-#include "games/features/extras_ui_stub.h"
+#include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
-#include "games/kd1/kd1_title_art_stub.h"
+#include "games/features/progress_runtime.h"
+#include "games/kd1/kd1_title_art.h"
 #include "games/kd1/kd1_title_menu_stub.h"
-#include "games/kd1/kd1_video_stub.h"
+#include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/game_video.h"
 #include "runtime/state/stub_journal.h"
 
 Kd1Fakes g_fakes;
@@ -65,10 +66,11 @@ void vask_progress_runtime_kd1_identities(const char* const* identities, uint32_
   g_fakes.identities.clear();
   for (uint32_t i = 0; i < count; ++i) g_fakes.identities.push_back(identities[i]);
 }
-void vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {
+int vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {
   stub_journal_note("vask_progress_runtime_start");
+  return 0;
 }
-void vask_progress_runtime_before(uint32_t pc, const uint8_t*, uint32_t, const uint32_t*, const uint32_t*) {
+void vask_progress_runtime_before(uint32_t pc, uint8_t*, uint32_t, uint32_t*, uint32_t*) {
   g_fakes.before.push_back(pc);
 }
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t buttons) {
@@ -110,6 +112,9 @@ void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
 int kd1_video_english(void) { return g_fakes.english; }
 int kd1_video_enhanced(void) { return 0; }
 void kd1_video_set_visor_offset_tiles(int32_t) {}
+int32_t kd1_video_set_title_menu_selection(int32_t) { return -1; }
+void kd1_video_set_title_menu_modal(int) {}
+const GameVideo kd1_video = {};
 int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, int32_t, int, int) {
   g_fakes.render.push_back("kd1_original_title_render");
   return 0;

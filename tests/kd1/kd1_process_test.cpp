@@ -1,21 +1,25 @@
 // The game-1 program over the synthetic modules as processes on the runner,
 // each with a fresh per-user folder and SDL's dummy drivers: the two images
 // and their language lines, the identity check of the runner's start-up, the
-// debug switches its entry and retire hook read, and a program built without
-// translated code.
+// debug switches its entry and retire hook read, a program built without
+// translated code, and the 16:9 view of its battle screen on a display.
 //
 // The program ends a failed verdict with a jump into work RAM (the
 // missing-operation line, a non-zero exit): a run past frame 60 that exits 0
 // has passed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/game_run.h"
 #include "tests/support/image_file.h"
 
@@ -165,7 +169,75 @@ TEST_F(Kd1Process, LzTraceShowsThePushedLongs) {
 // The program's main is the runner's: its options, settings.ini, ROM read,
 // window, script exit and frame limit, with their exit codes.
 TEST_F(Kd1Process, TheProgramRunsOnTheRunnersRoad) {
-  expect_runner_road(VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, kRuns);
+  expect_runner_road(VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, kRuns, "[VIDEO] window 960x", {"--widescreen", "off"});
+}
+
+// The 16:9 view on a real window (scripts/test runs CTest under xvfb-run,
+// Mesa's software renderer): B held from frame 5 takes the program to its
+// battle screen (the battle routine entered at $001C40, a world in work RAM,
+// the status panel in the right 13 cells). The present readback of frame 60:
+// 398 columns, the native field at columns 35..250, the world's terrain in
+// the widened columns on both sides of it and the status panel pinned to the
+// last 104.
+TEST_F(Kd1Process, WidescreenBattleShowsItsWorldInTheWidenedColumns) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  GameRunFolder folder(kRuns);
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"GENESIS_USER_DIR", folder.dir()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+      {"DISPLAY", display},  {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"VASK_FAKE_READBACK", folder.path("readback.bin")}};
+  for (const char* name : {"XAUTHORITY", "HOME"})
+    if (const char* v = getenv(name)) env.emplace_back(name, v);
+#ifdef VASK_SANITIZED
+  env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
+#endif
+  std::ofstream(folder.path("script.txt"), std::ios::binary) << "WAIT 5\nHOLD B\n";
+  const ChildResult r = run_child(VASK_KD1_SYNTH_READBACK,
+                                  {"--window-size", "398x224", "--widescreen", "16:9", "--input-script", "script.txt",
+                                   "--max-frames", "70", VASK_KD1_SYNTH_IMAGE},
+                                  env);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // "shown W H\n" and W x H ARGB words, then "raw W H\n" and the frame buffer's.
+  const std::string bytes = folder.file("readback.bin");
+  struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
+  } shown, raw;
+  size_t at = 0;
+  for (auto [tag, pic] : {std::pair<const char*, Picture*>{"shown", &shown}, {"raw", &raw}}) {
+    const size_t nl = bytes.find('\n', at);
+    ASSERT_NE(nl, std::string::npos) << r.output;
+    char name[16] = {};
+    ASSERT_EQ(sscanf(bytes.c_str() + at, "%15s %d %d", name, &pic->w, &pic->h), 3);
+    ASSERT_EQ(std::string(name), tag);
+    const size_t n = size_t(pic->w) * size_t(pic->h);
+    ASSERT_GE(bytes.size(), nl + 1 + n * 4);
+    pic->px.resize(n);
+    memcpy(pic->px.data(), bytes.data() + nl + 1, n * 4);
+    at = nl + 1 + n * 4;
+  }
+  // The integer canvas of the window: 398 columns, the native band centred.
+  ASSERT_EQ(raw.w, 398);
+  ASSERT_GE(raw.h, 224);
+  ASSERT_EQ(shown.w, raw.w);
+  ASSERT_EQ(shown.h, raw.h);
+  const int top = raw.h / 2 - 112;
+  const uint32_t terrain = 0x0000FF, field = 0x00FFFF, panel = 0xFFFFFF;  // CRAM $0E00, $0EE0, $0EEE
+  struct Probe {
+    int x, y;
+    uint32_t want;
+  };
+  std::vector<Probe> probes = {{0, top + 100, terrain},   {20, top + 12, terrain},  {34, top + 200, terrain},
+                               {35, top + 100, field},    {150, top, field},        {250, top + 223, field},
+                               {251, top + 100, terrain}, {293, top + 60, terrain}, {294, top + 100, panel},
+                               {397, top, panel},         {397, top + 223, panel}};
+  // Rows outside the band: the world alone, the panel's columns too.
+  if (top > 0) probes.insert(probes.end(), {{0, 0, terrain}, {200, top - 1, terrain}, {397, raw.h - 1, terrain}});
+  for (const auto& p : probes) {
+    EXPECT_EQ(raw.at(p.x, p.y), p.want) << p.x << "," << p.y << " of " << raw.w << "x" << raw.h;
+    EXPECT_EQ(shown.at(p.x, p.y), p.want) << p.x << "," << p.y;
+  }
 }
 
 #ifdef VASK_KD1_PROGRAM_WITHOUT_CODE

@@ -11,6 +11,7 @@
 #include "games/features/achievement_session.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
+#include "games/kd1/kd1_video.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
@@ -30,7 +31,7 @@ struct Slot {
 // The synthetic program's descriptor: the Japanese image is configured, so
 // its alias row is listed.
 const Slot kSlots[] = {
-    {1, "video", false},               {2, "video_default", true},        {3, "aspect_w/h", true},
+    {1, "video", true},                {2, "video_default", true},        {3, "aspect_w/h", true},
     {4, "players", false},             {5, "settings", true},             {6, "game_mods", false},
     {7, "reserved", false},            {8, "snapshot_reason", true},      {9, "state_backend_name", false},
     {10, "state_collect", false},      {11, "state_write", false},        {12, "state_read", false},
@@ -67,6 +68,7 @@ TEST(Kd1Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
 
 TEST(Kd1Spec, Values) {
   const GameSpec& s = g_game_spec;
+  EXPECT_EQ(s.video, &kd1_video);
   EXPECT_STREQ(s.video_default, "16:9");
   EXPECT_EQ(s.aspect_w, 4u);
   EXPECT_EQ(s.aspect_h, 3u);

@@ -18,6 +18,10 @@ SECTIONS
   ASSERT(rain_command == 0x11EF4 && command_1 == 0x11FF6 && command_4 == 0x12194 && command_2 == 0x12224,
          "the commands")
   ASSERT(surf_wave == 0x1429E && surf_done == 0x14566 && obs_14070 == 0x14070, "the surf")
+  ASSERT(prompt_point == 0x1BD6C && screen_left == 0x1BD7C && password_shown == 0x1BECC, "the prompt's routines")
+  ASSERT(password_entered == 0x1DB7E && code_check == 0x1DCEC && code_refused == 0x1DD1A &&
+         code_accepted == 0x1DD90, "the password entry's routines")
+  ASSERT(password_table == 0x1E87E, "the password table at the game's address")
   .pad 0x031000 : AT(0x031000) { BYTE(0) . = 0x100000 - 0x031000; }
   /DISCARD/ : { *(.data) *(.bss) *(.comment) }
 }

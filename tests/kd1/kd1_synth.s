@@ -13,7 +13,8 @@
 |            called; then horizontal and vertical interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame: calls the
 |            work-RAM routine when RAM_JUMP is non-zero, reads pad 1 into the
-|            backdrop colour, calls the routines at the observer PCs and the
+|            backdrop colour (with B held: on to the battle screen at $003000,
+|            for good), calls the routines at the observer PCs and the
 |            one at $030000 again
 |   $000312  level-6 handler: frame counter, a PSG write
 |   $000340  level-4 handler (every 8 lines): line counter
@@ -35,8 +36,19 @@
 |            stage 1 with 100 kills, 100 Rains and a King Tyranno; 2 Back
 |            stage 1 with the time-out, the three commands and the surf; any
 |            other number runs straight out
+|   $003000  the battle screen: no scene and no effects ($001950), then a
+|            320 x 224 battle picture (plane B all one tile, plane A the status
+|            panel in the right 13 cells, patterns 82-84, CRAM 3, 20 and 50), a
+|            world in work RAM (every terrain cell of type 1, block 0 at
+|            pattern 82 of palette line 3; world position -64, -64) and the
+|            battle routine entered at $001C40 with a row that stays in it,
+|            sleeping a frame at a time
 |   $009828  decompression: 4(A7) = target, 8(A7) = source: a word n, a
 |            method byte, a pad byte, then n bytes, copied
+|   $01BD6C-$01DD90  the password screen's routines (each an RTS), the
+|            table of our own codes at $01E87E and the scene that drives them
+|            (PASSWORD_SCENE, $FF001A), called every frame; while a screen is
+|            up the observer calls are skipped
 |   $030000  a routine decoded as a forward run: D0.w = (code + $100) * 2
 |   $FF8000  work-RAM routine (loaded from ROM): neither module has rows there
 |
@@ -68,6 +80,13 @@
         .equ    RAM_JUMP, 0xFF0012      | word, non-zero: call the work-RAM routine
         .equ    OBSERVED_CALLS, 0xFF0014 | long, calls of the observed routines
         .equ    SCENARIO, 0xFF0018      | word, the battle to run (1-based; 0 none)
+        .equ    PASSWORD_SCENE, 0xFF001A | word, the password screen's scene (0 none)
+        .equ    PASSWORD_INDEX, 0xFF001C | word, the level whose code scene 1 shows
+        .equ    SCREEN_STATE, 0xFF001E  | word, 1 the code is shown, 2 a code was entered
+        .equ    A_FRAMES, 0xFF0022      | word, frames of A on the entry screen
+        .equ    ENTRY_LENGTH, 0xFF0024  | word, D4.w after the entered code was read
+        .equ    CONFIRM_A, 0xFF0028     | bytes A, B, C: 1 = the confirm button
+        .equ    ENTERED_CODE, 0xFF0036  | the four code bytes entered
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    LZ_TARGET, 0xFF0100     | the decompressed bytes
         .equ    WORK_ROUTINE, 0xFF8000
@@ -87,6 +106,13 @@
         .equ    ROW_TIMEOUT, 2
         .equ    ROW_COMMANDS, 4
         .equ    ROW_SURF, 8
+        .equ    ROW_SCREEN, 16          | the battle screen: never returns
+| The battle screen's world (game 1's RAM layout)
+        .equ    WORLD_X, 0xFF0204       | words
+        .equ    WORLD_Y, 0xFF0206
+        .equ    TYPE_1_BLOCKS, 0xFF020A | the block of each quadrant of terrain type 1
+        .equ    BLOCK_NAMES, 0xFF060A   | block 0's four name words
+        .equ    TERRAIN_MAP, 0xFF7BF8   | 40 x 40 cells
 
         .equ    LZ_BYTES, 24
         .equ    LZ_METHOD, 3
@@ -106,6 +132,8 @@
         .globl  battle_call, battle_return, battle_start, clear_check, clock_start, clock_stopped, clock_out
         .globl  actor_check, actor_crowned, kill_check, rain_command, command_1, command_4, command_2
         .globl  surf_wave, surf_done
+        .globl  prompt_point, screen_left, password_shown, password_entered, code_check, code_accepted
+        .globl  code_refused, password_table
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -241,7 +269,10 @@ main_loop:
         nop
         move.b  PAD1_DATA,d1
         not.b   d1
-        andi.b  #0x0F,d1
+        btst    #4,d1                   | B: the battle screen
+        beq.s   1f
+        jsr     battle_screen
+1:      andi.b  #0x0F,d1
         move.b  d1,PAD_STATE
         moveq   #0,d2
         move.b  d1,d2
@@ -251,14 +282,17 @@ main_loop:
         tst.w   SCENARIO
         beq.s   2f
         jsr     battle_start
-2:      jsr     obs_1950
+2:      jsr     password_scene
+        tst.w   SCREEN_STATE
+        bne.s   3f
+        jsr     obs_1950
         jsr     obs_1b38
         jsr     obs_1c00
         jsr     obs_5650
         jsr     obs_14070
         jsr     obs_1e024
         jsr     obs_21c00
-        jsr     forward_routine
+3:      jsr     forward_routine
         cmpi.w  #FORWARD_EXPECTED,d0
         beq.s   8f
         tst.w   FAIL_CODE
@@ -385,6 +419,8 @@ battle_start:
 
 | A0 = the scenario row.
 battle_routine:
+        btst    #4,6(a0)                | ROW_SCREEN
+        bne.w   screen_loop
         move.w  2(a0),d2                | single kills
         bra.s   2f
 1:      addq.w  #1,KILL_COUNTER
@@ -436,6 +472,57 @@ scenarios:
         .org    0x28AE
 clear_check:
         rts
+
+| ---- The battle screen ------------------------------------------------------------
+        .org    0x3000
+battle_screen:
+        jsr     obs_1950                | no scene, no effects
+        lea     VDP_DATA,a4
+        lea     VDP_CTRL,a5
+        move.l  #0xC0060000,(a5)        | CRAM 3: the status panel
+        move.w  #0x0EEE,(a4)
+        move.l  #0xC0280000,(a5)        | CRAM 20: the native field (line 1, colour 4)
+        move.w  #0x0EE0,(a4)
+        move.l  #0xC0640000,(a5)        | CRAM 50: the world's terrain (line 3, colour 2)
+        move.w  #0x0E00,(a4)
+        move.l  #0x4A400000,(a5)        | VRAM $0A40: patterns 82, 83, 84 of colours 2, 3, 4
+        move.w  #0x2222,d0
+        moveq   #2,d2
+1:      moveq   #15,d1
+2:      move.w  d0,(a4)
+        dbf     d1,2b
+        addi.w  #0x1111,d0
+        dbf     d2,1b
+        move.l  #0x60000003,(a5)        | VRAM $E000: plane B, 64 x 32 of pattern 84, line 1
+        move.w  #2047,d1
+3:      move.w  #0x2054,(a4)
+        dbf     d1,3b
+        moveq   #27,d2                  | plane A at $C000: cells 27-39 of rows 27..0, pattern 83
+        move.w  #0x4000 + 27 * 128 + 54,d3
+4:      move.w  d3,(a5)
+        move.w  #3,(a5)
+        moveq   #12,d1
+5:      move.w  #0x0053,(a4)
+        dbf     d1,5b
+        subi.w  #128,d3
+        dbf     d2,4b
+        move.w  #-64,WORLD_X
+        move.w  #-64,WORLD_Y
+        clr.l   TYPE_1_BLOCKS
+        clr.l   BLOCK_NAMES
+        clr.l   BLOCK_NAMES + 4
+        lea     TERRAIN_MAP,a0
+        move.w  #1599,d1
+6:      move.b  #1,(a0)+
+        dbf     d1,6b
+        lea     screen_row(pc),a0
+        jsr     battle_call             | never returns
+screen_loop:
+        stop    #0x2000
+        bra.s   screen_loop
+screen_row:
+        .word   0, 0, 0
+        .byte   ROW_SCREEN, 0
 
         .org    0x5650
 obs_5650:
@@ -499,9 +586,280 @@ surf_wave:
 surf_done:
         rts
 
+| ---- The password screen's routines (saved progress's program counters) -----------
+        .org    0x1BD6C
+prompt_point:                     | the prompt may show
+        rts
+        .org    0x1BD7C
+screen_left:                     | the password screen is left
+        rts
+        .org    0x1BECC
+password_shown:                     | a level's code is shown (A1 at it in the table)
+        rts
+        .org    0x1C5A4
+title_point:                     | the title screen
+        rts
+        .org    0x1C9CE
+clear_1c9ce:
+        rts
+        .org    0x1CAF6
+clear_1caf6:
+        rts
+        .org    0x1CB0C
+clear_1cb0c:
+        rts
+        .org    0x1D7B6
+queue_point:                     | the password screen opens
+        rts
+        .org    0x1DB7E
+password_entered:                     | the entered code is read (at $FF0036, its length in D4.w)
+        rts
+        .org    0x1DB88
+password_entered_3:                     | the same for three letters
+        rts
+        .org    0x1DCE4
+entry_left:
+        rts
+        .org    0x1DCEC
+code_check:                     | the entered code is checked
+        rts
+        .org    0x1DD1A
+code_refused:                     | the code was refused
+        rts
+        .org    0x1DD90
+code_accepted:                     | the code was accepted
+        rts
+
         .org    0x1E024
 obs_1e024:
         addq.l  #1,OBSERVED_CALLS
+        rts
+
+| ---- The password table: four code bytes a level index, our own (8-19 hold
+| none; Alien 16's fourth byte 106: no fourth character) ---------------------------
+        .org    0x1E87E
+password_table:
+        .byte   7, 38, 69, 100   | 0
+        .byte   20, 51, 82, 9   | 1
+        .byte   33, 64, 95, 22   | 2
+        .byte   46, 77, 4, 35   | 3
+        .byte   59, 90, 17, 48   | 4
+        .byte   72, 103, 30, 61   | 5
+        .byte   85, 12, 43, 74   | 6
+        .byte   98, 25, 56, 87   | 7
+        .byte   238, 238, 238, 238   | 8
+        .byte   238, 238, 238, 238   | 9
+        .byte   238, 238, 238, 238   | 10
+        .byte   238, 238, 238, 238   | 11
+        .byte   238, 238, 238, 238   | 12
+        .byte   238, 238, 238, 238   | 13
+        .byte   238, 238, 238, 238   | 14
+        .byte   238, 238, 238, 238   | 15
+        .byte   238, 238, 238, 238   | 16
+        .byte   238, 238, 238, 238   | 17
+        .byte   238, 238, 238, 238   | 18
+        .byte   238, 238, 238, 238   | 19
+        .byte   59, 100, 37, 78   | 20
+        .byte   72, 9, 50, 91   | 21
+        .byte   85, 22, 63, 0   | 22
+        .byte   98, 35, 76, 13   | 23
+        .byte   7, 53, 99, 41   | 24
+        .byte   20, 66, 8, 54   | 25
+        .byte   33, 79, 21, 67   | 26
+        .byte   46, 92, 34, 80   | 27
+        .byte   59, 1, 47, 93   | 28
+        .byte   72, 14, 60, 2   | 29
+        .byte   85, 27, 73, 15   | 30
+        .byte   98, 40, 86, 28   | 31
+        .byte   7, 58, 5, 56   | 32
+        .byte   20, 71, 18, 69   | 33
+        .byte   33, 84, 31, 82   | 34
+        .byte   46, 97, 44, 95   | 35
+        .byte   59, 6, 57, 4   | 36
+        .byte   72, 19, 70, 17   | 37
+        .byte   85, 32, 83, 30   | 38
+        .byte   98, 45, 96, 43   | 39
+        .byte   7, 63, 15, 71   | 40
+        .byte   20, 76, 28, 84   | 41
+        .byte   33, 89, 41, 97   | 42
+        .byte   46, 102, 54, 6   | 43
+        .byte   59, 11, 67, 19   | 44
+        .byte   72, 24, 80, 32   | 45
+        .byte   85, 37, 93, 45   | 46
+        .byte   98, 50, 2, 58   | 47
+        .byte   7, 68, 25, 86   | 48
+        .byte   20, 81, 38, 99   | 49
+        .byte   33, 94, 51, 8   | 50
+        .byte   46, 3, 64, 21   | 51
+        .byte   59, 16, 77, 34   | 52
+        .byte   72, 29, 90, 47   | 53
+        .byte   85, 42, 103, 60   | 54
+        .byte   98, 55, 12, 73   | 55
+        .byte   7, 73, 35, 101   | 56
+        .byte   20, 86, 48, 10   | 57
+        .byte   33, 99, 61, 23   | 58
+        .byte   46, 8, 74, 36   | 59
+        .byte   59, 21, 87, 49   | 60
+        .byte   72, 34, 100, 62   | 61
+        .byte   85, 47, 9, 75   | 62
+        .byte   98, 60, 22, 88   | 63
+        .byte   7, 78, 45, 12   | 64
+        .byte   20, 91, 58, 25   | 65
+        .byte   33, 0, 71, 38   | 66
+        .byte   46, 13, 84, 51   | 67
+        .byte   59, 26, 97, 64   | 68
+        .byte   72, 39, 6, 77   | 69
+        .byte   85, 52, 19, 90   | 70
+        .byte   98, 65, 32, 103   | 71
+        .byte   7, 83, 55, 27   | 72
+        .byte   20, 96, 68, 40   | 73
+        .byte   33, 5, 81, 53   | 74
+        .byte   46, 18, 94, 66   | 75
+        .byte   59, 31, 3, 79   | 76
+        .byte   72, 44, 16, 92   | 77
+        .byte   85, 57, 29, 1   | 78
+        .byte   98, 70, 42, 14   | 79
+        .byte   7, 88, 65, 42   | 80
+        .byte   20, 101, 78, 55   | 81
+        .byte   33, 10, 91, 68   | 82
+        .byte   46, 23, 0, 81   | 83
+        .byte   59, 36, 13, 94   | 84
+        .byte   72, 49, 26, 3   | 85
+        .byte   85, 62, 39, 16   | 86
+        .byte   98, 75, 52, 29   | 87
+        .byte   7, 93, 75, 57   | 88
+        .byte   20, 2, 88, 70   | 89
+        .byte   33, 15, 101, 83   | 90
+        .byte   46, 28, 10, 96   | 91
+        .byte   59, 41, 23, 5   | 92
+        .byte   72, 54, 36, 18   | 93
+        .byte   85, 67, 49, 31   | 94
+        .byte   98, 80, 62, 106   | 95
+        .byte   7, 98, 85, 72   | 96
+
+| ---- The password screen ---------------------------------------------------------
+| PASSWORD_SCENE 1 shows the code of level PASSWORD_INDEX as the game does
+| ($01BECC with A1 at its table entry, then $01BD6C) and keeps the screen up
+| until Start ($01BD7C); 2 opens the entry screen ($01D7B6), reads an
+| entered code at $01DB7E with A as the
+| confirm button, and after three frames of A checks it ($01DCEC), looks it
+| up in the table and takes the level ($01DD90, then $001950) or refuses it
+| ($01DD1A). Called every frame; while a screen is up the main loop skips
+| its observer calls.
+        .even
+password_scene:
+        movem.l d0-d4/a0-a1,-(sp)
+        move.w  PASSWORD_SCENE,d0
+        clr.w   PASSWORD_SCENE
+        cmpi.w  #1,d0
+        beq.s   show_screen
+        cmpi.w  #2,d0
+        beq.w   enter_screen
+        move.w  SCREEN_STATE,d0
+        cmpi.w  #1,d0
+        beq.s   on_prompt_screen
+        cmpi.w  #2,d0
+        beq.w   on_entry_screen
+        bra.w   scene_done
+
+show_screen:
+        move.w  PASSWORD_INDEX,d0
+        bsr.w   take_level
+        lea     password_table,a1
+        move.w  d0,d1
+        lsl.w   #2,d1
+        adda.w  d1,a1
+        jsr     password_shown
+        jsr     prompt_point
+        move.w  #1,SCREEN_STATE
+        bra.w   scene_done
+
+on_prompt_screen:
+        bsr.w   read_start_a
+        btst    #5,d1
+        beq.w   scene_done
+        jsr     screen_left
+        clr.w   SCREEN_STATE
+        bra.w   scene_done
+
+enter_screen:
+        jsr     queue_point
+        move.b  #1,CONFIRM_A
+        clr.b   CONFIRM_A + 1
+        clr.b   CONFIRM_A + 2
+        moveq   #0,d4
+        jsr     password_entered
+        move.w  d4,ENTRY_LENGTH
+        clr.w   A_FRAMES
+        move.w  #2,SCREEN_STATE
+        bra.w   scene_done
+
+on_entry_screen:
+        bsr.w   read_start_a
+        btst    #4,d1
+        bne.s   1f
+        clr.w   A_FRAMES
+        bra.w   scene_done
+1:      addq.w  #1,A_FRAMES
+        cmpi.w  #3,A_FRAMES
+        bcs.w   scene_done
+        clr.w   SCREEN_STATE
+        cmpi.w  #4,ENTRY_LENGTH
+        bne.w   scene_done
+        jsr     code_check
+        lea     password_table,a0
+        moveq   #0,d0
+2:      cmpi.w  #8,d0
+        bcs.s   3f
+        cmpi.w  #20,d0
+        bcs.s   4f
+3:      move.l  (a0),d1
+        cmp.l   ENTERED_CODE,d1
+        beq.s   5f
+4:      addq.l  #4,a0
+        addq.w  #1,d0
+        cmpi.w  #97,d0
+        bcs.s   2b
+        jsr     code_refused
+        bra.s   scene_done
+5:      bsr.s   take_level
+        jsr     code_accepted
+        jsr     obs_1950                | the level starts
+scene_done:
+        movem.l (sp)+,d0-d4/a0-a1
+        rts
+
+| D0.w = level index: the index, the record pointer and the record's stage.
+take_level:
+        move.w  d0,STAGE_INDEX
+        moveq   #0,d1
+        move.w  d0,d1
+        mulu.w  #STAGE_RECORD_BYTES,d1
+        addi.l  #STAGE_RECORDS,d1
+        move.l  d1,STAGE_POINTER
+        movea.l d1,a0
+        moveq   #0,d2
+        move.w  d0,d2
+        cmpi.w  #8,d2
+        bcs.s   1f
+        cmpi.w  #80,d2
+        bcc.s   2f
+        divu.w  #20,d2
+        swap    d2
+1:      addq.w  #1,d2
+        bra.s   3f
+2:      moveq   #0,d2
+3:      move.b  d2,(a0)
+        rts
+
+| Pad 1 with TH low: D1 bit 5 Start, bit 4 A (1 = pressed).
+read_start_a:
+        move.b  #0x00,PAD1_DATA
+        nop
+        move.b  PAD1_DATA,d1
+        not.b   d1
+        andi.b  #0x30,d1
+        move.b  #0x40,PAD1_DATA
         rts
 
         .org    0x21C00

@@ -184,6 +184,22 @@ TEST(Kd1VideoFuzz, WorldReadersOnRandomSources) {
         ASSERT_EQ(p, b & 0x3F);
       }
     }
+    // Terrain rows against the pixel reader (random start, length and line,
+    // negative and past the map included).
+    for (int probe = 0; probe < 20; ++probe) {
+      const int64_t x0 = (int64_t)(rng() % 1500) - 100, y = (int64_t)(rng() % 1340) - 30;
+      const int32_t count = (int32_t)(rng() % 769);
+      std::vector<uint8_t> row((size_t)count + 1, 0xEE);
+      kd1_world_terrain_row(&src, x0, y, count, row.data());
+      ASSERT_EQ(row[(size_t)count], 0xEE);
+      for (int32_t i = 0; i < count; ++i) {
+        const int64_t x = x0 + i;
+        uint8_t b = 0xEE;
+        if (x >= 0 && y >= 0 && x < 1280 && y < 1280)
+          kd1_world_terrain_plane(&src, (int32_t)(x / 32), (int32_t)(y / 32), (int32_t)(x % 32), (int32_t)(y % 32), &b);
+        ASSERT_EQ(row[(size_t)i], b) << x0 << " " << y << " " << i;
+      }
+    }
     uint8_t block[512];
     for (int probe = 0; probe < 200; ++probe) {
       uint32_t at = rng() % 3 == 0 ? (uint32_t)rng() : (uint32_t)(rng() % (rom.size() + 8));

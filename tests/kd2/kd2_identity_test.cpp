@@ -94,7 +94,8 @@ TEST_F(Kd2Identity, AWrongSizeIsRefused) {
 // The program's main is the runner's: its options, settings.ini, ROM read,
 // window, script exit and frame limit, with their exit codes.
 TEST_F(Kd2Identity, TheProgramRunsOnTheRunnersRoad) {
-  expect_runner_road(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_IMAGE, dir);
+  // The wide view is on by default (16:9): three times 224 lines at 16:9.
+  expect_runner_road(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_IMAGE, dir, "[VIDEO] window 1195x672 (16:9 widescreen)\n");
 }
 
 #ifdef VASK_KD2_PROGRAM_WITHOUT_CODE

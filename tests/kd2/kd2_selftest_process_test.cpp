@@ -37,7 +37,9 @@ TEST(Kd2ListSelfTest, PassesInARealWindowAndLeavesTheProfileAsItWas) {
   env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
 #endif
   unsetenv("SDL_VIDEODRIVER");
-  const ChildResult r = run_child(VASK_KD2_SYNTH_RUNNER, {"--max-frames", "90", VASK_KD2_SYNTH_IMAGE}, env);
+  // The list's frame at the native size: the wide view off.
+  const ChildResult r =
+      run_child(VASK_KD2_SYNTH_RUNNER, {"--widescreen", "off", "--max-frames", "90", VASK_KD2_SYNTH_IMAGE}, env);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const size_t presented = r.output.find("[achievement-ui-test] PASS 6 modal presentations; CPU/RAM/VDP unchanged\n");
   const size_t closed = r.output.find("[achievement-ui-test] PASS real SDL Back event closed modal\n");

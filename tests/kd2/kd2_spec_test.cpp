@@ -25,7 +25,7 @@ struct Slot {
 
 // The synthetic program's descriptor: the alias CRC is known, so its count is 1.
 const Slot kSlots[] = {
-    {1, "video", false},               {2, "video_default", true},       {3, "aspect_w/h", true},
+    {1, "video", true},                {2, "video_default", true},       {3, "aspect_w/h", true},
     {4, "players", false},             {5, "settings", true},            {6, "game_mods", true},
     {7, "reserved", false},            {8, "snapshot_reason", true},     {9, "state_backend_name", false},
     {10, "state_collect", false},      {11, "state_write", false},       {12, "state_read", false},

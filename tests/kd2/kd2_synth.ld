@@ -2,6 +2,8 @@
  *   $000000-$0001FF  vectors and header (kd2_synth.s)
  *   $000200-$00FFFF  code and its data, at the game's fixed addresses
  *   $010000-$010D45  the work-RAM routine as loaded; it runs at $FFE294
+ *   $049000-$04A7FF  the password screen's routines, table and scene
+ *   $058EF2          the routine that shows a password
  *   $070000-$0700FF  prompt text (the English variant differs only here)
  *   $070100-$27FFFF  zero
  */
@@ -17,6 +19,13 @@ SECTIONS
   ASSERT(clear_result == 0x3C70 && stage_exit == 0x3CB2 && menu_routine == 0x6F9A, "the battle's routines")
   .overlay 0xFFE294 : AT(0x010000) { KEEP(*(.overlay)) . = 0xD46; }
   ASSERT(overlay_sum == 0xFFE294, "the work-RAM routine starts its image")
+  .password 0x049000 : AT(0x049000) { KEEP(*(.password)) }
+  ASSERT(SIZEOF(.password) <= 0x1800, "the password screen passes $04A7FF")
+  ASSERT(password_open == 0x4913E && password_read == 0x49708 && password_ok == 0x49908 && password_bad == 0x49926,
+         "the password screen's routines")
+  ASSERT(password_table == 0x49F8A, "the password table at the game's address")
+  .password_show 0x058EF2 : AT(0x058EF2) { KEEP(*(.password_show)) }
+  ASSERT(password_show == 0x58EF2, "the routine that shows a password")
   .prompts 0x070000 : AT(0x070000) { KEEP(*(.prompts)) }
   ASSERT(SIZEOF(.prompts) <= 0x100, "prompts pass $0700FF")
   .pad 0x070100 : AT(0x070100) { BYTE(0) . = 0x280000 - 0x070100; }

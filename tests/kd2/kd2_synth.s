@@ -32,6 +32,10 @@
 |            $003BB0 (it returns to $003BB4 with the row's result), out at
 |            $003CB2. Scenarios: 1 a won Story (mode 1) stage 12, 2 the same
 |            in mode 2; any other number runs straight out
+|   $04913E  the password screen opens; $049708 it reads the entered
+|            password; $049908 it took one, $049926 it refused it; $058EF2
+|            it shows one; the password table at $049F8A (our own strings).
+|            Run by PASSWORD_SCENARIO ($FF0032), cleared as it starts
 |
 | Verdict: word at RESULT ($FF0020): $0000 until frame VERDICT_FRAME, then
 | $600D when every check passed, else the first failure:
@@ -61,6 +65,7 @@
         .equ    TRAP_COUNT, 0xFF0018    | long, +1 per TRAP #0
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    SCENARIO, 0xFF0030      | word, the battle to run (1-based; 0 none)
+        .equ    PASSWORD_SCENARIO, 0xFF0032 | word, the password screen's scene (0 none)
         .equ    PALETTE_RAM, 0xFF0040   | 32 bytes, unpacked palette
         .equ    RAM_RTS, 0xFF0070       | the RTS kept in work RAM
         .equ    STACK_TOP, 0xFFFFFE
@@ -70,6 +75,12 @@
         .equ    STAGE_NUMBER, 0xFF027D  | byte
         .equ    STAGE_RECORD, 0xFF0292  | mode, stage, last-stage flag, map byte
         .equ    BATTLE_RESULT, 0xFF9C86 | byte, 1 = won
+| The password screen
+        .equ    PASSWORD_FRAME, 0xFF0100 | the screen's record; the shown stage at +8
+        .equ    PASSWORD_ENTERED, 0xFFE458 | 6 bytes, the entered password
+        .equ    PASSWORD_LENGTH, 0xFFE45E  | byte, its length
+        .equ    PASSWORD_KIND, 0xFFE463    | byte, 2 = a stage password
+        .equ    PASSWORD_ENTRY, 0xFFE464   | byte, the table entry + 1
 
         .equ    OVERLAY_RUN, 0xFFE294
         .equ    OVERLAY_LOAD, 0x010000
@@ -82,6 +93,7 @@
 
         .globl  start, vint, hint, pad_read, ram_rts, unpack, overlay_sum, trap0
         .globl  stage_start, stage_enter, battle_call, battle_return, clear_result, stage_exit, menu_routine
+        .globl  password_open, password_read, password_ok, password_bad, password_table, password_show
 
 | ---- Vectors and header ------------------------------------------------------
         .text
@@ -250,7 +262,10 @@ main_loop:
         tst.w   SCENARIO
         beq.s   10f
         jsr     stage_start
-10:     move.w  #OVERLAY_N,d0
+10:     tst.w   PASSWORD_SCENARIO
+        beq.s   11f
+        jsr     password_scene
+11:     move.w  #OVERLAY_N,d0
         jsr     OVERLAY_RUN
         cmpi.w  #OVERLAY_EXPECTED,d1
         beq.s   8f
@@ -258,9 +273,9 @@ main_loop:
         bne.s   8f
         move.w  #0xBA01,FAIL_CODE
 8:      tst.w   RESULT
-        bne.s   main_loop
+        bne.w   main_loop
         cmpi.l  #VERDICT_FRAME,LAST_FRAME
-        bcs.s   main_loop
+        bcs.w   main_loop
         move.w  FAIL_CODE,d0
         bne.s   9f
         move.w  #0xBA04,d0
@@ -381,6 +396,312 @@ menu_routine:
         .org    0x7000
 battle_routine:
         move.b  4(a0),BATTLE_RESULT
+        rts
+
+| ---- The password screen (saved progress's program counters) ----------------------
+| PASSWORD_SCENARIO 1 shows mode 1 stage 3's password the way the game does
+| (stage record of stage 2, the stage word 3 at 8(A6), A0 at the table's
+| string, then the routine at $058EF2); 2 opens the screen ($04913E), reads
+| the entered password at $049708 (the bytes at $FFE458, their count at
+| $FFE45E), looks it up in the table and, on a match, marks it ($FFE463 = 2,
+| $FFE464 = entry + 1) at $049908 and starts the stage through $006F9A with
+| D0 = mode and D1 = stage; no match goes to $049926.
+        .section .password,"ax"
+        .org    0x13E
+password_open:
+        rts
+
+        .org    0x708
+password_read:
+        rts
+
+        .org    0x908
+password_ok:
+        rts
+
+        .org    0x926
+password_bad:
+        rts
+
+| Big-endian offsets from the table's start to zero-ended strings, one per
+| entry (mode 0: 0-7, mode 1: 8-52, mode 3: 53-62, 4: 63-72, 5: 73-82,
+| 6: 83-92); the strings are this program's own.
+        .org    0xF8A
+password_table:
+        .word   pw_0 - password_table
+        .word   pw_1 - password_table
+        .word   pw_2 - password_table
+        .word   pw_3 - password_table
+        .word   pw_4 - password_table
+        .word   pw_5 - password_table
+        .word   pw_6 - password_table
+        .word   pw_7 - password_table
+        .word   pw_8 - password_table
+        .word   pw_9 - password_table
+        .word   pw_10 - password_table
+        .word   pw_11 - password_table
+        .word   pw_12 - password_table
+        .word   pw_13 - password_table
+        .word   pw_14 - password_table
+        .word   pw_15 - password_table
+        .word   pw_16 - password_table
+        .word   pw_17 - password_table
+        .word   pw_18 - password_table
+        .word   pw_19 - password_table
+        .word   pw_20 - password_table
+        .word   pw_21 - password_table
+        .word   pw_22 - password_table
+        .word   pw_23 - password_table
+        .word   pw_24 - password_table
+        .word   pw_25 - password_table
+        .word   pw_26 - password_table
+        .word   pw_27 - password_table
+        .word   pw_28 - password_table
+        .word   pw_29 - password_table
+        .word   pw_30 - password_table
+        .word   pw_31 - password_table
+        .word   pw_32 - password_table
+        .word   pw_33 - password_table
+        .word   pw_34 - password_table
+        .word   pw_35 - password_table
+        .word   pw_36 - password_table
+        .word   pw_37 - password_table
+        .word   pw_38 - password_table
+        .word   pw_39 - password_table
+        .word   pw_40 - password_table
+        .word   pw_41 - password_table
+        .word   pw_42 - password_table
+        .word   pw_43 - password_table
+        .word   pw_44 - password_table
+        .word   pw_45 - password_table
+        .word   pw_46 - password_table
+        .word   pw_47 - password_table
+        .word   pw_48 - password_table
+        .word   pw_49 - password_table
+        .word   pw_50 - password_table
+        .word   pw_51 - password_table
+        .word   pw_52 - password_table
+        .word   pw_53 - password_table
+        .word   pw_54 - password_table
+        .word   pw_55 - password_table
+        .word   pw_56 - password_table
+        .word   pw_57 - password_table
+        .word   pw_58 - password_table
+        .word   pw_59 - password_table
+        .word   pw_60 - password_table
+        .word   pw_61 - password_table
+        .word   pw_62 - password_table
+        .word   pw_63 - password_table
+        .word   pw_64 - password_table
+        .word   pw_65 - password_table
+        .word   pw_66 - password_table
+        .word   pw_67 - password_table
+        .word   pw_68 - password_table
+        .word   pw_69 - password_table
+        .word   pw_70 - password_table
+        .word   pw_71 - password_table
+        .word   pw_72 - password_table
+        .word   pw_73 - password_table
+        .word   pw_74 - password_table
+        .word   pw_75 - password_table
+        .word   pw_76 - password_table
+        .word   pw_77 - password_table
+        .word   pw_78 - password_table
+        .word   pw_79 - password_table
+        .word   pw_80 - password_table
+        .word   pw_81 - password_table
+        .word   pw_82 - password_table
+        .word   pw_83 - password_table
+        .word   pw_84 - password_table
+        .word   pw_85 - password_table
+        .word   pw_86 - password_table
+        .word   pw_87 - password_table
+        .word   pw_88 - password_table
+        .word   pw_89 - password_table
+        .word   pw_90 - password_table
+        .word   pw_91 - password_table
+        .word   pw_92 - password_table
+pw_0:   .asciz  "DOZ"
+pw_1:   .asciz  "KV"
+pw_2:   .asciz  "R"
+pw_3:   .asciz  "YJUFQB"
+pw_4:   .asciz  "FQBMX"
+pw_5:   .asciz  "MXIT"
+pw_6:   .asciz  "TEP"
+pw_7:   .asciz  "AL"
+pw_8:   .asciz  "H"
+pw_9:   .asciz  "OZKVGR"
+pw_10:   .asciz  "VGRCN"
+pw_11:   .asciz  "CNYJ"
+pw_12:   .asciz  "JUF"
+pw_13:   .asciz  "QB"
+pw_14:   .asciz  "X"
+pw_15:   .asciz  "EPALWH"
+pw_16:   .asciz  "LWHSD"
+pw_17:   .asciz  "SDOZ"
+pw_18:   .asciz  "ZKV"
+pw_19:   .asciz  "GR"
+pw_20:   .asciz  "N"
+pw_21:   .asciz  "UFQBMX"
+pw_22:   .asciz  "BMXIT"
+pw_23:   .asciz  "ITEP"
+pw_24:   .asciz  "PAL"
+pw_25:   .asciz  "WH"
+pw_26:   .asciz  "D"
+pw_27:   .asciz  "KVGRCN"
+pw_28:   .asciz  "RCNYJ"
+pw_29:   .asciz  "YJUF"
+pw_30:   .asciz  "FQB"
+pw_31:   .asciz  "MX"
+pw_32:   .asciz  "T"
+pw_33:   .asciz  "ALWHSD"
+pw_34:   .asciz  "HSDOZ"
+pw_35:   .asciz  "OZKV"
+pw_36:   .asciz  "VGR"
+pw_37:   .asciz  "CN"
+pw_38:   .asciz  "J"
+pw_39:   .asciz  "QBMXIT"
+pw_40:   .asciz  "XITEP"
+pw_41:   .asciz  "EPAL"
+pw_42:   .asciz  "LWH"
+pw_43:   .asciz  "SD"
+pw_44:   .asciz  "Z"
+pw_45:   .asciz  "GRCNYJ"
+pw_46:   .asciz  "NYJUF"
+pw_47:   .asciz  "UFQB"
+pw_48:   .asciz  "BMX"
+pw_49:   .asciz  "IT"
+pw_50:   .asciz  "P"
+pw_51:   .asciz  "WHSDOZ"
+pw_52:   .asciz  "DOZKV"
+pw_53:   .asciz  "KVGR"
+pw_54:   .asciz  "RCN"
+pw_55:   .asciz  "YJ"
+pw_56:   .asciz  "F"
+pw_57:   .asciz  "MXITEP"
+pw_58:   .asciz  "TEPAL"
+pw_59:   .asciz  "ALWH"
+pw_60:   .asciz  "HSD"
+pw_61:   .asciz  "OZ"
+pw_62:   .asciz  "V"
+pw_63:   .asciz  "CNYJUF"
+pw_64:   .asciz  "JUFQB"
+pw_65:   .asciz  "QBMX"
+pw_66:   .asciz  "XIT"
+pw_67:   .asciz  "EP"
+pw_68:   .asciz  "L"
+pw_69:   .asciz  "SDOZKV"
+pw_70:   .asciz  "ZKVGR"
+pw_71:   .asciz  "GRCN"
+pw_72:   .asciz  "NYJ"
+pw_73:   .asciz  "UF"
+pw_74:   .asciz  "B"
+pw_75:   .asciz  "ITEPAL"
+pw_76:   .asciz  "PALWH"
+pw_77:   .asciz  "WHSD"
+pw_78:   .asciz  "DOZ"
+pw_79:   .asciz  "KV"
+pw_80:   .asciz  "R"
+pw_81:   .asciz  "YJUFQB"
+pw_82:   .asciz  "FQBMX"
+pw_83:   .asciz  "MXIT"
+pw_84:   .asciz  "TEP"
+pw_85:   .asciz  "AL"
+pw_86:   .asciz  "H"
+pw_87:   .asciz  "OZKVGR"
+pw_88:   .asciz  "VGRCN"
+pw_89:   .asciz  "CNYJ"
+pw_90:   .asciz  "JUF"
+pw_91:   .asciz  "QB"
+pw_92:   .asciz  "X"
+
+        .even
+| Entry bases and counts of modes 0-6.
+mode_bases:
+        .byte   0, 8, 0, 53, 63, 73, 83
+mode_counts:
+        .byte   8, 45, 0, 10, 10, 10, 10
+
+password_scene:
+        movem.l d0-d4/a0-a2/a6,-(sp)
+        move.w  PASSWORD_SCENARIO,d0
+        clr.w   PASSWORD_SCENARIO
+        cmpi.w  #1,d0
+        beq.s   show_password
+        cmpi.w  #2,d0
+        beq.s   enter_password
+        bra.w   password_done
+
+show_password:
+        jsr     password_open
+        move.l  #STAGE_RECORD,STAGE_POINTER
+        move.b  #1,STAGE_MODE
+        move.b  #2,STAGE_NUMBER
+        move.b  #1,STAGE_RECORD
+        move.b  #2,STAGE_RECORD + 1
+        lea     PASSWORD_FRAME,a6
+        move.w  #3,8(a6)
+        lea     password_table(pc),a0
+        move.w  2 * 10(a0),d0           | mode 1 stage 3: entry 8 + 2
+        lea     0(a0,d0.w),a0
+        jsr     password_show
+        bra.w   password_done
+
+enter_password:
+        jsr     password_open
+        jsr     password_read
+        moveq   #0,d2                   | entry
+1:      lea     password_table(pc),a0
+        move.w  d2,d0
+        add.w   d0,d0
+        move.w  0(a0,d0.w),d0
+        lea     0(a0,d0.w),a0
+        lea     PASSWORD_ENTERED,a1
+        moveq   #0,d1
+        move.b  PASSWORD_LENGTH,d1
+        beq.s   3f
+        subq.w  #1,d1
+2:      cmpm.b  (a0)+,(a1)+
+        bne.s   3f
+        dbf     d1,2b
+        tst.b   (a0)                    | the whole string
+        beq.s   found_password
+3:      addq.w  #1,d2
+        cmpi.w  #93,d2
+        bcs.s   1b
+        jsr     password_bad
+        bra.s   password_done
+
+found_password:
+        move.b  #2,PASSWORD_KIND
+        move.b  d2,d0
+        addq.b  #1,d0
+        move.b  d0,PASSWORD_ENTRY
+        jsr     password_ok
+        lea     mode_bases(pc),a0
+        lea     mode_counts(pc),a1
+        moveq   #6,d0                   | the last mode whose base is at most the entry
+4:      moveq   #0,d3
+        move.b  0(a1,d0.w),d3
+        beq.s   5f
+        moveq   #0,d4
+        move.b  0(a0,d0.w),d4
+        cmp.w   d4,d2
+        bcc.s   6f
+5:      dbf     d0,4b
+        bra.s   password_done
+6:      move.w  d2,d1
+        sub.w   d4,d1
+        addq.w  #1,d1                   | stage
+        ext.l   d0
+        ext.l   d1
+        jsr     menu_routine
+password_done:
+        movem.l (sp)+,d0-d4/a0-a2/a6
+        rts
+
+        .section .password_show,"ax"
+password_show:
         rts
 
 | ---- The work-RAM routine (runs at $FFE294) ----------------------------------------

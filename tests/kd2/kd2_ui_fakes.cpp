@@ -8,9 +8,9 @@
 #include "games/features/achievement_session.h"
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
-#include "games/features/extras_ui_stub.h"
+#include "games/features/extras_ui.h"
 #include "games/features/language_options.h"
-#include "games/features/progress_runtime_stub.h"
+#include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/menu_controls.h"
@@ -130,8 +130,8 @@ void vask_extras_ui_ending_save_prompt(uint32_t* pixels, int32_t w, int32_t h, i
 // ---- Saved progress -----------------------------------------------------------------
 
 void vask_progress_runtime_settings(const char* path) { note(call("progress_runtime_settings", text(path))); }
-void vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {}
-void vask_progress_runtime_before(uint32_t, const uint8_t*, uint32_t, const uint32_t*, const uint32_t*) {}
+int vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) { return 0; }
+void vask_progress_runtime_before(uint32_t, uint8_t*, uint32_t, uint32_t*, uint32_t*) {}
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t bits) {
   note(call("progress_runtime_input", num(port), num(bits)));
   return uint16_t(bits ^ g_fakes.filter_xor);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "games/kd2/kd2_video_stub.h"
+#include "games/kd2/kd2_video.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles_internal.h"
 #include "runtime/host/game_spec.h"
@@ -258,7 +258,7 @@ TEST_F(Kd2Ui, RenderLayersPromptThenAchievementsThenExtras) {
 }
 
 TEST_F(Kd2Ui, TitleTestIsTheVideoProducersAndFilterIsSavedProgress) {
-  EXPECT_EQ(spec.title_active(), 0);  // the producer's stand-in
+  EXPECT_EQ(spec.title_active(), 0);  // the producer's title test on a machine showing nothing
   g_fakes.filter_xor = 0x0F0F;
   EXPECT_EQ(spec.game_input_filter(0, 0x0081), 0x0F8E);
   EXPECT_EQ(spec.game_input_filter(1, 0x0F00), 0x000F);

@@ -21,4 +21,4 @@ vask_gtest(cmd_server_history_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cmd_server_history_test.cpp
   LABELS state
   TEMP_USER_DIR)
-vask_link_runtime(cmd_server_history_test vask_cpu vask_machine vask_sound vask_host vask_state vask_platform)
+vask_link_runtime(cmd_server_history_test vask_cpu vask_machine vask_sound vask_host vask_launcher vask_state vask_platform)

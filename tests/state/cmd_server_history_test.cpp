@@ -486,4 +486,64 @@ TEST_F(CmdHistory, FmTraceLines) {
   EXPECT_FALSE(cmd_fm_trace_active());
 }
 
+// ---- The command table's live rows --------------------------------------------------
+
+// The probe drives TH low and high through the bus; the game's next pad read
+// must find port 1 as it left it, six-button sequence included.
+TEST_F(CmdHistory, PadProbeLeavesPortOneAsItWas) {
+  struct Port {
+    uint8_t data, last_th, count, armed;
+    uint64_t edge;
+    bool operator==(const Port&) const = default;
+  };
+  auto port = [] {
+    const GenesisBus& b = g_machine.bus_io;
+    return Port{b.io_data[0], b.last_th[0], b.th_count[0], b.th_armed[0], b.th_edge_time[0]};
+  };
+  const struct {
+    uint8_t type;
+    Port set;
+    uint16_t buttons;
+    const char* reply;  // from "buttons" on; null: not compared
+  } cases[] = {
+      {0, {0x40, 0x40, 0, 0, 0}, 0x90, "\"buttons\":\"0x90\""},
+      {0, {0x00, 0x00, 0, 0, 777}, 0x0F, "\"buttons\":\"0x0F\""},
+      {1, {0x40, 0x40, 2, 1, 123456789}, 0x41, nullptr},
+      {1, {0x00, 0x00, 3, 1, 5}, 0xFF, nullptr},
+  };
+  g_ram[0xF604] = 0x12;
+  g_ram[0xF605] = 0x34;
+  for (const auto& c : cases) {
+    GenesisBus& b = g_machine.bus_io;
+    b.pad_type[0] = c.type;
+    b.pad_buttons[0] = c.buttons;
+    b.io_data[0] = c.set.data;
+    b.last_th[0] = c.set.last_th;
+    b.th_count[0] = c.set.count;
+    b.th_armed[0] = c.set.armed;
+    b.th_edge_time[0] = c.set.edge;
+    const std::string reply = ask("{\"id\":1,\"cmd\":\"read_joypad_port\"}");
+    EXPECT_TRUE(port() == c.set) << "type " << int(c.type) << " count " << int(c.set.count);
+    EXPECT_NE(reply.find("\"F604_held\":\"0x12\",\"F605_press\":\"0x34\"}"), std::string::npos) << reply;
+    if (c.reply) {
+      EXPECT_NE(reply.find(c.reply), std::string::npos) << reply;
+    }
+  }
+  g_machine.bus_io.pad_type[0] = 0;
+  g_machine.bus_io.pad_buttons[0] = 0;
+}
+
+TEST(CmdPaths, OnlyRelativePathsWithoutParentSteps) {
+  const struct {
+    const char* path;
+    bool allowed;
+  } cases[] = {
+      {"a.bin", true},      {"sub/a.bin", true},  {"..a", true},       {"a..", true},        {"a/..b/c", true},
+      {"", false},          {"/tmp/a", false},    {"\\a", false},      {"C:a", false},       {"z:\\a", false},
+      {"..", false},        {"../a", false},      {"a/../b", false},   {"a\\..\\b", false},  {"a/..", false},
+      {"a/b/..\\c", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cmd_path_allowed(c.path), c.allowed) << c.path;
+}
+
 }  // namespace

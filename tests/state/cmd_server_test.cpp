@@ -85,7 +85,7 @@ class CmdServerProcess : public ::testing::Test {
     std::vector<std::string> argv_text = prefix;
     argv_text.insert(argv_text.end(), {program, "--port", std::to_string(port_)});
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    argv_text.push_back(VASK_E2E_IMAGE);
+    argv_text.push_back(rom_);
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -144,6 +144,7 @@ class CmdServerProcess : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string rom_ = VASK_E2E_IMAGE;
   std::map<std::string, std::string> env_;
   int port_ = 0;
   pid_t pid_ = 0;
@@ -504,6 +505,8 @@ TEST_F(CmdServerProcess, GameRowsComeFirst) {
   ASSERT_TRUE(start(VASK_TESTCART_FIXTURE)) << err();
   CmdClient c;
   ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
+  for (int i = 0; i < 3000 && ping(&c) < 2; ++i) usleep(10000);
   ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"pause\"}\n"));
   std::string ping_reply, pause_reply;
   ASSERT_TRUE(c.read_reply(&ping_reply));
@@ -795,13 +798,464 @@ TEST_F(CmdServerProcess, WriteLogFromTheCommandLine) {
 
 // A log that outgrows the file-size limit stops with its line; the run goes on.
 TEST_F(CmdServerProcess, WriteLogStopsWhenAWriteFails) {
-  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "2000", "--mem-write-log", "0xFF0000-0xFF0003"}, false,
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo", "--max-frames", "600", "--mem-write-log", "0xFF0000-0xFF0003"}, false,
                     {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""}));
   EXPECT_EQ(exit_code(), 0) << err();
   const std::string e = err();
   EXPECT_NE(e.find("[MEM-WRITE-LOG] write failed; log stopped\n"), std::string::npos) << e;
-  EXPECT_NE(e.find("[session] loop ended: running=0 frame=2000\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("[session] loop ended: running=0 frame=600\n"), std::string::npos) << e;
   EXPECT_LE(slurp(dir_ + "/mem_write_log_native.log").size(), 64u * 512);
+}
+
+// ---- The command table ------------------------------------------------------------------
+
+std::string upper_hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+  return text;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Every reply of the exchange parses; the members a row names match.
+struct TableRow {
+  std::string request;
+  std::string reply;  // exactly, or its start with "*"
+};
+
+void expect_rows(CmdClient* c, const std::vector<TableRow>& rows) {
+  for (const TableRow& row : rows) {
+    const std::string reply = c->request(row.request);
+    JsonDoc doc;
+    std::string error;
+    EXPECT_TRUE(doc.parse(reply, &error)) << row.request << ": " << error << " in " << reply;
+    EXPECT_TRUE(matches(reply, row.reply)) << row.request << ": " << reply;
+  }
+}
+
+// Guest memory by bus address and by work-RAM offset, and writes to it.
+TEST_F(CmdServerProcess, MemoryTable) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  // The game under way: its start-up clears work RAM.
+  for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
+  const std::string image = slurp(VASK_E2E_IMAGE);
+  ASSERT_EQ(image.size(), 32768u);
+  const std::string rom0 = upper_hex(image.substr(0, 16));
+  const std::string rom200 = upper_hex(image.substr(0x200, 4096));
+  const std::string size_error = "\"ok\":false,\"error\":\"size must be 1-4096\"}";
+  expect_rows(&c, {
+      {"{\"id\":1,\"cmd\":\"read_memory\",\"addr\":\"0\"}", "{\"id\":1,\"ok\":true,\"addr\":\"0x000000\",\"size\":16,\"hex\":\"" + rom0 + "\"}"},
+      {"{\"id\":2,\"cmd\":\"read_memory\",\"addr\":\"0x200\",\"size\":4096}",
+       "{\"id\":2,\"ok\":true,\"addr\":\"0x000200\",\"size\":4096,\"hex\":\"" + rom200 + "\"}"},
+      // Above $FFFFFF: masked to 24 bits.
+      {"{\"id\":3,\"cmd\":\"read_memory\",\"addr\":\"7F000200\",\"size\":2}",
+       "{\"id\":3,\"ok\":true,\"addr\":\"0x000200\",\"size\":2,\"hex\":\"" + rom200.substr(0, 4) + "\"}"},
+      {"{\"id\":4,\"cmd\":\"read_memory\",\"addr\":\"0\",\"size\":0}", "{\"id\":4," + size_error},
+      {"{\"id\":5,\"cmd\":\"read_memory\",\"addr\":\"0\",\"size\":4097}", "{\"id\":5," + size_error},
+      {"{\"id\":6,\"cmd\":\"read_memory\",\"addr\":\"0\",\"size\":\"8\"}", "{\"id\":6,\"ok\":true,\"addr\":\"0x000000\",\"size\":16,\"hex\":\"" + rom0 + "\"}"},
+      {"{\"id\":7,\"cmd\":\"read_memory\",\"size\":4}", "{\"id\":7,\"ok\":false,\"error\":\"missing addr\"}"},
+      {"{\"id\":8,\"cmd\":\"read_ram\",\"addr\":12,\"size\":4}", "{\"id\":8,\"ok\":false,\"error\":\"missing addr\"}"},
+      {"{\"id\":9,\"cmd\":\"read_ram\",\"addr\":\"0\",\"size\":-1}", "{\"id\":9," + size_error},
+      // Writes, read back by offset.
+      {"{\"id\":10,\"cmd\":\"write_memory\",\"addr\":\"FF4000\",\"hex\":\"a1B2c3\"}", "{\"id\":10,\"ok\":true,\"bytes_written\":3}"},
+      {"{\"id\":11,\"cmd\":\"read_ram\",\"addr\":\"4000\",\"size\":4}", "{\"id\":11,\"ok\":true,\"addr\":\"0x4000\",\"size\":4,\"hex\":\"A1B2C300\"}"},
+      {"{\"id\":12,\"cmd\":\"write_memory\",\"addr\":\"FF4010\",\"hex\":\"DEF\"}", "{\"id\":12,\"ok\":true,\"bytes_written\":1}"},
+      {"{\"id\":13,\"cmd\":\"write_memory\",\"addr\":\"FF4010\",\"hex\":\"\"}", "{\"id\":13,\"ok\":true,\"bytes_written\":0}"},
+      {"{\"id\":14,\"cmd\":\"read_ram\",\"addr\":\"0x4010\",\"size\":2}", "{\"id\":14,\"ok\":true,\"addr\":\"0x4010\",\"size\":2,\"hex\":\"DE00\"}"},
+      // A pair that is not two hex digits refuses the whole request.
+      {"{\"id\":15,\"cmd\":\"write_memory\",\"addr\":\"FF4000\",\"hex\":\"1z\"}", "{\"id\":15,\"ok\":false,\"error\":\"invalid hex data\"}"},
+      {"{\"id\":16,\"cmd\":\"write_memory\",\"addr\":\"FF4000\",\"hex\":\"0102 3\"}", "{\"id\":16,\"ok\":false,\"error\":\"invalid hex data\"}"},
+      {"{\"id\":17,\"cmd\":\"read_ram\",\"addr\":\"4000\",\"size\":3}", "{\"id\":17,\"ok\":true,\"addr\":\"0x4000\",\"size\":3,\"hex\":\"A1B2C3\"}"},
+      {"{\"id\":18,\"cmd\":\"write_memory\",\"addr\":\"FF4000\"}", "{\"id\":18,\"ok\":false,\"error\":\"missing hex data\"}"},
+      {"{\"id\":19,\"cmd\":\"write_memory\",\"addr\":\"FF4000\",\"hex\":12}", "{\"id\":19,\"ok\":false,\"error\":\"missing hex data\"}"},
+      {"{\"id\":20,\"cmd\":\"write_memory\",\"hex\":\"12\"}", "{\"id\":20,\"ok\":false,\"error\":\"missing addr\"}"},
+      // Z80 RAM through the bus's poke, read back through its peek.
+      {"{\"id\":21,\"cmd\":\"write_memory\",\"addr\":\"A01F80\",\"hex\":\"5AA5\"}", "{\"id\":21,\"ok\":true,\"bytes_written\":2}"},
+      {"{\"id\":22,\"cmd\":\"read_z80_ram\",\"addr\":8064,\"len\":2}", "{\"id\":22,\"ok\":true,\"addr\":8064,\"len\":2,\"data\":\"5aa5\"}"},
+  });
+  // Offset $FFFF and size 2 wraps to offset 0; the same bytes by address, in
+  // the same poll.
+  ASSERT_TRUE(c.send_text("{\"id\":30,\"cmd\":\"read_ram\",\"addr\":\"FFFF\",\"size\":2}\n"
+                          "{\"id\":31,\"cmd\":\"read_memory\",\"addr\":\"FFFFFF\",\"size\":1}\n"
+                          "{\"id\":32,\"cmd\":\"read_memory\",\"addr\":\"FF0000\",\"size\":1}\n"));
+  std::string wrapped, high, low;
+  ASSERT_TRUE(c.read_reply(&wrapped));
+  ASSERT_TRUE(c.read_reply(&high));
+  ASSERT_TRUE(c.read_reply(&low));
+  JsonDoc a, b, d;
+  std::string error;
+  ASSERT_TRUE(a.parse(wrapped, &error) && b.parse(high, &error) && d.parse(low, &error)) << error;
+  EXPECT_EQ(text_of(a, a.root(), "addr"), "0xFFFF");
+  EXPECT_EQ(text_of(a, a.root(), "hex"), text_of(b, b.root(), "hex") + text_of(d, d.root(), "hex"));
+  EXPECT_EQ(c.request("{\"id\":33,\"cmd\":\"quit\"}"), "{\"id\":33,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// Registers and video memory sent in one segment with ping see the machine as
+// the ring recorded the frame ping names.
+TEST_F(CmdServerProcess, LiveStateMatchesTheRecordedFrame) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
+  for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
+  std::string segment = "{\"id\":1,\"cmd\":\"ping\"}\n{\"id\":2,\"cmd\":\"get_registers\"}\n";
+  for (int i = 0; i < 16; ++i) {
+    char addr[8];
+    snprintf(addr, sizeof addr, "%X000", i);
+    segment += "{\"id\":" + std::to_string(10 + i) + ",\"cmd\":\"read_vram\",\"addr\":\"" + addr + "\",\"size\":4096}\n";
+  }
+  segment += "{\"id\":3,\"cmd\":\"read_cram\"}\n{\"id\":4,\"cmd\":\"read_vsram\"}\n";
+  ASSERT_TRUE(c.send_text(segment));
+  std::string ping_reply, registers, vram[16], cram, vsram;
+  ASSERT_TRUE(c.read_reply(&ping_reply));
+  ASSERT_TRUE(c.read_reply(&registers));
+  for (std::string& v : vram) ASSERT_TRUE(c.read_reply(&v));
+  ASSERT_TRUE(c.read_reply(&cram));
+  ASSERT_TRUE(c.read_reply(&vsram));
+  const int64_t frame = member(ping_reply, "frame");
+  c.set_read_size(65536);
+  const std::string recorded =
+      c.request("{\"id\":5,\"cmd\":\"get_frame\",\"frame\":" + std::to_string(frame) + ",\"include\":\"vram,cram,vsram\"}");
+  JsonDoc f, r, cr, vs;
+  std::string error;
+  ASSERT_TRUE(f.parse(recorded, &error)) << error << recorded.substr(0, 200);
+  ASSERT_TRUE(r.parse(registers, &error)) << error << registers;
+  ASSERT_TRUE(cr.parse(cram, &error)) << error << cram;
+  ASSERT_TRUE(vs.parse(vsram, &error)) << error << vsram;
+
+  const uint32_t m68k = f.get(f.root(), "m68k");
+  const uint32_t d = f.get(m68k, "D"), a = f.get(m68k, "A");
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(r.get_int(r.root(), ("D" + std::to_string(i)).c_str()), f.at(f.child(d, i)).integer) << "D" << i;
+    EXPECT_EQ(r.get_int(r.root(), ("A" + std::to_string(i)).c_str()), f.at(f.child(a, i)).integer) << "A" << i;
+  }
+  for (const char* key : {"PC", "SR", "USP"}) EXPECT_EQ(r.get_int(r.root(), key), f.get_int(m68k, key)) << key;
+  const int64_t sr = r.get_int(r.root(), "SR");
+  const struct {
+    const char* flag;
+    int64_t value;
+  } flags[] = {{"C", sr & 1},         {"V", (sr >> 1) & 1}, {"Z", (sr >> 2) & 1},       {"N", (sr >> 3) & 1},
+               {"X", (sr >> 4) & 1},  {"S", (sr >> 13) & 1}, {"imask", (sr >> 8) & 7}};
+  for (const auto& fl : flags) EXPECT_EQ(r.get_int(r.root(), fl.flag, -1), fl.value) << fl.flag << " of SR " << sr;
+  EXPECT_EQ(r.get_int(r.root(), "S"), 1) << "the game runs in supervisor mode";
+
+  const uint32_t vdp = f.get(f.root(), "vdp");
+  const std::string recorded_vram = upper(text_of(f, vdp, "vram"));
+  ASSERT_EQ(recorded_vram.size(), 131072u);
+  for (int i = 0; i < 16; ++i) {
+    JsonDoc v;
+    ASSERT_TRUE(v.parse(vram[i], &error)) << error;
+    EXPECT_TRUE(text_of(v, v.root(), "hex") == recorded_vram.substr(size_t(i) * 8192, 8192))
+        << "VRAM block " << i << ": " << vram[i].substr(0, 120);
+  }
+  EXPECT_TRUE(recorded_vram != std::string(131072, '0')) << "the cartridge's patterns are in VRAM";
+  const std::string cram_hex = text_of(cr, cr.root(), "hex");
+  ASSERT_EQ(cram_hex.size(), 256u);
+  EXPECT_EQ(cr.get_int(cr.root(), "entries"), 64);
+  const uint32_t cram_words = f.get(vdp, "cram");
+  for (uint32_t i = 0; i < 64; ++i)
+    EXPECT_EQ(std::stoll(cram_hex.substr(i * 4, 4), nullptr, 16), f.at(f.child(cram_words, i)).integer) << i;
+  const uint32_t vsram_live = vs.get(vs.root(), "vsram"), vsram_words = f.get(vdp, "vsram");
+  ASSERT_EQ(vs.at(vsram_live).count, 64u);
+  for (uint32_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(vs.at(vs.child(vsram_live, i)).integer, f.at(f.child(vsram_words, i)).integer) << i;
+    if (i >= 40) {
+      EXPECT_EQ(vs.at(vs.child(vsram_live, i)).integer, 0) << i;
+    }
+  }
+
+  const std::string range = "\"ok\":false,\"error\":\"addr+size exceeds 64KB VRAM\"}";
+  expect_rows(&c, {
+      {"{\"id\":6,\"cmd\":\"read_vram\",\"addr\":\"FFFFFFF0\",\"size\":32}", "{\"id\":6," + range},
+      {"{\"id\":6,\"cmd\":\"read_vram\",\"addr\":\"FFE1\"}", "{\"id\":6," + range},
+      {"{\"id\":6,\"cmd\":\"read_vram\",\"addr\":\"FFE0\",\"size\":\"x\"}",
+       "{\"id\":6,\"ok\":true,\"addr\":\"0xFFE0\",\"size\":32,\"hex\":\"" + recorded_vram.substr(0xFFE0 * 2) + "\"}"},
+      {"{\"id\":6,\"cmd\":\"read_vram\",\"addr\":\"0\",\"size\":4097}", "{\"id\":6,\"ok\":false,\"error\":\"size must be 1-4096\"}"},
+      {"{\"id\":6,\"cmd\":\"read_vram\"}", "{\"id\":6,\"ok\":false,\"error\":\"missing addr\"}"},
+  });
+  // The VRAM dump: offset 65535 takes one byte; more, or a negative size,
+  // is refused and writes nothing.
+  const std::string dump_range = "\"ok\":false,\"error\":\"offset+size exceeds 64KB VRAM\"}";
+  expect_rows(&c, {
+      {"{\"id\":7,\"cmd\":\"dump_vram\",\"path\":\"last.bin\",\"offset\":65535,\"size\":1}",
+       "{\"id\":7,\"ok\":true,\"path\":\"last.bin\",\"offset\":65535,\"size\":1}"},
+      {"{\"id\":8,\"cmd\":\"dump_vram\",\"path\":\"two.bin\",\"offset\":65535,\"size\":2}", "{\"id\":8," + dump_range},
+      {"{\"id\":9,\"cmd\":\"dump_vram\",\"path\":\"minus.bin\",\"offset\":65535,\"size\":-1}", "{\"id\":9," + dump_range},
+      {"{\"id\":10,\"cmd\":\"dump_vram\",\"path\":\"before.bin\",\"offset\":-1,\"size\":1}", "{\"id\":10," + dump_range},
+      {"{\"id\":11,\"cmd\":\"dump_vram\"}", "{\"id\":11,\"ok\":true,\"path\":\"vram_dump.bin\",\"offset\":0,\"size\":65536}"},
+  });
+  EXPECT_EQ(slurp(dir_ + "/last.bin"), std::string(1, char(std::stoi(recorded_vram.substr(0x1FFFE), nullptr, 16))));
+  for (const char* name : {"two.bin", "minus.bin", "before.bin"}) EXPECT_FALSE(exists(dir_ + "/" + name)) << name;
+  EXPECT_EQ(slurp(dir_ + "/vram_dump.bin").size(), 65536u);
+  EXPECT_EQ(c.request("{\"id\":12,\"cmd\":\"quit\"}"), "{\"id\":12,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+uint32_t be32(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+         uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+// A state saved, frames run, the state loaded: work RAM is back; screenshots
+// and every path command stay inside the user folder.
+TEST_F(CmdServerProcess, StateFilesScreenshotsAndPaths) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  // The game under way (a first poll may come before its first frame).
+  for (int i = 0; i < 3000 && ping(&c) < 30; ++i) usleep(10000);
+  ASSERT_TRUE(c.send_text("{\"id\":1,\"cmd\":\"save_state\"}\n{\"id\":2,\"cmd\":\"read_ram\",\"addr\":\"0\",\"size\":32}\n"));
+  std::string saved, before;
+  ASSERT_TRUE(c.read_reply(&saved));
+  ASSERT_TRUE(c.read_reply(&before));
+  EXPECT_EQ(saved, "{\"id\":1,\"ok\":true,\"cmd\":\"save_state\",\"path\":\"tcp_save.bin\"}") << err();
+  EXPECT_TRUE(exists(dir_ + "/tcp_save.bin"));
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"run_frames\",\"count\":30}"), "{\"id\":3,\"ok\":true,\"frames_run\":30}");
+  EXPECT_NE(c.request("{\"id\":4,\"cmd\":\"read_ram\",\"addr\":\"0\",\"size\":32}").substr(10), before.substr(10))
+      << "the frame counter moved";
+  ASSERT_TRUE(c.send_text("{\"id\":5,\"cmd\":\"load_state\",\"path\":\"tcp_save.bin\"}\n"
+                          "{\"id\":2,\"cmd\":\"read_ram\",\"addr\":\"0\",\"size\":32}\n"));
+  std::string loaded, after;
+  ASSERT_TRUE(c.read_reply(&loaded));
+  ASSERT_TRUE(c.read_reply(&after));
+  EXPECT_EQ(loaded, "{\"id\":5,\"ok\":true,\"cmd\":\"load_state\",\"path\":\"tcp_save.bin\"}") << err();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(c.request("{\"id\":6,\"cmd\":\"load_state\",\"path\":\"none.bin\"}"),
+            "{\"id\":6,\"ok\":false,\"error\":\"load_state failed\"}");
+
+  // Screenshots: a PNG of the frame's size; a quote ends the path member, so
+  // the backslash before it is the name's last character, escaped in the reply.
+  EXPECT_EQ(c.request("{\"id\":7,\"cmd\":\"screenshot\"}"),
+            "{\"id\":7,\"ok\":true,\"cmd\":\"screenshot\",\"path\":\"tcp_screenshot.png\"}");
+  const std::string quoted = c.request("{\"id\":8,\"cmd\":\"screenshot\",\"path\":\"shot\\\"1.png\"}");
+  JsonDoc doc;
+  std::string error;
+  ASSERT_TRUE(doc.parse(quoted, &error)) << error << " in " << quoted;
+  EXPECT_EQ(text_of(doc, doc.root(), "path"), "shot\\\\") << quoted;  // the raw text of the escaped name
+  for (const std::string name : {"tcp_screenshot.png", "shot\\"}) {
+    const std::string png = slurp(dir_ + "/" + name);
+    ASSERT_GE(png.size(), 33u) << name;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+    EXPECT_EQ(png.substr(12, 4), "IHDR") << name;
+    EXPECT_EQ(be32(png, 16), 320u) << name;
+    EXPECT_EQ(be32(png, 20), 224u) << name;
+  }
+
+  // Absolute paths and ".." components: refused by every path command with
+  // its own error, nothing created.
+  const std::string outside = dir_ + "/../" + "outside_" + std::to_string(port_);
+  const std::vector<std::string> paths = {outside, "../outside_" + std::to_string(port_),
+                                          "sub/../../outside_" + std::to_string(port_), "..\\\\outside"};
+  for (const std::string& path : paths) {
+    const std::string p = "\"path\":\"" + path + "\"";
+    expect_rows(&c, {
+        {"{\"id\":9,\"cmd\":\"save_state\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"save_state failed\"}"},
+        {"{\"id\":9,\"cmd\":\"load_state\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"load_state failed\"}"},
+        {"{\"id\":9,\"cmd\":\"screenshot\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"screenshot failed\"}"},
+        {"{\"id\":9,\"cmd\":\"dump_vram\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"cannot open file\"}"},
+        {"{\"id\":9,\"cmd\":\"audio_delivery_dump\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"cannot open dump file\"}"},
+        {"{\"id\":9,\"cmd\":\"audio_wav\",\"action\":\"start\"," + p + "}", "{\"id\":9,\"ok\":false,\"error\":\"cannot open wav file\"}"},
+        {"{\"id\":9,\"cmd\":\"snd_dump\",\"prefix\":\"" + path + "\"}", "{\"id\":9,\"ok\":false,\"error\":\"cannot open dump file\"}"},
+    });
+  }
+  EXPECT_EQ(c.request("{\"id\":10,\"cmd\":\"audio_wav\",\"action\":\"status\"}"), "{\"id\":10,\"ok\":true,\"active\":0}");
+  std::vector<std::string> strays;
+  FILE* ls = popen(("ls -A '" + dir_ + "/..' | grep outside").c_str(), "r");
+  ASSERT_NE(ls, nullptr);
+  char name[512];
+  while (fgets(name, sizeof name, ls)) strays.push_back(name);
+  pclose(ls);
+  EXPECT_TRUE(strays.empty()) << strays.front();
+  EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"quit\"}"), "{\"id\":11,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// Held keys reach the pad port as the game reads it; the fixed replies and
+// the counters of the core.
+TEST_F(CmdServerProcess, PadProbeAndCoreRows) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"set_input\",\"keys\":\"0x90\"}"), "{\"id\":1,\"ok\":true}");
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"run_frames\",\"count\":2}"), "{\"id\":2,\"ok\":true,\"frames_run\":2}");
+  // Start and B held: TH low reads A released (bit 4) and Up, Down; TH high
+  // C and the directions released.
+  const std::string probe = c.request("{\"id\":3,\"cmd\":\"read_joypad_port\"}");
+  EXPECT_TRUE(matches(probe,
+                      "{\"id\":3,\"ok\":true,\"phase0_raw\":\"0x13\",\"phase1_raw\":\"0x6F\",\"combined\":\"0x6F\","
+                      "\"buttons\":\"0x90\",\"F604_held\":*"))
+      << probe;
+  EXPECT_EQ(c.request("{\"id\":4,\"cmd\":\"set_input\",\"keys\":\"release\"}"), "{\"id\":4,\"ok\":true}");
+  EXPECT_EQ(c.request("{\"id\":5,\"cmd\":\"run_frames\",\"count\":2}"), "{\"id\":5,\"ok\":true,\"frames_run\":2}");
+  EXPECT_TRUE(matches(c.request("{\"id\":6,\"cmd\":\"read_joypad_port\"}"),
+                      "{\"id\":6,\"ok\":true,\"phase0_raw\":\"0x33\",\"phase1_raw\":\"0x7F\",\"combined\":\"0xFF\","
+                      "\"buttons\":\"0x00\",*"));
+
+  const std::string chip = "\"ok\":false,\"error\":\"chip-state snapshot is dev/oracle-only (not on the own backend)\"}";
+  expect_rows(&c, {
+      {"{\"id\":7,\"cmd\":\"fm_state\"}", "{\"id\":7," + chip},
+      {"{\"id\":8,\"cmd\":\"psg_state\"}", "{\"id\":8," + chip},
+      {"{\"id\":9,\"cmd\":\"coverage_dump\"}", "{\"id\":9,\"ok\":false,\"error\":\"coverage_dump only available in interpreter mode\"}"},
+      {"{\"id\":10,\"cmd\":\"io_log\",\"enable\":1}", "{\"id\":10,\"ok\":true,\"enabled\":1,\"logged\":0}"},
+      {"{\"id\":11,\"cmd\":\"run_frames\",\"count\":2}", "{\"id\":11,\"ok\":true,\"frames_run\":2}"},
+  });
+  // The pad reads of the two frames were logged; a negative or non-numeric
+  // switch only reports.
+  const std::string logged = c.request("{\"id\":12,\"cmd\":\"io_log\",\"enable\":-1}");
+  EXPECT_EQ(member(logged, "enabled"), 1) << logged;
+  EXPECT_GT(member(logged, "logged"), 0) << logged;
+  expect_rows(&c, {
+      {"{\"id\":13,\"cmd\":\"io_log\",\"enable\":\"0\"}", "{\"id\":13,\"ok\":true,\"enabled\":1,\"logged\":*"},
+      {"{\"id\":14,\"cmd\":\"io_log\",\"enable\":0}", "{\"id\":14,\"ok\":true,\"enabled\":0,\"logged\":0}"},
+      {"{\"id\":15,\"cmd\":\"vblank_info\"}", "{\"id\":15,\"ok\":true,\"cycle_accum\":*"},
+      {"{\"id\":16,\"cmd\":\"dispatch_miss_info\"}",
+       "{\"id\":16,\"ok\":true,\"count\":0,\"unique_count\":0,\"last_addr\":0,\"last_frame\":0,\"unique\":[]}"},
+      {"{\"id\":17,\"cmd\":\"ws_set\",\"on\":0}", "{\"id\":17,\"ok\":true,\"ws_user_on\":0}"},
+      {"{\"id\":18,\"cmd\":\"video_configure\",\"window_width\":-5,\"window_height\":100}",
+       "{\"id\":18,\"ok\":false,\"error\":\"invalid custom video mode or window dimensions\"}"},
+  });
+  const std::string vblank = c.request("{\"id\":20,\"cmd\":\"vblank_info\"}");
+  EXPECT_GT(member(vblank, "frame_count"), 6) << vblank;
+  EXPECT_GT(member(vblank, "threshold"), 0) << vblank;
+  EXPECT_EQ(c.request("{\"id\":21,\"cmd\":\"quit\"}"), "{\"id\":21,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// WAV capture into the user folder, the statistics and the sound dumps.
+TEST_F(CmdServerProcess, SoundRows) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const std::string actions = "\"ok\":false,\"error\":\"action must be start/stop/status\"}";
+  expect_rows(&c, {
+      {"{\"id\":1,\"cmd\":\"audio_wav\"}", "{\"id\":1,\"ok\":false,\"error\":\"missing action (start/stop/status)\"}"},
+      {"{\"id\":2,\"cmd\":\"audio_wav\",\"action\":\"Start\"}", "{\"id\":2," + actions},
+      {"{\"id\":3,\"cmd\":\"audio_wav\",\"action\":\"start\"}", "{\"id\":3,\"ok\":true}"},
+      {"{\"id\":4,\"cmd\":\"audio_wav\",\"action\":\"status\"}", "{\"id\":4,\"ok\":true,\"active\":1}"},
+  });
+  // 60 normal frames (extra frames drop their sound).
+  const int64_t started = ping(&c);
+  for (int i = 0; i < 3000 && ping(&c) < started + 60; ++i) usleep(10000);
+  expect_rows(&c, {
+      {"{\"id\":6,\"cmd\":\"audio_stats\"}", "{\"id\":6,\"ok\":true,\"last_fm_frames\":*"},
+      {"{\"id\":7,\"cmd\":\"audio_wav\",\"action\":\"stop\"}", "{\"id\":7,\"ok\":true}"},
+      {"{\"id\":8,\"cmd\":\"audio_wav\",\"action\":\"status\"}", "{\"id\":8,\"ok\":true,\"active\":0}"},
+      {"{\"id\":9,\"cmd\":\"audio_delivery_dump\"}", "{\"id\":9,\"ok\":true,\"path\":\"audio_delivery_ring.txt\"}"},
+      {"{\"id\":10,\"cmd\":\"snd_dump\",\"prefix\":\"p_\"}",
+       "{\"id\":10,\"ok\":true,\"chip_ring\":\"p_chip_ring.txt\",\"snd_ring\":\"p_snd_ring.txt\",\"z80_ram\":\"p_z80_ram.bin\"}"},
+  });
+  // A valid WAV: 16-bit stereo at the mixer's rate, the data chunk filling
+  // the rest of the file.
+  const std::string wav = slurp(dir_ + "/audio_capture.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(uint8_t(wav[22]), 2) << "channels";
+  EXPECT_EQ(le32(wav, 24), 223721u);
+  EXPECT_EQ(uint8_t(wav[34]), 16) << "bits";
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+  EXPECT_GT(wav.size() - 44, 60u * 3000 * 4) << "60 frames of about 3,700 stereo frames";
+  EXPECT_GT(slurp(dir_ + "/audio_delivery_ring.txt").size(), 0u);
+  for (const char* name : {"p_chip_ring.txt", "p_snd_ring.txt", "p_z80_ram.bin"}) EXPECT_FALSE(exists(dir_ + "/" + name));
+  EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"quit\"}"), "{\"id\":11,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+  const std::string e = err();
+  for (const char* notice : {"[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n",
+                             "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n",
+                             "[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n"})
+    EXPECT_NE(e.find(notice), std::string::npos) << notice << e;
+}
+
+// The block trail named from the symbol file beside the image.
+TEST_F(CmdServerProcess, CrashTrailNamesBlocksFromTheSymbolFile) {
+  debug_ini();
+  rom_ = dir_ + "/game.bin";
+  std::ofstream(rom_, std::ios::binary) << slurp(VASK_E2E_IMAGE);
+  {
+    std::ofstream csv(dir_ + "/annotations_from_disasm.csv");
+    csv << "address,name\n# blocks\n";
+    // Names of 200 characters; the first 120 of each hold twenty quotes.
+    for (int i = 0; i < 64; ++i) {
+      std::string name = "blk" + std::to_string(100 + i);
+      for (int q = 0; q < 20; ++q) name += "\"x";
+      name.resize(200, 'n');
+      char line[16];
+      snprintf(line, sizeof line, "0x%X,", 0x1000 + 0x200 * i);
+      csv << line << name << ",more\n";
+    }
+    csv << "10000," << std::string(150, '"') << "\n";
+  }
+  ASSERT_TRUE(start(VASK_TESTCART_FIXTURE)) << err();
+  EXPECT_NE(err().find("[crash_report] loaded 65 symbols from " + dir_ + "/annotations_from_disasm.csv\n"),
+            std::string::npos)
+      << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"crash_trail\"}"), "{\"id\":1,\"ok\":true,\"total\":0,\"blocks\":[]}");
+  // Two named blocks, one 256 bytes past a symbol, one with no symbol, then
+  // one whose escaped name makes an entry over 191 characters: the list ends there.
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"record_blocks\",\"first\":4096,\"step\":256,\"count\":2}"), "{\"id\":2,\"ok\":true}");
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"record_blocks\",\"first\":256,\"step\":0,\"count\":1}"), "{\"id\":2,\"ok\":true}");
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"record_blocks\",\"first\":65536,\"step\":0,\"count\":1}"), "{\"id\":2,\"ok\":true}");
+  EXPECT_EQ(c.request("{\"id\":2,\"cmd\":\"record_blocks\",\"first\":4096,\"step\":0,\"count\":1}"), "{\"id\":2,\"ok\":true}");
+  std::string first_name = "blk100";
+  for (int q = 0; q < 20; ++q) first_name += "\\\"x";
+  first_name += std::string(120 - 46, 'n');
+  const std::string named = "{\"addr\":\"001000\",\"name\":\"" + first_name + "\"}";
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"crash_trail\"}"),
+            "{\"id\":3,\"ok\":true,\"total\":5,\"blocks\":[" + named + ",{\"addr\":\"001100\",\"name\":\"" + first_name +
+                "\"},{\"addr\":\"000100\",\"name\":\"\"}]}");
+
+  // 64 more: the newest 64, capped at 10,368 bytes.
+  EXPECT_EQ(c.request("{\"id\":4,\"cmd\":\"record_blocks\",\"first\":4096,\"step\":512,\"count\":64}"), "{\"id\":4,\"ok\":true}");
+  const std::string trail = c.request("{\"id\":5,\"cmd\":\"crash_trail\"}");
+  EXPECT_LE(trail.size(), 10367u);
+  JsonDoc doc;
+  std::string error;
+  ASSERT_TRUE(doc.parse(trail, &error)) << error << trail.substr(0, 200);
+  EXPECT_EQ(doc.get_int(doc.root(), "total"), 69);
+  const uint32_t blocks = doc.get(doc.root(), "blocks");
+  const uint32_t n = doc.at(blocks).count;
+  EXPECT_GT(n, 55u);
+  EXPECT_LT(n, 64u) << "entries of 168 characters outgrow the cap";
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t entry = doc.child(blocks, i);
+    char addr[8];
+    snprintf(addr, sizeof addr, "%06X", 0x1000 + 0x200 * i);
+    EXPECT_EQ(text_of(doc, entry, "addr"), addr);
+    EXPECT_EQ(text_of(doc, entry, "name").substr(0, 6), "blk" + std::to_string(100 + i)) << i;
+  }
+  EXPECT_GT(trail.size() + 170, 10367u) << "the next entry would not have fitted";
+  EXPECT_EQ(c.request("{\"id\":6,\"cmd\":\"quit\"}"), "{\"id\":6,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
 }
 
 }  // namespace

@@ -89,8 +89,15 @@ inline GameSnapshots run_game_snapshots(const std::string& program, const std::s
 // A game program's start-up, exits and end are the runner's: the build-info
 // line alone, an option error, a ROM that cannot be read or is empty, no ROM
 // with neither launcher nor dialog program, settings.ini's window scale, an
-// input script's exit code, a frame limit. rom is an image the program accepts.
-inline void expect_runner_road(const std::string& program, const std::string& rom, const std::string& base) {
+// input script's exit code, a frame limit. rom is an image the program accepts;
+// window_line starts the window line at scale 3 (a wide view widens it);
+// native_view the options that keep a game with a wide view at the native
+// width for the window-scale case instead.
+inline void expect_runner_road(const std::string& program, const std::string& rom, const std::string& base,
+                               const std::string& window_line = "[VIDEO] window 960x",
+                               const std::vector<std::string>& native_view = {}) {
+  std::vector<std::string> scale_args = {"--max-frames", "2"};
+  scale_args.insert(scale_args.end(), native_view.begin(), native_view.end());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -109,7 +116,7 @@ inline void expect_runner_road(const std::string& program, const std::string& ro
       {"missing ROM", {"--max-frames", "1"}, "missing.bin", {}, nullptr, "", 1, "fopen: No such file or directory\n"},
       {"empty ROM", {"--max-frames", "1"}, "empty", {}, nullptr, "", 1, "ROM size out of range: 0 bytes\n"},
       {"no ROM", {}, "", {{"GENESIS_NO_LAUNCHER", "0"}}, nullptr, "", 1, usage},
-      {"window scale", {"--max-frames", "2"}, rom, {}, "[video]\nwindow_scale=3\n", "", 0, "[VIDEO] window 960x"},
+      {"window scale", scale_args, rom, {}, "[video]\nwindow_scale=3\n", "", 0, window_line},
       {"script exit", {"--max-frames", "60"}, rom, {}, nullptr, "WAIT 2\nEXIT 7\n", 7,
        "[input_script] exiting per script directive (code=7)\n"},
       {"frame limit", {"--max-frames", "5"}, rom, {}, nullptr, "", 0, "[session] loop ended: running=0 frame=5\n"},

@@ -1,0 +1,190 @@
+// Game 2's video producer: the module state and the functions its files and
+// tests share. Everything is file-scope and fixed in size (no allocation
+// after start), main thread only, and lives for the whole run; nothing of it
+// is saved in state files.
+//
+// Functions, by file (besides those of kd2_video.h):
+//   kd2_video.cpp           normal_colour, RAM words, row fills, the scene
+//                           rule, the table's entries
+//   kd2_video_rows.cpp      scanline, world_row_rule, capture, hud_layout_step
+//   kd2_video_world.cpp     the capture's camera and correction, terrain_pixel,
+//                           the healing search, the mismatch trace
+//   kd2_world_rows_stub.cpp world_row (stand-in)
+//   kd2_margins_stub.cpp    treat_margins (stand-in)
+#pragma once
+
+#include <cstdint>
+
+#include "games/kd2/kd2_world.h"
+#include "runtime/host/runner_present.h"
+#include "runtime/machine/vdp.h"
+
+struct GvdpCapturedRow;
+
+namespace kd2v {
+
+enum : int32_t {
+  NATIVE_W = 320,
+  NATIVE_H = 224,
+  CANVAS_MIN = 320,
+  CANVAS_MAX = 768,
+  HELD_ROWS = 480,
+  HELD_REPEATS = 5,    // re-presentations of the held frame in a row
+  TRACE_LINES = 32,    // fallback lines a run
+  TOTALS_EVERY = 600,  // frames between totals lines
+  HUD_W = 104,
+  HUD_EDGE_ROWS = 16,
+  FRAME_COPY_BYTES = 12,  // RAM from the camera pointer on, compared while paused
+};
+
+// Fallback reasons (frame_reasons).
+enum : uint32_t {
+  REASON_CAMERA = 0x01,     // camera, terrain plane or HUD layout unknown
+  REASON_OBJECTS = 0x02,    // the object draw list is malformed
+  REASON_UNUSED = 0x04,
+  REASON_SPRITES = 0x08,    // a sprite link chain is broken
+  REASON_TERRAIN = 0x10,    // the predicted terrain disagrees
+  REASON_NOT_WORLD = 0x20,  // a row was not a world row
+};
+
+// Work-RAM offsets the producer reads (guest $FF0000 + offset, big-endian).
+enum : uint32_t {
+  RAM_MODAL = 0x0286,      // byte: bit 7 and bit 3 are the modal bits
+  RAM_PAUSE_A = 0x006C,    // word: 0 while the pause screen shows ...
+  RAM_PAUSE_B = 0x006E,    // word: ... and this $442C
+  PAUSE_MARK = 0x442C,
+  RAM_CAMERA = 0x2A56,     // long: pointer to the camera cell pair
+  RAM_HUD_WORDS = 0x2A5A,  // four words naming the HUD layout
+  RAM_SCROLL_X = 0x2BF8,
+  RAM_SCROLL_Y = 0x2BFA,
+  MODAL_BITS = 0x88,
+};
+
+struct State {
+  VaskViewport view = {1, 398, 0};  // on, at the fixed width 398
+  // Scene flags, set by the observer.
+  int32_t world_scene;  // 0 none, 1 battle, 2 demo battle, 3 second entry
+  int32_t briefing_scene;
+  int32_t results_scene;
+  int32_t pause_active;
+  int32_t actor_effect_active;
+  int32_t title_sky;
+  uint32_t producer_dirty_since_epoch;
+  uint32_t producer_epoch;
+  // The frame being built.
+  int32_t ready;
+  int32_t rejected;
+  uint32_t frame_reasons;
+  uint32_t background;  // normal colour of the current row's backdrop
+  uint32_t sky_base;    // title sky colour (CRAM entry 20)
+  int32_t wide_w;
+  int32_t frame_rows;  // 1 once the producer saw line 0 of the frame being built
+  uint8_t native_valid[NATIVE_H];
+  uint8_t wide_valid[NATIVE_H];
+  uint8_t frame_copy[FRAME_COPY_BYTES];  // RAM from $FF2A56 at the frame's first row
+  // The held frame.
+  int32_t held_w, held_h, held_valid, held_misses;
+  int32_t prev_modal;
+  // HUD layout and the camera pointer of the previous capture.
+  int32_t hud_on_left;
+  uint32_t prev_camera_long;
+  // Player options.
+  int32_t visor_offset;
+  int32_t free_hud;
+  // Camera and scroll correction.
+  Kd2Camera camera;
+  int32_t off_x, off_y;
+  int32_t model_x, model_y;
+  int32_t disp_x, disp_y;
+  int32_t plane_w, plane_h;
+  int32_t kx, ky, have_k;
+  int32_t heal_pending, heal_dx, heal_dy;
+  int32_t world_is_a;
+  uint32_t trace_mismatches;  // terrain mismatches that rejected a frame
+  // Frames of other screens.
+  int32_t dialogue_hold;
+  uint32_t actor_count, effect_count;
+  // Diagnostics.
+  int32_t trace_enabled;  // 0 off, 1 on, 2 with a line per frame
+  uint32_t trace_frames;
+  uint32_t trace_seen;
+  int64_t trace_signature;
+  int32_t trace_budget;
+  int32_t trace_accepted_once;
+  uint32_t trace_ok_frames;
+  uint32_t trace_fallback_frames;
+  uint32_t trace_reasons[6];
+};
+
+extern State s;
+// Per-frame copies and images.
+extern GenesisVdp snapshot;                         // the VDP state at the capture
+extern uint8_t ram[65536];                          // work RAM at the capture
+extern uint32_t native_image[NATIVE_H][NATIVE_W];   // stored native rows
+extern uint32_t wide_image[NATIVE_H][CANVAS_MAX];   // composed wide rows
+extern uint32_t held[HELD_ROWS][CANVAS_MAX];        // the last accepted frame
+extern uint8_t hud_edges[HUD_EDGE_ROWS][HUD_W];     // HUD rows repeated outside the picture
+
+// ---- kd2_video.cpp --------------------------------------------------------
+
+// A CRAM word's normal ARGB colour.
+uint32_t normal_colour(uint16_t cram);
+// The big-endian word / long of live work RAM at offset.
+uint32_t ram_word(uint32_t offset);
+uint32_t ram_long(uint32_t offset);
+// count pixels of colour (none for count 0 or less).
+void fill(uint32_t* row, int count, uint32_t colour);
+// A row of width pixels: native_w native pixels at x0 (0 <= x0, x0 +
+// native_w <= width), colour on both sides.
+void centre_row(uint32_t* row, int width, const uint32_t* native, int native_w, int x0, uint32_t colour);
+// The scene rule shared by raster_enabled and the world-row test, for world
+// scenes 1..3 (0 otherwise).
+int world_scene_allows(void);
+
+// ---- kd2_video_rows.cpp ---------------------------------------------------
+
+void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, int out_w,
+              const uint32_t* (*fetch)(void*), void* context, const GvdpCapturedRow* capture);
+// 1 when the row is a battle row the producer composes.
+int world_row_rule(int native_w, int out_w, const GvdpCapturedRow* capture);
+// The line-0 capture of a world row: HUD layout, world, the RAM and VDP copies.
+void capture(const GenesisVdp* machine);
+// The HUD layout at the capture, from live RAM: 1 when a layout is known.
+// Entering or leaving the left layout, or a new camera pointer within world
+// scene 3, drops the held frame and the learned correction.
+int hud_layout_step(void);
+
+// ---- kd2_video_world.cpp ------------------------------------------------------
+
+// The capture's camera and correction (after the HUD layout step and the RAM
+// and VDP copies, which it reads): ready, or reason $01 with offsets 0.
+void world_capture(int hud_known);
+// The producer's images as a world context (its RAM and VDP copies).
+Kd2WorldContext world_context(void);
+// Plane size in pixels of a register-16 size code: 256, 512, 0, 1024.
+int32_t plane_size(uint32_t code);
+// v wrapped into -n/2 .. n/2 - 1 (n > 0).
+int32_t wrap(int32_t v, int32_t n);
+// The predicted terrain at a native screen position under the offsets.
+uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y);
+// terrain_pixel of count consecutive columns from first_x on one row, into
+// out (a cell's tile words looked up once).
+void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out);
+// The healing search on a captured row: trials around the current offsets
+// (restored afterwards), stopping at the second that agrees; exactly one
+// schedules its offsets as a heal. The number of agreeing trials (0..2).
+int heal_search(int line, const GvdpCapturedRow* capture);
+// A terrain mismatch found at native column x of a world row: counted and
+// traced when it rejects the frame, the healing search run when no heal is
+// pending, then reason $10. shift is the row's world shift.
+void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_t shift,
+                      const GvdpCapturedRow* capture);
+
+// ---- stand-ins of the modules still to come -----------------------------------
+
+// One world row of the given width (capture null outside the picture).
+void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
+// The side margins (and bands) of a native fallback frame.
+void treat_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top);
+
+}  // namespace kd2v

@@ -1,0 +1,162 @@
+// Game 2's row producer (the table's scanline): which rows are battle rows,
+// the line-0 resets and capture with its HUD-layout step, the stored native
+// rows and the menu-style wide rows (the native row centred with the widened
+// menu, the bio overlay and the menu labels around it). Every row that is
+// not composed as a battle row rejects the frame (reason $20), so menu,
+// title and briefing frames end in the native rebuild, which reuses their
+// wide rows.
+//
+// Sections: the row rule; the capture; the row.
+//
+// Runs once per output row: no allocation, fixed arrays only.
+#include <cstdio>
+#include <cstring>
+
+#include "games/kd2/kd2_bio_overlay_stub.h"
+#include "games/kd2/kd2_menu_labels_stub.h"
+#include "games/kd2/kd2_video.h"
+#include "games/kd2/kd2_video_internal.h"
+#include "games/kd2/kd2_wide_menu_stub.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/machine/vdp_render.h"
+
+namespace kd2v {
+
+// ---- The row rule -----------------------------------------------------------------
+
+int world_row_rule(int native_w, int out_w, const GvdpCapturedRow* capture) {
+  return native_w == NATIVE_W && out_w > CANVAS_MIN && out_w <= CANVAS_MAX && capture && capture->display_enabled &&
+         world_scene_allows();
+}
+
+// ---- The capture ------------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kLeftHud[4] = {0xE002, 0xE01C, 0x0008, 0x0070};
+constexpr uint16_t kStandardHud[4] = {0xE036, 0xE004, 0x00D8, 0x0010};
+
+int hud_words_are(const uint16_t (&words)[4]) {
+  for (uint32_t i = 0; i < 4; ++i)
+    if (ram_word(RAM_HUD_WORDS + 2 * i) != words[i]) return 0;
+  return 1;
+}
+
+// A new layout or a new camera: nothing learned or held still applies.
+void drop_learned(void) {
+  s.heal_pending = 0;
+  s.have_k = 0;
+  s.held_valid = 0;
+}
+
+}  // namespace
+
+int hud_layout_step(void) {
+  const uint32_t camera = ram_long(RAM_CAMERA);
+  const int camera_moved = camera != s.prev_camera_long;
+  s.prev_camera_long = camera;
+  if (s.world_scene == 3) {
+    const int left = hud_words_are(kLeftHud);
+    if (left != s.hud_on_left || camera_moved) drop_learned();
+    s.hud_on_left = left;
+  } else if (s.hud_on_left) {
+    s.hud_on_left = 0;
+    drop_learned();
+  }
+  return s.hud_on_left || hud_words_are(kStandardHud);
+}
+
+void capture(const GenesisVdp* machine) {
+  // The game's object list is half updated while its update routine runs.
+  if (s.trace_enabled && s.producer_dirty_since_epoch)
+    fprintf(stderr, "[kd2-video] capture during dirty producer epoch=%u pc=%06X\n", s.producer_epoch,
+            g_cpu.pc & 0xFFFFFF);
+  const int hud_known = hud_layout_step();
+  memcpy(ram, g_ram, sizeof ram);
+  memcpy(&snapshot, machine, sizeof snapshot);
+  world_capture(hud_known);
+}
+
+// ---- The row ----------------------------------------------------------------------
+
+namespace {
+
+// Line 0 of a native-width frame: the wide rows, the title sky and the
+// widened menu's and labels' frames start again.
+void begin_wide_frame(const GenesisVdp* machine, int native_w, int out_w) {
+  memset(s.wide_valid, 0, sizeof s.wide_valid);
+  s.wide_w = out_w;
+  s.title_sky = native_w == NATIVE_W ? kd2_video_title_active(machine) : 0;
+  if (s.title_sky) s.sky_base = normal_colour(machine->cram[20]);
+  kd2_wide_menu_set_sprite_gate(s.title_sky);
+  kd2_wide_menu_frame(machine);
+  kd2_menu_labels_frame(machine);
+}
+
+// The menu-style wide row of a line: the native row centred over the
+// background, the widened menu, bio overlay and labels around it.
+void build_wide_row(const GenesisVdp* machine, int line, const uint32_t* native, int out_w) {
+  uint32_t* row = wide_image[line];
+  const int x0 = out_w / 2 - NATIVE_W / 2;
+  centre_row(row, out_w, native, NATIVE_W, x0, s.background);
+  kd2_wide_menu_row(machine, line, row, out_w, x0, 1);
+  kd2_bio_overlay_row(machine, line, row, out_w, x0);
+  kd2_menu_labels_row(machine, line, row, out_w, x0);
+  s.wide_valid[line] = 1;
+}
+
+// A row that is not composed as a battle row.
+void other_row(const GenesisVdp* machine, int line, int native_w, const uint32_t* native, uint32_t* out, int out_w) {
+  s.frame_reasons |= REASON_NOT_WORLD;
+  s.rejected = 1;
+  if (line >= 0 && line < NATIVE_H && s.wide_valid[line] && out_w == s.wide_w) {
+    memcpy(out, wide_image[line], size_t(out_w) * 4);
+    return;
+  }
+  if (out_w < native_w) {
+    fill(out, out_w, s.background);
+    return;
+  }
+  const int x0 = (out_w - native_w) / 2;
+  centre_row(out, out_w, native, native_w, x0, s.background);
+  if (native_w == NATIVE_W) {
+    kd2_bio_overlay_row(machine, line, out, out_w, x0);
+    kd2_menu_labels_row(machine, line, out, out_w, x0);
+  }
+}
+
+}  // namespace
+
+void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, int out_w,
+              const uint32_t* (*fetch)(void*), void* context, const GvdpCapturedRow* rec) {
+  if (!machine || !out || !fetch || out_w <= 0 || out_w > CANVAS_MAX || native_w <= 0 || native_w > CANVAS_MAX) return;
+  s.background = normal_colour(machine->cram[machine->regs[7] & 0x3F]);
+  const int world = world_row_rule(native_w, out_w, rec);
+  if (line == 0) {
+    s.frame_rows = 1;
+    s.ready = s.rejected = 0;
+    s.frame_reasons = 0;
+    memset(s.native_valid, 0, sizeof s.native_valid);
+    memset(hud_edges, 0, sizeof hud_edges);
+    for (int i = 0; i < FRAME_COPY_BYTES; ++i) s.frame_copy[i] = g_ram[(RAM_CAMERA + uint32_t(i)) & 0xFFFF];
+    if (world) capture(machine);
+  }
+  const uint32_t* native = fetch(context);
+  if (!native) return;
+  if (native_w == NATIVE_W) {
+    if (line >= 0 && line < NATIVE_H) {
+      memcpy(native_image[line], native, NATIVE_W * 4);
+      s.native_valid[line] = 1;
+    }
+    if (line == 0) begin_wide_frame(machine, native_w, out_w);
+    if (out_w > CANVAS_MIN && out_w == s.wide_w && line >= 0 && line < NATIVE_H)
+      build_wide_row(machine, line, native, out_w);
+  } else if (line == 0) {
+    begin_wide_frame(machine, native_w, out_w);
+  }
+  // Battle rows are composed by the world-row composer once it is built;
+  // until then they take the path of every other row.
+  other_row(machine, line, native_w, native, out, out_w);
+}
+
+}  // namespace kd2v

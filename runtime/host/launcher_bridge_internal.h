@@ -1,0 +1,9 @@
+// What the launcher bridge's tests reach beyond launcher_bridge.h.
+#pragma once
+
+struct GameLayout;
+struct GameSpec;
+
+// The descriptor and game layout the bridge, the hooks and the menu controls
+// read from now on; null restores the program's g_game_spec / g_game_layout.
+void launcher_bridge_use(const GameSpec* spec, const GameLayout* layout);

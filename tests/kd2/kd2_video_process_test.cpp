@@ -1,0 +1,106 @@
+// Game 2's wide view end to end: the synthetic game-2 program over the
+// runner's main (kd2_synth_run) in a real window under the X display the tests
+// run under (Mesa's software renderer), SDL's dummy audio, 120 frames, and
+// the screenshot written at exit (PNG, kept in this test's folder as an
+// artefact). The wide picture is probed against a run with the view off.
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+class Kd2WideProcess : public ::testing::Test {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    const char* display = getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    dir = std::string(VASK_KD2_TEST_DIR) + "/wide_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+
+  // 120 frames of the program with the given view and window; the
+  // screenshot at exit, or an empty picture.
+  Shot run(const std::string& name, const std::string& view, const std::string& window, bool integer = false) {
+    std::ofstream(dir + "/settings.ini") << "[video]\ninteger_scale = " << (integer ? 1 : 0) << "\n";
+    const std::string png = dir + "/" + name + ".png";
+    std::vector<std::pair<std::string, std::string>> env = {{"GENESIS_USER_DIR", dir},
+                                                            {"SDL_AUDIODRIVER", "dummy"},
+                                                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                                            {"GENESIS_SCREENSHOT_AT_EXIT", png}};
+#ifdef VASK_SANITIZED
+    env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});  // the X11 and Mesa libraries keep allocations
+#endif
+    unsetenv("SDL_VIDEODRIVER");
+    const ChildResult r = run_child(VASK_KD2_SYNTH_RUN,
+                                    {"--no-launcher", "--window-size", window, "--widescreen", view, "--max-frames",
+                                     "120", VASK_KD2_SYNTH_IMAGE},
+                                    env);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("[SCREENSHOT] wrote "), std::string::npos) << r.output;
+    Shot shot;
+    int n = 0;
+    uint8_t* rgb = stbi_load(png.c_str(), &shot.w, &shot.h, &n, 3);
+    if (!rgb) return {};
+    shot.rgb.resize(size_t(shot.w) * size_t(shot.h));
+    for (size_t i = 0; i < shot.rgb.size(); ++i)
+      shot.rgb[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    stbi_image_free(rgb);
+    return shot;
+  }
+};
+
+TEST_F(Kd2WideProcess, WideViewCentresTheNativePicture) {
+  const Shot off = run("off", "off", "320x224");
+  const Shot wide = run("wide", "16:9", "398x224");
+  ASSERT_EQ(off.w, 320);
+  ASSERT_EQ(off.h, 224);
+  ASSERT_EQ(wide.w, 398);
+  ASSERT_EQ(wide.h, 224);
+  int differing_rows = 0;
+  for (int y = 0; y < 224; ++y) {
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(wide.at(39 + x, y), off.at(x, y)) << x << "," << y;
+    // The margins: the row's backdrop (the synthetic program's picture is its backdrop bands).
+    for (int x : {0, 20, 38, 359, 397}) ASSERT_EQ(wide.at(x, y), off.at(0, y)) << x << "," << y;
+    differing_rows += y > 0 && off.at(0, y) != off.at(0, y - 1);
+  }
+  EXPECT_GT(differing_rows, 4) << "the bands change down the picture";
+}
+
+TEST_F(Kd2WideProcess, IntegerCanvasInAFullHdWindow) {
+  const Shot off = run("off", "off", "320x224");
+  const Shot canvas = run("integer", "16:9", "1920x1080", true);
+  ASSERT_EQ(canvas.w, 480);
+  ASSERT_EQ(canvas.h, 270);
+  const int top = 270 / 2 - 112, x0 = 480 / 2 - 160;
+  for (int y = 0; y < 224; y += 7)
+    for (int x = 0; x < 320; x += 9) ASSERT_EQ(canvas.at(x0 + x, top + y), off.at(x, y)) << x << "," << y;
+}
+
+}  // namespace
