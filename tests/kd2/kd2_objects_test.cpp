@@ -17,7 +17,10 @@
 #include "games/kd2/kd2_effects.h"
 #include "games/kd2/kd2_markers.h"
 #include "games/kd2/kd2_objects_internal.h"
+#include "games/kd2/kd2_video.h"
+#include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_visor.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/kd2/kd2_battle_fixture.h"
@@ -906,6 +909,56 @@ TEST_F(Kd2ObjectsOnBattle, ArtefactHostLayerBesideTheNativeFrame) {
   ASSERT_EQ(png_write_argb(path.c_str(), px.data(), w, 224, w), 0);
   EXPECT_GT(probes, 200);
   EXPECT_EQ(differing, 0);
+}
+
+// The producer's line-0 capture: the actors and effects of the frame from
+// the image in memory, and a malformed draw list that keeps the frame from
+// being composed (reason $02).
+TEST_F(Kd2ObjectsOnBattle, CaptureCollectsActorsAndEffects) {
+  const std::vector<uint8_t> one = random_pixels(41);
+  rom.code_stream(0x0105, rom.stream(one.data()));
+  rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 0, 0, rom.script({0x01, 0x05, 0x10}));
+  Kd2ObjectRam r(battle.ram);
+  object(7, 2, 1);
+  object(8, 1, 1);
+  battle.ram[RAM_EFFECT_ATTRS + 8 * 3] = 0x10;
+  sat(0, 40, 120, 0x0F, 0, 0xC2F5);
+  memcpy(g_rom, rom.rom.data(), rom.rom.size());
+  kd2_video_reset();
+  kd2v::s.world_scene = 1;
+  kd2v::s.hud_on_left = 0;
+  kd2v::s.prev_camera_long = 0;
+  kd2v::s.camera = {};
+  struct Case {
+    const char* name;
+    std::vector<Kd2ObjectRam::Node> nodes;
+    bool loop;
+    int ready;
+    uint32_t actors, effects, top;
+  } cases[] = {
+      {"8 listed first: on top at equal depth", {{8, 0, 0}, {0xFF, 3, 40}, {7, 0, 0}}, false, 1, 2, 1, 8},
+      {"7 listed first", {{7, 0, 0}, {8, 0, 0}, {0xFF, 3, 40}}, false, 1, 2, 1, 7},
+      {"a draw list linking back", {{7, 0, 0}, {8, 0, 0}, {0xFF, 3, 40}}, true, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    r.draw_list(c.nodes);
+    if (c.loop) r.put16(RAM_DRAW_LIST + 4 + 16, 4);
+    battle.install_ram();
+    kd2v::s.frame_reasons = 0;
+    kd2v::capture(battle.vdp.vdp);
+    EXPECT_EQ(kd2v::s.ready, c.ready) << c.name;
+    EXPECT_EQ((kd2v::s.frame_reasons & kd2v::REASON_OBJECTS) != 0, !c.ready) << c.name;
+    ASSERT_EQ(kd2v::s.actor_count, c.actors) << c.name;
+    ASSERT_EQ(kd2v::s.effect_count, c.effects) << c.name;
+    if (c.actors) {
+      EXPECT_EQ(kd2v::actors.actors[0].id, c.top) << c.name;
+    }
+    if (c.effects) {
+      EXPECT_EQ(kd2v::effects[0].attribute, 0xC2F5) << c.name;
+      EXPECT_EQ(kd2v::effects[0].depth, 40) << c.name;
+    }
+  }
+  kd2_video_reset();
 }
 
 }  // namespace
