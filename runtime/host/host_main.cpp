@@ -527,6 +527,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
                           sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), replay_view);
   runner_sram_free_boot_image();
   if (!replay_started) {
+    genesis_replay_shutdown();
     *code = fail_after_sdl(run, 1);
     return 0;
   }
