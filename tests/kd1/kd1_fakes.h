@@ -1,7 +1,7 @@
 // Call-recording fakes of the services the game-1 adapter calls (saved
-// progress, achievements, Extras, the language and display stores, the
-// game-1 video and title modules), linked in place of their
-// stand-ins. Every call of a once-per-run service is noted in the stub
+// progress with its level requests, achievements, a small Extras with a home
+// page and a level list, the language and display stores, the game-1 video
+// modules and the title menu's self-test), linked ahead of the real ones. Every call of a once-per-run service is noted in the stub
 // journal (runtime/state/stub_journal.h), where the controller profiles'
 // stand-ins note theirs; the per-instruction observers record their PCs.
 #pragma once

@@ -1,7 +1,8 @@
 // The game-1 hooks with call-recording fakes (kd1_fakes.h): the observers the
 // retire hook feeds on a run of the synthetic program, the identities the
 // entry hands to saved progress, the settings loader's order and defaults
-// against a real settings file, the game-UI routing and the pad filter.
+// against a real settings file, the game-UI routing and the pad filter, with
+// the host title-menu item and the level navigation (real) behind it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
@@ -87,6 +88,9 @@ TEST(Kd1Spec, Values) {
   EXPECT_EQ(s.title_active, kd1::title_active);
   EXPECT_EQ(s.game_ui_active, kd1::game_ui_active);
   EXPECT_EQ(s.game_ui_render, kd1::game_ui_render);
+  EXPECT_EQ(s.game_ui_action, vask::game_ui_action);  // both games' routes
+  EXPECT_EQ(s.game_ui_open, vask::game_ui_open);
+  EXPECT_EQ(s.game_ui_input, vask::game_ui_input);
   EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
   EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
   EXPECT_EQ(s.controller_mask, vask_controller_mask);
