@@ -16,7 +16,6 @@
 #include "runtime/host/game_video.h"
 #include "runtime/host/host_frame_utils.h"
 #include "runtime/host/host_run_internal.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "games/kd2/kd2_bio_overlay_stub.h"
-#include "games/kd2/kd2_menu_labels_stub.h"
+#include "games/kd2/kd2_bio_overlay.h"
+#include "games/kd2/kd2_menu_labels.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_visor.h"
-#include "games/kd2/kd2_wide_menu_stub.h"
+#include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_video.h"
 #include "runtime/machine/color_lut.h"

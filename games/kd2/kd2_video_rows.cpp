@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "games/kd2/kd2_bio_overlay_stub.h"
-#include "games/kd2/kd2_menu_labels_stub.h"
+#include "games/kd2/kd2_bio_overlay.h"
+#include "games/kd2/kd2_menu_labels.h"
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
-#include "games/kd2/kd2_wide_menu_stub.h"
+#include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp_render.h"
 

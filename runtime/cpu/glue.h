@@ -48,6 +48,11 @@ extern uint64_t g_native_span_count;      // register-only runs charged as one b
 // Entries of the one routine a game's whole-function form counts (game 2's at
 // $000B88, which the runner reports as "loc_B88"); 0 in every other form.
 extern uint32_t g_native_instrument_count;
+// Vertical-interrupt handlers run, and the entries of two more guest routines
+// (no form of this build counts them: they stay 0); for the end-of-run line.
+extern uint64_t g_cvblank_fires_total;
+extern uint32_t g_dbg_b64_count;
+extern uint32_t g_dbg_b5e_count;
 // Master-cycle offset the bus adds to 7 x g_audio_cycle_counter when it stamps
 // a sound-chip write; moved by native interrupt delivery, 0 otherwise.
 extern uint32_t g_68k_stamp_rebase;

@@ -86,6 +86,7 @@ static void report_handler_status(uint32_t handler, int status) {
 
 // Step 4 of every delivery: the interpreter or the descriptor's routine.
 static void run_handler(uint32_t level) {
+  if (level == 6) g_cvblank_fires_total += 1;
   if (genesis_force_interp()) {
     const uint32_t handler = glue_peek32(level == 6 ? 0x78 : 0x70) & 0xFFFFFFu;
     const int status = m68k_interp_run_handler(handler);

@@ -1,11 +1,17 @@
-// The crash report's symbol table and block trail: ROM addresses named from
-// an optional symbol file (annotations_from_disasm.csv beside the ROM), and
-// the ring of the 64 most recent translated-block transitions. The report
-// itself (crash_report_dump_persistent) is host_services.cpp's. Main thread;
-// the table is loaded once at start-up and then only read.
+// The crash report, written when the guest reaches a state the runner cannot
+// go on from (a runaway fiber stack, the bus watchdog, a failed input-script
+// assertion): the reason, the frame, the last bus access, the 68000
+// registers, a stack walk for return addresses and the trail of recent
+// translated-block transitions, with ROM addresses named from an optional
+// symbol file (annotations_from_disasm.csv beside the ROM). To a stream, or
+// to stderr and appended to the crash log. Main thread; the table is loaded
+// once at start-up and then only read.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+struct M68kCpu;
 
 enum : uint32_t { CRASH_REPORT_TRAIL = 64 };
 
@@ -22,3 +28,16 @@ uint32_t crash_report_record_block(uint32_t address);
 // The last min(total, 64, capacity) addresses of the trail, oldest first,
 // into out; their number. *total (when given) gets every record made.
 uint32_t crash_report_recent_blocks(uint32_t* out, uint32_t capacity, uint32_t* total);
+// The crash log's path (at most 255 characters kept; a relative one under
+// the runner's file folder), or null to disable the log. The runner keeps
+// the default, "last_error.log" in its file folder.
+void crash_report_set_log_path(const char* path);
+// The report onto stream; with cpu null no registers and no stack walk. The
+// walk reads the longs stored at A7 + 0, 2, 4 ... (at most 256 bytes, 12
+// addresses), never a byte outside the 64 KiB of work RAM.
+void crash_report_dump(FILE* stream, const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,
+                       uint64_t frame);
+// The report on stderr (flushed), then appended to the crash log under a
+// dated header. Returns; the caller ends the process.
+void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,
+                                  uint64_t frame);

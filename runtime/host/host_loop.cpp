@@ -24,10 +24,10 @@
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_stream.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/host_timing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
+#include "runtime/host/run_diagnostics.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
@@ -784,6 +784,8 @@ void host_frame_loop(HostRun* run) {
   s_cursor_idle_since = now_ms();
   run->running = 1;
   run->end = LOOP_END_LIMIT;
+  // The run measurement starts just before the first frame.
+  if (loop.options->measure_runtime || loop.options->benchmark) runner_measure_start();
   while (pass(&loop)) {
   }
 }

@@ -29,12 +29,12 @@
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_startup.h"
 #include "runtime/host/host_stream.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/host_timing.h"
 #include "runtime/host/host_wait.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/run_diagnostics.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
@@ -352,6 +352,14 @@ void diagnostics(HostRun* run) {
   }
   if (o.wav && audio_wav_start(o.wav) != 0) fprintf(stderr, "[WAV] failed to open %s\n", o.wav);
   if (o.framelog) run->framelog = fopen(o.framelog, "w");
+  RunnerDiagnosticsConfig config;
+  config.framelog = run->framelog;
+  config.snd_dump_frame = o.snd_dump_frame;
+  config.snd_dump_vint = o.snd_dump_vint;
+  config.hash_frames = o.hash_frames;
+  config.hash_on_mode = o.hash_on_mode;
+  config.auto_ramdump = run->env.auto_ramdump;
+  runner_diagnostics_configure(&config);
   if (o.yield_log) {
     const char* path = run->startup.yield_log_path;
     g_yield_log_file = path[0] ? fopen(path, "w") : nullptr;
@@ -527,6 +535,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
                           sram ? gbus_sram_size(bus) : 0, runner_sram_loaded_at_boot(), replay_view);
   runner_sram_free_boot_image();
   if (!replay_started) {
+    genesis_replay_shutdown();
     *code = fail_after_sdl(run, 1);
     return 0;
   }
@@ -566,6 +575,15 @@ int shut_down(HostRun* run) {
   const char* shot = run->env.screenshot_at_exit;
   if (shot && strlen(shot) < SCREENSHOT_PATH_MAX) runner_write_screenshot_file(shot);
   rb_probe_summary();
+  RunnerRunEnd end;
+  end.frames = run->frames;
+  end.max_frames = o.max_frames;
+  end.measure_runtime = o.measure_runtime;
+  end.runtime_uncapped = o.runtime_uncapped;
+  end.benchmark = o.benchmark;
+  end.counted_end = counted_end || run->env.host_timing_dump;
+  end.exec_coverage_out = o.exec_coverage_out;
+  runner_run_end_reports(&end);
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);

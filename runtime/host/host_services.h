@@ -1,16 +1,17 @@
 // Runner services the execution core and the machine use: the file folder,
-// the crash report, the pacing mode, the yield log and the widescreen margin.
+// the crash report (crash_report.h), the pacing mode, the yield log and the
+// widescreen margin.
 //
-// host_services.cpp holds a minimal version of each until the runner's own
-// modules (start-up, crash report) replace it under the same names; the
-// pacing mode is defined by pacing (host_pacing.cpp).
+// host_services.cpp holds a minimal file folder until the runner's start-up
+// replaces it under the same names; the pacing mode is defined by pacing
+// (host_pacing.cpp), the crash report by crash_report.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-struct M68kCpu;
+#include "runtime/host/crash_report.h"
 
 // name appended to the runner's file folder (GENESIS_USER_DIR when set, else the
 // program's folder), in one static buffer (at most 512 characters) that the next
@@ -21,10 +22,6 @@ const char* exe_relative(const char* name);
 // other under the runner's file folder as exe_relative puts it; into out. 1,
 // or 0 for a null or empty path or one that does not fit in cap.
 int resolve_runner_path(const char* path, char* out, size_t cap);
-// Crash report (reason, registers, last access) on stderr, flushed, then
-// appended to "last_error.log" under a dated header. Returns; the caller exits.
-void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address,
-                                  int is_write, uint64_t frame);
 
 // Pacing mode of the run: 1 "accurate", 0 "fiber" (until start-up sets it).
 extern uint32_t g_pacing_mode;

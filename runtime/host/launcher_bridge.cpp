@@ -22,7 +22,6 @@
 #include "runtime/host/host_loop.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge_internal.h"
 #include "runtime/host/runner_overlay.h"

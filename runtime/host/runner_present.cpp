@@ -15,7 +15,6 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_run_internal.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present_internal.h"
 #include "runtime/host/runner_screenshot.h"

@@ -22,7 +22,6 @@
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
-#include "runtime/host/host_stub.h"
 #include "runtime/host/runner_present_internal.h"
 #include "runtime/host/video_mods.h"
 #include "runtime/machine/vdp_render.h"

@@ -1,5 +1,5 @@
 // The feedback replay recorder, and the entry of every replay call (playback
-// is the other half, replay_playback_stub.cpp).
+// is the other half, replay_playback.cpp).
 //
 // Sections: state and failure; the budget, lines and attachments; effective
 // mods; start of recording; per frame; riziderazus and other events;
@@ -41,11 +41,24 @@ const char* writer_reason(void) {
 
 }  // namespace
 
-void replay_fail(const char* reason) {
-  if (!s.failed) fprintf(stderr, "[feedback-replay] %s: %s\n", s.path, reason);
+void replay_fail(const char* reason) { replay_fail_at(nullptr, 0, reason); }
+
+void replay_fail_at(const char* file, uint32_t line, const char* reason) {
+  if (!s.failed) {
+    if (line)
+      fprintf(stderr, "[feedback-replay] %s:%u: %s\n", file ? file : s.path, line, reason);
+    else
+      fprintf(stderr, "[feedback-replay] %s: %s\n", file ? file : s.path, reason);
+  }
   s.failed = 1;
   s.active = 0;
   s.pending = 0;
+}
+
+void replay_keep_folder(const char* folder) {
+  snprintf(s.folder, sizeof s.folder, "%s", folder);
+  size_t n = strlen(s.folder);
+  while (n > 1 && (s.folder[n - 1] == '/' || s.folder[n - 1] == '\\')) s.folder[--n] = 0;
 }
 
 // ---- The budget, lines and attachments -------------------------------------------
@@ -176,13 +189,6 @@ int capture_mods(const FerroxLauncherCModProvider* p) {
 
 // ---- Start of recording -----------------------------------------------------------
 
-// The folder without its trailing separators ("/" stays).
-void keep_folder(const char* folder) {
-  snprintf(s.folder, sizeof s.folder, "%s", folder);
-  size_t n = strlen(s.folder);
-  while (n > 1 && (s.folder[n - 1] == '/' || s.folder[n - 1] == '\\')) s.folder[--n] = 0;
-}
-
 // The settings of a playback's isolated per-user folder: windowed, no
 // launcher, no rewind, no recording, the recorded video and audio choices.
 void format_config(char* out, size_t cap) {
@@ -260,12 +266,13 @@ int genesis_replay_init(const char* user_folder, const char* replay_path, uint32
     return replay_play_init(user_folder, replay_path, rom_crc32, rom_size, sram, sram_size, sram_loaded, view);
   // A session of its own: only the captured mods carry over.
   s.initialized = 1;
+  s.playing = s.finished = 0;
   s.active = s.pending = s.failed = 0;
   s.executions = 0;
   s.key_id = s.text_bytes = s.state_bytes = 0;
   s.path[0] = 0;
   s.view_fn = view;
-  keep_folder(user_folder ? user_folder : "");
+  replay_keep_folder(user_folder ? user_folder : "");
   if (!g_app_config.diagnostics_enabled) return 1;
   const char* env = getenv("GENESIS_REPLAY_RECORD");
   if (env && strcmp(env, "0") == 0) return 1;

@@ -14,7 +14,8 @@
 //
 // Functions, by file:
 //   diagnostic_replay.cpp      recording, and every call's entry
-//   replay_playback_stub.cpp   playback (a stand-in: no replay plays yet)
+//   replay_playback.cpp        playback: re-simulating a replay to its first
+//                              divergence
 #pragma once
 
 #include <cstddef>
@@ -44,19 +45,26 @@ typedef void (*ReplayViewHook)(ReplayDisplayPolicy* policy, int32_t mode);
 // Null replay_path: captures the effective mod settings of provider (null:
 // none) for recording; 0 when a provider call fails or the text cannot be
 // recorded (a tab, CR or LF in a field, an empty option value, more than
-// 16,383 characters). With a path: restores the recorded mods for playback.
+// 16,383 characters). With a path (relative, in the per-user folder, without
+// a ".." part): starts a playback, switches every feature of provider off and
+// applies the recorded ".mods.txt" in order; 0 on any failure.
 int genesis_replay_mods(const FerroxLauncherCModProvider* provider, const char* replay_path);
 // Null replay_path: starts recording (unless diagnostics_enabled is 0 or
 // GENESIS_REPLAY_RECORD is exactly "0") and answers 1 even when the start
 // fails (that is reported and ends the recording). user_folder without or
 // with its trailing separator; sram may be null for sram_size 0. With a path:
-// opens that replay for playback; 0 refuses the run.
+// opens that replay for playback (header against this build and ROM, the
+// startup SRAM and game context, the riziderazus counted); 0 refuses the run
+// after the line that says why.
 int genesis_replay_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint64_t rom_size,
                         const uint8_t* sram, uint64_t sram_size, int sram_loaded, ReplayViewHook view);
 // Before each guest frame (the simulation step): records input and the
-// display policy (I line). 0 tells the step to run no frame (playback only).
+// display policy (I line). Playing: carries out the recorded actions up to
+// the frame's I line and writes its input into *input; 0 tells the step to
+// run no frame (the end marker matched, or the playback failed).
 int genesis_replay_begin(SimInput* input);
-// After each guest frame: the four partition hashes (H line).
+// After each guest frame: the four partition hashes (H line); playing,
+// compared with the recorded ones (the first difference fails the playback).
 void genesis_replay_end(void);
 // A tracked machine-state blob is being saved: its riziderazu number, or 0
 // when nothing records or the save cannot be recorded.
@@ -77,14 +85,15 @@ int genesis_replay_failed(void);
 // The replay file of the recording ("" when none).
 const char* genesis_replay_path(void);
 
-// ---- Playback (replay_playback_stub.cpp) ------------------------------------
+// ---- Playback (replay_playback.cpp) ------------------------------------------
 
 // 1 while a replay plays back (no SRAM file is written then).
 int genesis_replay_playing(void);
 // 1 once a playback matched the recording's end marker.
 int genesis_replay_finished(void);
-// The replay's start-up SRAM into sram (size bytes) and *loaded. 1, or 0 when
-// the replay's attachment does not fit.
+// The replay's start-up SRAM into sram (size bytes) and its header's SRAM
+// flag into *loaded, for the SRAM loader. 1, or 0 (sram untouched) when the
+// header is not this build's or the attachment is not exactly size bytes.
 int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t size, int32_t* loaded);
 // While a replayed frame is open, the recorded renderer output size; else
 // both stay untouched.

@@ -1,9 +1,11 @@
 // What the replay module's files and its tests share: the module state, the
-// limits, the failure report and the playback half the entry points call.
+// limits, the failure report and the playback half the entry points call,
+// with its files and riziderazu table.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "runtime/state/diagnostic_replay.h"
 
@@ -44,8 +46,50 @@ extern ReplayModule g_replay_module;
 // Reports reason once ("[feedback-replay] <path>: <reason>"), then marks the
 // module failed and stops recording. Later failures are not reported.
 void replay_fail(const char* reason);
+// As replay_fail for a failure tied to line (1-based) of file (null: the
+// replay file): "[feedback-replay] <file>:<line>: <reason>"; line 0 gives
+// replay_fail's form.
+void replay_fail_at(const char* file, uint32_t line, const char* reason);
 
-// ---- Playback half (replay_playback_stub.cpp) --------------------------------
+// Keeps folder (cut to fit) without its trailing separators ("/" stays).
+void replay_keep_folder(const char* folder);
+
+// ---- Playback half (replay_playback.cpp) ------------------------------------
+
+enum : uint64_t {
+  REPLAY_SAV_LIMIT = 32ull << 20,        // the ".sav" file a playback reads
+  REPLAY_CACHE_LIMIT = 256ull << 20,     // captured riziderazus of a playback
+  REPLAY_PRODUCER_LIMIT = 8ull << 20,    // one video-producer state
+  REPLAY_HEADER_LINE = 511,              // reading buffers, LF included
+  REPLAY_ATTACHMENT_LINE = 255,
+  REPLAY_FRAME_LINE = 1023,
+  REPLAY_HASH_LINE = 255,
+  REPLAY_MODS_LINE = 2047,
+  REPLAY_RESTORES_MAX = 0xFFFFFFFFull,
+};
+
+// One K line of the replay: the riziderazu captured when an R line names it.
+struct ReplayRiziderazuSlot {
+  uint8_t* blob;             // machine-state blob, owned; null until captured
+  uint64_t blob_length;      // bytes written into it
+  uint8_t* producer;         // video-producer state, owned; null without one
+  uint64_t producer_length;
+  uint32_t restores;         // R lines still to come that name it
+};
+
+// The playback's files and riziderazus (main thread).
+struct ReplayPlayback {
+  FILE* text;                         // the replay, open for the whole run
+  FILE* sav;                          // its attachments
+  uint64_t sav_size;
+  uint32_t line;                      // lines of the replay read so far
+  ReplayRiziderazuSlot* slots;        // slot_count + 1 rows, row 0 unused
+  uint64_t slot_count;
+  uint64_t cache_bytes;               // held by every captured blob and producer state
+  ReplayDisplayPolicy playback_view;  // the open frame's recorded policy
+  int32_t opened;                     // genesis_replay_init accepted the replay
+};
+extern ReplayPlayback g_replay_playback;
 
 int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* replay_path);
 int replay_play_init(const char* user_folder, const char* replay_path, uint32_t rom_crc32, uint64_t rom_size,

@@ -29,11 +29,12 @@ void e2e_adapter_hint(void);
 // with interrupts off as after a reset (a restarted game fiber).
 void e2e_adapter_resume(uint32_t pc);
 
-// The adapter's "game" rollback part: its main step CPU, raw. Only meaningful
-// inside the process that saved it (the record holds host pointers), like the
-// execution core's "exec" section. Null buffer -> size; too small -> 0.
+// The adapter's "game" rollback part: its main step CPU's guest state, an
+// instruction in progress included, 128 bytes little-endian without host
+// addresses (layout in e2e_cart.md). Null buffer -> size; too small -> 0.
 size_t e2e_adapter_rb_save(void* buffer, size_t size);
-// 1 when loaded; 0 (nothing changed) for a wrong length.
+// 1 when loaded; 0 (nothing changed) for a wrong length, a value out of its
+// range or non-zero padding.
 int e2e_adapter_rb_load(const void* buffer, size_t size);
 // Instructions the retire hook ran on the main step CPU / on interrupt CPUs.
 uint64_t e2e_adapter_main_instructions(void);

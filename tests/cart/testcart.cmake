@@ -80,6 +80,20 @@ target_compile_definitions(testcart_replay_test PRIVATE
   VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
   VASK_TEST_WORK_DIR="${_tc_dir}/work")
 
+# Playing TestcartAOT's feedback replays back through the replay diagnostic
+# tool: the round trip and the damaged copies.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+vask_gtest(testcart_playback_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_playback_test.cpp
+  LABELS host state)
+add_dependencies(testcart_playback_test TestcartAOT)
+target_compile_definitions(testcart_playback_test PRIVATE
+  VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+  VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
+  VASK_PYTHON="${Python3_EXECUTABLE}"
+  VASK_REPLAY_TOOL="${PROJECT_SOURCE_DIR}/tools/replay_diagnostic.py"
+  VASK_TEST_WORK_DIR="${_tc_dir}/work")
+
 # cart_run given bad input (its identity check meets the one-byte variant
 # above and the self-check cartridge, an image of another size).
 add_test(NAME vask_e2e_bad_input

@@ -124,6 +124,23 @@ TEST_F(TestcartReplay, ThirtyFramesRecordTheWholeRun) {
   EXPECT_FALSE(exists(replay_ + ".previous-1"));
 }
 
+// Two identical runs in two fresh folders record the same hashes after
+// every frame, all four partitions (the game section holds no host address).
+TEST_F(TestcartReplay, TwoIdenticalRunsRecordTheSameHashes) {
+  std::vector<std::string> hashes[2];
+  const std::string base = dir_;
+  for (int k = 0; k < 2; ++k) {
+    dir_ = base + "/run" + std::to_string(k);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    const ChildResult r = testcart(40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const std::string& l : lines_of(slurp(dir_ + "/logs/TestcartAOT-feedback.replay")))
+      if (l[0] == 'H') hashes[k].push_back(l);
+  }
+  ASSERT_EQ(hashes[0].size(), 40u);
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST_F(TestcartReplay, ExactlyZeroOrTheSettingKeepRecordingOff) {
   struct Case {
     const char* env;        // GENESIS_REPLAY_RECORD, or null

@@ -1,6 +1,6 @@
 // Input scripts driving TestcartAOT as a child process: each case in a fresh
-// user folder that is also the child's working folder (where the crash log
-// goes), with SDL's dummy drivers.
+// user folder (where the crash log goes) that is also the child's working
+// folder, with SDL's dummy drivers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +80,7 @@ TEST_F(TestcartScript, FailedAssertionEndsWithCode3) {
   ChildResult r = run("WAIT 5\n# the sprite stays at x = 152\nASSERT_RAM16 FF0006 1234\nEXIT 0\n", VASK_TESTCART_FIXTURE);
   EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_TRUE(has(r.output, "CRASH REPORT  frame=6  reason: " + text + "\n")) << r.output;
-  EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the working folder";
+  EXPECT_TRUE(has(slurp(file("last_error.log")), text)) << "the crash log of the user folder";
   const std::string replay = slurp(file("logs/TestcartAOT-feedback.replay"));
   EXPECT_TRUE(has(replay, "\nH 6 ")) << replay;
   EXPECT_EQ(replay.substr(replay.size() < 4 ? 0 : replay.size() - 4), "E 6\n") << replay;
@@ -112,6 +112,28 @@ TEST_F(TestcartScript, ScreenshotAndDumpsLandInTheUserFolder) {
   EXPECT_TRUE(has(r.output, "[VRAMDUMP] wrote " + file("vram.bin") +
                                 " (planeA=$C000 planeB=$E000 window=$A000 sprites=$BC00 hscroll=$B800)\n"))
       << r.output;
+}
+
+// The RAM dump holds the work RAM the frame log hashed at the dump's frame
+// (the script's requests come after the frame's log line, with no guest code
+// between).
+TEST_F(TestcartScript, RamDumpIsTheWorkRamOfItsFrame) {
+  std::ofstream(file("script.txt"), std::ios::binary) << "WAIT 9\nDUMP_RAM ram.bin\nWAIT 3\nEXIT\n";
+  ChildResult r = run_child(VASK_TESTCART,
+                            {"--max-frames", "600", "--framelog", file("frames.log"), "--input-script", "script.txt",
+                             VASK_E2E_IMAGE},
+                            {{"GENESIS_USER_DIR", dir_}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string ram = slurp(file("ram.bin"));
+  ASSERT_EQ(ram.size(), 65536u) << r.output;
+  uint64_t wh = 0xcbf29ce484222325ull;
+  for (char b : ram) wh = (wh ^ uint8_t(b)) * 0x100000001b3ull;
+  char hash[24];
+  snprintf(hash, sizeof hash, " wh=%016llX ", (unsigned long long)wh);
+  const std::string log = slurp(file("frames.log"));
+  const size_t at = log.find(hash);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.rfind('\n', at) + 1, 5), "F009 ") << "the frame of the dump's tick";
 }
 
 // A restart at the reset vector's address runs the cartridge's start-up

@@ -18,7 +18,6 @@
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/controller_profiles.h"
-#include "runtime/host/host_stub.h"
 #include "tests/support/image_file.h"
 
 namespace {

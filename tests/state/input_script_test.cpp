@@ -428,7 +428,7 @@ TEST_F(InputScriptTick, InactiveWithoutAScript) {
 }
 
 // A failed assertion writes the crash report (stderr and last_error.log in
-// the working folder) and ends the process with exit code 3.
+// the user folder) and ends the process with exit code 3.
 TEST_F(InputScriptTick, FailedAssertionEndsWithCode3) {
   ASSERT_EQ(chdir(user_folder().c_str()), 0);
   struct Case {

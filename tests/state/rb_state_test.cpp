@@ -57,7 +57,8 @@ TEST_F(RbState, BlobFromFrame300ReplaysToFrame600) {
   RbLayout l;
   ASSERT_EQ(rb_locate(b.data(), b.size(), &l), 1);
   const size_t fixed[][2] = {{RB_SEC_CPU, 76}, {RB_SEC_SCHED, 192}, {RB_SEC_RAM, 65536},
-                             {RB_SEC_MACHINE, 90648}, {RB_SEC_FM, 932}, {RB_SEC_INPUT, 24}};
+                             {RB_SEC_MACHINE, 90648}, {RB_SEC_FM, 932}, {RB_SEC_INPUT, 24},
+                             {RB_SEC_GAME, 128}};
   for (const auto& f : fixed) EXPECT_EQ(l.length[f[0]], f[1]) << k_sections[f[0]].name;
 
   ASSERT_EQ(genesis_rb_load(b.data(), b.size()), 1);
@@ -86,6 +87,14 @@ TEST_F(RbState, RefusedBlobsLeaveTheMachineAsItWas) {
   };
   auto malformed = [](size_t n) { return "[rb_state] load: malformed blob (" + std::to_string(n) + " bytes)\n"; };
   const std::vector<uint8_t> cpu75 = rb_test_section(b, RB_SEC_CPU);
+  // The adapter's game section: sr's zero half at 66, stopped byte 110, level
+  // 111, fault 112, the in-instruction flag 114, padding 115-119.
+  auto game_with = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> game = rb_test_section(b, RB_SEC_GAME);
+    game[at] = value;
+    return rb_test_with_section(b, RB_SEC_GAME, game);
+  };
+  const std::string game_rejected = "[rb_state] load: section game rejected (128 bytes)\n";
   struct Case {
     const char* what;
     std::vector<uint8_t> blob;
@@ -103,6 +112,12 @@ TEST_F(RbState, RefusedBlobsLeaveTheMachineAsItWas) {
        "[rb_state] load: section cpu rejected (75 bytes)\n"},
       {"game of 4 bytes, after nine sections applied", rb_test_with_section(b, RB_SEC_GAME, {1, 2, 3, 4}),
        "[rb_state] load: section game rejected (4 bytes)\n"},
+      {"game sr's zero half set", game_with(67, 1), game_rejected},
+      {"game stopped byte 2", game_with(110, 2), game_rejected},
+      {"game interrupt level 8", game_with(111, 8), game_rejected},
+      {"game fault 6", game_with(112, 6), game_rejected},
+      {"game in-instruction flag 2", game_with(114, 2), game_rejected},
+      {"game padding not zero", game_with(119, 1), game_rejected},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();
