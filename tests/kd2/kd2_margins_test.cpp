@@ -3,8 +3,19 @@
 // the choice where two screens match, the dialogue hold, the treatments'
 // pixels against their formulas, and the content check's threshold. The
 // canvas is rebuilt the way the fallback does (native rows centred over the
-// background) before the treatment runs.
+// background) before the treatment runs. Each treatment's native frame beside
+// its treated canvas goes to this folder as PNG.
 #include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include <cstring>
 #include <functional>
@@ -15,6 +26,7 @@
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/host/runner_screenshot.h"
 
 namespace {
 
@@ -392,6 +404,43 @@ TEST_F(Kd2Margins, ContentCheckAt29And30Percent) {
       for (int i = 0; i < 78 && left > 0; ++i, --left) kd2v::wide_image[y][i < 39 ? i : 320 + i] = 0xFF123456u;
     }
     EXPECT_EQ(run(398, 270, 23), off == 5242 ? kd2v::MARGIN_KEPT : kd2v::MARGIN_FADE) << off;
+  }
+}
+
+// ---- Artefacts ------------------------------------------------------------------------------------------
+
+// Each treatment's native frame beside its treated 398 x 270 canvas (top 23)
+// as PNG, read back by probes.
+TEST_F(Kd2Margins, TreatmentsAsPng) {
+  using namespace kd2v;
+  const std::pair<const char*, std::function<void()>> screens[] = {
+      {"solid", [] { solid_edges(); }},        {"fade", [] { checker(0x6076); }},
+      {"tiled64", [] { results_rows(); }},     {"tiled112", [] { pattern_112(0); }},
+      {"mirrored", [] { results_rows(); native_image[70][0] ^= 1; }},
+      {"framed", [] { bands(274); }},          {"sky", [] { s.title_sky = 1; }},
+      {"plain", [] { plain(157); }},
+  };
+  for (const auto& [name, set] : screens) {
+    SetUp();
+    set();
+    ASSERT_NE(run(398, 270, 23), MARGIN_NONE) << name;
+    const int w = 320 + 8 + 398, h = 270;
+    std::vector<uint32_t> side(size_t(w) * h, 0xFF000000u);
+    for (int y = 0; y < 224; ++y) memcpy(&side[size_t(y + 23) * w], native_image[y], 320 * 4);
+    for (int r = 0; r < h; ++r) memcpy(&side[size_t(r) * w + 328], &canvas[size_t(r) * PITCH], 398 * 4);
+    const std::string path = std::string(VASK_KD2_TEST_DIR) + "/kd2_margins_" + name + ".png";
+    ASSERT_EQ(png_write_argb(path.c_str(), side.data(), w, h, w), 0);
+    int pw = 0, ph = 0, n = 0;
+    uint8_t* rgb = stbi_load(path.c_str(), &pw, &ph, &n, 3);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(pw, w);
+    ASSERT_EQ(ph, h);
+    for (int r : {0, 22, 23, 140, 246, 269})
+      for (int x : {0, 38, 100, 359, 397}) {
+        const uint8_t* p = rgb + (size_t(r) * size_t(pw) + size_t(328 + x)) * 3;
+        EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], px(x, r) & 0xFFFFFF) << name << " " << x << "," << r;
+      }
+    stbi_image_free(rgb);
   }
 }
 
