@@ -1,11 +1,14 @@
 // The machine-state blob on the end-to-end cartridge at frame 300: its size,
 // a save into a buffer of the bound, a load (with the pre-image it keeps), a
-// digest of the twelve parts, and the four streamed replay partition hashes.
+// digest of the twelve parts, and the four streamed replay partition hashes;
+// then rewind's capture into a full snapshot ring beside the frame it follows.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "runtime/state/rb_state.h"
+#include "runtime/state/rbe_snap_ring.h"
 #include "tests/cart/e2e_cart.h"
 
 namespace {
@@ -62,6 +65,37 @@ void BM_RbReplayHashes(benchmark::State& state) {
   blob_bytes(state);
 }
 BENCHMARK(BM_RbReplayHashes)->Unit(benchmark::kMicrosecond);
+
+// One frame of the machine, then one rewind capture into a full ring of 60
+// (the spare reused, nothing allocated), each timed apart. share_pct is the
+// capture's cost spread over the default interval of 6 frames, as a share of
+// the frame's machine time. Runs the cartridge on from where it stands.
+void BM_RewindCapture(benchmark::State& state) {
+  if (!start_once()) return state.SkipWithError("cartridge did not start");
+  RbeSnapRing* ring = rbe_snap_ring_create(60);
+  uint32_t tick = 0;
+  for (int i = 0; i < 61; ++i) rbe_snap_ring_capture(ring, ++tick, genesis_rb_capture, nullptr);
+  using Clock = std::chrono::steady_clock;
+  double frame_s = 0, capture_s = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    e2e_run_frame(e2e_pad_script(e2e_frame_number() + 1));
+    const Clock::time_point t1 = Clock::now();
+    benchmark::DoNotOptimize(rbe_snap_ring_capture(ring, ++tick, genesis_rb_capture, nullptr));
+    const Clock::time_point t2 = Clock::now();
+    frame_s += std::chrono::duration<double>(t1 - t0).count();
+    capture_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  size_t size = 0;
+  rbe_snap_ring_peek(ring, tick, &size);
+  const double n = double(state.iterations());
+  state.counters["frame_us"] = frame_s * 1e6 / n;
+  state.counters["capture_us"] = capture_s * 1e6 / n;
+  state.counters["share_pct"] = frame_s > 0 ? capture_s / 6.0 / frame_s * 100.0 : 0;
+  state.counters["snapshot_bytes"] = double(size);
+  rbe_snap_ring_destroy(ring);
+}
+BENCHMARK(BM_RewindCapture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

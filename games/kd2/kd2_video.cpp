@@ -34,6 +34,8 @@ uint32_t native_image[NATIVE_H][NATIVE_W];
 uint32_t wide_image[NATIVE_H][CANVAS_MAX];
 uint32_t held[HELD_ROWS][CANVAS_MAX];
 uint8_t hud_edges[HUD_EDGE_ROWS][HUD_W];
+Kd2ActorSet actors;
+Kd2Effect effects[KD2_EFFECT_MAX];
 
 // ---- Helpers ------------------------------------------------------------------
 
@@ -323,6 +325,7 @@ int kd2_video_reset(void) {
   s.title_sky = s.actor_effect_active = 0;
   s.pause_active = s.results_scene = s.briefing_scene = s.world_scene = 0;
   s.actor_count = s.effect_count = 0;
+  kd2v::actors.count = 0;
   memset(s.native_valid, 0, sizeof s.native_valid);
   const char* trace = getenv("VASK_KD2_VIDEO_TRACE");
   s.trace_enabled = trace && strcmp(trace, "1") == 0 ? 1 : trace && strcmp(trace, "2") == 0 ? 2 : 0;

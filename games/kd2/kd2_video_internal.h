@@ -7,7 +7,8 @@
 //   kd2_video.cpp           normal_colour, RAM words, row fills, the scene
 //                           rule, the table's entries
 //   kd2_video_rows.cpp      scanline, world_row_rule, capture, hud_layout_step
-//   kd2_video_world.cpp     the capture's camera and correction, terrain_pixel,
+//   kd2_video_world.cpp     the capture's camera and correction, its actors
+//                           and effects, terrain_pixel,
 //                           the healing search, the mismatch trace
 //   kd2_world_rows_stub.cpp world_row (stand-in)
 //   kd2_margins.cpp         treat_margins: the screens recognised in a fallback
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 
+#include "games/kd2/kd2_actors.h"
+#include "games/kd2/kd2_effects.h"
 #include "games/kd2/kd2_world.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/machine/vdp.h"
@@ -125,6 +128,8 @@ extern uint32_t native_image[NATIVE_H][NATIVE_W];   // stored native rows
 extern uint32_t wide_image[NATIVE_H][CANVAS_MAX];   // composed wide rows
 extern uint32_t held[HELD_ROWS][CANVAS_MAX];        // the last accepted frame
 extern uint8_t hud_edges[HUD_EDGE_ROWS][HUD_W];     // HUD rows repeated outside the picture
+extern Kd2ActorSet actors;                          // the capture's actors in drawing order
+extern Kd2Effect effects[KD2_EFFECT_MAX];           // the capture's effects in drawing order (effect_count)
 
 // ---- kd2_video.cpp --------------------------------------------------------
 
@@ -160,6 +165,9 @@ int hud_layout_step(void);
 // The capture's camera and correction (after the HUD layout step and the RAM
 // and VDP copies, which it reads): ready, or reason $01 with offsets 0.
 void world_capture(int hud_known);
+// The capture's actors and effects (after world_capture): a malformed draw
+// list sets reason $02 and clears ready.
+void objects_capture(void);
 // The producer's images as a world context (its RAM and VDP copies).
 Kd2WorldContext world_context(void);
 // Plane size in pixels of a register-16 size code: 256, 512, 0, 1024.

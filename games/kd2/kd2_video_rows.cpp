@@ -75,6 +75,7 @@ void capture(const GenesisVdp* machine) {
   memcpy(ram, g_ram, sizeof ram);
   memcpy(&snapshot, machine, sizeof snapshot);
   world_capture(hud_known);
+  objects_capture();
 }
 
 // ---- The row ----------------------------------------------------------------------

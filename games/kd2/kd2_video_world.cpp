@@ -5,12 +5,13 @@
 // that finds a new correction when the prediction stops matching the native
 // terrain plane.
 //
-// Sections: capture; terrain; healing and the mismatch trace.
+// Sections: capture (with the actors and effects); terrain; healing and the mismatch trace.
 #include <cstdio>
 #include <cstdlib>
 
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_internal.h"
+#include "games/kd2/kd2_objects_internal.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/vdp_render.h"
 
@@ -113,6 +114,17 @@ void world_capture(int hud_known) {
     s.off_x = x;
     s.off_y = y;
   }
+}
+
+void objects_capture(void) {
+  const Kd2WorldContext context = world_context();
+  if (!kd2_actors_collect(&context, &actors)) {
+    s.frame_reasons |= REASON_OBJECTS;
+    s.ready = 0;
+  }
+  s.actor_count = actors.count;
+  s.effect_count = kd2_effects_collect(&context, uint32_t(snapshot.regs[5]) * 512, effects, KD2_EFFECT_MAX);
+  kd2obj::effects_sort(effects, s.effect_count);
 }
 
 // ---- Terrain ----------------------------------------------------------------------

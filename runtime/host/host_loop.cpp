@@ -46,7 +46,7 @@
 #include "runtime/state/input_script.h"
 #include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 namespace {
 

@@ -58,7 +58,7 @@
 #include "runtime/state/rb_probe.h"
 #include "runtime/state/rb_state.h"
 #include "runtime/state/runtime_evidence.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 // Runner state shared with the frame loop and the runtime-setting hooks.
 RuntimeUiContext s_runtime_ui;

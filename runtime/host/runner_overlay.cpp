@@ -16,7 +16,7 @@
 #include "runtime/host/runner_present.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/cmd_server.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 // ---- Hold state and the event filter -------------------------------------------
 

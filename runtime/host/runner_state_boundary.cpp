@@ -23,7 +23,7 @@
 #include "runtime/host/runner_state_file_internal.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/diagnostic_replay.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 const char HOST_STATE_MAGIC[8] = {'G', 'F', 'H', 'O', 'S', 'T', '2', 0};
 

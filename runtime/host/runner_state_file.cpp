@@ -31,7 +31,7 @@
 #include "runtime/sound/ym2612.h"
 #include "runtime/state/diagnostic_replay.h"
 #include "runtime/state/rb_state.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 const char OWN_SAVE_MAGIC[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
 

@@ -26,7 +26,7 @@
 #include "runtime/host/video_mods.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/state/diagnostic_replay.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 // ---- Buffers and state ------------------------------------------------------
 

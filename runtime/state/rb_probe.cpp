@@ -16,7 +16,7 @@
 #include "runtime/sound/audio.h"
 #include "runtime/state/rb_probe_internal.h"
 #include "runtime/state/rb_state.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -18,6 +18,11 @@
 //   VASK_FAKE_REFUSE_SNAPSHOT  the rollback part refuses every save (no cold
 //                              snapshot, so "Return to Title" fails)
 //   VASK_FAKE_JOURNAL_IGNORE   journal entries not to note, comma-separated
+//   VASK_FAKE_MODAL_CLOSE      a save-state modal that opens is reported as
+//                              "[fixture] modal=MODE" and closed by an Escape
+//                              press; the virtual controller lets go of its
+//                              buttons until its range ends (the modal waits
+//                              for them to be released)
 //   VASK_FAKE_MENU_ACTION      "TICK:KEY": the in-game menu's row KEY is chosen
 //                              at frame TICK and again at the next (confirmed)
 //
@@ -26,6 +31,7 @@
 // and the cartridge's sprite position as "[sprite] x=%u y=%u".
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +45,7 @@
 #include "runtime/host/runner_present.h"
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
+#include "runtime/state/local_states.h"
 #include "runtime/state/stub_journal.h"
 #include "tests/cart/e2e_cart.h"
 
@@ -82,13 +89,21 @@ const struct {
 // The virtual controller of VASK_FAKE_OVERLAY: attached on the first frame
 // (SDL runs by then; the loop's events hand it to the controllers module),
 // its buttons set for the frame. SDL takes them in at the next event pump.
+std::atomic<int> s_let_go;  // the modal closer released the buttons
+std::atomic<SDL_JoystickID> s_pad_id{-1};
+
+void set_buttons(uint32_t mask) {
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(s_pad_id);
+  if (!joystick) return;  // not opened by the controllers module yet
+  for (const auto& b : kOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
+}
+
 void scripted_overlay(uint32_t tick) {
   static unsigned long long s_from, s_to, s_mask;
   static const int s_parsed =
       getenv("VASK_FAKE_OVERLAY") && sscanf(getenv("VASK_FAKE_OVERLAY"), "%llu-%llu:%llx", &s_from, &s_to, &s_mask) == 3;
-  static SDL_JoystickID s_id = -1;
   if (!s_parsed) return;
-  if (s_id < 0) {
+  if (s_pad_id < 0) {
     // The window of SDL's dummy driver never has the keyboard focus, without
     // which SDL drops button presses.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -99,19 +114,33 @@ void scripted_overlay(uint32_t tick) {
     d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
     d.name = "Fixture Pad";
     const int index = SDL_JoystickAttachVirtualEx(&d);
-    s_id = index < 0 ? -2 : SDL_JoystickGetDeviceInstanceID(index);
+    s_pad_id = index < 0 ? -2 : SDL_JoystickGetDeviceInstanceID(index);
     if (index < 0) fprintf(stderr, "[fixture] virtual controller refused: %s\n", SDL_GetError());
     return;
   }
-  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(s_id);
-  if (!joystick) return;  // not opened by the controllers module yet
-  const uint32_t mask = tick >= s_from && tick <= s_to ? uint32_t(s_mask) : 0;
-  for (const auto& b : kOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
+  if (tick > s_to) s_let_go = 0;
+  set_buttons(tick >= s_from && tick <= s_to && !s_let_go ? uint32_t(s_mask) : 0);
 }
 
-}  // namespace
-
-namespace {
+// VASK_FAKE_MODAL_CLOSE: the modal runs on the main thread without frames,
+// so an SDL timer watches for it, reports it and presses Escape once per
+// opening.
+uint32_t modal_closer(uint32_t interval, void*) {
+  static int s_seen;
+  const int mode = genesis_local_states_is_open();
+  if (mode && !s_seen) {
+    fprintf(stderr, "[fixture] modal=%d\n", mode);
+    s_let_go = 1;
+    set_buttons(0);
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&e);
+  }
+  s_seen = mode != 0;
+  return interval;
+}
 
 // VASK_FAKE_MENU_ACTION: the row chosen twice, as a confirmation asks.
 void scripted_menu_action(uint32_t tick) {
@@ -129,6 +158,8 @@ void scripted_menu_action(uint32_t tick) {
 }  // namespace
 
 void testcart_fixture_frame_begin(uint32_t tick) {
+  static const int s_closer = getenv("VASK_FAKE_MODAL_CLOSE") && SDL_AddTimer(20, modal_closer, nullptr) != 0;
+  (void)s_closer;
   scripted_overlay(tick);
   scripted_menu_action(tick);
   static const int s_trace = getenv("VASK_FAKE_FRAME_TRACE") != nullptr;

@@ -112,7 +112,15 @@ TEST_F(TestcartReplay, ThirtyFramesRecordTheWholeRun) {
   std::vector<std::string> others;
   const size_t end = expect_frames(lines, 6, 0, 30, &others);
   for (size_t i = end; i + 1 < lines.size(); ++i) others.push_back(lines[i]);
-  for (const std::string& o : others) EXPECT_EQ(o, "P") << "only SRAM flushes between the frames";
+  // Rewind captures every sixth frame, each a tracked save with its riziderazu.
+  std::vector<std::string> riziderazus;
+  for (const std::string& o : others) {
+    if (o.rfind("K ", 0) == 0)
+      riziderazus.push_back(o);
+    else
+      EXPECT_EQ(o, "P") << "only SRAM flushes and rewind captures between the frames";
+  }
+  EXPECT_EQ(riziderazus, (std::vector<std::string>{"K 2", "K 3", "K 4", "K 5", "K 6"}));
   EXPECT_EQ(lines.back(), "E 30");
 
   EXPECT_EQ(slurp(replay_ + ".config.ini"),
@@ -227,8 +235,8 @@ TEST_F(TestcartReplay, ColdResetRestoresTheFirstRiziderazu) {
 // recording with its end marker.
 TEST_F(TestcartReplay, ScriptStateLoadAttachesTheStateFile) {
   write_file(dir_ + "/script.txt", "WAIT 20\nSAVE_STATE state.bin\nWAIT 5\nLOAD_STATE state.bin\nWAIT 5\nEXIT 4\n");
-  const ChildResult r =
-      run(VASK_TESTCART, {"--max-frames", "100", "--input-script", "script.txt", VASK_E2E_IMAGE});
+  const ChildResult r = run(VASK_TESTCART, {"--max-frames", "100", "--input-script", "script.txt", VASK_E2E_IMAGE},
+                            {{"VUREZUDOVAZED_REWIND", "0"}});  // no rewind captures' riziderazus
   ASSERT_EQ(r.exit_code, 4) << r.output;
   const std::string state = slurp(dir_ + "/state.bin");
   ASSERT_GT(state.size(), 65536u) << r.output;

@@ -405,8 +405,10 @@ std::vector<std::string> journal(const std::string& err) {
   return names;
 }
 
-size_t count_of(const std::vector<std::string>& names, const std::string& name) {
-  return size_t(std::count(names.begin(), names.end(), name));
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }
 
 // The presents the fixture counted at exit, -1 without its line.
@@ -415,13 +417,10 @@ long presents(const std::string& err) {
   return at == std::string::npos ? -1 : strtol(err.c_str() + at + 11, nullptr, 10);
 }
 
-// Shutdown: save slots (after the command server); after the execution core
-// (and the audio device and HD renderer): the six controller slots (the
-// descriptor's removed hook).
-const std::vector<std::string> kEndJournal = {"genesis_local_states_shutdown", "controller_removed",
-                                              "controller_removed",            "controller_removed",
-                                              "controller_removed",            "controller_removed",
-                                              "controller_removed"};
+// Shutdown: after the execution core (and the audio device and HD renderer):
+// the six controller slots (the descriptor's removed hook).
+const std::vector<std::string> kEndJournal = {"controller_removed", "controller_removed", "controller_removed",
+                                              "controller_removed", "controller_removed", "controller_removed"};
 
 // A run that ended by its frame limit: no stand-in is reached in its passes.
 std::vector<std::string> run_journal() {
@@ -529,23 +528,27 @@ TEST_F(TestcartProcess, ExtraFramesAdvanceElevenInOnePassAndQuitKeepsTheWindow) 
   EXPECT_EQ(audio_closed_before_final_sram(r.err), 0) << "not the close path: audio closes in the teardown";
 }
 
+// The modals open for real here (the fixture reports and closes each one);
+// a snapshot every frame gives the rewind view enough history by frame 10.
 TEST_F(TestcartProcess, OverlayChordHeldForFramesOpensItsViewOnce) {
   struct Case {
     const char* script;
-    const char* opened;
-    const char* not_opened;
+    const char* interval;
+    size_t rewind, menu;
   } cases[] = {
-      {"10-25:3", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},
-      {"10-25:5", "genesis_local_states_open_menu", "genesis_local_states_open_rewind"},
-      {"10-25:7", "genesis_local_states_open_rewind", "genesis_local_states_open_menu"},  // bits 0 and 1 first
+      {"10-25:3", "1", 1, 0},
+      {"10-25:5", "1", 0, 1},
+      {"10-25:7", "1", 1, 0},  // bits 0 and 1 first
+      {"10-25:3", "6", 0, 0},  // one snapshot by frame 10: refused, and the chord is not asked again
   };
   for (const Case& c : cases) {
     env_["VASK_FAKE_OVERLAY"] = c.script;
+    env_["VASK_FAKE_MODAL_CLOSE"] = "1";
+    env_["VUREZUDOVAZED_REWIND_INTERVAL"] = c.interval;
     Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
     EXPECT_EQ(r.code, 0) << r.err;
-    const std::vector<std::string> names = journal(r.err);
-    EXPECT_EQ(count_of(names, c.opened), 1u) << c.script << ": " << r.err;
-    EXPECT_EQ(count_of(names, c.not_opened), 0u) << c.script;
+    EXPECT_EQ(occurrences(r.err, "[fixture] modal=1\n"), c.rewind) << c.script << ": " << r.err;
+    EXPECT_EQ(occurrences(r.err, "[fixture] modal=2\n"), c.menu) << c.script << ": " << r.err;
   }
 }
 
@@ -799,6 +802,7 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
 }
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
+  env_["VASK_FAKE_MODAL_CLOSE"] = "1";
   Running p = start_focused({VASK_E2E_IMAGE});
   keys(p, {"key", "shift+F3"});
   keys(p, {"key", "F3"});
@@ -807,7 +811,6 @@ TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   keys(p, {"keydown", "F7"}, 900);    // one menu request, then key repeat: nothing more
   keys(p, {"keyup", "F7"});
   Outcome r = finish(p, true);
-  const std::vector<std::string> names = journal(r.err);
   const std::string saved = "[SAVE] saved " + file("native_save_3.bin") + "\n";
   EXPECT_NE(r.err.find(saved), std::string::npos) << r.err;
   EXPECT_TRUE(exists(file("native_save_3.bin")));
@@ -815,7 +818,7 @@ TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   for (size_t at = r.err.find("[SAVE]"); at != std::string::npos; at = r.err.find("[SAVE]", at + 1)) ++saves;
   EXPECT_EQ(saves, 1u) << "Shift+F7 saves nothing: " << r.err;
   EXPECT_EQ(r.err.find("[LOAD]"), std::string::npos) << "F3 tapped loads nothing: " << r.err;
-  EXPECT_EQ(count_of(names, "genesis_local_states_open_menu"), 2u) << r.err;
+  EXPECT_EQ(occurrences(r.err, "[fixture] modal=2\n"), 2u) << r.err;
 }
 
 // The cartridge's frame counter and work-RAM hash as the first frame after

@@ -25,7 +25,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "runtime/state/diagnostic_replay.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 
 // ---- The test's descriptor: no video table, no aspect, a game UI ---------------
 

@@ -25,7 +25,7 @@
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_overlay_internal.h"
 #include "runtime/host/runner_present.h"
-#include "runtime/state/state_stub.h"
+#include "runtime/state/local_states.h"
 #include "tests/host/virtual_pad.h"
 #include "tests/support/child_process.h"
 

@@ -81,6 +81,14 @@ TEST_F(Kd2Switches, PadTraceOnlyForExactly1) {
   }
 }
 
+// The descriptor refuses states, so the runner starts rewind off: no
+// "[rewind]" line, even with a snapshot asked for every frame.
+TEST_F(Kd2Switches, RewindStartsOffUnderTheGamesRefusal) {
+  ChildResult r = run(30, {{"VUREZUDOVAZED_REWIND", "1"}, {"VUREZUDOVAZED_REWIND_INTERVAL", "1"}});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("[rewind]"), std::string::npos) << r.output;
+}
+
 TEST_F(Kd2Switches, IrqVerifyPassesOncePerLevel) {
   ChildResult r = run(10, {{"VASK_IRQ_VERIFY", "1"}});
   ASSERT_EQ(r.exit_code, 0) << r.output;

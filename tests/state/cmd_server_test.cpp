@@ -167,7 +167,12 @@ TEST_F(CmdServerProcess, ServesPingRunFramesAndQuit) {
   const std::string e = err();
   EXPECT_NE(e.find("[cmd] Client connected\n"), std::string::npos) << e;
   EXPECT_NE(e.find("[session] loop ended: running=0 frame="), std::string::npos) << e;
-  EXPECT_EQ(e.substr(e.size() - 15), "[cmd] Shutdown\n") << e;
+  // The server stops late in the shutdown: only the rewind history's line follows.
+  const size_t down = e.find("[cmd] Shutdown\n");
+  ASSERT_NE(down, std::string::npos) << e;
+  const std::string tail = e.substr(down + 15);
+  EXPECT_EQ(tail.rfind("[rewind] shutdown: ", 0), 0u) << e;
+  EXPECT_EQ(tail.find('\n'), tail.size() - 1) << e;
 }
 
 TEST_F(CmdServerProcess, ListensOnLoopbackOnly) {

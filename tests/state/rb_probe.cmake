@@ -1,7 +1,7 @@
 # The rollback determinism probe: settings and the stack scan in process;
 # TestcartAOT children through the runner's frame loop; children of its own on
 # the end-to-end cartridge in a test loop with a rewind view of the test's
-# own, which takes the place of the stand-in.
+# own, which takes the place of the module's.
 vask_gtest(rb_probe_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rb_probe_test.cpp
   LABELS state machine generated

@@ -3,10 +3,10 @@
 // are read once per process, so everything else runs in children:
 // TestcartAOT through the runner's frame loop (passes, the negative control,
 // the self-test, the flags and the stack scan, when it stays unarmed, the
-// final co-simulation line with and without the probe), and this program on
-// the cartridge in a test loop around the simulation step with a rewind view
-// of its own (below, in place of the stand-in) for the rewind test's phases
-// and its failures.
+// final co-simulation line with and without the probe, the rewind test on the
+// runner's history), and this program on the cartridge in a test loop around
+// the simulation step with a rewind view of its own (below, in place of the
+// module's) for the rewind test's phases and its failures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -291,6 +291,23 @@ TEST(RbProbeProgram, FlagsAndStackScan) {
   EXPECT_LT(scan_at, r.output.find("rb_probe: pass=1 tick=4 depth=3 OK\n"));
   EXPECT_NE(r.output.find("rb_probe: summary passes=1 divergences=0 asymmetric=0 period=4 depth=3\n"),
             std::string::npos);
+}
+
+// The rewind test on TestcartAOT's own rewind history (a snapshot every 6
+// frames, 60 kept): each phase restores through the view, and the probe's
+// passes around the restores find no divergence.
+TEST(RbProbeProgram, RewindTestOnTheRunnersHistory) {
+  const ChildResult r = testcart({{"GENESIS_RB_PROBE", "60"}, {"GENESIS_RB_REWIND_TEST", "100"}}, 3400);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(lines_with(r.output, "rb_probe: rewind test "),
+            (std::vector<std::string>{"rb_probe: rewind test phase=0 selected=16 before=100 after=6 OK",
+                                      "rb_probe: rewind test phase=1 selected=31 before=1606 after=1422 OK",
+                                      "rb_probe: rewind test phase=2 selected=1 before=3022 after=3018 OK"}))
+      << r.output;
+  EXPECT_NE(r.output.find("rb_probe: summary passes=56 divergences=0 asymmetric=0 period=60 depth=8\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("[rewind] shutdown: 60 snapshots retained, "), std::string::npos) << r.output;
 }
 
 // Unarmed, the probe says nothing at all; the rewind test alone does not arm it.
