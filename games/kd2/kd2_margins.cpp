@@ -378,6 +378,8 @@ int margin_treatment(void) { return last; }
 
 void treat_margins(const GenesisVdp* m, uint32_t* pixels, int pitch, int width, int height, int top) {
   last = MARGIN_NONE;
+  if (!m || !pixels || width < CANVAS_MIN || width > CANVAS_MAX || pitch < width || top < 0 || top + NATIVE_H > height)
+    return;
   if (width == NATIVE_W) {
     if (s.results_scene || top == 0) return;
     if (s.title_sky && stored(0) && stored(NATIVE_H - 1)) {

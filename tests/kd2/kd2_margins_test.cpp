@@ -27,6 +27,8 @@
 #include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/runner_screenshot.h"
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/vdp_render.h"
 
 namespace {
 
@@ -404,6 +406,48 @@ TEST_F(Kd2Margins, ContentCheckAt29And30Percent) {
       for (int i = 0; i < 78 && left > 0; ++i, --left) kd2v::wide_image[y][i < 39 ? i : 320 + i] = 0xFF123456u;
     }
     EXPECT_EQ(run(398, 270, 23), off == 5242 ? kd2v::MARGIN_KEPT : kd2v::MARGIN_FADE) << off;
+  }
+}
+
+// ---- Rows from the renderer ---------------------------------------------------------------------------
+
+// A framed menu drawn by the VDP renderer: plane B at $E000 with the menu's
+// name-table words over a solid panel, the edges showing the backdrop. The
+// frame's words make it Framed even though its edges are solid; without them
+// the edges are extended as a solid colour.
+TEST_F(Kd2Margins, RenderedMenuRowsTakeTheirTreatment) {
+  for (int words = 1; words >= 0; --words) {
+    SetUp();
+    g_vdp.regs[1] = 0x44;   // display on
+    g_vdp.regs[2] = 0x30;   // plane A at $C000
+    g_vdp.regs[4] = 0x07;   // plane B at $E000
+    g_vdp.regs[5] = 0x5C;   // sprites at $B800
+    g_vdp.regs[12] = 0x81;  // H40
+    g_vdp.regs[13] = 0x2F;  // horizontal scroll at $BC00
+    g_vdp.regs[16] = 0x01;  // 64 x 32
+    g_vdp.cram[0] = 0x0200;
+    g_vdp.cram[1] = 0x00E0;
+    for (uint32_t i = 0; i < 32; ++i) g_vdp.vram[0x20 + i] = 0x11;  // tile 1: colour 1
+    for (uint32_t cy = 0; cy < 32; ++cy)
+      for (uint32_t cx = 2; cx < 38; ++cx) vram16(0xE000 + 2 * (cx + 64 * cy), 0x0001);
+    if (words) framed_menu(0x7082);
+    for (int y = 0; y < 224; ++y) {
+      uint8_t idx[GVDP_ROW_MAX + 16];
+      ASSERT_EQ(gvdp_render_scanline(&g_vdp, y, idx), 320);
+      for (int x = 0; x < 320; ++x)
+        native_image[y][x] = genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(g_vdp.cram[idx[x] & 63])];
+    }
+    const uint32_t backdrop = native_image[100][0];
+    ASSERT_NE(backdrop, native_image[100][160]);
+    const int treatment = run(398, 270, 23);
+    if (words) {
+      EXPECT_EQ(treatment, kd2v::MARGIN_FRAMED);
+      continue;
+    }
+    ASSERT_EQ(treatment, kd2v::MARGIN_SOLID);
+    for (int r : {0, 23, 150, 269})
+      for (int x : {0, 38, 359, 397}) EXPECT_EQ(px(x, r), backdrop) << x << "," << r;
+    EXPECT_EQ(px(200, 0), backdrop) << "the band rows are the edge colour";
   }
 }
 
