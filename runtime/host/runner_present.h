@@ -7,7 +7,8 @@
 // Functions, by file:
 //   runner_rows.cpp      the row sinks (s_direct_pixels, s_custom_producer,
 //                        own_*), provided_native_row, present_color_row
-//   runner_viewport.cpp  the frame buffers, VaskViewport, HostVideoFrame and
+//   viewport_mode.cpp    vask_viewport_configure, vask_viewport_width
+//   runner_viewport.cpp  the frame buffers, HostVideoFrame and
 //                        widescreen_update_for_frame, the runner's side
 //                        columns, update_render_logical_size,
 //                        runner_custom_video_set, runner_ws_set_user,

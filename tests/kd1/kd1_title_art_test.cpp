@@ -24,7 +24,10 @@
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art.h"
 #include "games/kd1/kd1_title_art_internal.h"
+#include "games/kd1/kd1_video.h"
+#include "runtime/host/game_video.h"
 #include "runtime/machine/color_lut.h"
+#include "runtime/machine/vdp_render.h"
 #include "tests/machine/render_fixture.h"
 
 namespace {
@@ -252,6 +255,67 @@ TEST_F(Kd1TitleArt, NativeOverlayWritesOnlyItsBoxAndRefusesBadPitches) {
       if (box) ASSERT_EQ(p, argb(t.f.vdp->cram[17])) << x << "," << y;
       else ASSERT_EQ(p, 0xFF0A0B0Cu) << x << "," << y;
     }
+}
+
+// ---- The title through the video table --------------------------------------------------
+
+const uint32_t* fetch_native(void* context) { return static_cast<const uint32_t*>(context); }
+
+// The title state rendered by the renderer row by row, handed to kd1_video on
+// a 480 x 270 canvas (band top 23) and completed; written as
+// title/title_480x270.png beside the test, then probed.
+TEST_F(Kd1TitleArt, TitleCanvasThroughTheVideoTableAsPng) {
+  write_png(kBackground, 512, 288, 0x0000EEFFu);  // blue: entry 51
+  write_png(kLogo, 224, 120, 0x00EE0080u);        // green, half transparent: entry 18
+  Title t;
+  t.f.cram(51, 0x0E00);
+  t.f.pattern_solid(300, 5);  // a Japanese logo tile
+  t.f.pattern_solid(700, 6);
+  for (int cx = 6; cx < 34; ++cx) t.f.name(Plane::A, cx, 4, tile(cx % 2 ? 300 : 700, 0));
+  t.f.pattern_solid(900, 9);
+  t.f.sprite(0, 64, 32, 1, 1, 0, tile(900, 1));
+  kd1_video_reset();
+  kd1_video_observe(0x01C9CE);
+  kd1_video_set_english(1);
+  ASSERT_EQ(kd1_video.configure("fit"), 1);
+  int cw = 0, ch = 0;
+  ASSERT_EQ(kd1_video.canvas_geometry(1920, 1080, 320, 224, &cw, &ch), 4);
+  ASSERT_EQ(cw, 480);
+  ASSERT_EQ(ch, 270);
+  std::vector<uint32_t> canvas((size_t)cw * (size_t)ch, 0);
+  std::vector<std::vector<uint32_t>> natives(224, std::vector<uint32_t>(320));
+  GvdpCapturedRow rec;
+  for (int line = 0; line < 224; ++line) {
+    ASSERT_EQ(gvdp_capture_presented_scanline(t.f.vdp, line, &rec), 320);
+    uint8_t idx[GVDP_ROW_MAX];
+    ASSERT_EQ(gvdp_compose_captured(&rec, idx), 320);
+    for (int x = 0; x < 320; ++x) natives[(size_t)line][(size_t)x] = argb(t.f.vdp->cram[idx[x] & 63]);
+    kd1_video.scanline(t.f.vdp, line, 320, &canvas[(size_t)(23 + line) * 480], 480, fetch_native,
+                       natives[(size_t)line].data(), nullptr);
+  }
+  kd1_video.canvas_complete(t.f.vdp, canvas.data(), 480, 480, 270, 23, 224);
+
+  const std::filesystem::path dir = std::filesystem::path(VASK_KD1_TEST_DIR) / "title";
+  std::filesystem::create_directories(dir);
+  std::vector<uint8_t> rgb(canvas.size() * 3);
+  for (size_t i = 0; i < canvas.size(); ++i) {
+    rgb[3 * i] = (uint8_t)(canvas[i] >> 16);
+    rgb[3 * i + 1] = (uint8_t)(canvas[i] >> 8);
+    rgb[3 * i + 2] = (uint8_t)canvas[i];
+  }
+  ASSERT_TRUE(stbi_write_png((dir / "title_480x270.png").c_str(), 480, 270, 3, rgb.data(), 480 * 3));
+
+  auto at = [&](int nx, int line) { return canvas[(size_t)(23 + line) * 480 + (size_t)(80 + nx)]; };
+  const uint32_t logo = argb(t.f.vdp->cram[18]);
+  // The logo over a Japanese logo tile: blended over the background picture.
+  EXPECT_EQ(at(58, 34), kd1_title_art_alpha(kd1_title_art_background_pixel(t.f.vdp, 58, 34), logo, 0x80));
+  // Over the sprite the native pixel (the sprite) stays under the blend.
+  EXPECT_EQ(natives[34][66], argb(t.f.vdp->cram[25]));
+  EXPECT_EQ(at(66, 34), kd1_title_art_alpha(natives[34][66], logo, 0x80));
+  // Above the band, at the canvas's top-left corner: the background picture.
+  EXPECT_EQ(canvas[5 * 480], argb(0x0E00));
+  kd1_video_set_english(0);
+  kd1_video_reset();
 }
 
 // ---- Fuzz -------------------------------------------------------------------------------------
