@@ -11,7 +11,8 @@
 //                           and effects, terrain_pixel,
 //                           the healing search, the mismatch trace
 //   kd2_world_rows_stub.cpp world_row (stand-in)
-//   kd2_margins_stub.cpp    treat_margins (stand-in)
+//   kd2_margins.cpp         treat_margins: the screens recognised in a fallback
+//                           frame and their margin treatments
 #pragma once
 
 #include <cstdint>
@@ -188,11 +189,48 @@ int heal_search(int line, const GvdpCapturedRow* capture);
 void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_t shift,
                       const GvdpCapturedRow* capture);
 
+// ---- kd2_margins.cpp -----------------------------------------------------------
+
+// The treatment the last fallback frame ended in (margin_treatment).
+enum : int {
+  MARGIN_NONE = 0,   // left as rebuilt
+  MARGIN_FADE = 1,
+  MARGIN_MODE = 10,  // widened-menu rows in mode k: MARGIN_MODE + k (1..5)
+  MARGIN_SOLID = 20,
+  MARGIN_TILED_64,
+  MARGIN_TILED_112,
+  MARGIN_MIRRORED,
+  MARGIN_FRAMED,
+  MARGIN_SKY,
+  MARGIN_KEPT,  // the content check kept the composed margins
+};
+
+// The side margins (and bands) of a native fallback frame: the screen's
+// treatment chosen and drawn.
+void treat_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top);
+int margin_treatment(void);
+// Both margins filled with background, the picture's outer 16 columns on
+// each side blended towards it.
+void fade_menu_edges(uint32_t* pixels, int pitch, int width, int height);
+// Widened-menu rows in the given margin mode; mode 4 then mirrors the
+// margins.
+void fill_menu_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top,
+                       uint32_t mode);
+// The signatures, on the stored native rows, the VDP state and live RAM.
+int sig_full_plane(const GenesisVdp* machine);
+int sig_checker(const GenesisVdp* machine, uint32_t base);
+int sig_dialogue_box(void);
+int sig_briefing(const GenesisVdp* machine);
+int sig_framed_menu(const GenesisVdp* machine);
+int sig_solid_edges(void);
+int sig_pattern_112(void);
+int sig_bands(void);
+int sig_plain(void);
+int sig_results_tiled(void);
+
 // ---- stand-ins of the modules still to come -----------------------------------
 
 // One world row of the given width (capture null outside the picture).
 void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
-// The side margins (and bands) of a native fallback frame.
-void treat_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top);
 
 }  // namespace kd2v
