@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
@@ -40,6 +42,10 @@ int platform_file_exists(const char* path);
 // it is not a folder); 0 when something is there or the check itself fails
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
+
+// Appends the whole file at path to *out. 1 when it was read to its end;
+// 0 when it cannot be opened or a read fails (*out may then hold a part).
+int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
 
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.

@@ -117,3 +117,14 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length) {
   // The stream only reads; fmemopen's buffer argument is not const.
   return fmemopen(const_cast<void*>(bytes), length, "rb");
 }
+
+int platform_file_read_all(const char* path, std::vector<uint8_t>* out) {
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (!f) return 0;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+  const int ok = !ferror(f);
+  fclose(f);
+  return ok;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "runtime/host/host_atomic_file.h"
 
 // Only PNG, only from memory, every function file-local.
@@ -22,15 +23,7 @@ namespace {
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool read_file(const char* path, std::vector<uint8_t>* out) {
-  if (!host_utf8_valid(path)) return false;
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
+  return host_utf8_valid(path) && platform_file_read_all(path, out);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art_internal.h"
 #include "games/kd1/kd1_video_internal.h"
+#include "platform/files.h"
 #include "runtime/machine/vdp.h"
 
 // PNG only, from memory, every function file-local.
@@ -71,17 +72,6 @@ TitleArtImage s_background, s_logo;
 int s_loaded;
 int32_t s_background_shift;
 
-bool read_file(const char* path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
-
 uint32_t dac_rgb(uint16_t word) { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(word)] & 0xFFFFFF; }
 
 // Area average of the source box each target pixel covers.
@@ -110,7 +100,7 @@ bool load(const char* base, const char* name, TitleArtImage* img, int32_t tw, in
   const int n = snprintf(path, sizeof path, "%sassets/img/%s", base, name);
   if (n < 0 || n > PATH_MAX_CHARS) return false;
   std::vector<uint8_t> bytes;
-  if (!read_file(path, &bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
+  if (!platform_file_read_all(path, &bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &comp)) return false;
   if (w < 1 || w > SIDE_MAX || h < 1 || h > SIDE_MAX) return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/files.h"
 #include "games/kd2/kd2_text_internal.h"
 
 int main(int argc, char** argv) {
@@ -16,16 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<uint8_t> bytes;
-  FILE* in = fopen(argv[1], "rb");
-  if (!in) {
-    fprintf(stderr, "kd2_font_digest: cannot open %s\n", argv[1]);
-    return 1;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, in)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool read_ok = !ferror(in);
-  fclose(in);
+  const bool read_ok = platform_file_read_all(argv[1], &bytes) != 0;
   if (!read_ok) {
     fprintf(stderr, "kd2_font_digest: cannot read %s\n", argv[1]);
     return 1;
