@@ -10,7 +10,7 @@
 //   kd2_video_world.cpp     the capture's camera and correction, its actors
 //                           and effects, terrain_pixel,
 //                           the healing search, the mismatch trace
-//   kd2_world_rows_stub.cpp world_row (stand-in)
+//   kd2_world_rows.cpp      ownership_walk, owner_kind, world_row
 //   kd2_margins_stub.cpp    treat_margins (stand-in)
 #pragma once
 
@@ -38,6 +38,8 @@ enum : int32_t {
   HUD_W = 104,
   HUD_EDGE_ROWS = 16,
   FRAME_COPY_BYTES = 12,  // RAM from the camera pointer on, compared while paused
+  SPRITE_LINKS = 80,      // VDP sprite table entries (H40)
+  BAND_W = 216,           // the native world band's width
 };
 
 // Fallback reasons (frame_reasons).
@@ -188,10 +190,20 @@ int heal_search(int line, const GvdpCapturedRow* capture);
 void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_t shift,
                       const GvdpCapturedRow* capture);
 
+// ---- kd2_world_rows.cpp -------------------------------------------------------
+
+// Ownership of each sprite link of the last walk: 0 unowned, 1 world, 2 HUD,
+// 3 drawn by the host or blank.
+extern uint8_t owner_kind[SPRITE_LINKS];
+// The walk over the snapshot's sprite table from link 0: owner_kind rebuilt;
+// a link above 79, a repeated link or an 80th step sets reason $08.
+void ownership_walk(void);
+// One world row of the given width (capture null outside the picture: nothing
+// verified, the HUD edges repeated).
+void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
+
 // ---- stand-ins of the modules still to come -----------------------------------
 
-// One world row of the given width (capture null outside the picture).
-void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
 // The side margins (and bands) of a native fallback frame.
 void treat_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top);
 

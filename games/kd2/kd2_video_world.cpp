@@ -26,7 +26,6 @@ enum : int32_t {
   TRIAL_REACH = 32,
   TRIAL_STEP = 4,
   HUD_BAND_LEFT = 104,  // the world band's first column with the HUD on the left
-  BAND_W = 216,
   TRACE_EVERY = 25,
 };
 
