@@ -255,7 +255,8 @@ TEST_F(Kd2WorldRows, FreeHudShowsTheBattlefieldInTheTopRows) {
   EXPECT_GT(top_differs, 13 * 104 * 8 / 10) << "rows 0..12 show the battlefield";
   for (int c = 4; c < 94; ++c) EXPECT_EQ(at(canvas, f.hud_x + c, 100), at(fixed, f.hud_x + c, 100)) << c;
   int edge_differs = 0;
-  for (int c : {0, 1, 2, 3, 94, 95, 100, 103}) edge_differs += at(canvas, f.hud_x + c, 100) != at(fixed, f.hud_x + c, 100);
+  for (int c : {0, 1, 2, 3, 94, 95, 100, 103})
+    edge_differs += at(canvas, f.hud_x + c, 100) != at(fixed, f.hud_x + c, 100);
   EXPECT_GE(edge_differs, 5) << "the panel's outer columns show the battlefield";
 }
 
