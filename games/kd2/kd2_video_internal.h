@@ -87,6 +87,7 @@ struct State {
   uint8_t native_valid[NATIVE_H];
   uint8_t wide_valid[NATIVE_H];
   uint8_t frame_copy[FRAME_COPY_BYTES];  // RAM from $FF2A56 at the frame's first row
+  uint32_t snapshot_seq;  // the VDP port event count when snapshot was copied
   // The held frame.
   int32_t held_w, held_h, held_valid, held_misses;
   int32_t prev_modal;

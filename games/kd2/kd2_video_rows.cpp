@@ -76,6 +76,7 @@ void capture(const GenesisVdp* machine) {
   const int hud_known = hud_layout_step();
   memcpy(ram, g_ram, sizeof ram);
   memcpy(&snapshot, machine, sizeof snapshot);
+  s.snapshot_seq = g_gvdp_event_seq;
   world_capture(hud_known);
   objects_capture();
 }
@@ -160,10 +161,14 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   if (!world) return other_row(machine, line, native_w, native, out, out_w);
   if (s.ready) {
     // The game changed its data mid-frame: capture again from this row.
-    if (memcmp(g_ram, ram, sizeof ram) != 0)
+    // The VDP's tables change only through its ports: the copy is refreshed
+    // after a port event.
+    if (memcmp(g_ram, ram, sizeof ram) != 0) {
       capture(machine);
-    else
+    } else if (g_gvdp_event_seq != s.snapshot_seq) {
       memcpy(&snapshot, machine, sizeof snapshot);
+      s.snapshot_seq = g_gvdp_event_seq;
+    }
     ownership_walk();
     if (s.ready && !s.rejected) return world_row(line, out_w, rec, out);
   }
