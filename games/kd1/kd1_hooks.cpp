@@ -1,7 +1,8 @@
 // Game 1's descriptor hooks around the game: the settings loader, the pad
-// filter and the game-owned UI (what is drawn over the frame, whether it
-// shows, whether the title screen shows). Each routes to the feature stores,
-// the controller profiles and the game-1 video modules in a fixed order.
+// filter (level navigation, saved progress and the host title-menu item) and
+// the game-owned UI (what is drawn over the frame, whether it shows, whether
+// the title screen shows). Each routes to the feature stores, the controller
+// profiles and the game-1 video and title modules in a fixed order.
 //
 // Sections: settings; input; game UI.
 #include <SDL.h>
@@ -18,7 +19,7 @@
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art.h"
-#include "games/kd1/kd1_title_menu_stub.h"
+#include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles.h"
@@ -32,6 +33,28 @@ enum : uint32_t {
   GUIDE_PATH = 2048,
   PROMPT_ENDING_SAVE = 2,
 };
+
+// GenesisPadBits.
+constexpr uint32_t PAD_UP = 0x001, PAD_DOWN = 0x002, PAD_B = 0x010, PAD_C = 0x020, PAD_A = 0x040, PAD_START = 0x080;
+constexpr uint32_t PAD_NAV_OTHER = 0xF8C;   // Left, Right, Start, X, Y, Z, Mode
+constexpr uint32_t PAD_MENU_OTHER = 0xF0C;  // Left, Right, X, Y, Z, Mode
+
+uint32_t nav_buttons(uint16_t pad) {
+  return (pad & PAD_A ? KD1_NAV_A : 0) | (pad & PAD_B ? KD1_NAV_B : 0) | (pad & PAD_C ? KD1_NAV_C : 0) |
+         (pad & PAD_UP ? KD1_NAV_UP : 0) | (pad & PAD_DOWN ? KD1_NAV_DOWN : 0) |
+         (pad & PAD_NAV_OTHER ? KD1_NAV_OTHER : 0);
+}
+
+uint16_t nav_pad(uint32_t nav) {
+  return (uint16_t)((nav & KD1_NAV_A ? PAD_A : 0) | (nav & KD1_NAV_B ? PAD_B : 0) | (nav & KD1_NAV_C ? PAD_C : 0) |
+                    (nav & KD1_NAV_UP ? PAD_UP : 0) | (nav & KD1_NAV_DOWN ? PAD_DOWN : 0));
+}
+
+uint32_t menu_buttons(uint16_t pad) {
+  return (pad & PAD_UP ? KD1_MENU_UP : 0) | (pad & PAD_DOWN ? KD1_MENU_DOWN : 0) |
+         (pad & (PAD_A | PAD_B | PAD_C) ? KD1_MENU_CONFIRM : 0) | (pad & PAD_START ? KD1_MENU_START : 0) |
+         (pad & PAD_MENU_OTHER ? KD1_MENU_OTHER : 0);
+}
 
 }  // namespace
 
@@ -63,7 +86,51 @@ void settings(const char* settings_path) {
 
 // ---- Input --------------------------------------------------------------------
 
-uint16_t game_input_filter(int32_t port, uint16_t buttons) { return vask_progress_runtime_input(port, buttons); }
+// Player 1 only: a pending level request starts the navigation, which then
+// owns the pad; otherwise saved progress filters the pad and the host
+// title-menu item may take it.
+uint16_t game_input_filter(int32_t port, uint16_t buttons) {
+  if (port != 0) return vask_progress_runtime_input(port, buttons);
+  if (vask_progress_runtime_take_navigation_request()) {
+    const int ok = kd1_password_nav_request(&password_nav, native_title_mature, title_cursor());
+    report_navigation();
+    if (!ok) {
+      vask_progress_runtime_navigation_status(kd1_password_nav_status_text(&password_nav), 1);
+      vask_extras_ui_open();
+      return 0;
+    }
+  }
+
+  uint16_t b = 0;
+  if (kd1_password_nav_owns(&password_nav)) {
+    const uint32_t nav = nav_buttons(buttons);
+    kd1_title_menu_enable(&title_menu, 0);
+    push_title_menu();
+    int override_input = 0;
+    uint32_t out = 0;
+    kd1_password_nav_frame(&password_nav, nav, &override_input, &out);
+    report_navigation();
+    if (!kd1_password_nav_owns(&password_nav)) {
+      kd1_title_menu_resume_mature(&title_menu, kd1_video_enhanced(), native_title_mature, nav == 0, title_cursor());
+      push_title_menu();
+    }
+    if (override_input) return nav_pad(out);
+  }
+  b = vask_progress_runtime_input(0, buttons);
+
+  kd1_title_menu_smoke_frame();
+  kd1_title_menu_enable_mature(&title_menu, kd1_video_enhanced(), native_title_mature, title_cursor());
+  if (title_menu.modal && !vask_extras_ui_is_open()) kd1_title_menu_host_closed(&title_menu);
+  int override_input = 0;
+  uint32_t out = 0;
+  if (kd1_title_menu_frame(&title_menu, menu_buttons(b), &override_input, &out)) {
+    vask_extras_ui_open();
+    kd1_title_menu_smoke_opened();
+  }
+  push_title_menu();
+  if (!override_input) return b;
+  return (uint16_t)((out & KD1_MENU_UP ? PAD_UP : 0) | (out & KD1_MENU_DOWN ? PAD_DOWN : 0));
+}
 
 // ---- Game UI ------------------------------------------------------------------
 

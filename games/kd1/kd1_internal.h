@@ -2,7 +2,9 @@
 //
 // Functions and data, by file:
 //   kd1_spec.cpp      g_game_spec, g_game_layout, kd1_aliases
-//   kd1_run.cpp       entry, retire, vint, hint, main_cpu
+//   kd1_run.cpp       entry, retire, vint, hint, main_cpu, the title and
+//                     navigation records, title_cursor, push_title_menu,
+//                     report_navigation
 //   kd1_hooks.cpp     settings, game_input_filter, game_ui_render,
 //                     game_ui_active, title_active
 //   kd1_language.cpp  kd1_language_image
@@ -14,6 +16,8 @@
 
 #include "games/common/language_patch.h"
 #include "runtime/cpu/glue.h"
+#include "games/kd1/kd1_password_nav.h"
+#include "games/kd1/kd1_title_menu.h"
 #include "runtime/cpu/step_cpu.h"
 
 struct GameRomAlias;
@@ -38,6 +42,23 @@ inline const StepBus& bus = glue_step_bus;
 // The main step CPU: initialised by entry and passed to the step main loop
 // as retire's argument.
 extern StepCpu main_cpu;
+
+// The level navigation and the host title-menu item (reset by entry).
+extern PasswordNav password_nav;
+extern TitleMenu title_menu;
+// Set when the game's title menu was entered ($01CB30); set when its cursor
+// routine ran after that (the menu is settled); both cleared where the game
+// leaves the menu.
+extern uint32_t native_title_entered;
+extern uint32_t native_title_mature;
+
+// The game's title-menu cursor word ($FF00FE).
+uint32_t title_cursor(void);
+// Hands the title menu's selection (or -1) and modal flag to the producer.
+void push_title_menu(void);
+// Reports a new navigation state: a non-zero one to saved progress (6..8 as
+// a failure) and as "[level-nav] ..." on standard error.
+void report_navigation(void);
 
 // The descriptor's start routine: patches the image's language, hands saved
 // progress the accepted identities, sets the console version to domestic

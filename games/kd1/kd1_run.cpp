@@ -1,9 +1,12 @@
 // Game 1 as step code: the start routine `entry`, the per-instruction retire
-// hook with the observers it feeds, and the descriptor's `vint` and `hint`
-// over the shared interrupt runner (games/common/step_adapter.h). Everything
-// runs on the game fiber.
+// hook with the observers it feeds (level navigation, saved progress, the
+// host title-menu item, the video producer), the navigation state report, and
+// the descriptor's `vint` and `hint` over the shared interrupt runner
+// (games/common/step_adapter.h). Everything runs on the game fiber, except
+// the state report, which the input filter also calls on the frame loop.
 //
-// Sections: state and tables; observers; retire; interrupts; entry.
+// Sections: state and tables; observers; state report; retire; interrupts;
+// entry.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,7 +17,8 @@
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime.h"
 #include "games/kd1/kd1_internal.h"
-#include "games/kd1/kd1_title_menu_stub.h"
+#include "games/kd1/kd1_password_nav.h"
+#include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
@@ -22,6 +26,10 @@
 namespace kd1 {
 
 StepCpu main_cpu;
+PasswordNav password_nav;
+TitleMenu title_menu;
+uint32_t native_title_entered;
+uint32_t native_title_mature;
 
 namespace {
 
@@ -32,26 +40,70 @@ enum : uint32_t {
   OBSERVED_END = 0x01E100,       // every exact-PC observer lies below
 };
 
-// PCs of the game's title, scene and effect code, fed to the video producer.
-constexpr uint32_t kVideoPcs[] = {
-    0x001950, 0x001B38, 0x001B42, 0x001C04, 0x001C40, 0x001C44, 0x005650, 0x005D62, 0x005FF6, 0x0062FC,
-    0x012FE6, 0x013286, 0x0132D8, 0x013630, 0x014070, 0x01429C, 0x01429E, 0x0144F6, 0x015D2C, 0x015E52,
-    0x019980, 0x01B040, 0x01BC04, 0x01C5A4, 0x01C7D0, 0x01C9CE, 0x01CAF6, 0x01CB0C, 0x01D7B6, 0x01E024,
+// What a watched PC feeds, by bit.
+enum : uint8_t {
+  FEED_NAV = 0x01,     // level navigation, while it owns the input
+  FEED_CLEAR = 0x02,   // the game's title menu is left: both title flags := 0
+  FEED_ENTER = 0x04,   // the title menu is entered
+  FEED_MATURE = 0x08,  // the cursor routine runs: settled once entered
+  FEED_MENU = 0x10,    // the host title-menu item
+  FEED_VIDEO = 0x20,   // the video producer
+  FEED_LZ = 0x40,      // the decompression trace
 };
-static_assert(std::is_sorted(std::begin(kVideoPcs), std::end(kVideoPcs)), "searched by halves");
-static_assert(kVideoPcs[std::size(kVideoPcs) - 1] < OBSERVED_END && uint32_t(LZ_ROUTINE) < OBSERVED_END);
 
-// One byte per 256-byte page below OBSERVED_END, non-zero where an exact-PC
-// observer watches a PC, so that the usual instruction pays one table byte
-// for all of them.
+struct WatchedPc {
+  uint32_t pc;
+  uint8_t feeds;
+};
+
+constexpr uint8_t LEAVE = FEED_NAV | FEED_CLEAR | FEED_MENU;
+constexpr uint8_t CURSOR = FEED_NAV | FEED_MENU;
+
+// The game's title, password, scene and effect code, by PC.
+constexpr WatchedPc kWatched[] = {
+    {0x001950, LEAVE | FEED_VIDEO}, {0x001A14, LEAVE},           {0x001B38, FEED_VIDEO},
+    {0x001B42, FEED_VIDEO},         {0x001C04, FEED_VIDEO},      {0x001C40, FEED_VIDEO},
+    {0x001C44, FEED_VIDEO},         {0x005650, FEED_VIDEO},      {0x005D62, FEED_VIDEO},
+    {0x005FF6, FEED_VIDEO},         {0x0062FC, FEED_VIDEO},      {LZ_ROUTINE, FEED_LZ},
+    {0x012FE6, FEED_VIDEO},         {0x013286, FEED_VIDEO},      {0x0132D8, FEED_VIDEO},
+    {0x013630, FEED_VIDEO},         {0x014070, FEED_VIDEO},      {0x01429C, FEED_VIDEO},
+    {0x01429E, FEED_VIDEO},         {0x0144F6, FEED_VIDEO},      {0x015D2C, FEED_VIDEO},
+    {0x015E52, FEED_VIDEO},         {0x019980, FEED_VIDEO},      {0x01B040, FEED_VIDEO},
+    {0x01BC04, FEED_VIDEO},         {0x01C5A4, LEAVE | FEED_VIDEO}, {0x01C7D0, FEED_VIDEO},
+    {0x01C9CE, LEAVE | FEED_VIDEO}, {0x01CAF6, LEAVE | FEED_VIDEO}, {0x01CB0C, LEAVE | FEED_VIDEO},
+    {0x01CB30, CURSOR | FEED_ENTER}, {0x01CB34, CURSOR},         {0x01CB46, CURSOR | FEED_MATURE},
+    {0x01CB4A, CURSOR | FEED_MATURE}, {0x01CB4E, CURSOR | FEED_MATURE}, {0x01CB54, CURSOR | FEED_MATURE},
+    {0x01CBC4, LEAVE},              {0x01CBEA, LEAVE},           {0x01CC16, LEAVE},
+    {0x01CC5C, LEAVE},              {0x01CC7C, LEAVE},           {0x01CC80, FEED_NAV},
+    {0x01CC92, LEAVE},              {0x01CC96, FEED_NAV},        {0x01D7B6, LEAVE | FEED_VIDEO},
+    {0x01E024, LEAVE | FEED_VIDEO},
+};
+constexpr bool sorted_by_pc(void) {
+  for (size_t i = 1; i < std::size(kWatched); ++i)
+    if (kWatched[i - 1].pc >= kWatched[i].pc) return false;
+  return true;
+}
+static_assert(sorted_by_pc(), "searched by halves");
+static_assert(kWatched[std::size(kWatched) - 1].pc < OBSERVED_END);
+
+// One byte per 256-byte page below OBSERVED_END, non-zero where a PC is
+// watched, so that the usual instruction pays one table byte for all of them.
 constexpr std::array<uint8_t, (OBSERVED_END >> 8)> observed_pages = [] {
   std::array<uint8_t, (OBSERVED_END >> 8)> t{};
-  for (uint32_t pc : kVideoPcs) t[pc >> 8] = 1;
-  t[LZ_ROUTINE >> 8] = 1;
+  for (const WatchedPc& w : kWatched) t[w.pc >> 8] = 1;
   return t;
 }();
 
+// Guest work RAM (offsets from $FF0000), as the game keeps it.
+enum : uint32_t {
+  RAM_CONFIRM_A = 0x0028,  // 1: the button the title menu confirms with
+  RAM_CONFIRM_B = 0x0029,
+  RAM_CONFIRM_C = 0x002A,
+  RAM_TITLE_CURSOR = 0x00FE,  // word, 0..3 on the title menu
+};
+
 int cached_lookup = 1;
+uint32_t navigation_seen;  // the last navigation state reported
 
 // ---- Observers ----------------------------------------------------------------
 
@@ -67,12 +119,58 @@ void lz_trace(void) {
           unsigned(glue_peek16(source)), unsigned(glue_peek8(source + 2)));
 }
 
-void observe_pc(uint32_t pc) {
-  if (pc == LZ_ROUTINE)
-    lz_trace();
-  else if (std::binary_search(std::begin(kVideoPcs), std::end(kVideoPcs), pc))
-    kd1_video_observe(pc);
+uint8_t feeds_of(uint32_t pc) {
+  if (pc >= OBSERVED_END || !observed_pages[pc >> 8]) [[likely]]
+    return 0;
+  const WatchedPc* w = std::lower_bound(std::begin(kWatched), std::end(kWatched), pc,
+                                        [](const WatchedPc& a, uint32_t b) { return a.pc < b; });
+  return w != std::end(kWatched) && w->pc == pc ? w->feeds : 0;
 }
+
+// The confirm button the title menu accepts: 1 A, 2 B, 4 C, 0 none.
+uint32_t confirm_mode(void) {
+  if (g_ram[RAM_CONFIRM_A] == 1) return 1;
+  if (g_ram[RAM_CONFIRM_B] == 1) return 2;
+  return g_ram[RAM_CONFIRM_C] == 1 ? 4 : 0;
+}
+
+void observe_title(uint32_t pc, uint8_t feeds) {
+  if (feeds & FEED_CLEAR) native_title_entered = native_title_mature = 0;
+  if (feeds & FEED_ENTER) native_title_entered = 1;
+  if ((feeds & FEED_MATURE) && native_title_entered) native_title_mature = 1;
+  if (feeds & FEED_MENU) {
+    kd1_title_menu_before(&title_menu, pc, title_cursor());
+    push_title_menu();
+  }
+  if (feeds & FEED_VIDEO) kd1_video_observe(pc);
+  if (feeds & FEED_LZ) lz_trace();
+}
+
+// ---- State report -------------------------------------------------------------
+
+}  // namespace
+
+uint32_t title_cursor(void) { return (uint32_t)g_ram[RAM_TITLE_CURSOR] << 8 | g_ram[RAM_TITLE_CURSOR + 1]; }
+
+void push_title_menu(void) {
+  int32_t selection = -1;
+  if (!kd1_title_menu_selection(&title_menu, &selection)) selection = -1;
+  kd1_video_set_title_menu_selection(selection);
+  kd1_video_set_title_menu_modal((int)title_menu.modal);
+}
+
+void report_navigation(void) {
+  const uint32_t s = kd1_password_nav_status(&password_nav);
+  if (s == navigation_seen) return;
+  navigation_seen = s;
+  if (s == KD1_NAV_NONE) return;
+  vask_progress_runtime_navigation_status(kd1_password_nav_status_text(&password_nav),
+                                          s >= KD1_NAV_CANCELLED && s <= KD1_NAV_REFUSED ? 1 : 0);
+  fprintf(stderr, "[level-nav] state=%u native=%u owns=%d\n", s, password_nav.native,
+          kd1_password_nav_owns(&password_nav));
+}
+
+namespace {
 
 // ---- Retire -------------------------------------------------------------------
 
@@ -91,10 +189,14 @@ int retire(void* user, uint32_t* cycles) {
     vask_achievement_session_observe(pc);
     pc = g_cpu.pc & 0xFFFFFF;
   }
+  if (const uint8_t feeds = feeds_of(pc); (feeds & FEED_NAV) && kd1_password_nav_owns(&password_nav)) [[unlikely]] {
+    kd1_password_nav_before(&password_nav, pc, title_cursor(), confirm_mode());
+    report_navigation();
+  }
   vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   pc = g_cpu.pc & 0xFFFFFF;
-  if (pc < OBSERVED_END && observed_pages[pc >> 8]) [[unlikely]]
-    observe_pc(pc);
+  if (const uint8_t feeds = feeds_of(pc)) [[unlikely]]
+    observe_title(pc, feeds);
   return vask::retire_step(cpu, &main_cpu, cycles, run_instruction);
 }
 
@@ -109,6 +211,10 @@ void entry(void) {
   vask_achievement_session_reset();
   kd1_video_reset();
   kd1_title_menu_smoke_init();
+  kd1_password_nav_reset(&password_nav);
+  navigation_seen = native_title_mature = native_title_entered = 0;
+  kd1_title_menu_reset(&title_menu);
+  kd1_title_menu_enable(&title_menu, kd1_video_enhanced());
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   vask_step_cache_clear();
 

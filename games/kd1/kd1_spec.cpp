@@ -2,11 +2,13 @@
 // alternate ROM revisions. The save-state refusal and the runtime-settings
 // rows are both games' (games/common/game_entries.h).
 //
-// Empty until their modules are built: the shared menu,
-// mod, runtime-setting and game-UI entries (mods, runtime get and set, UI
-// action, open and input, menu tick); an empty slot switches its feature off.
+// The shared game-UI routes (UI action, open and input) are both games'
+// (games/features/game_ui_routes.h). Empty until their modules are built:
+// the shared menu, mod and runtime-setting entries (mods, runtime get and
+// set, menu tick); an empty slot switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
@@ -70,8 +72,11 @@ GameSpec make_spec(void) {
   s.region = "NTSC-J (Japan)";
   s.runtime_items = vask::language_items;
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
+  s.game_ui_action = vask::game_ui_action;
   s.title_active = kd1::title_active;
+  s.game_ui_open = vask::game_ui_open;
   s.game_ui_active = kd1::game_ui_active;
+  s.game_ui_input = vask::game_ui_input;
   s.game_ui_render = kd1::game_ui_render;
   s.diagnostic_session = vask_achievement_session_diagnostic;
   s.controller_prepare = vask_controller_prepare;

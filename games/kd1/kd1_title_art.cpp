@@ -141,22 +141,16 @@ void load_once(void) {
   if (base) SDL_free(base);
 }
 
+}  // namespace
+
+namespace kd1::title_art {
+
 uint32_t live_colour(const GenesisVdp* vdp, uint8_t index) {
   const int table = index >> 6 == 1 ? GENESIS_DAC_SHADOW : index >> 6 == 2 ? GENESIS_DAC_HIGHLIGHT : GENESIS_DAC_NORMAL;
   return cram_argb(vdp->cram[index & 0x3F], table);
 }
 
-// ---- Title test and background ------------------------------------------------------
-
 uint32_t plane_a_base(const GenesisVdp* vdp) { return ((uint32_t)(vdp->regs[2] & 0x38) << 10) & 0xFFFF; }
-
-// Plane A of the 64 x 32 title plane at screen (sx, line): pixel byte, plane
-// coordinate and name word.
-struct PlaneAPixel {
-  uint8_t pixel;
-  int32_t px, py;
-  uint32_t name;
-};
 
 PlaneAPixel plane_a_at(const GenesisVdp* vdp, int32_t sx, int32_t line) {
   const uint8_t* r = vdp->regs;
@@ -176,6 +170,12 @@ PlaneAPixel plane_a_at(const GenesisVdp* vdp, int32_t sx, int32_t line) {
   a.pixel = tile_pixel(vdp->vram, a.name, (uint32_t)a.px & 7, (uint32_t)a.py & 7);
   return a;
 }
+
+}  // namespace kd1::title_art
+
+using namespace kd1::title_art;
+
+namespace {
 
 // Columns of `line` where a sprite pixel is not 0, walked in link order.
 void sprite_mask(const GenesisVdp* vdp, int32_t line, int32_t left, int32_t width, uint8_t* mask) {

@@ -18,7 +18,7 @@
 #include "games/kd1/kd1_layout.h"
 #include "games/kd1/kd1_scenes.h"
 #include "games/kd1/kd1_title_art.h"
-#include "games/kd1/kd1_title_menu_stub.h"
+#include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video_internal.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_video.h"

@@ -88,18 +88,11 @@ const FerroxLauncherCModProvider* game_mods(const FerroxLauncherCModProvider* ru
 // (with the controller layout keys). 1 when either took the key.
 int game_runtime_get(const char* key, int32_t* value);
 int game_runtime_set(const char* key, int32_t value);
-// "vask.extras" opens Extras (1); any other id (or null) goes to saved
-// progress, then to the achievements. 1 when handled.
-int game_ui_action(const char* action_id);
 // The video producer's title-screen test on g_machine.
 int title_active(void);
-// 1 while Extras or the achievement list is open.
-int game_ui_open(void);
 // 1 while Extras is open, achievements show (list or toast) or a
 // saved-progress prompt shows.
 int game_ui_active(void);
-// One menu action to Extras when open, else to the achievement list.
-void game_ui_input(int32_t action, int32_t pressed, int32_t repeat);
 // Draws the saved-progress prompt (kind 2: the ending's save prompt), then
 // the achievements, then Extras, into the ARGB frame (pitch in bytes).
 void game_ui_render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);

@@ -10,6 +10,7 @@
 // empty slot switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video.h"
@@ -55,11 +56,11 @@ GameSpec make_spec(void) {
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
   s.game_runtime_get = kd2::game_runtime_get;
   s.game_runtime_set = kd2::game_runtime_set;
-  s.game_ui_action = kd2::game_ui_action;
+  s.game_ui_action = vask::game_ui_action;
   s.title_active = kd2::title_active;
-  s.game_ui_open = kd2::game_ui_open;
+  s.game_ui_open = vask::game_ui_open;
   s.game_ui_active = kd2::game_ui_active;
-  s.game_ui_input = kd2::game_ui_input;
+  s.game_ui_input = vask::game_ui_input;
   s.game_ui_render = kd2::game_ui_render;
   s.diagnostic_session = vask_achievement_session_diagnostic;
   s.controller_prepare = vask_controller_prepare;

@@ -1,4 +1,5 @@
-// Game 2's settings, runtime-setting, game-UI and input hooks: thin routes
+// Game 2's settings, runtime-setting, game-UI and input hooks (the shared
+// game-UI routes are games/features/game_ui_routes.h): thin routes
 // from the descriptor's slots to the feature stores (display, language,
 // saved progress, achievements, Extras), the controller profiles and the menu
 // controls. The order of each route decides which feature wins.
@@ -7,7 +8,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "games/features/achievement_session.h"
 #include "games/features/achievement_smoke.h"
@@ -96,35 +96,12 @@ int game_runtime_set(const char* key, int32_t value) {
   return vask_language_runtime_set(key, value) ? 1 : 0;
 }
 
-// Extras opens even while a saved-progress prompt shows.
-int game_ui_action(const char* action_id) {
-  if (action_id && strcmp(action_id, "vask.extras") == 0) {
-    vask_extras_ui_open();
-    return 1;
-  }
-  if (vask_progress_runtime_action(action_id)) return 1;
-  return vask_achievement_session_action(action_id);
-}
-
 // ---- Game UI -------------------------------------------------------------------
 
 int title_active(void) { return kd2_video_title_active(&g_machine.vdp); }
 
-int game_ui_open(void) {
-  if (vask_extras_ui_is_open()) return 1;
-  return vask_achievement_ui_is_open();
-}
-
 int game_ui_active(void) {
   return vask_extras_ui_is_open() || vask_achievement_ui_active() || vask_progress_runtime_prompt(nullptr, nullptr);
-}
-
-// Extras takes the input even over an open achievement list.
-void game_ui_input(int32_t action, int32_t pressed, int32_t repeat) {
-  if (vask_extras_ui_is_open())
-    vask_extras_ui_input(action, pressed, repeat);
-  else
-    vask_achievement_ui_input(action, pressed, repeat);
 }
 
 // Later layers cover earlier ones: the prompt, the achievements, Extras.

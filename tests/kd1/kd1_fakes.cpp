@@ -9,8 +9,9 @@
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime.h"
 #include "games/kd1/kd1_title_art.h"
-#include "games/kd1/kd1_title_menu_stub.h"
+#include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video.h"
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
 #include "runtime/state/stub_journal.h"
@@ -83,6 +84,16 @@ int vask_progress_runtime_prompt(int32_t* choice, const char** text) {
   return g_fakes.prompt;
 }
 int32_t vask_progress_runtime_prompt_kind(void) { return g_fakes.prompt_kind; }
+int vask_progress_runtime_take_navigation_request(void) {
+  return ++g_fakes.nav_request_calls == g_fakes.nav_request_at ? 1 : 0;
+}
+void vask_progress_runtime_navigation_status(const char* text, int32_t cancel) {
+  g_fakes.nav_status.push_back(std::string(cancel ? "!" : "") + (text ? text : ""));
+}
+int vask_progress_runtime_action(const char*) { return 0; }
+int vask_achievement_session_action(const char*) { return 0; }
+int vask_achievement_ui_is_open(void) { return 0; }
+void vask_achievement_ui_input(int32_t, int32_t, int32_t) {}
 
 // ---- Extras -------------------------------------------------------------------
 
@@ -93,6 +104,27 @@ void vask_extras_ui_init(int32_t game, const char* folder) {
   g_fakes.integer_scale_at_extras = g_app_config.integer_scale;
 }
 int vask_extras_ui_is_open(void) { return g_fakes.extras_open; }
+void vask_extras_ui_open(void) {
+  g_fakes.extras_open = 1;
+  ++g_fakes.extras_opened;
+}
+void vask_extras_ui_state(ExtrasUiState* out) {
+  *out = {};
+  out->page_kind = g_fakes.extras_page;
+  out->selection = g_fakes.extras_selection;
+}
+void vask_extras_ui_input(int32_t action, int32_t pressed, int32_t) {
+  if (!pressed || !g_fakes.extras_open) return;
+  if (action == FERROX_UI_BACK || (action == FERROX_UI_ACCEPT && g_fakes.extras_page == 1)) {
+    g_fakes.extras_open = 0;
+    g_fakes.extras_page = 0;
+  } else if (action == FERROX_UI_ACCEPT) {
+    g_fakes.extras_page = 1;
+    g_fakes.extras_selection = 0;
+  } else if (action == FERROX_UI_DOWN && g_fakes.extras_page == 1) {
+    ++g_fakes.extras_selection;
+  }
+}
 void vask_extras_ui_render(uint32_t*, int32_t, int32_t, int32_t) { g_fakes.render.push_back("vask_extras_ui_render"); }
 void vask_extras_ui_progress_prompt(uint32_t*, int32_t, int32_t, int32_t, int32_t choice, const char* text) {
   g_fakes.render.push_back("vask_extras_ui_progress_prompt");
@@ -110,10 +142,13 @@ void kd1_video_reset(void) { stub_journal_note("kd1_video_reset"); }
 void kd1_video_observe(uint32_t pc) { g_fakes.video_observed.push_back(pc); }
 void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
 int kd1_video_english(void) { return g_fakes.english; }
-int kd1_video_enhanced(void) { return 0; }
+int kd1_video_enhanced(void) { return g_fakes.enhanced; }
 void kd1_video_set_visor_offset_tiles(int32_t) {}
-int32_t kd1_video_set_title_menu_selection(int32_t) { return -1; }
-void kd1_video_set_title_menu_modal(int) {}
+int32_t kd1_video_set_title_menu_selection(int32_t sel) {
+  g_fakes.selection = sel;
+  return -1;
+}
+void kd1_video_set_title_menu_modal(int modal) { g_fakes.menu_modal = modal; }
 const GameVideo kd1_video = {};
 int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, int32_t, int, int) {
   g_fakes.render.push_back("kd1_original_title_render");
@@ -124,3 +159,5 @@ void kd1_title_menu_smoke_init(void) { stub_journal_note("kd1_title_menu_smoke_i
 void kd1_title_menu_smoke_render(uint32_t*, int32_t, int32_t, int32_t) {
   g_fakes.render.push_back("kd1_title_menu_smoke_render");
 }
+void kd1_title_menu_smoke_opened(void) { g_fakes.smoke.push_back("opened"); }
+void kd1_title_menu_smoke_frame(void) { g_fakes.smoke.push_back("frame"); }

@@ -1,7 +1,7 @@
 // Call-recording fakes of the services the game-1 adapter calls (saved
-// progress, achievements, Extras, the language and display stores, the
-// game-1 video and title modules), linked in place of their
-// stand-ins. Every call of a once-per-run service is noted in the stub
+// progress with its level requests, achievements, a small Extras with a home
+// page and a level list, the language and display stores, the game-1 video
+// modules and the title menu's self-test), linked ahead of the real ones. Every call of a once-per-run service is noted in the stub
 // journal (runtime/state/stub_journal.h), where the controller profiles'
 // stand-ins note theirs; the per-instruction observers record their PCs.
 #pragma once
@@ -38,6 +38,22 @@ struct Kd1Fakes {
   int32_t rendered_choice = -1;
   const char* rendered_text = nullptr;
   int32_t input_port = -1;
+
+  // Saved progress's level requests: one is taken at the call with this
+  // number (counted from 1; 0 none).
+  int nav_request_at = 0;
+  int nav_request_calls = 0;
+  std::vector<std::string> nav_status;  // navigation_status texts, "!" before a failure
+  int enhanced = 0;                     // kd1_video_enhanced
+  int32_t selection = -2;               // the producer's last title-menu selection
+  int menu_modal = -1;
+  // A fake Extras: a home page (0) and a level list (1); Accept on the home
+  // page opens the list, Down moves its selection, Back or Accept on the
+  // list closes.
+  uint32_t extras_page = 0;
+  uint32_t extras_selection = 0;
+  int extras_opened = 0;
+  std::vector<std::string> smoke;  // the title menu self-test's hooks
 };
 
 extern Kd1Fakes g_fakes;

@@ -1,7 +1,8 @@
 // The game-1 hooks with call-recording fakes (kd1_fakes.h): the observers the
 // retire hook feeds on a run of the synthetic program, the identities the
 // entry hands to saved progress, the settings loader's order and defaults
-// against a real settings file, the game-UI routing and the pad filter.
+// against a real settings file, the game-UI routing and the pad filter, with
+// the host title-menu item and the level navigation (real) behind it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include "games/features/achievement_session.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_scenes.h"
+#include "games/kd1/kd1_password_nav.h"
+#include "games/kd1/kd1_title_menu.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/input_map.h"
 #include "runtime/state/stub_journal.h"
@@ -271,6 +275,144 @@ TEST(Kd1Hooks, InputFilterIsSavedProgresssFilter) {
     EXPECT_EQ(g_fakes.input_port, port);
   }
   g_fakes.input_xor = 0;
+}
+
+// ---- Title menu and level navigation through the pad filter ------------------------
+
+constexpr uint16_t PAD_UP = 0x001, PAD_DOWN = 0x002, PAD_A = 0x040, PAD_START = 0x080, PAD_X = 0x100;
+
+// The adapter's records as the entry leaves them, the game's title menu
+// settled with its cursor at `cursor` and confirming with A.
+void title_menu_at(uint32_t cursor, int enhanced) {
+  kd1_password_nav_reset(&kd1::password_nav);
+  kd1::report_navigation();
+  kd1_title_menu_reset(&kd1::title_menu);
+  kd1::native_title_entered = kd1::native_title_mature = 1;
+  g_ram[0x00FE] = 0;
+  g_ram[0x00FF] = (uint8_t)cursor;
+  g_ram[0x0028] = 1;
+  g_fakes.enhanced = enhanced;
+  g_fakes.extras_open = 0;
+  g_fakes.extras_opened = 0;
+  g_fakes.nav_status.clear();
+  g_fakes.nav_request_at = 0;
+  g_fakes.nav_request_calls = 0;
+  g_fakes.smoke.clear();
+}
+
+// What the retire hook does at a navigation PC.
+void at_pc(uint32_t pc) {
+  kd1_password_nav_before(&kd1::password_nav, pc, kd1::title_cursor(), 1);
+  kd1::report_navigation();
+}
+
+TEST(Kd1InputFilter, ALevelRequestDrivesTheTitleMenuToThePasswordScreen) {
+  title_menu_at(1, 1);
+  g_fakes.nav_request_at = 1;
+  ::testing::internal::CaptureStderr();
+  std::vector<uint16_t> pads;
+  uint16_t prev = 0;
+  for (int frame = 0; frame < 60 && kd1::password_nav.state != KD1_NAV_REACHED; ++frame) {
+    const uint16_t pad = kd1::game_input_filter(0, 0);
+    pads.push_back(pad);
+    EXPECT_EQ(pad & ~(PAD_DOWN | PAD_A), 0);
+    EXPECT_EQ(g_fakes.selection, -1) << "the host item is off while navigating";
+    // The game moves its cursor on the press and confirms with A on item 3.
+    const uint16_t pressed = pad & ~prev;
+    prev = pad;
+    if (pressed & PAD_DOWN) ++g_ram[0x00FF];
+    if ((pressed & PAD_A) && g_ram[0x00FF] == 3) {
+      at_pc(0x01CBC4);
+      at_pc(0x01D7B6);
+    } else {
+      at_pc(0x01CB46);
+    }
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kd1::password_nav.state, KD1_NAV_REACHED);
+  EXPECT_NE(err.find("[level-nav] state=1 native=1 owns=1\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[level-nav] state=5 native=3 owns=0\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(pads.begin(), pads.end(), PAD_DOWN), 6) << "two Downs of three frames";
+  EXPECT_EQ(std::count(pads.begin(), pads.end(), PAD_A), 1) << "the game confirms on the first frame";
+  ASSERT_FALSE(g_fakes.nav_status.empty());
+  EXPECT_EQ(g_fakes.nav_status.back(), "Loading selected level");
+  // The input is the player's again once released, the host item back on
+  // the settled menu.
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_X), 0);
+  EXPECT_EQ(g_fakes.selection, 3);
+  kd1::game_input_filter(0, 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_X), PAD_X);
+}
+
+TEST(Kd1InputFilter, AKeyDuringTheRunCancelsAndHoldsUntilReleased) {
+  title_menu_at(0, 0);
+  g_fakes.nav_request_at = 1;
+  ::testing::internal::CaptureStderr();
+  kd1::game_input_filter(0, 0);
+  kd1::game_input_filter(0, 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_START), 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_START), 0) << "held";
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[level-nav] state=6 native=0 owns=1\n"), std::string::npos) << err;
+  ASSERT_FALSE(g_fakes.nav_status.empty());
+  EXPECT_EQ(g_fakes.nav_status.back(), "!Level loading canceled");
+  EXPECT_EQ(kd1::game_input_filter(0, 0), 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_START), PAD_START);
+}
+
+TEST(Kd1InputFilter, ARequestOffTheSettledMenuIsRefusedAndOpensExtras) {
+  struct Case {
+    uint32_t mature, cursor;
+  } cases[] = {{0, 1}, {1, 4}};
+  for (const Case& c : cases) {
+    title_menu_at(c.cursor, 1);
+    kd1::native_title_mature = c.mature;
+    g_fakes.nav_request_at = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kd1::game_input_filter(0, PAD_A), 0) << "no buttons that frame";
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[level-nav] state=8"), std::string::npos);
+    EXPECT_EQ(g_fakes.extras_opened, 1);
+    ASSERT_EQ(g_fakes.nav_status.size(), 2u);
+    EXPECT_EQ(g_fakes.nav_status[1], "!Return to the title menu to load this level");
+  }
+}
+
+TEST(Kd1InputFilter, Port1NeverReachesTheMenuOrTheNavigation) {
+  title_menu_at(3, 1);
+  g_fakes.nav_request_at = 1;
+  EXPECT_EQ(kd1::game_input_filter(1, PAD_DOWN), PAD_DOWN);
+  EXPECT_EQ(g_fakes.nav_request_calls, 0);
+  EXPECT_EQ(kd1::title_menu.enabled, 0u);
+  EXPECT_TRUE(g_fakes.smoke.empty());
+}
+
+TEST(Kd1InputFilter, TheHostItemOpensExtrasAndTheGameGetsNothingUnderIt) {
+  title_menu_at(3, 1);
+  EXPECT_EQ(kd1::game_input_filter(0, 0), 0);  // switched on settled, armed on release
+  EXPECT_EQ(g_fakes.selection, 3);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_DOWN), 0);
+  EXPECT_EQ(g_fakes.selection, KD1_MENU_HOST_ITEM);
+  kd1::game_input_filter(0, 0);
+  kd1::game_input_filter(0, 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_A), 0);
+  EXPECT_EQ(g_fakes.extras_opened, 1);
+  EXPECT_EQ(g_fakes.menu_modal, 1);
+  EXPECT_NE(std::find(g_fakes.smoke.begin(), g_fakes.smoke.end(), "opened"), g_fakes.smoke.end());
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_UP | PAD_X), 0);
+  g_fakes.extras_open = 0;  // closed
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_UP), 0) << "until all are released";
+  EXPECT_EQ(g_fakes.menu_modal, 0);
+  kd1::game_input_filter(0, 0);
+  // Up from the host item: the game's cursor is already on item 3.
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_UP), 0);
+  EXPECT_EQ(g_fakes.selection, 3);
+  // Native items pass Up and Down through; only Up and Down survive an override.
+  kd1::game_input_filter(0, 0);
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_UP), PAD_UP);
+  g_fakes.enhanced = 0;
+  EXPECT_EQ(kd1::game_input_filter(0, PAD_DOWN), PAD_DOWN);
+  EXPECT_EQ(g_fakes.selection, -1);
 }
 
 }  // namespace

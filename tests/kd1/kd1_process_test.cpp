@@ -166,6 +166,31 @@ TEST_F(Kd1Process, LzTraceShowsThePushedLongs) {
   EXPECT_TRUE(lines_with(run(2, {}).output, "[KD1-LZ]").empty());
 }
 
+// The title menu's self-test refuses an index that is not 0..96 in decimal
+// digits (a long digit string is out of range, not wrapped) at the entry.
+TEST_F(Kd1Process, TitleMenuSelfTestRefusesBadIndexes) {
+  struct Case {
+    const char* index;
+    const char* line;
+  } cases[] = {
+      {"x", "[title-ui-test] FAIL invalid level test index"},
+      {"-1", "[title-ui-test] FAIL invalid level test index"},
+      {"97", "[title-ui-test] FAIL level test index out of range"},
+      {"4294967393", "[title-ui-test] FAIL level test index out of range"},
+  };
+  const std::string bmp = kRuns + "/title-ui.bmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ChildResult r = run(2, {{"VASK_KD1_TITLE_UI_TEST", bmp}, {"VASK_KD1_TITLE_UI_MODE", "level"},
+                                  {"VASK_KD1_TITLE_UI_INDEX", c.index}});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(lines_with(r.output, "[title-ui-test]"), std::vector<std::string>{c.line}) << r.output;
+  }
+  const ChildResult ok = run(2, {{"VASK_KD1_TITLE_UI_TEST", bmp}, {"VASK_KD1_TITLE_UI_INDEX", "96"}});
+  EXPECT_EQ(ok.exit_code, 0) << ok.output;
+  EXPECT_TRUE(lines_with(ok.output, "[title-ui-test]").empty()) << ok.output;
+}
+
 // The program's main is the runner's: its options, settings.ini, ROM read,
 // window, script exit and frame limit, with their exit codes.
 TEST_F(Kd1Process, TheProgramRunsOnTheRunnersRoad) {

@@ -3,9 +3,12 @@
 // prompt takes the pad through the descriptor's input filter and Down then
 // A saves it; a level launched from Extras is entered through the program's
 // own entry routine (the code at $FF0036, D4.w 4, A on three frames) until
-// the level starts; and the save self-test passes.
+// the level starts; a level launched from Extras is reached through the
+// program's title menu by the level navigation (or refused off it); and the
+// save self-test passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ enum : uint32_t {
   PASSWORD_INDEX = 0xFF001C,
   SCREEN_STATE = 0xFF001E,
   NORMAL_7 = 26,
+  TITLE_SCENE = 0xFF0040,   // word: on to the program's title menu
+  TITLE_CURSOR = 0xFF00FE,  // word: its item
   PAD_DOWN = 0x002,
   PAD_UP = 0x001,
   PAD_A = 0x040,
@@ -58,6 +63,22 @@ class Kd1Progress : public ::testing::Test {
     e2e_poke16(PASSWORD_SCENE, 1);
     frame(0);
     frame(0);
+  }
+  // Normal 7's code saved from the password screen, which CONTINUE leaves: a
+  // level for Extras to launch.
+  void save_a_level() {
+    show(NORMAL_7);
+    frame(PAD_DOWN);
+    frame(0);
+    frame(PAD_A);
+    ASSERT_STREQ(vask_progress_runtime_status(), "PROGRESS SAVED");
+    frame(0);
+    frame(PAD_UP);
+    frame(0);
+    frame(PAD_A);
+    for (int i = 0; i < 3; ++i) frame(0);
+    ASSERT_EQ(e2e_peek16(SCREEN_STATE), 0);
+    ASSERT_GE(rt::level_count(nullptr, 1), 1u);
   }
   TempDir dir_;
   std::vector<uint8_t> image_ = read_image_file(VASK_KD1_SYNTH_IMAGE);
@@ -148,6 +169,67 @@ TEST_F(Kd1Progress, SaveSelfTestPasses) {
       << err;
   EXPECT_TRUE(file_exists(dir_.file("progress-save-levels.ppm")));
   EXPECT_EQ(read_file(dir_.file("progress-save-levels.ppm")).substr(0, 15), "P6\n640 360\n255\n");
+}
+
+// ---- Levels through the program's title menu -----------------------------------------
+
+
+// A level launched from Extras while the title menu is settled: the
+// navigation drives the game's own menu to item 3 and on to the code entry
+// screen, whose code the replay then types.
+TEST_F(Kd1Progress, AnExtrasLevelIsReachedThroughTheTitleMenu) {
+  boot();
+  save_a_level();
+  e2e_poke16(TITLE_SCENE, 1);
+  for (int i = 0; i < 4; ++i) frame(0);
+  ASSERT_EQ(kd1::native_title_mature, 1u) << "the menu runs its cursor routine";
+  EXPECT_EQ(g_game_spec.title_active(), 1);
+  frame(PAD_DOWN);
+  frame(0);
+  ASSERT_EQ(e2e_peek16(TITLE_CURSOR), 1);
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(rt::level_launch(nullptr, 1, 0), 1);
+  std::vector<uint16_t> pads;
+  for (int i = 0; i < 80 && e2e_peek16(SCREEN_STATE) != 2; ++i) pads.push_back(frame(0));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(e2e_peek16(SCREEN_STATE), 2) << "the code entry screen is up";
+  EXPECT_NE(err.find("[level-nav] state=1 native=1 owns=1\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[level-nav] state=5 native=3 owns=0\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(pads.begin(), pads.end(), PAD_DOWN), 6) << "two Down presses";
+  EXPECT_EQ(kd1::password_nav.state, KD1_NAV_REACHED);
+}
+
+TEST_F(Kd1Progress, AKeyDuringTheRunCancelsIt) {
+  boot();
+  save_a_level();
+  e2e_poke16(TITLE_SCENE, 1);
+  for (int i = 0; i < 4; ++i) frame(0);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(rt::level_launch(nullptr, 1, 0), 1);
+  EXPECT_EQ(frame(0), 0);  // taken; the first move starts
+  EXPECT_EQ(frame(PAD_A), 0);
+  EXPECT_EQ(frame(PAD_A), 0) << "held until released";
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[level-nav] state=6 native=0 owns=1\n"), std::string::npos) << err;
+  EXPECT_STREQ(vask_progress_runtime_status(), "Level loading canceled");
+  EXPECT_EQ(frame(0), 0);
+  EXPECT_EQ(e2e_peek16(TITLE_CURSOR), 0) << "the game's cursor never moved";
+}
+
+// Off the settled title menu the request is refused and Extras opens.
+TEST_F(Kd1Progress, ARequestOffTheTitleMenuIsRefused) {
+  boot();
+  save_a_level();
+  vask_extras_ui_reset();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(rt::level_launch(nullptr, 1, 0), 1);
+  EXPECT_EQ(frame(PAD_A), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[level-nav] state=8"), std::string::npos) << err;
+  EXPECT_EQ(vask_extras_ui_is_open(), 1);
+  EXPECT_STREQ(vask_progress_runtime_status(), "Return to the title menu to load this level");
+  vask_extras_ui_reset();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
@@ -36,9 +37,9 @@ const Slot kSlots[] = {
     {10, "state_collect", false},      {11, "state_write", false},        {12, "state_read", false},
     {13, "boundary_ready", false},     {14, "boundary_mode", false},      {15, "title", true},
     {16, "region", true},              {17, "runtime_items", true},       {18, "runtime_item_count", true},
-    {19, "game_runtime_get", false},   {20, "game_runtime_set", false},   {21, "game_ui_action", false},
-    {22, "title_active", true},        {23, "game_ui_open", false},       {24, "game_ui_active", true},
-    {25, "game_ui_input", false},      {26, "game_ui_render", true},      {27, "diagnostic_session", true},
+    {19, "game_runtime_get", false},   {20, "game_runtime_set", false},   {21, "game_ui_action", true},
+    {22, "title_active", true},        {23, "game_ui_open", true},       {24, "game_ui_active", true},
+    {25, "game_ui_input", true},      {26, "game_ui_render", true},      {27, "diagnostic_session", true},
     {28, "controller_prepare", true},  {29, "controller_mask", true},     {30, "controller_removed", true},
     {31, "exe_id", true},              {32, "boxart", false},             {33, "rom_crc32/size", true},
     {34, "rom_aliases", true},         {35, "rom_alias_count", true},     {36, "floor_default", false},
@@ -86,6 +87,9 @@ TEST(Kd1Spec, Values) {
   EXPECT_EQ(s.title_active, kd1::title_active);
   EXPECT_EQ(s.game_ui_active, kd1::game_ui_active);
   EXPECT_EQ(s.game_ui_render, kd1::game_ui_render);
+  EXPECT_EQ(s.game_ui_action, vask::game_ui_action);  // both games' routes
+  EXPECT_EQ(s.game_ui_open, vask::game_ui_open);
+  EXPECT_EQ(s.game_ui_input, vask::game_ui_input);
   EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
   EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
   EXPECT_EQ(s.controller_mask, vask_controller_mask);

@@ -49,6 +49,15 @@
 |            table of our own codes at $01E87E and the scene that drives them
 |            (PASSWORD_SCENE, $FF001A), called every frame; while a screen is
 |            up the observer calls are skipped
+|   $01C9CE-$01CC96  the title menu, entered from the main loop when
+|            TITLE_SCENE is set (cleared as it starts): the title scene ($01C9CE), plane-A words $2102 at (13, 3)
+|            and $2262 at (31, 17), our own glyphs at tiles $30A-$323, the
+|            cursor (sprites 0-3 of tiles $32C/$32D at x 244/323, y 279 + 12
+|            x item), then the menu ($01CB30) and its cursor routine ($01CB34,
+|            once a frame from $01CB46): Up and Down move TITLE_CURSOR 0..3,
+|            wrapping; A (the confirm, CONFIRM_A = 1) on item 3 goes through
+|            $01CBC4, $01CC92 and $01CC96 back to the main loop with the
+|            code entry screen asked for ($01D7B6 next frame)
 |   $030000  a routine decoded as a forward run: D0.w = (code + $100) * 2
 |   $FF8000  work-RAM routine (loaded from ROM): neither module has rows there
 |
@@ -87,6 +96,9 @@
         .equ    ENTRY_LENGTH, 0xFF0024  | word, D4.w after the entered code was read
         .equ    CONFIRM_A, 0xFF0028     | bytes A, B, C: 1 = the confirm button
         .equ    ENTERED_CODE, 0xFF0036  | the four code bytes entered
+        .equ    TITLE_SCENE, 0xFF0040   | word, non-zero: on to the title menu
+        .equ    MENU_PAD, 0xFF0042      | word, the title menu's pad of the last frame
+        .equ    TITLE_CURSOR, 0xFF00FE  | word, the title menu's item 0..3
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    LZ_TARGET, 0xFF0100     | the decompressed bytes
         .equ    WORK_ROUTINE, 0xFF8000
@@ -260,7 +272,10 @@ main_loop:
         cmp.l   LAST_FRAME,d0
         beq.s   main_loop
         move.l  d0,LAST_FRAME
-        tst.w   RAM_JUMP
+        tst.w   TITLE_SCENE
+        beq.s   0f
+        jmp     title_screen
+0:      tst.w   RAM_JUMP
         beq.s   1f
         jsr     WORK_ROUTINE
 1:
@@ -608,6 +623,137 @@ clear_1caf6:
         .org    0x1CB0C
 clear_1cb0c:
         rts
+| ---- The title menu ----------------------------------------------------------------
+        .org    0x1CB30
+menu_entry:                             | the menu is entered
+        moveq   #0,d7
+        nop
+        .org    0x1CB34
+cursor_routine:                         | once a frame
+        stop    #0x2000
+        move.l  FRAME_COUNT,d0
+        cmp.l   LAST_FRAME,d0
+        beq.s   cursor_routine
+        .org    0x1CB46
+cursor_seen:                            | the cursor routine runs
+        move.l  d0,LAST_FRAME
+        bsr.w   read_menu_pad
+        btst    #0,d1
+        beq.s   1f
+        subq.w  #1,TITLE_CURSOR
+        andi.w  #3,TITLE_CURSOR
+1:      btst    #1,d1
+        beq.s   2f
+        addq.w  #1,TITLE_CURSOR
+        andi.w  #3,TITLE_CURSOR
+2:      bsr.w   draw_cursor
+        btst    #4,d1                   | A, the button CONFIRM_A names
+        beq.s   cursor_routine
+        cmpi.w  #3,TITLE_CURSOR
+        bne.s   cursor_routine
+        jmp     password_way
+
+        .org    0x1CBC4
+password_way:                           | item 3 taken
+        jmp     password_way_2
+        .org    0x1CC92
+password_way_2:
+        nop
+        nop
+        .org    0x1CC96
+password_way_3:
+        move.w  #2,PASSWORD_SCENE       | the code entry screen, next frame
+        jmp     main_loop
+
+title_screen:
+        jsr     clear_1c9ce             | the title scene
+        lea     VDP_DATA,a4
+        lea     VDP_CTRL,a5
+        move.l  #0x419A0003,(a5)        | plane A (13, 3)
+        move.w  #0x2102,(a4)
+        move.l  #0x48BE0003,(a5)        | plane A (31, 17)
+        move.w  #0x2262,(a4)
+        move.l  #0x61400001,(a5)        | tiles $30A-$323: our glyph
+        moveq   #25,d1
+1:      lea     title_glyph(pc),a0
+        moveq   #7,d2
+2:      move.l  (a0)+,(a4)
+        dbf     d2,2b
+        dbf     d1,1b
+        move.l  #0x65800001,(a5)        | tiles $32C, $32D: the cursor
+        moveq   #15,d1
+3:      move.l  #0xEEEEEEEE,(a4)
+        dbf     d1,3b
+        move.l  #0xC0200000,(a5)        | CRAM 16-31: line 0's colours
+        lea     palette,a0
+        moveq   #15,d1
+4:      move.w  (a0)+,(a4)
+        dbf     d1,4b
+        move.b  #1,CONFIRM_A
+        clr.b   CONFIRM_A + 1
+        clr.b   CONFIRM_A + 2
+        clr.w   TITLE_SCENE
+        clr.w   TITLE_CURSOR
+        clr.w   MENU_PAD
+        bsr.s   draw_cursor
+        jmp     menu_entry
+
+| Sprites 0-3 (the cursor at TITLE_CURSOR's item), then an empty sprite 4
+| that ends the list.
+draw_cursor:
+        movem.l d0-d2/a0/a4-a5,-(sp)
+        lea     VDP_DATA,a4
+        lea     VDP_CTRL,a5
+        move.w  TITLE_CURSOR,d0
+        mulu.w  #12,d0
+        addi.w  #279,d0
+        move.l  #0x78000002,(a5)        | VRAM $B800: the sprite table
+        lea     cursor_sprites(pc),a0
+        moveq   #3,d1
+1:      move.w  d0,d2
+        add.w   (a0)+,d2
+        move.w  d2,(a4)
+        move.w  (a0)+,(a4)
+        move.w  (a0)+,(a4)
+        move.w  (a0)+,(a4)
+        dbf     d1,1b
+        moveq   #3,d1
+2:      move.w  #0,(a4)
+        dbf     d1,2b
+        movem.l (sp)+,d0-d2/a0/a4-a5
+        rts
+
+| D1.w = buttons newly pressed: bit 0 Up, 1 Down, 4 A, 5 Start.
+read_menu_pad:
+        move.b  #0x40,PAD1_DATA
+        nop
+        move.b  PAD1_DATA,d1            | TH high: - - C B R L D U
+        not.b   d1
+        andi.w  #0x03,d1
+        move.b  #0x00,PAD1_DATA
+        nop
+        move.b  PAD1_DATA,d2            | TH low: - - S A - - D U
+        not.b   d2
+        andi.w  #0x30,d2
+        or.w    d2,d1
+        move.b  #0x40,PAD1_DATA
+        move.w  MENU_PAD,d2
+        move.w  d1,MENU_PAD
+        not.w   d2
+        and.w   d2,d1
+        rts
+
+        .even
+| y offset, size and link, attribute, x of sprites 0-3.
+cursor_sprites:
+        .word   0, 0x0001, 0x232C, 244
+        .word   0, 0x0002, 0x2B2C, 323
+        .word   1, 0x0003, 0x032D, 243
+        .word   1, 0x0004, 0x0B2D, 322
+title_glyph:
+        .long   0x00000000, 0x0FFFFFF0, 0x0F0000F0, 0x0F0FF0F0
+        .long   0x0F0FF0F0, 0x0F0000F0, 0x0FFFFFF0, 0x00000000
+
         .org    0x1D7B6
 queue_point:                     | the password screen opens
         rts

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "games/features/achievement_session.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/ferrox_runtime_ui.h"
@@ -89,11 +90,11 @@ TEST(Kd2Spec, Values) {
   EXPECT_EQ(s.game_mods, kd2::game_mods);
   EXPECT_EQ(s.game_runtime_get, kd2::game_runtime_get);
   EXPECT_EQ(s.game_runtime_set, kd2::game_runtime_set);
-  EXPECT_EQ(s.game_ui_action, kd2::game_ui_action);
+  EXPECT_EQ(s.game_ui_action, vask::game_ui_action);
   EXPECT_EQ(s.title_active, kd2::title_active);
-  EXPECT_EQ(s.game_ui_open, kd2::game_ui_open);
+  EXPECT_EQ(s.game_ui_open, vask::game_ui_open);
   EXPECT_EQ(s.game_ui_active, kd2::game_ui_active);
-  EXPECT_EQ(s.game_ui_input, kd2::game_ui_input);
+  EXPECT_EQ(s.game_ui_input, vask::game_ui_input);
   EXPECT_EQ(s.game_ui_render, kd2::game_ui_render);
   EXPECT_EQ(s.game_input_filter, kd2::game_input_filter);
   EXPECT_EQ(s.menu_tick, kd2::menu_tick);
