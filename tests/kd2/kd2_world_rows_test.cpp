@@ -260,6 +260,37 @@ TEST_F(Kd2WorldRows, FreeHudShowsTheBattlefieldInTheTopRows) {
   EXPECT_GE(edge_differs, 5) << "the panel's outer columns show the battlefield";
 }
 
+TEST_F(Kd2WorldRows, RowsOutsideThePictureRepeatTheHudEdges) {
+  Kd2BattleSpec spec;
+  spec.terrain_a = false;  // the HUD plane (A) over the terrain
+  Kd2Battle b(spec);
+  hud_panel(b, false);
+  b.vdp.pattern_row(HUD_TILE, 3, 0x12345678u);  // a distinct row 3 of the panel
+  for (int free_hud : {0, 1}) {
+    SetUp();
+    s.free_hud = free_hud;
+    frame(b, 398);
+    ASSERT_EQ(s.rejected, 0);
+    std::vector<uint32_t> outside(size_t(PITCH) * 270, 0xFF0000FFu);
+    kd2_video.canvas_complete(b.vdp.vdp, outside.data(), PITCH, 398, 270, 23, 224);
+    Kd2VisorFrame f;
+    ASSERT_EQ(kd2_visor_layout(398, 0, &f), 1);
+    int same_above = 0, same_below = 0;
+    for (int c = 0; c < 104; ++c) {
+      // Row 20 is line -3 (edge row 5), row 250 line 227 (edge row 8 + 3: picture row 219).
+      same_above += outside[size_t(20) * PITCH + size_t(f.hud_x + c)] == px(f.hud_x + c, 5);
+      same_below += outside[size_t(250) * PITCH + size_t(f.hud_x + c)] == px(f.hud_x + c, 219);
+    }
+    if (!free_hud) {
+      EXPECT_EQ(same_above, 104);
+      EXPECT_EQ(same_below, 104);
+    } else {
+      EXPECT_LT(same_above, 90) << "with free_hud the battlefield continues";
+    }
+    EXPECT_NE(outside[size_t(20) * PITCH], 0xFF0000FFu) << "the world row is drawn";
+  }
+}
+
 TEST_F(Kd2WorldRows, RamWriteMidFrameCapturesAgain) {
   Kd2Battle b({});
   hud_panel(b, false);
