@@ -17,7 +17,6 @@ enum : uint32_t {
   IMAGE_BYTES = 0x10000,
   CANDIDATE_NODES = 40,
   SPRITES = 80,
-  TABLE_LIMIT = 0xFD80,  // the last table whose 80 entries fit in VRAM
   EFFECT_SIZE = 15,
   ATTRIBUTE_BIAS = 0xC1F5,
 };
@@ -38,7 +37,8 @@ int kd2_effects_is_marker(uint16_t attribute) { return ((attribute + 276u) & 0x7
 
 uint32_t kd2_effects_collect(const Kd2WorldContext* c, uint32_t sprite_table, Kd2Effect* out, uint32_t capacity) {
   if (!c || !c->ram || c->ram_size < IMAGE_BYTES || !c->vdp || c->vdp_size < IMAGE_BYTES || !out) return 0;
-  if (sprite_table > TABLE_LIMIT || (c->ram[RAM_SWITCHES] & 0x08)) return 0;
+  // The table's entries wrap in VRAM as the renderer reads them.
+  if (sprite_table > 0xFFFF || (c->ram[RAM_SWITCHES] & 0x08)) return 0;
   const uint8_t* ram = c->ram;
   const uint8_t* vram = c->vdp;
   Candidate candidates[CANDIDATE_NODES];
@@ -62,7 +62,7 @@ uint32_t kd2_effects_collect(const Kd2WorldContext* c, uint32_t sprite_table, Kd
   for (uint32_t n = 0; n < SPRITES && count < capacity; ++n) {
     seen[sprite] = true;
     const uint32_t entry = sprite_table + 8 * sprite;
-    const uint32_t size = vram[entry + 2];
+    const uint32_t size = vram[(entry + 2) & 0xFFFF];
     const uint16_t attribute = uint16_t(word(vram, entry + 4));
     if (size == EFFECT_SIZE) {
       for (uint32_t k = 0; k < candidate_count; ++k) {
@@ -81,7 +81,7 @@ uint32_t kd2_effects_collect(const Kd2WorldContext* c, uint32_t sprite_table, Kd
         break;
       }
     }
-    sprite = vram[entry + 3] & 0x7F;
+    sprite = vram[(entry + 3) & 0xFFFF] & 0x7F;
     if (sprite == 0 || sprite >= SPRITES || seen[sprite]) break;
   }
   return count;

@@ -30,7 +30,7 @@ int kd2_effects_is_marker(uint16_t attribute);
 // The effects of the frame, unsorted, from the draw list in work RAM and the
 // VDP sprite table at sprite_table in VRAM (the context's VDP image), at most
 // capacity: the count. 0 for missing or short images, a missing out, a table
-// above $FD80, bit 3 of $FF2A89 set, or a draw list with an invalid or
-// repeated link.
+// above $FFFF (its entries wrap in VRAM), bit 3 of $FF2A89 set, or a draw
+// list with an invalid or repeated link.
 uint32_t kd2_effects_collect(const Kd2WorldContext* context, uint32_t sprite_table, Kd2Effect* out,
                              uint32_t capacity);

@@ -10,7 +10,7 @@
 //   kd2_video_world.cpp     the capture's camera and correction, its actors
 //                           and effects, terrain_pixel,
 //                           the healing search, the mismatch trace
-//   kd2_world_rows_stub.cpp world_row (stand-in)
+//   kd2_world_rows.cpp      ownership_walk, owner_kind, world_row
 //   kd2_margins.cpp         treat_margins: the screens recognised in a fallback
 //                           frame and their margin treatments
 #pragma once
@@ -39,6 +39,8 @@ enum : int32_t {
   HUD_W = 104,
   HUD_EDGE_ROWS = 16,
   FRAME_COPY_BYTES = 12,  // RAM from the camera pointer on, compared while paused
+  SPRITE_LINKS = 80,      // VDP sprite table entries (H40)
+  BAND_W = 216,           // the native world band's width
 };
 
 // Fallback reasons (frame_reasons).
@@ -86,6 +88,7 @@ struct State {
   uint8_t native_valid[NATIVE_H];
   uint8_t wide_valid[NATIVE_H];
   uint8_t frame_copy[FRAME_COPY_BYTES];  // RAM from $FF2A56 at the frame's first row
+  uint32_t snapshot_seq;  // the VDP port event count when snapshot was copied
   // The held frame.
   int32_t held_w, held_h, held_valid, held_misses;
   int32_t prev_modal;
@@ -189,6 +192,18 @@ int heal_search(int line, const GvdpCapturedRow* capture);
 void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_t shift,
                       const GvdpCapturedRow* capture);
 
+// ---- kd2_world_rows.cpp -------------------------------------------------------
+
+// Ownership of each sprite link of the last walk: 0 unowned, 1 world, 2 HUD,
+// 3 drawn by the host or blank.
+extern uint8_t owner_kind[SPRITE_LINKS];
+// The walk over the snapshot's sprite table from link 0: owner_kind rebuilt;
+// a link above 79, a repeated link or an 80th step sets reason $08.
+void ownership_walk(void);
+// One world row of the given width (capture null outside the picture: nothing
+// verified, the HUD edges repeated).
+void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
+
 // ---- kd2_margins.cpp -----------------------------------------------------------
 
 // The treatment the last fallback frame ended in (margin_treatment).
@@ -227,10 +242,5 @@ int sig_pattern_112(void);
 int sig_bands(void);
 int sig_plain(void);
 int sig_results_tiled(void);
-
-// ---- stand-ins of the modules still to come -----------------------------------
-
-// One world row of the given width (capture null outside the picture).
-void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out);
 
 }  // namespace kd2v

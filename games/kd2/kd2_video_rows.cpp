@@ -4,7 +4,9 @@
 // menu, the bio overlay and the menu labels around it). Every row that is
 // not composed as a battle row rejects the frame (reason $20), so menu,
 // title and briefing frames end in the native rebuild, which reuses their
-// wide rows.
+// wide rows. Battle rows capture again when the game changed its RAM since
+// the capture (else only the VDP copy is refreshed), walk the sprite table's
+// owners and are composed by world_row.
 //
 // Sections: the row rule; the capture; the row.
 //
@@ -74,6 +76,7 @@ void capture(const GenesisVdp* machine) {
   const int hud_known = hud_layout_step();
   memcpy(ram, g_ram, sizeof ram);
   memcpy(&snapshot, machine, sizeof snapshot);
+  s.snapshot_seq = g_gvdp_event_seq;
   world_capture(hud_known);
   objects_capture();
 }
@@ -155,9 +158,22 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   } else if (line == 0) {
     begin_wide_frame(machine, native_w, out_w);
   }
-  // Battle rows are composed by the world-row composer once it is built;
-  // until then they take the path of every other row.
-  other_row(machine, line, native_w, native, out, out_w);
+  if (!world) return other_row(machine, line, native_w, native, out, out_w);
+  if (s.ready) {
+    // The game changed its data mid-frame: capture again from this row.
+    // The VDP's tables change only through its ports: the copy is refreshed
+    // after a port event.
+    if (memcmp(g_ram, ram, sizeof ram) != 0) {
+      capture(machine);
+    } else if (g_gvdp_event_seq != s.snapshot_seq) {
+      memcpy(&snapshot, machine, sizeof snapshot);
+      s.snapshot_seq = g_gvdp_event_seq;
+    }
+    ownership_walk();
+    if (s.ready && !s.rejected) return world_row(line, out_w, rec, out);
+  }
+  s.rejected = 1;
+  centre_row(out, out_w, native, NATIVE_W, (out_w - NATIVE_W) / 2, s.background);
 }
 
 }  // namespace kd2v

@@ -26,7 +26,6 @@ enum : int32_t {
   TRIAL_REACH = 32,
   TRIAL_STEP = 4,
   HUD_BAND_LEFT = 104,  // the world band's first column with the HUD on the left
-  BAND_W = 216,
   TRACE_EVERY = 25,
 };
 
@@ -123,7 +122,8 @@ void objects_capture(void) {
     s.ready = 0;
   }
   s.actor_count = actors.count;
-  s.effect_count = kd2_effects_collect(&context, uint32_t(snapshot.regs[5]) * 512, effects, KD2_EFFECT_MAX);
+  const uint32_t table = (uint32_t(snapshot.regs[5]) * 512) & 0xFFFF;
+  s.effect_count = kd2_effects_collect(&context, table, effects, KD2_EFFECT_MAX);
   kd2obj::effects_sort(effects, s.effect_count);
 }
 

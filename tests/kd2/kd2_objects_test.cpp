@@ -663,13 +663,18 @@ TEST_F(Kd2Effects, CandidatesInListOrder) {
   EXPECT_EQ(effects[1].depth, 50);
   EXPECT_EQ(effects[2].depth, -3);
   EXPECT_EQ(collect(table, 2), 2u);
-  // Off: bit 3 of the switches, a table above $FD80, a malformed list.
+  // Off: bit 3 of the switches, a table past VRAM, a malformed list.
   ram[RAM_SWITCHES] = 0x08;
   EXPECT_EQ(collect(table), 0u);
   ram[RAM_SWITCHES] = 0xF7;
   EXPECT_EQ(collect(table), 3u);
-  EXPECT_EQ(collect(0xFE00), 0u);
+  EXPECT_EQ(collect(0x10000), 0u);
   EXPECT_EQ(collect(0xFD80), 0u);  // an empty table there: allowed, nothing found
+  // A table at $FE00: entry 70 wraps to $0030.
+  sat(0xFE00, 0, 228, 200, 0x0F, 70, 0xC2F5);
+  sat(0x0030, 0, 300, 210, 0x0F, 0, 0xC2F5);
+  ASSERT_EQ(collect(0xFE00), 2u);
+  EXPECT_EQ(effects[1].link, 70);
   r.put16(RAM_DRAW_LIST + 4, 4);
   EXPECT_EQ(collect(table), 0u);
 }

@@ -471,11 +471,12 @@ TEST_F(Kd2Video, H32RowsAreCentredWithoutWideRows) {
   EXPECT_EQ(s.frame_reasons, kd2v::REASON_NOT_WORLD);
 }
 
-TEST_F(Kd2Video, BattleRowsTakeTheMenuPathUntilComposed) {
+TEST_F(Kd2Video, BattleRowsWithoutACameraAreNotComposed) {
   s.world_scene = 1;
   std::vector<uint32_t> native(320, 0xFF123456u);
   video().scanline(&g_vdp, 0, 320, canvas.data(), 398, fetch, native.data(), &g_capture);
-  EXPECT_EQ(s.frame_reasons, kd2v::REASON_CAMERA | kd2v::REASON_NOT_WORLD) << "captured, then not composed";
+  EXPECT_EQ(s.frame_reasons, kd2v::REASON_CAMERA) << "captured, then not composed";
+  EXPECT_EQ(s.rejected, 1);
   EXPECT_EQ(canvas[39], 0xFF123456u);
   EXPECT_EQ(canvas[0], backdrop());
 }

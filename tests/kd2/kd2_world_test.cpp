@@ -322,7 +322,7 @@ TEST_F(Kd2Capture, LineZeroOfABattleRowCaptures) {
   kd2_video.scanline(b.vdp.vdp, 0, 320, out.data(), 398, [](void* c) { return static_cast<const uint32_t*>(c); },
                      native.data(), &row);
   EXPECT_EQ(s.ready, 1);
-  EXPECT_EQ(s.frame_reasons, kd2v::REASON_NOT_WORLD) << "captured; the row itself is not composed yet";
+  EXPECT_EQ(s.frame_reasons & kd2v::REASON_NOT_WORLD, 0u) << "captured and composed as a battle row";
   EXPECT_EQ(s.camera.cell_x, 10);
   EXPECT_EQ(kd2v::ram[0x2C08], 5) << "the RAM copy";
 }

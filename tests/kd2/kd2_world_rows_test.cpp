@@ -1,0 +1,438 @@
+// Game 2's battle rows on the battle fixture: whole frames through the
+// producer's scanline and frame_complete with the renderer's own capture
+// records and native rows, the wide band checked against the native picture
+// column by column; the faults that reject a frame; the sprite ownership
+// table; and the row mix against the renderer's composition.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "games/kd2/kd2_video.h"
+#include "games/kd2/kd2_video_internal.h"
+#include "games/kd2/kd2_visor.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/host/game_video.h"
+#include "runtime/machine/color_lut.h"
+#include "runtime/machine/vdp_render.h"
+#include "tests/kd2/kd2_battle_fixture.h"
+
+namespace {
+
+using kd2v::s;
+
+enum : int { PITCH = 768, ROWS = 480, HUD_TILE = 0x7F0 };
+
+uint32_t colour(const GenesisVdp* vdp, uint8_t index) {
+  const int mode = index & GVDP_INDEX_HIGHLIGHT ? GENESIS_DAC_HIGHLIGHT
+                   : index & GVDP_INDEX_SHADOW  ? GENESIS_DAC_SHADOW
+                                                : GENESIS_DAC_NORMAL;
+  return genesis_dac_colors[mode][genesis_dac_index(vdp->cram[index & 0x3F])];
+}
+
+const uint32_t* fetch(void* context) { return static_cast<const uint32_t*>(context); }
+
+class Kd2WorldRows : public ::testing::Test {
+ protected:
+  std::vector<uint32_t> canvas = std::vector<uint32_t>(size_t(PITCH) * ROWS);
+  uint32_t native[224][320];
+  std::vector<GvdpCapturedRow> records = std::vector<GvdpCapturedRow>(224);
+
+  void SetUp() override {
+    unsetenv("VASK_KD2_VIDEO_TRACE");
+    kd2_video_reset();
+    s.view = {1, 398, 0};
+    s.visor_offset = 0;
+    s.free_hud = 0;
+    s.hud_on_left = 0;
+    s.prev_camera_long = 0;
+    s.camera = {};
+    s.world_scene = 1;
+    s.trace_accepted_once = 0;
+  }
+
+  // The HUD plane covered by an opaque high tile over the HUD columns.
+  static void hud_panel(Kd2Battle& b, bool left) {
+    b.vdp.pattern_solid(HUD_TILE, 7);
+    for (int cy = 0; cy < 32; ++cy)
+      for (int c = 0; c < 13; ++c) b.hud_name((left ? 0 : 27) + c, cy, tile(HUD_TILE, 2, true));
+    if (left) {
+      const uint16_t words[4] = {0xE002, 0xE01C, 0x0008, 0x0070};
+      for (uint32_t i = 0; i < 4; ++i) {
+        b.ram[0x2A5A + 2 * i] = uint8_t(words[i] >> 8);
+        b.ram[0x2A5B + 2 * i] = uint8_t(words[i]);
+      }
+    }
+  }
+
+  // One frame of the fixture at width: every line's capture and native row
+  // from the renderer, then frame_complete. between runs before each line.
+  void frame(Kd2Battle& b, int width, void (*between)(Kd2Battle&, int) = nullptr) {
+    b.install_ram();
+    for (int y = 0; y < 224; ++y) {
+      if (between) between(b, y);
+      records[size_t(y)] = b.capture(y);
+      uint8_t idx[GVDP_ROW_MAX];
+      gvdp_compose_captured(&records[size_t(y)], idx);
+      for (int x = 0; x < 320; ++x) native[y][x] = colour(b.vdp.vdp, idx[records[size_t(y)].left_bar + uint32_t(x)]);
+      kd2_video.scanline(b.vdp.vdp, y, 320, &canvas[size_t(y) * PITCH], width, fetch, native[y], &records[size_t(y)]);
+    }
+  }
+  uint32_t px(int x, int y) const { return canvas[size_t(y) * PITCH + size_t(x)]; }
+
+  // Rows whose world band or HUD panel differ from the native picture; the
+  // first in *where.
+  int differing(int width, std::string* where) {
+    Kd2VisorFrame f;
+    if (!kd2_visor_layout(width, s.visor_offset, &f)) return -1;
+    const int band = s.hud_on_left ? 104 : 0, hud_first = s.hud_on_left ? 0 : 216;
+    const int hud_dest = s.hud_on_left ? 0 : f.hud_x;
+    int bad = 0;
+    for (int y = 0; y < 224; ++y) {
+      for (int x = band; x < band + 216; ++x) {
+        const int X = x + f.world_shift;
+        if (X < 0 || X >= width || px(X, y) == native[y][x]) continue;
+        if (bad++ == 0) *where = "band " + std::to_string(x) + "," + std::to_string(y);
+      }
+      // The fixture's terrain plane runs on under the panel with high tiles;
+      // with the terrain on plane A those cover the panel (natively and in
+      // the canvas, at other columns), so only the band is compared there.
+      if (s.world_is_a) continue;
+      for (int c = 0; c < 104; ++c)
+        if (px(hud_dest + c, y) != native[y][hud_first + c] && bad++ == 0)
+          *where = "hud " + std::to_string(c) + "," + std::to_string(y);
+    }
+    return bad;
+  }
+};
+
+// ---- Accepted frames ---------------------------------------------------------------
+
+TEST_F(Kd2WorldRows, DifferentialBandAndHudEqualTheNativePicture) {
+  struct Case {
+    bool left, terrain_a;
+    int width, offset;
+  } cases[] = {
+      {false, true, 398, 0}, {false, false, 398, -5}, {false, true, 398, 5}, {true, true, 398, 0},
+      {true, false, 398, 5}, {false, true, 768, 0},   {true, true, 768, -5}, {false, false, 768, 5},
+      {true, false, 768, -5},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SetUp();
+    Kd2BattleSpec spec;
+    spec.terrain_a = c.terrain_a;
+    spec.seed = uint32_t(40 + n);
+    Kd2Battle b(spec);
+    hud_panel(b, c.left);
+    s.visor_offset = c.offset;
+    s.world_scene = c.left ? 3 : 1;
+    frame(b, c.width);
+    EXPECT_EQ(s.ready, 1) << "case " << n;
+    EXPECT_EQ(s.rejected, 0) << "case " << n << " reasons " << s.frame_reasons;
+    std::string where;
+    EXPECT_EQ(differing(c.width, &where), 0) << "case " << n << " first at " << where;
+    ++n;
+  }
+}
+
+TEST_F(Kd2WorldRows, AcceptedFrameIsPresentedAndTraced) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  setenv("VASK_KD2_VIDEO_TRACE", "1", 1);
+  kd2_video_reset();
+  s.world_scene = 1;
+  s.hud_on_left = 0;
+  testing::internal::CaptureStderr();
+  frame(b, 398);
+  const std::vector<uint32_t> rows(canvas);
+  kd2_video.frame_complete(b.vdp.vdp, canvas.data(), PITCH, 398, 224, 0, 224);
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("VASK_KD2_VIDEO_TRACE");
+  EXPECT_NE(err.find("[kd2-video] accepted canvas=398x224 scene=battle"), std::string::npos) << err;
+  EXPECT_EQ(canvas, rows) << "the composed rows are the frame";
+  EXPECT_EQ(s.held_valid, 1);
+}
+
+// ---- Faults ----------------------------------------------------------------------------
+
+TEST_F(Kd2WorldRows, FaultsRejectWithTheirReason) {
+  struct Case {
+    const char* name;
+    void (*change)(Kd2Battle&);
+    uint32_t reason;
+  } cases[] = {
+      {"a terrain cell changed", [](Kd2Battle& b) {
+         for (int cx = 0; cx < 64; ++cx) b.vdp.word(b.plane_base(true) + 2 * (64 * 12 + cx), 0x0001);
+       },
+       kd2v::REASON_TERRAIN},
+      {"a looping sprite table",
+       [](Kd2Battle& b) {
+         b.vdp.sprite(0, -100, -100, 1, 1, 1, 0);
+         b.vdp.sprite(1, -100, -100, 1, 1, 0, 0);
+         b.vdp.vdp->vram[RenderFixture::kSprites + 8 + 3] = 1;
+       },
+       kd2v::REASON_SPRITES},
+      {"a sprite link above 79", [](Kd2Battle& b) { b.vdp.sprite(0, -100, -100, 1, 1, 90, 0); }, kd2v::REASON_SPRITES},
+      {"a looping draw list",
+       [](Kd2Battle& b) {
+         b.ram[0x9D3A] = 0;
+         b.ram[0x9D3B] = 8;
+         b.ram[0x9D3A + 8] = 0;
+         b.ram[0x9D3B + 8] = 8;
+       },
+       kd2v::REASON_OBJECTS},
+      {"an unknown HUD", [](Kd2Battle& b) { b.ram[0x2A5B] = 0x37; }, kd2v::REASON_CAMERA},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Kd2Battle b({});
+    hud_panel(b, false);
+    c.change(b);
+    frame(b, 398);
+    EXPECT_EQ(s.rejected, 1) << c.name;
+    EXPECT_EQ(s.frame_reasons & c.reason, c.reason) << c.name << " reasons " << s.frame_reasons;
+  }
+}
+
+TEST_F(Kd2WorldRows, AllBackdropRowIsBlankNotAMismatch) {
+  // Row 50's native picture is all backdrop with both planes transparent.
+  Kd2Battle c({});
+  hud_panel(c, false);
+  c.install_ram();
+  for (int y = 0; y < 224; ++y) {
+    records[size_t(y)] = c.capture(y);
+    GvdpCapturedRow& r = records[size_t(y)];
+    uint8_t idx[GVDP_ROW_MAX];
+    if (y == 50) {
+      std::memset(r.plane_a, 0, sizeof r.plane_a);
+      std::memset(r.plane_b, 0, sizeof r.plane_b);
+    }
+    gvdp_compose_captured(&r, idx);
+    for (int x = 0; x < 320; ++x) native[y][x] = colour(c.vdp.vdp, idx[r.left_bar + uint32_t(x)]);
+    kd2_video.scanline(c.vdp.vdp, y, 320, &canvas[size_t(y) * PITCH], 398, fetch, native[y], &r);
+  }
+  EXPECT_EQ(s.rejected, 0) << "reasons " << s.frame_reasons;
+  const uint32_t bg = colour(c.vdp.vdp, c.vdp.vdp->regs[7] & 0x3F);
+  for (int X = 0; X < 398 - 104; ++X) ASSERT_EQ(px(X, 50), bg) << X;
+}
+
+TEST_F(Kd2WorldRows, H32MakesNoWorldRows) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  b.install_ram();
+  std::vector<uint32_t> row(256, 0xFF010203u);
+  for (int y = 0; y < 224; ++y) {
+    GvdpCapturedRow r = b.capture(y);
+    kd2_video.scanline(b.vdp.vdp, y, 256, &canvas[size_t(y) * PITCH], 398, fetch, row.data(), &r);
+  }
+  EXPECT_EQ(s.frame_reasons, kd2v::REASON_NOT_WORLD);
+  EXPECT_EQ(px(71, 100), 0xFF010203u);
+  EXPECT_EQ(px(70, 100), s.background);
+}
+
+TEST_F(Kd2WorldRows, FreeHudShowsTheBattlefieldInTheTopRows) {
+  Kd2BattleSpec spec;
+  spec.terrain_a = false;  // the HUD plane (A) over the terrain
+  Kd2Battle b(spec);
+  hud_panel(b, false);
+  frame(b, 398);
+  ASSERT_EQ(s.rejected, 0);
+  const std::vector<uint32_t> fixed(canvas);
+  SetUp();
+  s.free_hud = 1;
+  frame(b, 398);
+  ASSERT_EQ(s.rejected, 0);
+  Kd2VisorFrame f;
+  ASSERT_EQ(kd2_visor_layout(398, 0, &f), 1);
+  auto at = [&](const std::vector<uint32_t>& c, int x, int y) { return c[size_t(y) * PITCH + size_t(x)]; };
+  int top_differs = 0;
+  for (int c = 0; c < 104; ++c)
+    for (int y = 0; y <= 12; ++y) top_differs += at(canvas, f.hud_x + c, y) != at(fixed, f.hud_x + c, y);
+  EXPECT_GT(top_differs, 13 * 104 * 8 / 10) << "rows 0..12 show the battlefield";
+  for (int c = 4; c < 94; ++c) EXPECT_EQ(at(canvas, f.hud_x + c, 100), at(fixed, f.hud_x + c, 100)) << c;
+  int edge_differs = 0;
+  for (int c : {0, 1, 2, 3, 94, 95, 100, 103})
+    edge_differs += at(canvas, f.hud_x + c, 100) != at(fixed, f.hud_x + c, 100);
+  EXPECT_GE(edge_differs, 5) << "the panel's outer columns show the battlefield";
+}
+
+TEST_F(Kd2WorldRows, RowsOutsideThePictureRepeatTheHudEdges) {
+  Kd2BattleSpec spec;
+  spec.terrain_a = false;  // the HUD plane (A) over the terrain
+  Kd2Battle b(spec);
+  hud_panel(b, false);
+  b.vdp.pattern_row(HUD_TILE, 3, 0x12345678u);  // a distinct row 3 of the panel
+  for (int free_hud : {0, 1}) {
+    SetUp();
+    s.free_hud = free_hud;
+    frame(b, 398);
+    ASSERT_EQ(s.rejected, 0);
+    std::vector<uint32_t> outside(size_t(PITCH) * 270, 0xFF0000FFu);
+    kd2_video.canvas_complete(b.vdp.vdp, outside.data(), PITCH, 398, 270, 23, 224);
+    Kd2VisorFrame f;
+    ASSERT_EQ(kd2_visor_layout(398, 0, &f), 1);
+    int same_above = 0, same_below = 0;
+    for (int c = 0; c < 104; ++c) {
+      // Row 20 is line -3 (edge row 5), row 250 line 227 (edge row 8 + 3: picture row 219).
+      same_above += outside[size_t(20) * PITCH + size_t(f.hud_x + c)] == px(f.hud_x + c, 5);
+      same_below += outside[size_t(250) * PITCH + size_t(f.hud_x + c)] == px(f.hud_x + c, 219);
+    }
+    if (!free_hud) {
+      EXPECT_EQ(same_above, 104);
+      EXPECT_EQ(same_below, 104);
+    } else {
+      EXPECT_LT(same_above, 90) << "with free_hud the battlefield continues";
+    }
+    EXPECT_NE(outside[size_t(20) * PITCH], 0xFF0000FFu) << "the world row is drawn";
+  }
+}
+
+TEST_F(Kd2WorldRows, RamWriteMidFrameCapturesAgain) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  frame(b, 398, [](Kd2Battle& f, int y) {
+    if (y == 100) g_ram[0x2C08] = uint8_t(f.ram[0x2C08] + 1);  // the fine x changes
+  });
+  EXPECT_EQ(kd2v::ram[0x2C08], b.ram[0x2C08] + 1) << "the RAM copy is the new one";
+  EXPECT_EQ(s.frame_reasons & kd2v::REASON_TERRAIN, kd2v::REASON_TERRAIN)
+      << "the moved camera no longer predicts the plane";
+}
+
+// ---- Ownership --------------------------------------------------------------------------
+
+TEST_F(Kd2WorldRows, OwnershipTable) {
+  struct Case {
+    const char* name;
+    uint32_t record;  // RAM list record the entry matches (32: none)
+    uint16_t attr;
+    uint8_t size;
+    int screen_x;
+    uint8_t hud_mode, hud_flags;
+    uint8_t want;
+  } cases[] = {
+      {"HUD digits", 3, 0x86E7, 0, 10, 0, 0, 2},
+      {"HUD digits at another size", 3, 0x86E7, 1, 10, 0, 0, 0},
+      {"record 6, mode below 3", 6, 0x82F4, 10, 10, 2, 0, 2},
+      {"record 6, flag set", 6, 0x82F4, 10, 10, 2, 4, 0},
+      {"record 6, mode 3 in the band", 6, 0x82F4, 10, 250, 3, 4, 2},
+      {"record 6, mode 5 outside", 6, 0x82F4, 10, 100, 5, 0, 1},
+      {"cursor", 9, 0x8EE8, 5, 10, 0, 0, 1},
+      {"record 12", 12, 0x86E1, 5, 10, 0, 0, 2},
+      {"record 13", 13, 0x8372, 5, 10, 0, 0, 2},
+      {"records 22..30", 25, 0x8364, 9, 10, 0, 0, 2},
+      {"record 22, big", 22, 0xE7E9, 15, 10, 0, 0, 2},
+      {"record 31", 31, 0x032F, 15, 10, 0, 0, 1},
+      {"size $0D record 14", 14, 0x836A, 0x0D, 10, 0, 0, 2},
+      {"size $0D elsewhere", 16, 0x836A, 0x0D, 10, 0, 0, 0},
+      {"attribute 0", 32, 0x0000, 0, 10, 0, 0, 1},
+      {"marker", 32, 0x06EC, 0, 10, 0, 0, 3},
+      {"empty tiles", 32, 0x0001 | 0x7A0, 0, 10, 0, 0, 3},
+      {"4x4 palette 1 at $370", 32, 0x2370, 15, 10, 0, 0, 1},
+      {"4x4 palette 1 at $480", 32, 0x2480, 15, 10, 0, 0, 0},
+      {"4x4 palette 0 at $370", 32, 0x0370, 15, 10, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    memset(&kd2v::snapshot, 0, sizeof kd2v::snapshot);
+    memset(kd2v::ram, 0, sizeof kd2v::ram);
+    kd2v::snapshot.regs[5] = 0x7F;  // the table at $FE00, entries wrapping
+    // Tiles non-zero except $7A0.., so only the empty case is blank.
+    for (uint32_t t = 0; t < 0x7A0; ++t) kd2v::snapshot.vram[t * 32] = 0x11;
+    const uint32_t base = 0xFE00, x = uint32_t(c.screen_x + 128), y = 100 + 128;
+    auto put = [&](uint32_t at, uint16_t v) {
+      kd2v::snapshot.vram[at & 0xFFFF] = uint8_t(v >> 8);
+      kd2v::snapshot.vram[(at + 1) & 0xFFFF] = uint8_t(v);
+    };
+    // Entry 0 links to entry 70 (past $FFFF: wraps to $0030).
+    kd2v::snapshot.vram[base + 3] = 70;
+    const uint32_t e = base + 8 * 70;
+    put(e, uint16_t(y));
+    kd2v::snapshot.vram[(e + 2) & 0xFFFF] = c.size;
+    put(e + 4, c.attr);
+    put(e + 6, uint16_t(x));
+    if (c.record < 32) {
+      uint8_t* r = kd2v::ram + 0x2752 + 8 * c.record;
+      r[0] = 0, r[1] = 100, r[2] = c.size, r[4] = uint8_t(c.attr >> 8), r[5] = uint8_t(c.attr);
+      r[6] = uint8_t(c.screen_x >> 8), r[7] = uint8_t(c.screen_x);
+    }
+    kd2v::ram[0x2A88] = c.hud_mode;
+    kd2v::ram[0x2A89] = c.hud_flags;
+    kd2v::ownership_walk();
+    EXPECT_EQ(s.rejected, 0) << c.name;
+    EXPECT_EQ(kd2v::owner_kind[70], c.want) << c.name;
+  }
+}
+
+// ---- The mix -------------------------------------------------------------------------------
+
+TEST_F(Kd2WorldRows, MixEqualsTheRenderersComposition) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    SetUp();
+    Kd2Battle b({});
+    memcpy(&kd2v::snapshot, b.vdp.vdp, sizeof kd2v::snapshot);
+    GvdpCapturedRow r;
+    memset(&r, 0, sizeof r);
+    r.row_width = r.active_width = 320;
+    r.display_enabled = 1;
+    r.shadow_highlight = uint8_t(round & 1);
+    r.backdrop = uint8_t(rng() & 0x3F);
+    for (int x = 0; x < 320; ++x) {
+      r.plane_a[x] = uint8_t(rng());
+      r.plane_b[x] = uint8_t(rng());
+      if (!(r.plane_a[x] & 0x0F)) r.plane_a[x] &= 0xBF;
+      if (!(r.plane_b[x] & 0x0F)) r.plane_b[x] &= 0xBF;
+      if (rng() % 3 == 0) {
+        r.sprite_owner[x] = 1;
+        const uint32_t k = rng() % 4;
+        if (k == 0 && r.shadow_highlight) r.shadow_ops[x] = 1;
+        else if (k == 1 && r.shadow_highlight) r.highlight_ops[x] = 1;
+        else r.sprite_color[x] = uint8_t(1 + rng() % 63), r.sprite_opaque[x] = 1;
+        r.sprite_priority[x] = uint8_t(rng() & 1);
+      }
+    }
+    // The band verified against the prediction: make the native terrain
+    // plane the predicted one and the world shift 0 (320 canvas columns).
+    s.ready = 1;
+    kd2v::actors.count = 0;
+    s.effect_count = 0;
+    s.world_is_a = 1;
+    s.hud_on_left = 0;
+    kd2v::owner_kind[0] = 1;
+    const Kd2WorldContext ctx = kd2v::world_context();
+    kd2v::terrain_row(&ctx, 0, 10, 320, r.plane_a);
+    std::vector<uint32_t> out(320);
+    Kd2VisorFrame f;
+    ASSERT_EQ(kd2_visor_layout(320, 0, &f), 1);
+    // The expected record: the canvas layers (terrain and sprites by the
+    // world shift, the HUD plane's panel in place) composed by the renderer.
+    kd2v::world_row(10, 320, &r, out.data());
+    uint8_t idx[GVDP_ROW_MAX];
+    GvdpCapturedRow want = r;
+    const int l = f.world_shift;
+    for (int X = 0; X < 320; ++X) {
+      const int x = X - l;
+      const bool hud = X >= 216;
+      const int src = x;
+      want.sprite_color[X] = want.sprite_opaque[X] = want.sprite_priority[X] = 0;
+      want.shadow_ops[X] = want.highlight_ops[X] = 0;
+      if (src >= 0 && src < 320) {
+        want.sprite_color[X] = r.sprite_color[src], want.sprite_opaque[X] = r.sprite_opaque[src];
+        want.sprite_priority[X] = r.sprite_priority[src], want.shadow_ops[X] = r.shadow_ops[src];
+        want.highlight_ops[X] = r.highlight_ops[src];
+      }
+      want.plane_b[X] = x >= 0 && x < 216 ? r.plane_b[x] : 0;
+      if (hud) want.plane_b[X] = r.plane_b[X];
+      want.plane_a[X] = kd2v::terrain_pixel(&ctx, x, 10);
+    }
+    gvdp_compose_captured(&want, idx);
+    for (int X = 0; X < 320; ++X)
+      ASSERT_EQ(out[size_t(X)], colour(b.vdp.vdp, idx[X])) << "round " << round << " column " << X;
+  }
+}
+
+}  // namespace
