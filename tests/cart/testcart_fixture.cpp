@@ -26,7 +26,7 @@
 //   VASK_FAKE_MENU_ACTION      "TICK:KEY": the in-game menu's row KEY is chosen
 //                              at frame TICK and again at the next (confirmed)
 //
-// The launcher prints what it was given; at exit the stand-ins' call journal
+// The launcher prints what it was given; at exit the call journal
 // is printed as one "[journal]" line, the presents made as "[presents] %llu"
 // and the cartridge's sprite position as "[sprite] x=%u y=%u".
 #include <SDL.h>
@@ -46,7 +46,7 @@
 #include "runtime/host/sim_step.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/local_states.h"
-#include "runtime/state/stub_journal.h"
+#include "tests/support/call_journal.h"
 #include "tests/cart/e2e_cart.h"
 
 FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLauncherCSettings* settings,
@@ -182,13 +182,13 @@ struct Scripts {
     if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
       char text[256];
       snprintf(text, sizeof text, "%s", ignore);
-      for (char* name = strtok(text, ","); name; name = strtok(nullptr, ",")) stub_journal_ignore(name);
+      for (char* name = strtok(text, ","); name; name = strtok(nullptr, ",")) call_journal_ignore(name);
     }
   }
   ~Scripts() {
-    const size_t count = stub_journal_count();
+    const size_t count = call_journal_count();
     fprintf(stderr, "[journal]");
-    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", stub_journal_entry(i));
+    for (size_t i = 0; i < count; ++i) fprintf(stderr, " %s", call_journal_entry(i));
     fprintf(stderr, "\n");
     fprintf(stderr, "[presents] %llu\n", (unsigned long long)runner_present_count());
     fprintf(stderr, "[sprite] x=%u y=%u\n", unsigned(glue_peek16(E2E_RAM_SPRITE_X)),

@@ -2,7 +2,7 @@
 // program sees it, with the identity of the image computed at build time,
 // one alias row (the one-byte variant), title detection over the flag the
 // cartridge sets, a resume for restarts of the game fiber, two rows of its own for the in-game menu, its rollback
-// part and a controller-removed hook that notes each call in the stand-ins'
+// part and a controller-removed hook that notes each call in the call
 // journal (shutdown calls it for every slot). Built with TESTCART_MENU_HOOKS
 // it also fills the menu-tick and the game-UI slots (TestcartAOT_menu); built
 // with TESTCART_FIXTURE (testcart_fixture), the frame-begin slot with the
@@ -28,7 +28,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/cmd_server.h"
-#include "runtime/state/stub_journal.h"
+#include "tests/support/call_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/cart/testcart_wide.h"
 #include "testcart_identity.h"
@@ -60,7 +60,7 @@ int title_active(void) {
 #endif
 }
 
-void controller_removed(int32_t) { stub_journal_note("controller_removed"); }
+void controller_removed(int32_t) { call_journal_note("controller_removed"); }
 
 #ifdef TESTCART_MENU_HOOKS
 // The menu opens with Start held and closes with it; nothing else drives it.

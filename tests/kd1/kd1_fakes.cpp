@@ -14,21 +14,21 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_video.h"
-#include "runtime/state/stub_journal.h"
+#include "tests/support/call_journal.h"
 
 Kd1Fakes g_fakes;
 
 // ---- Achievements -------------------------------------------------------------
 
 int vask_achievement_tracking = 0;
-void vask_achievement_session_reset(void) { stub_journal_note("vask_achievement_session_reset"); }
+void vask_achievement_session_reset(void) { call_journal_note("vask_achievement_session_reset"); }
 void vask_achievement_session_observe(uint32_t pc) { g_fakes.observed.push_back(pc); }
 void vask_achievement_session_init(const char* path, int32_t game_2) {
-  stub_journal_note("vask_achievement_session_init");
+  call_journal_note("vask_achievement_session_init");
   g_fakes.paths.push_back(path ? path : "");
   g_fakes.achievement_game_2 = game_2;
 }
-void vask_achievement_session_diagnostic(void) { stub_journal_note("vask_achievement_session_diagnostic"); }
+void vask_achievement_session_diagnostic(void) { call_journal_note("vask_achievement_session_diagnostic"); }
 void vask_achievement_session_frame(uint32_t) {}
 void vask_achievement_smoke_render(uint32_t*, int32_t, int32_t, int32_t) {
   g_fakes.render.push_back("vask_achievement_smoke_render");
@@ -38,20 +38,20 @@ int vask_achievement_ui_active(void) { return g_fakes.achievement_ui; }
 // ---- Language and display stores ----------------------------------------------
 
 void vask_language_settings_load(const char* path) {
-  stub_journal_note("vask_language_settings_load");
+  call_journal_note("vask_language_settings_load");
   g_fakes.paths.push_back(path ? path : "");
 }
 int vask_language_english(void) { return g_fakes.english; }
 int vask_language_started(void) {
-  stub_journal_note("vask_language_started");
+  call_journal_note("vask_language_started");
   return g_fakes.english;
 }
 void vask_visor_settings_bind(VaskVisorCallback callback) {
-  stub_journal_note("vask_visor_settings_bind");
+  call_journal_note("vask_visor_settings_bind");
   g_fakes.visor_callback = callback;
 }
 void vask_visor_settings_load(const char* path, int32_t game) {
-  stub_journal_note("vask_visor_settings_load");
+  call_journal_note("vask_visor_settings_load");
   g_fakes.paths.push_back(path ? path : "");
   g_fakes.visor_game = game;
 }
@@ -59,16 +59,16 @@ void vask_visor_settings_load(const char* path, int32_t game) {
 // ---- Saved progress -----------------------------------------------------------
 
 void vask_progress_runtime_settings(const char* path) {
-  stub_journal_note("vask_progress_runtime_settings");
+  call_journal_note("vask_progress_runtime_settings");
   g_fakes.paths.push_back(path ? path : "");
 }
 void vask_progress_runtime_kd1_identities(const char* const* identities, uint32_t count) {
-  stub_journal_note("vask_progress_runtime_kd1_identities");
+  call_journal_note("vask_progress_runtime_kd1_identities");
   g_fakes.identities.clear();
   for (uint32_t i = 0; i < count; ++i) g_fakes.identities.push_back(identities[i]);
 }
 int vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {
-  stub_journal_note("vask_progress_runtime_start");
+  call_journal_note("vask_progress_runtime_start");
   return 0;
 }
 void vask_progress_runtime_before(uint32_t pc, uint8_t*, uint32_t, uint32_t*, uint32_t*) {
@@ -98,7 +98,7 @@ void vask_achievement_ui_input(int32_t, int32_t, int32_t) {}
 // ---- Extras -------------------------------------------------------------------
 
 void vask_extras_ui_init(int32_t game, const char* folder) {
-  stub_journal_note("vask_extras_ui_init");
+  call_journal_note("vask_extras_ui_init");
   g_fakes.extras_game = game;
   g_fakes.guide = folder ? folder : "";
   g_fakes.integer_scale_at_extras = g_app_config.integer_scale;
@@ -138,9 +138,9 @@ void vask_extras_ui_ending_save_prompt(uint32_t*, int32_t, int32_t, int32_t, con
 
 // ---- Game-1 video, title ------------------------------------------------
 
-void kd1_video_reset(void) { stub_journal_note("kd1_video_reset"); }
+void kd1_video_reset(void) { call_journal_note("kd1_video_reset"); }
 void kd1_video_observe(uint32_t pc) { g_fakes.video_observed.push_back(pc); }
-void kd1_video_set_english(int) { stub_journal_note("kd1_video_set_english"); }
+void kd1_video_set_english(int) { call_journal_note("kd1_video_set_english"); }
 int kd1_video_english(void) { return g_fakes.english; }
 int kd1_video_enhanced(void) { return g_fakes.enhanced; }
 void kd1_video_set_visor_offset_tiles(int32_t) {}
@@ -155,7 +155,7 @@ int kd1_original_title_render(const GenesisVdp*, uint32_t*, int32_t, int32_t, in
   return 0;
 }
 int kd1_original_title_active(const GenesisVdp*, int, int) { return g_fakes.title_logo; }
-void kd1_title_menu_smoke_init(void) { stub_journal_note("kd1_title_menu_smoke_init"); }
+void kd1_title_menu_smoke_init(void) { call_journal_note("kd1_title_menu_smoke_init"); }
 void kd1_title_menu_smoke_render(uint32_t*, int32_t, int32_t, int32_t) {
   g_fakes.render.push_back("kd1_title_menu_smoke_render");
 }

@@ -1,9 +1,10 @@
 // Call-recording fakes of the services the game-1 adapter calls (saved
 // progress with its level requests, achievements, a small Extras with a home
 // page and a level list, the language and display stores, the game-1 video
-// modules and the title menu's self-test), linked ahead of the real ones. Every call of a once-per-run service is noted in the stub
-// journal (runtime/state/stub_journal.h), where the controller profiles'
-// stand-ins note theirs; the per-instruction observers record their PCs.
+// modules and the title menu's self-test), linked ahead of the real ones.
+// Every call of a once-per-run service is noted in the call journal
+// (tests/support/call_journal.h); the per-instruction observers record their
+// PCs.
 #pragma once
 
 #include <cstdint>

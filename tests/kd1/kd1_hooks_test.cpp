@@ -20,7 +20,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/input_map.h"
-#include "runtime/state/stub_journal.h"
+#include "tests/support/call_journal.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/kd1/kd1_fakes.h"
 #include "tests/support/child_process.h"
@@ -31,11 +31,11 @@ namespace {
 // The journal's names from index `from` on.
 std::vector<std::string> journal_since(size_t from) {
   std::vector<std::string> out;
-  for (size_t i = from; i < stub_journal_count(); ++i) out.push_back(stub_journal_entry(i));
+  for (size_t i = from; i < call_journal_count(); ++i) out.push_back(call_journal_entry(i));
   return out;
 }
 
-size_t journal_size(void) { return stub_journal_count(); }
+size_t journal_size(void) { return call_journal_count(); }
 
 // ---- One run with achievements tracked ------------------------------------------
 

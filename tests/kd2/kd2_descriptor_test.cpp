@@ -53,7 +53,7 @@ const Slot kSlots[] = {
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
 
-TEST(Kd2Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
+TEST(Kd2Descriptor, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
   uint64_t words[GAME_SPEC_SLOTS];
   memcpy(words, &g_game_spec, sizeof words);
   for (const Slot& s : kSlots) {
@@ -61,7 +61,7 @@ TEST(Kd2Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
   }
 }
 
-TEST(Kd2Spec, Values) {
+TEST(Kd2Descriptor, Values) {
   const GameSpec& s = g_game_spec;
   EXPECT_STREQ(s.video_default, "16:9");
   EXPECT_EQ(s.aspect_w, 4u);
@@ -103,7 +103,7 @@ TEST(Kd2Spec, Values) {
 }
 
 // Variant 0 is the translated image, variant 1 the alias row's; no spans.
-TEST(Kd2Spec, LanguageRecord) {
+TEST(Kd2Descriptor, LanguageRecord) {
   const LanguageImage& l = kd2_language_image;
   EXPECT_EQ(l.image_size, 0x280000u);
   EXPECT_EQ(l.variant_count, 2u);
@@ -115,7 +115,7 @@ TEST(Kd2Spec, LanguageRecord) {
 
 // The step code is valid for the translated image only: its CRC-32, all
 // $280000 bytes, as the generator recorded it.
-TEST(Kd2Spec, IdentityIsTheTranslatedImageAndTheEnglishVariant) {
+TEST(Kd2Descriptor, IdentityIsTheTranslatedImageAndTheEnglishVariant) {
   const std::vector<uint8_t> image = read_image_file(VASK_KD2_SYNTH_IMAGE);
   const std::vector<uint8_t> english = read_image_file(VASK_KD2_SYNTH_ENGLISH);
   ASSERT_EQ(image.size(), 0x280000u);
@@ -164,7 +164,7 @@ const Row kRows[] = {
 const char* const kChoices[] = {"Automatic", "Custom SDL bindings", "M30 Bluetooth / DirectInput",
                                 "M30 Mini 2.4GHz receiver", "M30 XInput"};
 
-TEST(Kd2Spec, RuntimeSettingsRows) {
+TEST(Kd2Descriptor, RuntimeSettingsRows) {
   ASSERT_EQ(g_game_spec.runtime_item_count, sizeof kRows / sizeof kRows[0]);
   for (size_t i = 0; i < g_game_spec.runtime_item_count; ++i) {
     const FerroxRuntimeUiItem& item = g_game_spec.runtime_items[i];
@@ -195,7 +195,7 @@ TEST(Kd2Spec, RuntimeSettingsRows) {
 
 // No mode byte, frame counter or widescreen columns: every field but the
 // stack tops is zero.
-TEST(Kd2Spec, LayoutHasOnlyTheStackTops) {
+TEST(Kd2Descriptor, LayoutHasOnlyTheStackTops) {
   const GameLayout& l = g_game_layout;
   const uint32_t words[] = {l.game_mode_addr,  l.frame_counter_addr, l.vblank_flag_addr,  l.vblank_routine_addr,
                             l.first_object_addr, l.gameplay_mode_count, l.ws_enable,       l.ws_width_addr,

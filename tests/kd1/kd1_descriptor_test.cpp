@@ -58,7 +58,7 @@ const Slot kSlots[] = {
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
 
-TEST(Kd1Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
+TEST(Kd1Descriptor, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
   uint64_t words[GAME_SPEC_SLOTS];
   memcpy(words, &g_game_spec, sizeof words);
   for (const Slot& s : kSlots) {
@@ -66,7 +66,7 @@ TEST(Kd1Spec, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
   }
 }
 
-TEST(Kd1Spec, Values) {
+TEST(Kd1Descriptor, Values) {
   const GameSpec& s = g_game_spec;
   EXPECT_EQ(s.video, &kd1_video);
   EXPECT_STREQ(s.video_default, "16:9");
@@ -108,7 +108,7 @@ TEST(Kd1Spec, Values) {
 
 // The expected CRC-32 is the translated image's; of the five alias rows only
 // the Japanese original's CRC-32 is known (its image is configured).
-TEST(Kd1Spec, IdentityIsTheTranslatedImageAndTheJapaneseOriginal) {
+TEST(Kd1Descriptor, IdentityIsTheTranslatedImageAndTheJapaneseOriginal) {
   const std::vector<uint8_t> image = read_image_file(VASK_KD1_SYNTH_IMAGE);
   const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
   ASSERT_EQ(image.size(), 0x100000u);
@@ -129,7 +129,7 @@ TEST(Kd1Spec, IdentityIsTheTranslatedImageAndTheJapaneseOriginal) {
 // Six variants: 0 the Japanese original, 2 the translated image, the others
 // unknown; no spans. The identities: the two images' SHA-256, in that order
 // of configuration (translated, Japanese).
-TEST(Kd1Spec, LanguageRecordAndIdentities) {
+TEST(Kd1Descriptor, LanguageRecordAndIdentities) {
   const LanguageImage& l = kd1_language_image;
   EXPECT_EQ(l.image_size, 0x100000u);
   EXPECT_EQ(l.variant_count, 6u);
@@ -153,7 +153,7 @@ TEST(Kd1Spec, LanguageRecordAndIdentities) {
   EXPECT_STRNE(kd1_language_sha256[0], kd1_language_sha256[1]);
 }
 
-TEST(Kd1Spec, LayoutHasOnlyTheStackTops) {
+TEST(Kd1Descriptor, LayoutHasOnlyTheStackTops) {
   const GameLayout& l = g_game_layout;
   EXPECT_EQ(l.game_mode_addr, 0u);
   EXPECT_EQ(l.frame_counter_addr, 0u);
@@ -170,7 +170,7 @@ uint16_t word_at(const std::vector<uint8_t>& image, uint32_t pc) {
 // kd1step: a row at every even address of $000200-$02FFFE, then forward
 // runs; kd1jp: a row exactly where a kd1step row's words differ in the
 // Japanese image, holding that image's words.
-TEST(Kd1Spec, ModulesFollowTheGameModulesRules) {
+TEST(Kd1Descriptor, ModulesFollowTheGameModulesRules) {
   const std::vector<uint8_t> image = read_image_file(VASK_KD1_SYNTH_IMAGE);
   const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
   ASSERT_EQ(image.size(), 0x100000u);
