@@ -8,6 +8,7 @@
 // Sections: capture (with the actors and effects); terrain; healing and the mismatch trace.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_internal.h"
@@ -168,8 +169,34 @@ uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y) {
 }
 
 void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out) {
-  CellCache cache;
-  for (int i = 0; i < count; ++i) out[i] = predict(context, first_x + i, y, &cache);
+  if (count <= 0) return;
+  const int32_t wx0 = s.off_x + first_x + 32 * s.camera.cell_x - s.camera.anchor_x;
+  const int32_t wy = s.off_y + y + 32 * s.camera.cell_y - s.camera.anchor_y;
+  if (wy < 0 || wy >= WORLD_PIXELS) {
+    memset(out, 0, size_t(count));
+    return;
+  }
+  // Outside the world on the left, then a cell's row at a time.
+  int i = wx0 < 0 ? int(-int64_t(wx0) < count ? -wx0 : count) : 0;
+  memset(out, 0, size_t(i));
+  while (i < count) {
+    const int32_t wx = wx0 + i;
+    if (wx >= WORLD_PIXELS) {
+      memset(out + i, 0, size_t(count - i));
+      return;
+    }
+    const int32_t px = wx & 31;
+    const int n = 32 - px < count - i ? 32 - px : count - i;
+    uint16_t names[16];
+    if (kd2_world_cell_names(context, wx / 32, wy / 32, names)) {
+      uint8_t cell[32];
+      kd2_world_names_row(context, names, wy & 31, cell);
+      memcpy(out + i, cell + px, size_t(n));
+    } else {
+      memset(out + i, 0, size_t(n));
+    }
+    i += n;
+  }
 }
 
 // ---- Healing and the mismatch trace ---------------------------------------------------

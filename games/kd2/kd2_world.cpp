@@ -162,6 +162,29 @@ uint8_t kd2_world_names_pixel(const Kd2WorldContext* context, const uint16_t nam
   return uint8_t(pixel);
 }
 
+void kd2_world_names_row(const Kd2WorldContext* context, const uint16_t names[16], int32_t y, uint8_t out[32]) {
+  if (!out) return;
+  if (!context || !context->vdp || context->vdp_size < VRAM_BYTES || !names) {
+    for (int i = 0; i < 32; ++i) out[i] = 0;
+    return;
+  }
+  const uint16_t* words = names + ((uint32_t(y) & 31) / 8) * 4;
+  for (int t = 0; t < 4; ++t) {
+    const uint32_t w = words[t];
+    const uint32_t r = (w & 0x1000) ? 7 - (uint32_t(y) & 7) : uint32_t(y) & 7;
+    // The tile row's four bytes never cross the end of VRAM ($7FF x 32 + 31).
+    const uint8_t* bytes = context->vdp + (w & 0x7FF) * 32 + 4 * r;
+    const uint32_t row = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    const uint8_t priority = uint8_t((w >> 8) & 0x80), coloured = uint8_t(((w >> 9) & 0x30) | 0x40);
+    uint8_t* o = out + 8 * t;
+    for (int c = 0; c < 8; ++c) {
+      const uint8_t colour = uint8_t(row >> (28 - 4 * c) & 0x0F);
+      const uint8_t pixel = uint8_t(priority | colour | (colour ? coloured : 0));
+      o[(w & 0x0800) ? 7 - c : c] = pixel;
+    }
+  }
+}
+
 int kd2_world_terrain_plane(const Kd2WorldContext* context, int32_t cell_x, int32_t cell_y, int32_t x, int32_t y,
                             uint8_t* out) {
   if (!out || !context || !context->vdp || context->vdp_size < VRAM_BYTES) return 0;

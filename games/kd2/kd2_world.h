@@ -49,6 +49,9 @@ int kd2_world_cell_names(const Kd2WorldContext* context, int32_t cell_x, int32_t
 // The terrain pixel byte at (x, y) (0..31 each) of a cell given its tile
 // words, from the VDP snapshot's tiles; 0 without a 64 KiB snapshot.
 uint8_t kd2_world_names_pixel(const Kd2WorldContext* context, const uint16_t names[16], int32_t x, int32_t y);
+// The 32 terrain pixel bytes of row y (0..31) of a cell given its tile words
+// (kd2_world_names_pixel for x = 0..31), a tile row decoded at a time.
+void kd2_world_names_row(const Kd2WorldContext* context, const uint16_t names[16], int32_t y, uint8_t out[32]);
 // The terrain pixel byte at (x, y) in a cell: 1, or 0 for a missing context,
 // out or VDP snapshot, x or y outside 0..31, or a cell without tile words.
 int kd2_world_terrain_plane(const Kd2WorldContext* context, int32_t cell_x, int32_t cell_y, int32_t x, int32_t y,

@@ -62,6 +62,18 @@ int main(int argc, char** argv) {
       kd2_world_terrain_plane(&ctx, cx, cy, int32_t(rng() % 36) - 2, int32_t(rng() % 36) - 2, &p);
       kd2v::terrain_pixel(&ctx, int32_t(rng() % 2000) - 1000, int32_t(rng() % 2000) - 1000);
     }
+    // A row of terrain equals its pixels one at a time.
+    {
+      const int32_t first = int32_t(rng() % 3000) - 1500, y = int32_t(rng() % 1600) - 300;
+      const int count = int(rng() % 769);
+      uint8_t terrain[768];
+      kd2v::terrain_row(&ctx, first, y, count, terrain);
+      for (int i = 0; i < count; ++i)
+        if (terrain[i] != kd2v::terrain_pixel(&ctx, first + i, y)) {
+          fprintf(stderr, "terrain_row differs at %d,%d (iteration %ld)\n", first + i, y, it);
+          return 1;
+        }
+    }
     fill(reinterpret_cast<uint8_t*>(&row), sizeof row, 0);
     row.left_bar = uint32_t(rng() % 1024);
     kd2v::s.heal_pending = 0;
