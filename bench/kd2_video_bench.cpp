@@ -8,23 +8,30 @@
 // canvas row of predicted terrain (terrain_row, as the world rows take it;
 // items are rows) and the healing search on
 // a row whose plane moved by (8, -4) (289 trials at most; items are searches).
-// Then an accepted battle frame on the fixture (HUD plane over the panel, no
-// actors): 224 world rows through scanline (the RAM comparison and VDP copy,
-// the ownership walk, world_row) and frame_complete, beside the renderer's
-// own native frame of the same state (224 rows rendered and captured), and
-// the row's parts alone: world_row and the ownership walk (items are rows).
+// Then an accepted battle frame on the fixture (HUD plane over the panel,
+// with no actors or with 40 host-drawn actors from the object table): 224
+// world rows through scanline and frame_complete, beside the renderer's own
+// native frame of the same state (224 rows rendered and captured), and the
+// frame's parts alone: the line-0 capture (items are captures); a row's RAM
+// comparison and VDP copy test, its ownership walk, its menu-style wide row
+// and its composition by world_row (items are rows).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "games/kd2/kd2_bio_overlay.h"
+#include "games/kd2/kd2_menu_labels.h"
+#include "games/kd2/kd2_objects_internal.h"
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
+#include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_video.h"
 #include "runtime/machine/vdp_render.h"
 #include "tests/kd2/kd2_battle_fixture.h"
+#include "tests/kd2/kd2_objects_fixture.h"
 
 namespace {
 
@@ -109,15 +116,39 @@ void BM_HealSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HealSearch);
 
-// The fixture with an opaque HUD panel, its capture records and native rows.
+// The fixture with an opaque HUD panel, its capture records and native rows;
+// with actors, that many objects on and around the screen (one- and two-part
+// frames from scripts, half of them with priority) and the object ROM in
+// g_rom.
 struct BattleFrame {
   Kd2Battle b{Kd2BattleSpec{}};
+  Kd2ObjectRom rom;
   std::vector<GvdpCapturedRow> records = std::vector<GvdpCapturedRow>(224);
   std::vector<uint32_t> native = std::vector<uint32_t>(size_t(320) * 224);
-  BattleFrame() {
+  explicit BattleFrame(uint32_t actors) {
     b.vdp.pattern_solid(0x7F0, 7);
     for (int cy = 0; cy < 32; ++cy)
       for (int c = 27; c < 40; ++c) b.hud_name(c, cy, tile(0x7F0, 2, true));
+    std::vector<uint8_t> pixels(KD2_PART_BYTES);
+    for (uint32_t code = 0; code < 3; ++code) {
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + code * 11) % 7 ? i * 29 + code : 0);
+      rom.code_stream(0x0105 + code, rom.stream(pixels.data()));
+    }
+    rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 0, 0, rom.script({0x01, 0x05, 0x10}));
+    rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 1, 0, rom.script({0x81, 0x06, 0x10}));
+    rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 2, 0, rom.script({0xFB, 0x02, 0x01, 0x06, 0x81, 0x07, 0x10}));
+    Kd2ObjectRam r(b.ram);
+    for (uint32_t id = 1; id <= actors; ++id) {
+      uint8_t* rec = r.record(id);
+      memset(rec, 0, kd2obj::RECORD_BYTES);
+      rec[kd2obj::REC_TYPE] = 7;
+      rec[kd2obj::REC_SELECTOR] = uint8_t(id % 3);
+      rec[kd2obj::REC_CELL_X] = uint8_t(b.spec.cell_x - 6 + int(id % 13));
+      rec[kd2obj::REC_CELL_Y] = uint8_t(b.spec.cell_y - 3 + int(id / 13 * 2 % 8));
+      rec[kd2obj::REC_FINE_X] = uint8_t(id * 5 % 32);
+      rec[kd2obj::REC_FINE_Y] = uint8_t(id * 3 % 32);
+      rec[kd2obj::REC_HEIGHT] = 2;
+    }
     for (int y = 0; y < 224; ++y) {
       records[size_t(y)] = b.capture(y);
       uint8_t idx[GVDP_ROW_MAX];
@@ -127,17 +158,20 @@ struct BattleFrame {
   }
 };
 
-BattleFrame& battle_frame(void) {
-  static BattleFrame* f = new BattleFrame;
-  f->b.install_ram();
+BattleFrame& battle_frame(uint32_t actors) {
+  static BattleFrame* f[2] = {};
+  BattleFrame*& one = f[actors ? 1 : 0];
+  if (!one) one = new BattleFrame(actors);
+  one->b.install_ram();
+  memcpy(g_rom, one->rom.rom.data(), one->rom.rom.size());
   kd2_video_reset();
   kd2v::s.world_scene = 1;
-  return *f;
+  return *one;
 }
 
 void BM_BattleFrame(benchmark::State& state) {
   const int width = int(state.range(0));
-  BattleFrame& f = battle_frame();
+  BattleFrame& f = battle_frame(uint32_t(state.range(1)));
   std::vector<uint32_t> canvas(size_t(width) * 480);
   const GameVideo& v = kd2_video;
   int accepted = 1;
@@ -150,13 +184,15 @@ void BM_BattleFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (!accepted) state.SkipWithError("the battle frame was not accepted");
+  if (state.range(1) && kd2v::actors.count != uint32_t(state.range(1)))
+    state.SkipWithError("not every actor was collected");
   state.SetItemsProcessed(state.iterations());
   kd2_video_reset();
 }
-BENCHMARK(BM_BattleFrame)->ArgName("width")->Arg(398)->Arg(768);
+BENCHMARK(BM_BattleFrame)->ArgNames({"width", "actors"})->Args({398, 0})->Args({398, 40})->Args({768, 0})->Args({768, 40});
 
 void BM_NativeFrame(benchmark::State& state) {
-  BattleFrame& f = battle_frame();
+  BattleFrame& f = battle_frame(40);
   std::vector<uint8_t> out(GVDP_ROW_MAX + 8);
   GvdpCapturedRow record;
   for (auto _ : state) {
@@ -171,23 +207,30 @@ void BM_NativeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeFrame);
 
-void BM_WorldRow(benchmark::State& state) {
-  const int width = int(state.range(0));
-  BattleFrame& f = battle_frame();
-  kd2v::capture(f.b.vdp.vdp);
-  std::vector<uint32_t> row(static_cast<size_t>(width));
-  int line = 0;
+// The line-0 capture: HUD layout, RAM and VDP copies, camera and
+// correction, actors and effects.
+void BM_Capture(benchmark::State& state) {
+  BattleFrame& f = battle_frame(uint32_t(state.range(0)));
   for (auto _ : state) {
-    kd2v::world_row(line, width, &f.records[size_t(line)], row.data());
-    benchmark::DoNotOptimize(row.data());
-    line = line == 223 ? 0 : line + 1;
+    kd2v::capture(f.b.vdp.vdp);
+    benchmark::DoNotOptimize(kd2v::actors.count);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WorldRow)->ArgName("width")->Arg(398)->Arg(768);
+BENCHMARK(BM_Capture)->ArgName("actors")->Arg(0)->Arg(40);
+
+// A row's test of live RAM against the capture's copy and of the VDP's port
+// events (nothing changed: no capture, no copy).
+void BM_RowRefresh(benchmark::State& state) {
+  BattleFrame& f = battle_frame(0);
+  kd2v::capture(f.b.vdp.vdp);
+  for (auto _ : state) benchmark::DoNotOptimize(kd2v::refresh_capture(f.b.vdp.vdp));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RowRefresh);
 
 void BM_OwnershipWalk(benchmark::State& state) {
-  BattleFrame& f = battle_frame();
+  BattleFrame& f = battle_frame(40);
   kd2v::capture(f.b.vdp.vdp);
   for (auto _ : state) {
     kd2v::ownership_walk();
@@ -196,6 +239,48 @@ void BM_OwnershipWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OwnershipWalk);
+
+// The menu-style wide row every native row also builds: the native row
+// centred, the widened menu, bio overlay and labels around it.
+void BM_MenuStyleRow(benchmark::State& state) {
+  const int width = int(state.range(0));
+  BattleFrame& f = battle_frame(0);
+  const GenesisVdp* vdp = f.b.vdp.vdp;
+  kd2_wide_menu_set_sprite_gate(0);
+  kd2_wide_menu_frame(vdp);
+  kd2_menu_labels_frame(vdp);
+  std::vector<uint32_t> row(static_cast<size_t>(width));
+  const int x0 = width / 2 - 160;
+  int line = 0;
+  for (auto _ : state) {
+    kd2v::centre_row(row.data(), width, &f.native[size_t(line) * 320], 320, x0, 0xFF000000u);
+    kd2_wide_menu_row(vdp, line, row.data(), width, x0, 1);
+    kd2_bio_overlay_row(vdp, line, row.data(), width, x0);
+    kd2_menu_labels_row(vdp, line, row.data(), width, x0);
+    benchmark::DoNotOptimize(row.data());
+    line = line == 223 ? 0 : line + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MenuStyleRow)->ArgName("width")->Arg(398)->Arg(768);
+
+// One world row's composition (terrain, verification, HUD, actors, native
+// sprites, mix and colours).
+void BM_WorldRow(benchmark::State& state) {
+  const int width = int(state.range(0));
+  BattleFrame& f = battle_frame(uint32_t(state.range(1)));
+  kd2v::capture(f.b.vdp.vdp);
+  std::vector<uint32_t> row(static_cast<size_t>(width));
+  int line = 0;
+  for (auto _ : state) {
+    kd2v::world_row(line, width, &f.records[size_t(line)], row.data());
+    benchmark::DoNotOptimize(row.data());
+    line = line == 223 ? 0 : line + 1;
+  }
+  if (kd2v::s.rejected) state.SkipWithError("a world row was rejected");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldRow)->ArgNames({"width", "actors"})->Args({398, 0})->Args({398, 40})->Args({768, 0})->Args({768, 40});
 
 }  // namespace
 

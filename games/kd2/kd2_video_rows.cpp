@@ -81,6 +81,20 @@ void capture(const GenesisVdp* machine) {
   objects_capture();
 }
 
+int refresh_capture(const GenesisVdp* machine) {
+  // The game changed its data mid-frame: capture again from this row.
+  if (memcmp(g_ram, ram, sizeof ram) != 0) {
+    capture(machine);
+    return 2;
+  }
+  // The VDP's tables change only through its ports: the copy is refreshed
+  // after a port event.
+  if (g_gvdp_event_seq == s.snapshot_seq) return 0;
+  memcpy(&snapshot, machine, sizeof snapshot);
+  s.snapshot_seq = g_gvdp_event_seq;
+  return 1;
+}
+
 // ---- The row ----------------------------------------------------------------------
 
 namespace {
@@ -160,15 +174,7 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   }
   if (!world) return other_row(machine, line, native_w, native, out, out_w);
   if (s.ready) {
-    // The game changed its data mid-frame: capture again from this row.
-    // The VDP's tables change only through its ports: the copy is refreshed
-    // after a port event.
-    if (memcmp(g_ram, ram, sizeof ram) != 0) {
-      capture(machine);
-    } else if (g_gvdp_event_seq != s.snapshot_seq) {
-      memcpy(&snapshot, machine, sizeof snapshot);
-      s.snapshot_seq = g_gvdp_event_seq;
-    }
+    refresh_capture(machine);
     ownership_walk();
     if (s.ready && !s.rejected) return world_row(line, out_w, rec, out);
   }

@@ -9,6 +9,9 @@
 //   $340A + 8q   quarter q: four tile words (plus $6075 each)
 #include "games/kd2/kd2_world.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 enum : uint32_t {
@@ -162,6 +165,31 @@ uint8_t kd2_world_names_pixel(const Kd2WorldContext* context, const uint16_t nam
   return uint8_t(pixel);
 }
 
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "eight pixels are stored as the lanes of a word");
+
+// A VRAM byte's two pixels as layer bytes (colour, with bit 6 when not 0),
+// the left pixel first in memory, and the mask of the coloured ones; in both
+// orders (the second for horizontally flipped tiles).
+struct PairTables {
+  uint16_t pixels[2][256], coloured[2][256];
+  PairTables() {
+    for (uint32_t b = 0; b < 256; ++b) {
+      const uint32_t left = b >> 4, right = b & 15;
+      const uint32_t pl = left ? 0x40 | left : 0, pr = right ? 0x40 | right : 0;
+      const uint32_t ml = left ? 0xFF : 0, mr = right ? 0xFF : 0;
+      pixels[0][b] = uint16_t(pl | pr << 8);
+      pixels[1][b] = uint16_t(pr | pl << 8);
+      coloured[0][b] = uint16_t(ml | mr << 8);
+      coloured[1][b] = uint16_t(mr | ml << 8);
+    }
+  }
+};
+const PairTables kPairs;
+
+}  // namespace
+
 void kd2_world_names_row(const Kd2WorldContext* context, const uint16_t names[16], int32_t y, uint8_t out[32]) {
   if (!out) return;
   if (!context || !context->vdp || context->vdp_size < VRAM_BYTES || !names) {
@@ -173,15 +201,21 @@ void kd2_world_names_row(const Kd2WorldContext* context, const uint16_t names[16
     const uint32_t w = words[t];
     const uint32_t r = (w & 0x1000) ? 7 - (uint32_t(y) & 7) : uint32_t(y) & 7;
     // The tile row's four bytes never cross the end of VRAM ($7FF x 32 + 31).
-    const uint8_t* bytes = context->vdp + (w & 0x7FF) * 32 + 4 * r;
-    const uint32_t row = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-    const uint8_t priority = uint8_t((w >> 8) & 0x80), coloured = uint8_t(((w >> 9) & 0x30) | 0x40);
-    uint8_t* o = out + 8 * t;
-    for (int c = 0; c < 8; ++c) {
-      const uint8_t colour = uint8_t(row >> (28 - 4 * c) & 0x0F);
-      const uint8_t pixel = uint8_t(priority | colour | (colour ? coloured : 0));
-      o[(w & 0x0800) ? 7 - c : c] = pixel;
-    }
+    const uint8_t* b = context->vdp + (w & 0x7FF) * 32 + 4 * r;
+    // Eight pixels at once: the palette and bit 6 only with a colour, the
+    // tile's priority always (as the renderer records a layer pixel).
+    const uint32_t f = (w >> 11) & 1;
+    const uint16_t* pairs = kPairs.pixels[f];
+    const uint16_t* masks = kPairs.coloured[f];
+    const uint32_t b0 = b[f ? 3 : 0], b1 = b[f ? 2 : 1], b2 = b[f ? 1 : 2], b3 = b[f ? 0 : 3];
+    const uint64_t pixels = uint64_t(pairs[b0]) | uint64_t(pairs[b1]) << 16 | uint64_t(pairs[b2]) << 32 |
+                            uint64_t(pairs[b3]) << 48;
+    const uint64_t coloured = uint64_t(masks[b0]) | uint64_t(masks[b1]) << 16 | uint64_t(masks[b2]) << 32 |
+                              uint64_t(masks[b3]) << 48;
+    constexpr uint64_t kLanes = 0x0101010101010101ull;
+    const uint64_t row = pixels | (coloured & (((w >> 9) & 0x30) * kLanes)) | (((w >> 8) & 0x80) * kLanes);
+    // Pixel c is byte c of the lanes.
+    memcpy(out + 8 * t, &row, 8);
   }
 }
 

@@ -7,6 +7,7 @@
 // Sections: the ownership walk; the layers; the row.
 //
 // Runs once per output row: fixed arrays only, no allocation.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -168,12 +169,20 @@ void draw_actor(const Kd2Actor& actor, int32_t y, int32_t width, int32_t l) {
     const int32_t py = y - (actor.y + part.dy);
     if (py < 0 || py > 31) continue;
     const int32_t x0 = l + actor.x + part.dx;
+    if (x0 >= width || x0 + 32 <= 0) continue;
     const uint8_t priority = part.attribute >> 15;
-    for (int32_t px = 0; px < 32; ++px) {
-      const int32_t X = x0 + px;
-      uint8_t pixel;
-      if (X < 0 || X >= width || !kd2_actor_pixel(&part, px, py, &pixel) || !(pixel & 0x0F)) continue;
-      spr[X] = pixel & 0x3F;
+    const uint8_t palette = uint8_t((part.attribute >> 9) & 0x30);
+    const bool hflip = part.attribute & 0x0800;
+    // The part's row as kd2_actor_pixel reads it: tiles column by column,
+    // four bytes a tile row, the high nibble first.
+    const uint32_t yy = (part.attribute & 0x1000) ? 31 - uint32_t(py) : uint32_t(py);
+    const uint8_t* row = part.pixels + 32 * (yy / 8) + 4 * (yy & 7);
+    for (uint32_t xx = 0; xx < 32; ++xx) {
+      const uint8_t byte = row[32 * 4 * (xx / 8) + (xx & 7) / 2];
+      const uint8_t colour = (xx & 1) ? byte & 0x0F : byte >> 4;
+      const int32_t X = x0 + int32_t(hflip ? 31 - xx : xx);
+      if (!colour || X < 0 || X >= width) continue;
+      spr[X] = palette | colour;
       spr_op[X] = 1;
       spr_pri[X] = priority;
     }
@@ -203,10 +212,76 @@ void objects_row(int32_t y, int32_t width, int32_t l) {
   for (; e > 0; --e) kd2obj::effect_row(snapshot.vram, &effects[e - 1], y, width, l, spr, spr_op, spr_pri);
 }
 
-// The captured byte at native column x of a layer row.
-uint8_t cap(const uint8_t* layer, const GvdpCapturedRow* capture, int x) {
-  const uint32_t p = capture->left_bar + uint32_t(x);
-  return p < GVDP_ROW_MAX ? layer[p] : 0;
+// The captured bytes of native columns 0..319 of a layer row, zero past the
+// capture's row.
+void native_row(const uint8_t* layer, const GvdpCapturedRow* capture, uint8_t out[NATIVE_W]) {
+  const uint32_t first = capture->left_bar, room = first < uint32_t(GVDP_ROW_MAX) ? GVDP_ROW_MAX - first : 0;
+  const uint32_t n = room < uint32_t(NATIVE_W) ? room : uint32_t(NATIVE_W);
+  if (n) memcpy(out, layer + first, n);
+  memset(out + n, 0, NATIVE_W - n);
+}
+
+// count bytes of src to canvas columns from dest on, those inside the canvas.
+void copy_clipped(uint8_t* canvas, int32_t width, int32_t dest, const uint8_t* src, int32_t from, int32_t count) {
+  int32_t first = from, last = from + count;
+  if (dest + first < 0) first = -dest;
+  if (dest + last > width) last = width - dest;
+  if (last > first) memcpy(canvas + dest + first, src + first, size_t(last - first));
+}
+
+// Where the HUD plane has priority and a colour it hides the terrain.
+bool hud_hides(uint8_t h) { return (h & 0x80) && (h & 0x0F); }
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kNibbles = 0x0F0F0F0F0F0F0F0Full;
+
+uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+// The native world band checked against the predicted terrain (canvas
+// column x + l), the HUD plane copied beside it into the other layer; the
+// first disagreeing column that the HUD does not hide is the mismatch.
+void verify_band(const Kd2WorldContext* context, int line, int32_t width, int32_t l, int32_t band,
+                 const uint8_t* native_t, const uint8_t* hud, const uint8_t* terrain, uint8_t* other,
+                 const GvdpCapturedRow* capture) {
+  const int32_t end = band + BAND_W;
+  int32_t lo = -l, hi = width - l;  // native columns inside the canvas
+  lo = lo < band ? band : lo > end ? end : lo;
+  hi = hi < lo ? lo : hi > end ? end : hi;
+  if (hi > lo) memcpy(other + lo + l, hud + lo, size_t(hi - lo));
+  auto outside = [&](int32_t from, int32_t to) {
+    for (int32_t x = from; x < to; ++x) {
+      const uint8_t predicted = terrain_pixel(context, x, line);
+      if (predicted != native_t[x] && !hud_hides(hud[x])) {
+        terrain_mismatch(line, x, predicted, native_t[x], l, capture);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (outside(band, lo)) return;
+  int32_t x = lo;
+  // Eight columns a step: a byte lane is bad when it differs and the HUD
+  // does not hide it.
+  for (; x + 8 <= hi; x += 8) {
+    const uint64_t d = load8(terrain + x + l) ^ load8(native_t + x), h = load8(hud + x);
+    const uint64_t differs = ((d & kLow7) + kLow7) | d;
+    const uint64_t hides = h & (((h & kNibbles) + kLow7));
+    const uint64_t bad = differs & ~hides & kHigh;
+    if (bad) {
+      x += std::countr_zero(bad) / 8;
+      terrain_mismatch(line, x, terrain[x + l], native_t[x], l, capture);
+      return;
+    }
+  }
+  for (; x < hi; ++x)
+    if (terrain[x + l] != native_t[x] && !hud_hides(hud[x])) {
+      terrain_mismatch(line, x, terrain[x + l], native_t[x], l, capture);
+      return;
+    }
+  outside(hi, end);
 }
 
 // Native sprites copied by owner.
@@ -285,44 +360,31 @@ void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* ou
   terrain_row(&context, -l, line, width, terrain);
 
   if (capture) {
-    const uint8_t* native_t = s.world_is_a ? capture->plane_a : capture->plane_b;
-    const uint8_t* hud = s.world_is_a ? capture->plane_b : capture->plane_a;
+    // The captured native rows of the terrain and HUD planes, zero past the
+    // capture's row.
+    uint8_t native_t[NATIVE_W], hud[NATIVE_W];
+    native_row(s.world_is_a ? capture->plane_a : capture->plane_b, capture, native_t);
+    native_row(s.world_is_a ? capture->plane_b : capture->plane_a, capture, hud);
     bool blank = line >= 0 && line < NATIVE_H && s.native_valid[line];
     for (int32_t x = band; x < band + BAND_W && blank; ++x)
-      blank = native_image[line][x] == s.background && !(cap(native_t, capture, x) & 0x40) &&
-              !(cap(hud, capture, x) & 0x40);
+      blank = native_image[line][x] == s.background && !(native_t[x] & 0x40) && !(hud[x] & 0x40);
     if (blank) {
       memset(terrain, 0, n);
     } else {
-      bool verified = true;
-      for (int32_t x = band; x < band + BAND_W; ++x) {
-        const int32_t X = x + l;
-        const uint8_t h = cap(hud, capture, x), native = cap(native_t, capture, x);
-        const uint8_t predicted = X >= 0 && X < width ? terrain[X] : terrain_pixel(&context, x, line);
-        if (X >= 0 && X < width) other[X] = h;
-        if (verified && predicted != native && !((h & 0x80) && (h & 0x0F))) {
-          verified = false;
-          terrain_mismatch(line, x, predicted, native, l, capture);
-        }
-      }
+      verify_band(&context, line, width, l, band, native_t, hud, terrain, other, capture);
     }
-    if (line >= 0 && line < 8)
-      for (int32_t c = 0; c < HUD_W; ++c) hud_edges[line][c] = cap(hud, capture, hud_first + c);
-    if (line >= NATIVE_H - 8 && line < NATIVE_H)
-      for (int32_t c = 0; c < HUD_W; ++c) hud_edges[8 + line - (NATIVE_H - 8)][c] = cap(hud, capture, hud_first + c);
+    if (line >= 0 && line < 8) memcpy(hud_edges[line], hud + hud_first, HUD_W);
+    if (line >= NATIVE_H - 8 && line < NATIVE_H) memcpy(hud_edges[8 + line - (NATIVE_H - 8)], hud + hud_first, HUD_W);
     if (!s.free_hud) {
-      for (int32_t c = 0; c < HUD_W; ++c)
-        if (hud_dest + c < width) other[hud_dest + c] = cap(hud, capture, hud_first + c);
+      copy_clipped(other, width, hud_dest, hud + hud_first, 0, HUD_W);
     } else if (line >= 13 && line <= 212) {
       const int32_t start = (line >= 211 ? line - 196 : 12) - (s.hud_on_left ? 0 : 8);
       const int32_t length = (s.hud_on_left ? 102 : 94) - start - (line <= 15 ? 2 : 0);
-      for (int32_t c = start; c < start + length; ++c)
-        if (c >= 0 && c < HUD_W && hud_dest + c < width) other[hud_dest + c] = cap(hud, capture, hud_first + c);
+      const int32_t first = start < 0 ? 0 : start, last = start + length > HUD_W ? HUD_W : start + length;
+      if (last > first) copy_clipped(other, width, hud_dest + first, hud + hud_first + first, 0, last - first);
     }
   } else if (!s.free_hud && (line < 0 || line >= NATIVE_H)) {
-    const uint8_t* edge = hud_edges[(line < 0 ? 0 : 8) + (line & 7)];
-    for (int32_t c = 0; c < HUD_W; ++c)
-      if (hud_dest + c < width) other[hud_dest + c] = edge[c];
+    copy_clipped(other, width, hud_dest, hud_edges[(line < 0 ? 0 : 8) + (line & 7)], 0, HUD_W);
   }
 
   objects_row(line, width, l);
@@ -340,12 +402,17 @@ void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* ou
   in.shadow_op = shadow_op, in.hilite_op = hilite_op;
   in.sprite_begin = 0, in.sprite_end = width;
   gvdp_compose_row(&in, mixed);
-  for (int32_t X = 0; X < width; ++X) {
-    const uint8_t m = mixed[X];
-    const int mode = m & GVDP_INDEX_HIGHLIGHT ? GENESIS_DAC_HIGHLIGHT : m & GVDP_INDEX_SHADOW ? GENESIS_DAC_SHADOW
-                                                                                             : GENESIS_DAC_NORMAL;
-    out[X] = genesis_dac_colors[mode][genesis_dac_index(snapshot.cram[m & 0x3F])];
+  // The row's colours by mixed index: CRAM entry, shadowed, highlighted.
+  uint32_t colours[256];
+  for (uint32_t c = 0; c < 64; ++c) {
+    const uint32_t dac = genesis_dac_index(snapshot.cram[c]);
+    colours[c] = genesis_dac_colors[GENESIS_DAC_NORMAL][dac];
+    colours[c | GVDP_INDEX_SHADOW] = genesis_dac_colors[GENESIS_DAC_SHADOW][dac];
+    // The highlight bit decides when both are set.
+    colours[c | GVDP_INDEX_HIGHLIGHT] = colours[c | GVDP_INDEX_SHADOW | GVDP_INDEX_HIGHLIGHT] =
+        genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][dac];
   }
+  for (int32_t X = 0; X < width; ++X) out[X] = colours[mixed[X]];
 }
 
 }  // namespace kd2v
