@@ -293,6 +293,7 @@ void frame_complete(const GenesisVdp* machine, uint32_t* pixels, int pitch, int 
   } else if (modal == 0 && s.held_misses > HELD_REPEATS) {
     s.held_valid = 0;
   }
+  build_pending_wide_rows();
   rebuild_native(machine, pixels, pitch, width, height, top);
 }
 

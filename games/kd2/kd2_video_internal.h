@@ -7,7 +7,7 @@
 //   kd2_video.cpp           normal_colour, RAM words, row fills, the scene
 //                           rule, the table's entries
 //   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture,
-//                           hud_layout_step
+//                           build_pending_wide_rows, hud_layout_step
 //   kd2_video_world.cpp     the capture's camera and correction, its actors
 //                           and effects, terrain_pixel,
 //                           the healing search, the mismatch trace
@@ -159,6 +159,9 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
 int world_row_rule(int native_w, int out_w, const GvdpCapturedRow* capture);
 // The line-0 capture of a world row: HUD layout, world, the RAM and VDP copies.
 void capture(const GenesisVdp* machine);
+// Builds the menu-style wide rows that battle rows left for a fallback
+// (before the VDP copy changes, and before the fallback frame reads them).
+void build_pending_wide_rows(void);
 // A ready world row's refresh: 2 after a new capture (live RAM differs from
 // the copy), 1 after the VDP copy was taken again (a port event since the
 // last), 0 when nothing changed.

@@ -44,6 +44,29 @@ int hud_words_are(const uint16_t (&words)[4]) {
   return 1;
 }
 
+// The menu-style wide row of a line: the native row centred over the
+// background, the widened menu, bio overlay and labels around it.
+void build_wide_row(const GenesisVdp* machine, int line, const uint32_t* native, int out_w, uint32_t background,
+                    bool bio) {
+  uint32_t* row = wide_image[line];
+  const int x0 = out_w / 2 - NATIVE_W / 2;
+  centre_row(row, out_w, native, NATIVE_W, x0, background);
+  kd2_wide_menu_row(machine, line, row, out_w, x0, 1);
+  if (bio) kd2_bio_overlay_row(machine, line, row, out_w, x0);
+  kd2_menu_labels_row(machine, line, row, out_w, x0);
+  s.wide_valid[line] = 1;
+}
+
+// Only the native fallback frame reads the menu-style rows. A battle row
+// with the producer ready leaves its own to be built when the frame falls
+// back, from the VDP copy, which then still holds the row's VDP state: the
+// copy is taken again only after a port event, and the rows left so far
+// are built before that. With no creature bio showing at the row the bio
+// overlay draws nothing there and is left out.
+uint8_t wide_pending[NATIVE_H];
+uint32_t pending_background[NATIVE_H];
+bool any_pending;
+
 // A new layout or a new camera: nothing learned or held still applies.
 void drop_learned(void) {
   s.heal_pending = 0;
@@ -74,11 +97,22 @@ void capture(const GenesisVdp* machine) {
     fprintf(stderr, "[kd2-video] capture during dirty producer epoch=%u pc=%06X\n", s.producer_epoch,
             g_cpu.pc & 0xFFFFFF);
   const int hud_known = hud_layout_step();
+  build_pending_wide_rows();
   memcpy(ram, g_ram, sizeof ram);
   memcpy(&snapshot, machine, sizeof snapshot);
   s.snapshot_seq = g_gvdp_event_seq;
   world_capture(hud_known);
   objects_capture();
+}
+
+void build_pending_wide_rows(void) {
+  if (!any_pending) return;
+  any_pending = false;
+  for (int line = 0; line < NATIVE_H; ++line) {
+    if (!wide_pending[line]) continue;
+    wide_pending[line] = 0;
+    build_wide_row(&snapshot, line, native_image[line], s.wide_w, pending_background[line], false);
+  }
 }
 
 int refresh_capture(const GenesisVdp* machine) {
@@ -90,6 +124,7 @@ int refresh_capture(const GenesisVdp* machine) {
   // The VDP's tables change only through its ports: the copy is refreshed
   // after a port event.
   if (g_gvdp_event_seq == s.snapshot_seq) return 0;
+  build_pending_wide_rows();
   memcpy(&snapshot, machine, sizeof snapshot);
   s.snapshot_seq = g_gvdp_event_seq;
   return 1;
@@ -111,17 +146,7 @@ void begin_wide_frame(const GenesisVdp* machine, int native_w, int out_w) {
   kd2_menu_labels_frame(machine);
 }
 
-// The menu-style wide row of a line: the native row centred over the
-// background, the widened menu, bio overlay and labels around it.
-void build_wide_row(const GenesisVdp* machine, int line, const uint32_t* native, int out_w) {
-  uint32_t* row = wide_image[line];
-  const int x0 = out_w / 2 - NATIVE_W / 2;
-  centre_row(row, out_w, native, NATIVE_W, x0, s.background);
-  kd2_wide_menu_row(machine, line, row, out_w, x0, 1);
-  kd2_bio_overlay_row(machine, line, row, out_w, x0);
-  kd2_menu_labels_row(machine, line, row, out_w, x0);
-  s.wide_valid[line] = 1;
-}
+
 
 // A row that is not composed as a battle row.
 void other_row(const GenesisVdp* machine, int line, int native_w, const uint32_t* native, uint32_t* out, int out_w) {
@@ -156,25 +181,37 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
     s.frame_reasons = 0;
     memset(s.native_valid, 0, sizeof s.native_valid);
     memset(hud_edges, 0, sizeof hud_edges);
+    memset(wide_pending, 0, sizeof wide_pending);
+    any_pending = false;
     for (int i = 0; i < FRAME_COPY_BYTES; ++i) s.frame_copy[i] = g_ram[(RAM_CAMERA + uint32_t(i)) & 0xFFFF];
     if (world) capture(machine);
   }
   const uint32_t* native = fetch(context);
   if (!native) return;
+  bool defer_wide = false;
   if (native_w == NATIVE_W) {
     if (line >= 0 && line < NATIVE_H) {
       memcpy(native_image[line], native, NATIVE_W * 4);
       s.native_valid[line] = 1;
     }
     if (line == 0) begin_wide_frame(machine, native_w, out_w);
-    if (out_w > CANVAS_MIN && out_w == s.wide_w && line >= 0 && line < NATIVE_H)
-      build_wide_row(machine, line, native, out_w);
+    if (out_w > CANVAS_MIN && out_w == s.wide_w && line >= 0 && line < NATIVE_H) {
+      if (world && s.ready && !s.rejected && !kd2_bio_overlay_active())
+        defer_wide = true;
+      else
+        build_wide_row(machine, line, native, out_w, s.background, true);
+    }
   } else if (line == 0) {
     begin_wide_frame(machine, native_w, out_w);
   }
   if (!world) return other_row(machine, line, native_w, native, out, out_w);
   if (s.ready) {
     refresh_capture(machine);
+    if (defer_wide) {
+      wide_pending[line] = 1;
+      pending_background[line] = s.background;
+      any_pending = true;
+    }
     ownership_walk();
     if (s.ready && !s.rejected) return world_row(line, out_w, rec, out);
   }
