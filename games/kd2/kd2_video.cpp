@@ -327,6 +327,7 @@ int kd2_video_reset(void) {
   s.pause_active = s.results_scene = s.briefing_scene = s.world_scene = 0;
   s.actor_count = s.effect_count = 0;
   kd2v::actors.count = 0;
+  kd2v::drop_kept_cells();
   memset(s.native_valid, 0, sizeof s.native_valid);
   const char* trace = getenv("VASK_KD2_VIDEO_TRACE");
   s.trace_enabled = trace && strcmp(trace, "1") == 0 ? 1 : trace && strcmp(trace, "2") == 0 ? 2 : 0;

@@ -188,8 +188,12 @@ int32_t wrap(int32_t v, int32_t n);
 // The predicted terrain at a native screen position under the offsets.
 uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y);
 // terrain_pixel of count consecutive columns from first_x on one row, into
-// out (a cell's tile words looked up once).
+// out (a cell's tile words looked up once; on the producer's RAM copy, once
+// a capture).
 void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out);
+// Forgets the map cells' tile words terrain_row keeps between rows (the RAM
+// copy changed).
+void drop_kept_cells(void);
 // The healing search on a captured row: trials around the current offsets
 // (restored afterwards), stopping at the second that agrees; exactly one
 // schedules its offsets as a heal. The number of agreeing trials (0..2).

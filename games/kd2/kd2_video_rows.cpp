@@ -99,6 +99,7 @@ void capture(const GenesisVdp* machine) {
   const int hud_known = hud_layout_step();
   build_pending_wide_rows();
   memcpy(ram, g_ram, sizeof ram);
+  drop_kept_cells();
   memcpy(&snapshot, machine, sizeof snapshot);
   s.snapshot_seq = g_gvdp_event_seq;
   world_capture(hud_known);

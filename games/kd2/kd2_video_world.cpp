@@ -168,6 +168,38 @@ uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y) {
   return predict(context, x, y, &cache);
 }
 
+namespace {
+
+// The tile words of one row of map cells, kept between the rows of a frame:
+// they depend only on the producer's RAM copy, which only the capture
+// changes (dropping them).
+struct CellRow {
+  int32_t cell_y = -1;
+  uint8_t known[WORLD_PIXELS / 32], ok[WORLD_PIXELS / 32];
+  uint16_t names[WORLD_PIXELS / 32][16];
+};
+CellRow cell_row;
+
+// The tile words of a cell for a terrain row; from the kept row when the
+// context reads the producer's RAM copy.
+const uint16_t* cell_names(const Kd2WorldContext* context, int32_t cell_x, int32_t cell_y, uint16_t scratch[16]) {
+  if (context->ram != ram || context->ram_size != sizeof ram)
+    return kd2_world_cell_names(context, cell_x, cell_y, scratch) ? scratch : nullptr;
+  if (cell_row.cell_y != cell_y) {
+    memset(cell_row.known, 0, sizeof cell_row.known);
+    cell_row.cell_y = cell_y;
+  }
+  if (!cell_row.known[cell_x]) {
+    cell_row.known[cell_x] = 1;
+    cell_row.ok[cell_x] = uint8_t(kd2_world_cell_names(context, cell_x, cell_y, cell_row.names[cell_x]));
+  }
+  return cell_row.ok[cell_x] ? cell_row.names[cell_x] : nullptr;
+}
+
+}  // namespace
+
+void drop_kept_cells(void) { cell_row.cell_y = -1; }
+
 void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out) {
   if (count <= 0) return;
   const int32_t wx0 = s.off_x + first_x + 32 * s.camera.cell_x - s.camera.anchor_x;
@@ -187,8 +219,8 @@ void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int
     }
     const int32_t px = wx & 31;
     const int n = 32 - px < count - i ? 32 - px : count - i;
-    uint16_t names[16];
-    if (kd2_world_cell_names(context, wx / 32, wy / 32, names)) {
+    uint16_t scratch[16];
+    if (const uint16_t* names = cell_names(context, wx / 32, wy / 32, scratch)) {
       uint8_t cell[32];
       kd2_world_names_row(context, names, wy & 31, cell);
       memcpy(out + i, cell + px, size_t(n));

@@ -188,7 +188,7 @@ void draw_actor(const Kd2Actor& actor, int32_t y, int32_t width, int32_t l) {
     }
   }
   const uint32_t record = kd2obj::RAM_RECORDS + kd2obj::RECORD_BYTES * actor.id;
-  if (record + kd2obj::RECORD_BYTES > sizeof ram) return;
+  if (record + kd2obj::RECORD_BYTES > sizeof ram || !ram[record + kd2obj::REC_MARKERS]) return;
   Kd2Marker markers[6];
   const uint32_t count =
       kd2_world_markers(ram[kd2obj::RAM_SWITCHES], ram[record + kd2obj::REC_MARKERS], actor.x, actor.y, markers);
@@ -290,6 +290,11 @@ void native_sprites(int32_t y, int32_t width, int32_t l, int32_t hud_shift, cons
   for (int x = 0; x < NATIVE_W; ++x) {
     const uint32_t p = capture->left_bar + uint32_t(x);
     if (p >= GVDP_ROW_MAX) break;
+    // Eight columns without a sprite at once.
+    if (!(x & 7) && p + 8 <= uint32_t(GVDP_ROW_MAX) && !load8(capture->sprite_owner + p)) {
+      x += 7;
+      continue;
+    }
     const uint32_t owner = capture->sprite_owner[p];
     if (!owner) continue;
     if (owner > SPRITE_LINKS) {
@@ -342,7 +347,8 @@ void sprite_operators(int32_t width) {
 void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out) {
   if (!out || width < 1 || width > CANVAS_MAX) return;
   const size_t n = size_t(width);
-  memset(layer_a, 0, n), memset(layer_b, 0, n), memset(spr, 0, n), memset(spr_op, 0, n);
+  // The terrain layer is written whole below.
+  memset(s.world_is_a ? layer_b : layer_a, 0, n), memset(spr, 0, n), memset(spr_op, 0, n);
   memset(spr_pri, 0, n), memset(shadow_op, 0, n), memset(hilite_op, 0, n);
   Kd2VisorFrame frame;
   if (!kd2_visor_layout(width, s.visor_offset, &frame)) {

@@ -14,6 +14,7 @@
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_visor.h"
+#include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_video.h"
 #include "runtime/machine/color_lut.h"
@@ -300,6 +301,44 @@ TEST_F(Kd2WorldRows, RamWriteMidFrameCapturesAgain) {
   EXPECT_EQ(kd2v::ram[0x2C08], b.ram[0x2C08] + 1) << "the RAM copy is the new one";
   EXPECT_EQ(s.frame_reasons & kd2v::REASON_TERRAIN, kd2v::REASON_TERRAIN)
       << "the moved camera no longer predicts the plane";
+}
+
+// A battle frame that falls back late shows, in the rebuilt frame, the
+// menu-style wide row of every line as the VDP stood at that line: here the
+// colours change through a port event at line 80 and plane row 20 of the
+// terrain breaks the prediction further down.
+TEST_F(Kd2WorldRows, FallbackFrameHasEveryLinesMenuStyleRow) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  for (int cx = 0; cx < 64; ++cx) b.vdp.word(b.plane_base(true) + 2 * (64 * 20 + cx), 0x0001);
+  b.install_ram();
+  std::vector<uint32_t> want(size_t(224) * 398);
+  for (int y = 0; y < 224; ++y) {
+    if (y == 80) {
+      for (int c = 0; c < 64; ++c) b.vdp.vdp->cram[c] = uint16_t((b.vdp.vdp->cram[c] + 0x0222) & 0x0EEE);
+      ++g_gvdp_event_seq;
+    }
+    records[size_t(y)] = b.capture(y);
+    uint8_t idx[GVDP_ROW_MAX];
+    gvdp_compose_captured(&records[size_t(y)], idx);
+    for (int x = 0; x < 320; ++x) native[y][x] = colour(b.vdp.vdp, idx[records[size_t(y)].left_bar + uint32_t(x)]);
+    kd2_video.scanline(b.vdp.vdp, y, 320, &canvas[size_t(y) * PITCH], 398, fetch, native[y], &records[size_t(y)]);
+    // The row as the live VDP gives it now.
+    uint32_t* row = &want[size_t(y) * 398];
+    for (int x = 0; x < 398; ++x) row[x] = s.background;
+    memcpy(row + 39, native[y], 320 * 4);
+    kd2_wide_menu_row(b.vdp.vdp, y, row, 398, 39, 1);
+  }
+  ASSERT_EQ(s.frame_reasons & kd2v::REASON_TERRAIN, kd2v::REASON_TERRAIN);
+  kd2_video.frame_complete(b.vdp.vdp, canvas.data(), PITCH, 398, 224, 0, 224);
+  int differing_rows = 0, margin_pixels = 0;
+  for (int y = 0; y < 224; ++y) {
+    ASSERT_EQ(s.wide_valid[y], 1) << y;
+    differing_rows += memcmp(kd2v::wide_image[y], &want[size_t(y) * 398], 398 * 4) != 0;
+    for (int x = 0; x < 39; ++x) margin_pixels += want[size_t(y) * 398 + size_t(x)] != s.background;
+  }
+  EXPECT_EQ(differing_rows, 0);
+  EXPECT_GT(margin_pixels, 224 * 10) << "the widened menu draws the margins";
 }
 
 // ---- Ownership --------------------------------------------------------------------------
