@@ -14,7 +14,8 @@
 // native frame of the same state (224 rows rendered and captured), and the
 // frame's parts alone: the line-0 capture (items are captures); a row's RAM
 // comparison and VDP copy test, its ownership walk, its menu-style wide row
-// and its composition by world_row (items are rows).
+// (which battle rows leave to a fallback frame, so the accepted frame does
+// not build it) and its composition by world_row (items are rows).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
