@@ -147,8 +147,6 @@ void begin_wide_frame(const GenesisVdp* machine, int native_w, int out_w) {
   kd2_menu_labels_frame(machine);
 }
 
-
-
 // A row that is not composed as a battle row.
 void other_row(const GenesisVdp* machine, int line, int native_w, const uint32_t* native, uint32_t* out, int out_w) {
   s.frame_reasons |= REASON_NOT_WORLD;
