@@ -112,13 +112,15 @@ void vask_extras_ui_render(uint32_t*, int32_t width, int32_t height, int32_t) {
   fprintf(stderr, " frame=%dx%d\n", width, height);
 }
 
-// ---- Saved progress's level request ------------------------------------------------
+// ---- Saved progress ---------------------------------------------------------------
 
+// The input filter asks first thing in every input frame of pad 1: the frame
+// line, the run's wait, then the request.
 extern "C" int __wrap__Z45vask_progress_runtime_take_navigation_requestv(void) {
   ++s_frames;
   fprintf(stderr, "[fixture] frame=%u pad=%03X title=%u cursor=%u host=%u modal=%u screen=%u\n", s_frames,
-          uint32_t(input_map_key_mask(0)), kd1::native_title_mature, kd1::title_cursor(), kd1::title_menu.on_host, kd1::title_menu.modal,
-          uint32_t(glue_peek16(SCREEN_STATE)));
+          uint32_t(input_map_key_mask(0)), kd1::native_title_mature, kd1::title_cursor(), kd1::title_menu.on_host,
+          kd1::title_menu.modal, uint32_t(glue_peek16(SCREEN_STATE)));
   if (kd1_password_nav_owns(&kd1::password_nav)) {
     if (const uint32_t ms = frame_ms()) usleep(ms * 1000);
   }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,6 +111,7 @@ class Kd1Window : public ::testing::Test {
 #endif
     err_path_ = folder_.path("stderr.txt");
     seen_ = 0;
+    missed_ = false;
     const std::vector<std::string> args = {VASK_KD1_SYNTH_TITLE, "--window-size", "398x224", "--widescreen", "16:9",
                                            VASK_KD1_SYNTH_IMAGE};
     pid_ = fork();
@@ -126,16 +128,17 @@ class Kd1Window : public ::testing::Test {
       _exit(127);
     }
     ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(wait_for("[VIDEO] window")) << slurp(err_path_);
+    wait_for("[VIDEO] window");
+    if (missed_) return;
     std::string id;
     for (int i = 0; i < kWaitSteps && id.empty() && running(); ++i) {
       std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid_)}));
       found >> id;
       if (id.empty()) usleep(10000);
     }
-    ASSERT_FALSE(id.empty()) << "the window was not found: " << slurp(err_path_);
+    ASSERT_FALSE(id.empty()) << "the window was not found:\n" << log();
     xdotool({"windowfocus", "--sync", id});
-    ASSERT_TRUE(wait_for("[fixture] frame=")) << slurp(err_path_);
+    wait_for("[fixture] frame=");
   }
 
   bool running() {
@@ -147,38 +150,63 @@ class Kd1Window : public ::testing::Test {
     return false;
   }
 
-  // Waits until text appears on the program's output after the last text
-  // waited for; false when it did not within the time-out or the program
-  // ended first.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < kWaitSteps; ++i) {
-      const std::string err = slurp(err_path_);
-      const size_t at = err.find(text, seen_);
-      if (at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      if (!running()) return slurp(err_path_).find(text, seen_) != std::string::npos;
-      usleep(10000);
-    }
-    return false;
+  // The program's output from byte at on.
+  std::string output_from(size_t at) const {
+    std::ifstream in(err_path_, std::ios::binary);
+    in.seekg(std::streamoff(at));
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 
-  // Waits until the program has begun n more input frames.
-  void wait_frames(int n) {
-    const auto frames = [&] { return occurrences(slurp(err_path_), "[fixture] frame="); };
-    const size_t target = frames() + size_t(n);
-    for (int i = 0; i < kWaitSteps && frames() < target && running(); ++i) usleep(10000);
+  // The program's output without its frame lines but the last few.
+  std::string log() const {
+    std::istringstream lines(output_from(0));
+    std::string kept, frames[4];
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("[fixture] frame=", 0) == 0)
+        frames[n++ % 4] = line + "\n";
+      else
+        kept += line + "\n";
+    }
+    for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) kept += frames[i % 4];
+    return kept;
+  }
+
+  // Waits until text appears on the program's output from byte from on; the
+  // byte after it. A miss (not within the time-out, or the program ended
+  // first) is a failure, reported once: every wait of the run after it
+  // misses at once.
+  size_t wait_from(size_t from, const std::string& text) {
+    if (missed_) return std::string::npos;
+    for (int i = 0; i < kWaitSteps; ++i) {
+      const bool alive = running();
+      const size_t at = output_from(from).find(text);
+      if (at != std::string::npos) return from + at + text.size();
+      if (!alive) break;
+      usleep(10000);
+    }
+    missed_ = true;
+    ADD_FAILURE() << "no \"" << text << "\" on the program's output:\n" << log();
+    return std::string::npos;
+  }
+
+  // Waits until text appears after the last text waited for.
+  void wait_for(const std::string& text) {
+    const size_t end = wait_from(seen_, text);
+    if (end != std::string::npos) seen_ = end;
   }
 
   // Holds key until until appears, then lets it go and waits until an input
-  // frame has seen no key held and the game has had the next.
+  // frame has seen no key held and the game has had two more; the output
+  // after until is still to be waited for.
   void press(const std::string& key, const std::string& until) {
     xdotool({"keydown", key});
-    EXPECT_TRUE(wait_for(until)) << key << " did not give \"" << until << "\": " << slurp(err_path_);
+    wait_for(until);
     xdotool({"keyup", key});
-    EXPECT_TRUE(wait_for(" pad=000 ")) << key << " still held: " << slurp(err_path_);
-    wait_frames(2);
+    size_t at = wait_from(seen_, " pad=000 ");
+    for (int i = 0; i < 2 && at != std::string::npos; ++i) at = wait_from(at, "[fixture] frame=");
   }
 
   // C to the title menu (settled on item 0), then Down to item `item`.
@@ -196,13 +224,14 @@ class Kd1Window : public ::testing::Test {
       code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       pid_ = -1;
     }
-    return err_path_.empty() ? std::string() : slurp(err_path_);
+    return err_path_.empty() ? std::string() : output_from(0);
   }
 
   std::string display_;
   GameRunFolder folder_{kRuns};
   std::string err_path_;
   size_t seen_ = 0;
+  bool missed_ = false;
   pid_t pid_ = -1;
   int code_ = -1;
 };
@@ -236,25 +265,25 @@ TEST_F(Kd1Window, TheHostItemOpensExtrasOverAFrozenGuestInBothSelfTestModes) {
     to_title_item(3);
     press("Down", "title=1 cursor=3 host=1 modal=0");
     press("Return", "[fixture] extras opened\n");
-    EXPECT_TRUE(wait_for(c.closed)) << slurp(err_path_);
-    EXPECT_TRUE(wait_for("title=1 cursor=3 host=1 modal=0")) << "the host item again, the modal closed";
+    wait_for(c.closed);
+    wait_for("title=1 cursor=3 host=1 modal=0");  // the host item again, the modal closed
     const std::string err = stop();
-    EXPECT_EQ(code_, 0) << err;
+    EXPECT_EQ(code_, 0) << log();
 
-    EXPECT_EQ(occurrences(err, c.pass), 1u) << err;
-    EXPECT_EQ(occurrences(err, c.closed), 1u) << err;
-    EXPECT_EQ(err.find("[title-ui-test] FAIL"), std::string::npos) << err;
-    EXPECT_EQ(occurrences(err, "[fixture] extras opened\n"), 1u) << err;
+    EXPECT_EQ(occurrences(err, c.pass), 1u) << log();
+    EXPECT_EQ(occurrences(err, c.closed), 1u) << log();
+    EXPECT_EQ(err.find("[title-ui-test] FAIL"), std::string::npos) << log();
+    EXPECT_EQ(occurrences(err, "[fixture] extras opened\n"), 1u) << log();
     const std::string shown = machine_hashes(err, "[fixture] extras shown");
-    ASSERT_FALSE(shown.empty()) << err;
-    EXPECT_EQ(machine_hashes(err, std::string("[fixture] extras closed ") + c.page), shown) << err;
+    ASSERT_FALSE(shown.empty()) << log();
+    EXPECT_EQ(machine_hashes(err, std::string("[fixture] extras closed ") + c.page), shown) << log();
 
     // The capture: the 16:9 frame Extras was drawn into.
     int w = 0, h = 0;
     size_t colours = 0;
     ASSERT_TRUE(read_bmp(slurp(bmp), &w, &h, &colours)) << "not a 32-bit BMP: " << bmp;
     EXPECT_NE(err.find(" frame=" + std::to_string(w) + "x" + std::to_string(h) + "\n"), std::string::npos)
-        << w << "x" << h << ": " << err;
+        << w << "x" << h << ": " << log();
     EXPECT_EQ(w, 398);
     EXPECT_GE(h, 224);
     EXPECT_GE(colours, 2u) << "the title picture, not a blank frame";
@@ -282,26 +311,27 @@ TEST_F(Kd1Window, ALevelRequestFromItemOneReachesThePasswordScreenUnlessAKeyCanc
     if (HasFatalFailure()) return;
     to_title_item(1);
     write_file(request, "");
-    EXPECT_TRUE(wait_for("[fixture] navigation request posted\n")) << slurp(err_path_);
-    EXPECT_TRUE(wait_for(loading + "[level-nav] state=1 native=1 owns=1\n")) << slurp(err_path_);
-    EXPECT_TRUE(wait_for(loading + "[level-nav] state=2 native=1 owns=1\n")) << slurp(err_path_);
+    wait_for("[fixture] navigation request posted\n");
+    wait_for(loading + "[level-nav] state=1 native=1 owns=1\n");
+    wait_for(loading + "[level-nav] state=2 native=1 owns=1\n");
     if (c.cancel_key) {
-      press(c.cancel_key, "[fixture] navigation status \"Level loading canceled\" failure=1\n[level-nav] state=6 native=");
+      press(c.cancel_key,
+            "[fixture] navigation status \"Level loading canceled\" failure=1\n[level-nav] state=6 native=");
       const std::string err = stop();
-      EXPECT_EQ(code_, 0) << err;
-      EXPECT_EQ(occurrences(err, "[level-nav] state=6 native="), 1u) << err;
-      EXPECT_NE(err.find(" owns=1\n", err.find("[level-nav] state=6")), std::string::npos) << "held: " << err;
-      EXPECT_EQ(err.find("[level-nav] state=5"), std::string::npos) << err;
-      EXPECT_EQ(err.find(" screen=2\n"), std::string::npos) << "no code entry screen: " << err;
+      EXPECT_EQ(code_, 0) << log();
+      EXPECT_EQ(occurrences(err, "[level-nav] state=6 native="), 1u) << log();
+      EXPECT_NE(err.find(" owns=1\n", err.find("[level-nav] state=6")), std::string::npos) << "held: " << log();
+      EXPECT_EQ(err.find("[level-nav] state=5"), std::string::npos) << log();
+      EXPECT_EQ(err.find(" screen=2\n"), std::string::npos) << "no code entry screen: " << log();
       continue;
     }
-    EXPECT_TRUE(wait_for(loading + "[level-nav] state=3 native=3 owns=1\n")) << slurp(err_path_);
-    EXPECT_TRUE(wait_for(loading + "[level-nav] state=5 native=3 owns=0\n")) << slurp(err_path_);
-    EXPECT_TRUE(wait_for(" screen=2\n")) << "the code entry screen: " << slurp(err_path_);
+    wait_for(loading + "[level-nav] state=3 native=3 owns=1\n");
+    wait_for(loading + "[level-nav] state=5 native=3 owns=0\n");
+    wait_for(" screen=2\n");  // the code entry screen
     const std::string err = stop();
-    EXPECT_EQ(code_, 0) << err;
-    EXPECT_EQ(err.find("failure=1"), std::string::npos) << err;
-    EXPECT_EQ(err.find("[level-nav] state=6"), std::string::npos) << err;
+    EXPECT_EQ(code_, 0) << log();
+    EXPECT_EQ(err.find("failure=1"), std::string::npos) << log();
+    EXPECT_EQ(err.find("[level-nav] state=6"), std::string::npos) << log();
   }
 }
 
