@@ -32,8 +32,8 @@
 |            $003BB0 (it returns to $003BB4 with the row's result), out at
 |            $003CB2. Scenarios: 1 a won Story (mode 1) stage 12, 2 the same
 |            in mode 2; any other number runs straight out
-|   $007020  the battle mode, entered from the main loop while pad 1 holds
-|            Right: with interrupts masked, the battle's VDP registers,
+|   $007020  the battle mode, entered from the main loop when pad 1 holds
+|            Start and Right and nothing else: with interrupts masked, the battle's VDP registers,
 |            VRAM, CRAM, VSRAM and work-RAM spans copied from the data
 |            kd2_battle_data writes (its ROM tables at their own addresses),
 |            the display and vertical interrupt on, then the battle routine
@@ -263,8 +263,8 @@ main_loop:
         lea     PAD1_DATA,a0
         jsr     pad_read
         move.b  d0,PAD_STATE
-        btst    #3,d0                   | Right held: the battle mode
-        bne.w   battle_mode
+        cmpi.b  #0x88,d0                | Start and Right alone: the battle mode
+        beq.w   battle_mode
         moveq   #1,d0
         moveq   #6,d2
         lea     PAD2_DATA,a0

@@ -3,8 +3,9 @@
 // run under (Mesa's software renderer), SDL's dummy audio, 120 frames, and
 // the screenshot written at exit (PNG, kept in this test's folder as an
 // artefact). The wide picture is probed against a run with the view off;
-// the program's battle mode (pad 1 holding Right from frame 2) against the
-// frame the producer builds in process from the same synthetic battle.
+// the program's battle mode (pad 1 holding Start and Right at frame 4)
+// against the frame the producer builds in process from the same
+// synthetic battle.
 #include <gtest/gtest.h>
 
 #include "tests/support/stb_png_reader.h"
@@ -114,7 +115,7 @@ TEST_F(Kd2WideProcess, IntegerCanvasInAFullHdWindow) {
 // (free_hud on and visor offset 0, the program's defaults).
 TEST_F(Kd2WideProcess, BattleModeShowsTheAcceptedWideFrame) {
   std::string output;
-  const Shot shot = run("battle", "16:9", "398x224", false, {"--script-right", "2"}, &output);
+  const Shot shot = run("battle", "16:9", "398x224", false, {"--script-right", "2", "--script-start", "4"}, &output);
   EXPECT_NE(output.find("[kd2-video] accepted canvas=398x224 scene=battle terrain=B actors=3"), std::string::npos)
       << output;
   ASSERT_EQ(shot.w, 398);
