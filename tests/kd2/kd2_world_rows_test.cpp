@@ -29,7 +29,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "tests/kd2/kd2_battle_fixture.h"
-#include "tests/kd2/kd2_objects_fixture.h"
+#include "tests/kd2/kd2_battle_scene.h"
 
 namespace {
 
@@ -611,58 +611,20 @@ TEST_F(Kd2WorldRows, LoopIntegerCanvasRepeatsTheHudEdges) {
   }
 }
 
-// Actors in view: the host draws the actor bodies (its own patterns from
-// the image's scripts and streams) at the world shift, and the band still
-// equals the native picture, where the VDP drew the uploaded bodies (398
-// through the frame loop, 768 through the entry points).
+// Actors in view (the synthetic battle of the program's battle mode): the
+// host draws the actor bodies (its own patterns from the image's scripts and
+// streams) at the world shift, and the band and HUD panel still equal the
+// native picture, where the VDP drew the uploaded bodies (398 through the
+// frame loop, 768 through the entry points).
 TEST_F(Kd2WorldRows, LoopActorsInViewKeepTheDifferential) {
-  using namespace kd2obj;
-  Kd2ObjectRom rom;
-  std::mt19937 rng(61);
-  std::vector<uint8_t> pixels(KD2_PART_BYTES);
-  for (auto& p : pixels) p = uint8_t((rng() % 3 ? 1 + rng() % 15 : 0) << 4 | (rng() % 3 ? 1 + rng() % 15 : 0));
-  rom.code_stream(0x0105, rom.stream(pixels.data()));
-  rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 0, 0, rom.script({0x01, 0x05, 0x10}));
-  memcpy(g_rom, rom.rom.data(), rom.rom.size());
+  static Kd2BattleScene scene;
+  ASSERT_EQ(scene.actors, 3u);
+  memcpy(g_rom, scene.rom.rom.data(), scene.rom.rom.size());
+  Kd2Battle& b = scene.battle;
+  native_rows(b);
   for (int width : {398, 768}) {
     SetUp();
     s.view = {1, width, 0};
-    Kd2Battle b({});
-    hud_panel(b, false);
-    Kd2ObjectRam r(b.ram);
-    const int cells[3][2] = {{2, 1}, {-1, 3}, {1, -1}};
-    std::vector<Kd2ObjectRam::Node> nodes;
-    std::vector<Kd2ObjectRam::CacheNode> cache;
-    for (uint32_t i = 0; i < 3; ++i) {
-      uint8_t* rec = r.record(7 + i);
-      memset(rec, 0, RECORD_BYTES);
-      rec[REC_TYPE] = 7;
-      rec[REC_CELL_X] = uint8_t(b.spec.cell_x + cells[i][0]);
-      rec[REC_CELL_Y] = uint8_t(b.spec.cell_y + cells[i][1]);
-      rec[REC_FINE_X] = 5;
-      rec[REC_FINE_Y] = 3;
-      rec[REC_HEIGHT] = 2;
-      nodes.push_back({uint8_t(7 + i), 0, int16_t(10 * i)});
-      cache.push_back({uint8_t(7 + i), 0x0105, uint16_t(0x10 + 0x10 * i), 0, 0, 0, 0, 0});
-    }
-    r.draw_list(nodes);
-    r.cache(cache);
-    b.install_ram();
-    const Kd2WorldContext c = {g_rom, uint32_t(rom.rom.size()), b.ram.data(), uint32_t(b.ram.size()),
-                               reinterpret_cast<const uint8_t*>(b.vdp.vdp), uint32_t(sizeof(GenesisVdp))};
-    static Kd2ActorSet set;
-    ASSERT_EQ(kd2_actors_collect(&c, &set), 1);
-    ASSERT_EQ(set.count, 3u);
-    // The bodies as the game keeps them: uploaded at base + $37E and listed
-    // as 4 x 4 sprites in the table, in the list's order.
-    for (uint32_t i = 0; i < set.count; ++i) {
-      const Kd2Actor& a = set.actors[i];
-      const uint32_t base = cache[size_t(a.id - 7)].base, t = base + BODY_TILE_BIAS;
-      memcpy(b.vdp.vdp->vram + 32 * t, a.parts[0].pixels, KD2_PART_BYTES);
-      b.vdp.sprite(int(i), a.x + a.parts[0].dx, a.y + a.parts[0].dy, 4, 4, i + 1 < set.count ? int(i + 1) : 0,
-                   uint16_t((a.parts[0].attribute & 0xF800) | t));
-    }
-    native_rows(b);
     // The runner's buffers grow past 512 columns only with a renderer: 768
     // goes through the producer's entry points directly.
     if (width <= 512) {
@@ -680,7 +642,7 @@ TEST_F(Kd2WorldRows, LoopActorsInViewKeepTheDifferential) {
     EXPECT_EQ(differing(loop_w, &where), 0) << "first at " << where;
     artefact("actors_" + std::to_string(width));
   }
-  memset(g_rom, 0, rom.rom.size());
+  memset(g_rom, 0, scene.rom.rom.size());
 }
 
 }  // namespace
