@@ -332,6 +332,7 @@ int kd2_video_reset(void) {
   const char* trace = getenv("VASK_KD2_VIDEO_TRACE");
   s.trace_enabled = trace && strcmp(trace, "1") == 0 ? 1 : trace && strcmp(trace, "2") == 0 ? 2 : 0;
   s.trace_seen = 0;
+  s.probe_frames = 0;
   s.frame_reasons = 0;
   s.producer_dirty_since_epoch = s.producer_epoch = 0;
   s.heal_pending = s.off_x = s.off_y = s.have_k = 0;

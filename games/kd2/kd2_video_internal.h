@@ -41,6 +41,8 @@ enum : int32_t {
   HUD_EDGE_ROWS = 16,
   FRAME_COPY_BYTES = 12,  // RAM from the camera pointer on, compared while paused
   SPRITE_LINKS = 80,      // VDP sprite table entries (H40)
+  PROBE_LINE = 100,       // the line the plane occupancy probe runs on
+  PROBE_EVERY = 30,       // frames of other screens between probes
   BAND_W = 216,           // the native world band's width
 };
 
@@ -122,6 +124,7 @@ struct State {
   uint32_t trace_ok_frames;
   uint32_t trace_fallback_frames;
   uint32_t trace_reasons[6];
+  uint32_t probe_frames;  // frames of other screens that reached the probe line
 };
 
 extern State s;
@@ -166,6 +169,14 @@ void build_pending_wide_rows(void);
 // the copy), 1 after the VDP copy was taken again (a port event since the
 // last), 0 when nothing changed.
 int refresh_capture(const GenesisVdp* machine);
+// The plane occupancy probe on the probe line of a frame that is not a
+// battle frame: every 30th such frame it prints the probe and forces the
+// frame back to the native picture (1 then).
+int intro_probe(const GenesisVdp* machine);
+// A title row's native pixels without the title logo's sprites: the columns
+// the logo's sprites own recomposed from the planes alone. 1 when a column
+// changed.
+int remove_title_logo(const GenesisVdp* machine, const GvdpCapturedRow* capture, uint32_t* native);
 // The HUD layout at the capture, from live RAM: 1 when a layout is known.
 // Entering or leaving the left layout, or a new camera pointer within world
 // scene 3, drops the held frame and the learned correction.

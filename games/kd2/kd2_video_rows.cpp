@@ -8,7 +8,7 @@
 // the capture (else only the VDP copy is refreshed), walk the sprite table's
 // owners and are composed by world_row.
 //
-// Sections: the row rule; the capture; the row.
+// Sections: the row rule; the capture; the probe and the title logo; the row.
 //
 // Runs once per output row: no allocation, fixed arrays only.
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp_render.h"
 
 namespace kd2v {
@@ -131,6 +132,73 @@ int refresh_capture(const GenesisVdp* machine) {
   return 1;
 }
 
+// ---- The probe and the title logo ----------------------------------------------------
+
+namespace {
+
+// The horizontal scroll of plane 0 (A) or 1 (B) on a line, by register 11's
+// mode (whole screen, 8-line strips, lines; mode 1 repeats the first 8).
+int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line) {
+  const uint32_t mode = vdp->regs[11] & 3;
+  const uint32_t entry = mode == 0 ? 0 : mode == 1 ? uint32_t(line & 7) : mode == 2 ? uint32_t(line & ~7) : uint32_t(line);
+  const uint32_t at = ((uint32_t(vdp->regs[13]) & 0x3F) * 0x400u + 4u * entry + 2u * uint32_t(plane)) & 0xFFFF;
+  return int32_t((uint32_t(vdp->vram[at]) << 8 | vdp->vram[(at + 1) & 0xFFFF]) & 0x3FF);
+}
+
+// A composed index's ARGB colour from the VDP's CRAM.
+uint32_t index_colour(const GenesisVdp* vdp, uint8_t index) {
+  if (index >= GVDP_INDEX_BLACK) return 0xFF000000u;
+  const int table = index >= GVDP_INDEX_HIGHLIGHT ? GENESIS_DAC_HIGHLIGHT
+                    : index >= GVDP_INDEX_SHADOW  ? GENESIS_DAC_SHADOW
+                                                  : GENESIS_DAC_NORMAL;
+  return genesis_dac_colors[table][genesis_dac_index(vdp->cram[index & 0x3F])];
+}
+
+GvdpCapturedRow planes_only;  // the title row without the logo's sprites
+
+}  // namespace
+
+int intro_probe(const GenesisVdp* machine) {
+  if (++s.probe_frames % PROBE_EVERY != 0) return 0;
+  char a[129], b[129];
+  uint32_t columns = 0, rows = 0;
+  kd2_wide_menu_occupancy(0, a, &columns, &rows);
+  kd2_wide_menu_occupancy(1, b, &columns, &rows);
+  fprintf(stderr, "[kd2-introprobe] size=%dx%d hsA=%d hsB=%d vsA=%d vsB=%d hmode=%d\n A:%s\n B:%s\n", int(columns),
+          int(rows), line_hscroll(machine, 0, PROBE_LINE), line_hscroll(machine, 1, PROBE_LINE),
+          int(machine->vsram[0] & 0x3FF), int(machine->vsram[1] & 0x3FF), int(machine->regs[11] & 3), a, b);
+  s.rejected = 1;
+  return 1;
+}
+
+int remove_title_logo(const GenesisVdp* machine, const GvdpCapturedRow* capture, uint32_t* native) {
+  const uint32_t first = capture->left_bar;
+  if (first + NATIVE_W > GVDP_ROW_MAX) return 0;
+  uint8_t logo[SPRITE_LINKS + 1] = {};
+  for (uint32_t i = 20; i <= 27; ++i) logo[i + 1] = uint8_t(kd2_wide_menu_title_logo_sprite(machine, i));
+  int any = 0;
+  for (uint32_t x = 0; x < NATIVE_W && !any; ++x) {
+    const uint8_t owner = capture->sprite_owner[first + x];
+    any = owner <= SPRITE_LINKS && logo[owner];
+  }
+  if (!any) return 0;
+  memcpy(&planes_only, capture, sizeof planes_only);
+  for (uint32_t x = 0; x < NATIVE_W; ++x) {
+    const uint32_t p = first + x;
+    const uint8_t owner = capture->sprite_owner[p];
+    if (owner > SPRITE_LINKS || !logo[owner]) continue;
+    planes_only.sprite_color[p] = planes_only.sprite_opaque[p] = planes_only.sprite_priority[p] = 0;
+    planes_only.sprite_owner[p] = planes_only.shadow_ops[p] = planes_only.highlight_ops[p] = 0;
+  }
+  uint8_t index[GVDP_ROW_MAX];
+  gvdp_compose_captured(&planes_only, index);
+  for (uint32_t x = 0; x < NATIVE_W; ++x) {
+    const uint8_t owner = capture->sprite_owner[first + x];
+    if (owner <= SPRITE_LINKS && logo[owner]) native[x] = index_colour(machine, index[first + x]);
+  }
+  return 1;
+}
+
 // ---- The row ----------------------------------------------------------------------
 
 namespace {
@@ -189,11 +257,17 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   if (!native) return;
   bool defer_wide = false;
   if (native_w == NATIVE_W) {
-    if (line >= 0 && line < NATIVE_H) {
+    const int stored = line >= 0 && line < NATIVE_H;
+    if (stored) {
       memcpy(native_image[line], native, NATIVE_W * 4);
       s.native_valid[line] = 1;
     }
     if (line == 0) begin_wide_frame(machine, native_w, out_w);
+    // The title logo's parked sprites leave the stored row: the widened
+    // menu draws the logo itself.
+    if (stored && s.world_scene == 0 && rec && rec->display_enabled && kd2_video_title_active(machine) &&
+        kd2_wide_menu_parked_title_logo(machine) && remove_title_logo(machine, rec, native_image[line]))
+      native = native_image[line];
     if (out_w > CANVAS_MIN && out_w == s.wide_w && line >= 0 && line < NATIVE_H) {
       if (world && s.ready && !s.rejected && !kd2_bio_overlay_active())
         defer_wide = true;
@@ -203,6 +277,7 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   } else if (line == 0) {
     begin_wide_frame(machine, native_w, out_w);
   }
+  if (line == PROBE_LINE && s.trace_enabled == 2 && s.world_scene != 1 && s.world_scene != 3) intro_probe(machine);
   if (!world) return other_row(machine, line, native_w, native, out, out_w);
   if (s.ready) {
     refresh_capture(machine);

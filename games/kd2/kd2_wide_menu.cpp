@@ -394,7 +394,22 @@ void kd2_wide_menu_frame(const GenesisVdp* machine) {
   kd2wm::track_sprites(machine);
   kd2wm::occupancy(machine, 0);
   kd2wm::occupancy(machine, 1);
+  kd2wm::plane_cells(machine->regs[16], &st.art_columns, &st.art_rows);
   st.occupancy_ready = true;
+}
+
+uint32_t kd2_wide_menu_occupancy(int plane, char* text, uint32_t* columns, uint32_t* rows) {
+  if (!text || !columns || !rows || plane < 0 || plane > 1) return 0;
+  text[0] = 0;
+  *columns = *rows = 0;
+  if (!st.occupancy_ready) return 0;
+  constexpr char kMarks[3] = {'.', '+', '#'};
+  const uint32_t n = st.art_columns < kd2wm::PLANE_CELLS_MAX ? st.art_columns : uint32_t(kd2wm::PLANE_CELLS_MAX);
+  for (uint32_t c = 0; c < n; ++c) text[c] = kMarks[st.col_art[plane][c] % 3];
+  text[n] = 0;
+  *columns = st.art_columns;
+  *rows = st.art_rows;
+  return n;
 }
 
 void kd2_wide_menu_margins(const GenesisVdp* machine, uint32_t mode) {

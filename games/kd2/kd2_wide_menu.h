@@ -54,6 +54,12 @@ uint8_t kd2_wide_menu_plane_pixel(const GenesisVdp* machine, int plane, int32_t 
 uint32_t kd2_wide_menu_blend(uint32_t a, uint32_t b, uint32_t weight);
 // 1 when a dense run of artwork was extended during this frame.
 int kd2_wide_menu_extended(void);
+// The frame's occupancy of plane 0 (A) or 1 (B) as text, one character a
+// plane column ('.' empty, '+' partly, '#' mostly filled), NUL-ended in text
+// (at least 129 bytes); the plane's size in cells into columns and rows.
+// The plane's columns; 0 (text empty) before the frame's tables are
+// prepared or for a null argument.
+uint32_t kd2_wide_menu_occupancy(int plane, char* text, uint32_t* columns, uint32_t* rows);
 // 1 when the title logo's sprites 20 and 24 are parked at screen x -68.
 int kd2_wide_menu_parked_title_logo(const GenesisVdp* machine);
 // 1 when sprite index (20..27) is a 4 x 4 sprite of one of the title logo's

@@ -25,6 +25,7 @@ struct State {
   bool sprite_gate;
   bool extended_used;             // a dense run was extended this frame
   bool occupancy_ready;           // col_art and row_art hold this frame's planes
+  uint32_t art_columns, art_rows; // the planes' size in cells when they were counted
   uint8_t col_art[2][PLANE_CELLS_MAX];  // plane A, then B; by plane column
   uint8_t row_art[2][PLANE_CELLS_MAX];  // by plane row
   uint8_t moved_x_recent[SPRITES];      // frames left since a horizontal move (8)

@@ -13,7 +13,8 @@
 |            called; then horizontal and vertical interrupts on and the main
 |            loop, which sleeps in STOP and after each new frame: calls the
 |            work-RAM routine when RAM_JUMP is non-zero, reads pad 1 into the
-|            backdrop colour (with B held: on to the battle screen at $003000,
+|            backdrop colour (with C held: TITLE_SCENE set, the title menu
+|            next frame; with B held: on to the battle screen at $003000,
 |            for good), calls the routines at the observer PCs and the
 |            one at $030000 again
 |   $000312  level-6 handler: frame counter, a PSG write
@@ -50,7 +51,8 @@
 |            (PASSWORD_SCENE, $FF001A), called every frame; while a screen is
 |            up the observer calls are skipped
 |   $01C9CE-$01CC96  the title menu, entered from the main loop when
-|            TITLE_SCENE is set (cleared as it starts): the title scene ($01C9CE), plane-A words $2102 at (13, 3)
+|            TITLE_SCENE is set (by C on the pad, or by a test; cleared as
+|            it starts): the title scene ($01C9CE), plane-A words $2102 at (13, 3)
 |            and $2262 at (31, 17), our own glyphs at tiles $30A-$323, the
 |            cursor (sprites 0-3 of tiles $32C/$32D at x 244/323, y 279 + 12
 |            x item), then the menu ($01CB30) and its cursor routine ($01CB34,
@@ -284,7 +286,10 @@ main_loop:
         nop
         move.b  PAD1_DATA,d1
         not.b   d1
-        btst    #4,d1                   | B: the battle screen
+        btst    #5,d1                   | C: the title menu, next frame
+        beq.s   1f
+        move.w  #1,TITLE_SCENE
+1:      btst    #4,d1                   | B: the battle screen
         beq.s   1f
         jsr     battle_screen
 1:      andi.b  #0x0F,d1

@@ -32,6 +32,13 @@
 |            $003BB0 (it returns to $003BB4 with the row's result), out at
 |            $003CB2. Scenarios: 1 a won Story (mode 1) stage 12, 2 the same
 |            in mode 2; any other number runs straight out
+|   $007020  the battle mode, entered from the main loop when pad 1 holds
+|            Start and Right and nothing else: with interrupts masked, the battle's VDP registers,
+|            VRAM, CRAM, VSRAM and work-RAM spans copied from the data
+|            kd2_battle_data writes (its ROM tables at their own addresses),
+|            the display and vertical interrupt on, then the battle routine
+|            called at $003BB0, which in this mode never returns: it idles,
+|            woken by each vertical interrupt
 |   $04913E  the password screen opens; $049708 it reads the entered
 |            password; $049908 it took one, $049926 it refused it; $058EF2
 |            it shows one; the password table at $049F8A (our own strings).
@@ -66,6 +73,7 @@
         .equ    RESULT, 0xFF0020        | word, the verdict
         .equ    SCENARIO, 0xFF0030      | word, the battle to run (1-based; 0 none)
         .equ    PASSWORD_SCENARIO, 0xFF0032 | word, the password screen's scene (0 none)
+        .equ    BATTLE_MODE, 0xFF0034   | word, 1 once the battle mode runs
         .equ    PALETTE_RAM, 0xFF0040   | 32 bytes, unpacked palette
         .equ    RAM_RTS, 0xFF0070       | the RTS kept in work RAM
         .equ    STACK_TOP, 0xFFFFFE
@@ -255,6 +263,8 @@ main_loop:
         lea     PAD1_DATA,a0
         jsr     pad_read
         move.b  d0,PAD_STATE
+        cmpi.b  #0x88,d0                | Start and Right alone: the battle mode
+        beq.w   battle_mode
         moveq   #1,d0
         moveq   #6,d2
         lea     PAD2_DATA,a0
@@ -395,8 +405,84 @@ menu_routine:
 
         .org    0x7000
 battle_routine:
+        tst.w   BATTLE_MODE
+        bne.s   battle_idle
         move.b  4(a0),BATTLE_RESULT
         rts
+
+battle_idle:
+        move.w  #0x2000,sr
+1:      stop    #0x2000
+        bra.s   1b
+
+| ---- The battle mode -----------------------------------------------------------------
+        .org    0x7020
+battle_mode:
+        move.w  #0x2700,sr
+        move.w  #1,BATTLE_MODE
+        lea     VDP_DATA,a4
+        lea     VDP_CTRL,a5
+        move.w  #0x8104,(a5)            | display off while the copies load
+| Registers 0-23 but 1 as the battle has them.
+        lea     battle_registers,a0
+        moveq   #0,d0
+1:      move.w  d0,d1
+        lsl.w   #8,d1
+        move.b  (a0)+,d1
+        ori.w   #0x8000,d1
+        cmpi.w  #1,d0
+        beq.s   2f
+        move.w  d1,(a5)
+2:      addq.w  #1,d0
+        cmpi.w  #24,d0
+        bcs.s   1b
+        move.w  #0x8F02,(a5)            | auto-increment 2 for the copies
+| VRAM spans: address, words less 1, the words; $FFFF ends.
+        lea     battle_vram,a0
+3:      move.w  (a0)+,d0
+        cmpi.w  #0xFFFF,d0
+        beq.s   5f
+        move.w  (a0)+,d2
+        moveq   #0,d1
+        move.w  d0,d1
+        andi.w  #0x3FFF,d1
+        ori.w   #0x4000,d1              | VRAM write, address bits 13-0
+        swap    d1
+        move.w  d0,d1
+        rol.w   #2,d1
+        andi.w  #3,d1                   | address bits 15-14
+        move.l  d1,(a5)
+4:      move.w  (a0)+,(a4)
+        dbf     d2,4b
+        bra.s   3b
+5:      move.l  #0xC0000000,(a5)        | CRAM write 0
+        lea     battle_cram,a0
+        moveq   #63,d2
+6:      move.w  (a0)+,(a4)
+        dbf     d2,6b
+        move.l  #0x40000010,(a5)        | VSRAM write 0
+        lea     battle_vsram,a0
+        moveq   #39,d2
+7:      move.w  (a0)+,(a4)
+        dbf     d2,7b
+| Work-RAM spans: offset, words less 1, the words; $FFFF ends.
+        lea     battle_ram,a0
+8:      move.w  (a0)+,d0
+        cmpi.w  #0xFFFF,d0
+        beq.s   10f
+        move.w  (a0)+,d2
+        moveq   #0,d1
+        move.w  d0,d1
+        movea.l #0xFF0000,a1
+        adda.l  d1,a1
+9:      move.w  (a0)+,(a1)+
+        dbf     d2,9b
+        bra.s   8b
+10:     moveq   #0,d1
+        move.b  battle_registers + 1,d1
+        ori.w   #0x8120,d1              | display as the battle has it, vertical interrupt on
+        move.w  d1,(a5)
+        jmp     battle_call
 
 | ---- The password screen (saved progress's program counters) ----------------------
 | PASSWORD_SCENARIO 1 shows mode 1 stage 3's password the way the game does
@@ -721,3 +807,6 @@ overlay_sum:
         .ascii  "OSHITE START      "
         .endif
         .byte   0
+
+| ---- The battle's data ------------------------------------------------------------
+        .include "kd2_battle_data.s"

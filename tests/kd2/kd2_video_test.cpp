@@ -2,7 +2,8 @@
 // machine: the visor frame, the view and the integer canvas, which rows are
 // captured, the scene observer, the HUD layout at the capture, the title
 // test, the rows of screens that are not battles, and the frame machine
-// (accepted, held, native) with its traces. The frame machine's acceptance
+// (accepted, held, native) with its traces; the title rows without the
+// parked logo's sprites, through the renderer. The frame machine's acceptance
 // is reached through the module state (ready set, rejected clear after the
 // rows), the one seam these tests use until battle rows are composed.
 #include <gtest/gtest.h>
@@ -19,12 +20,14 @@
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_visor.h"
+#include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp_render.h"
+#include "tests/machine/render_fixture.h"
 
 namespace {
 
@@ -52,6 +55,15 @@ void vram16(uint32_t at, uint16_t v) {
 }
 
 const uint32_t* fetch(void* context) { return static_cast<const uint32_t*>(context); }
+
+// A composed index's ARGB colour.
+uint32_t argb(const GenesisVdp* vdp, uint8_t index) {
+  if (index >= GVDP_INDEX_BLACK) return 0xFF000000u;
+  const int table = index >= GVDP_INDEX_HIGHLIGHT ? GENESIS_DAC_HIGHLIGHT
+                    : index >= GVDP_INDEX_SHADOW  ? GENESIS_DAC_SHADOW
+                                                  : GENESIS_DAC_NORMAL;
+  return genesis_dac_colors[table][genesis_dac_index(vdp->cram[index & 0x3F])];
+}
 
 // The title screen's VDP state.
 void title_state(void) {
@@ -492,13 +504,80 @@ TEST_F(Kd2Video, TitleFrameSetsTheSky) {
   EXPECT_EQ(s.title_sky, 0);
 }
 
+// The title screen through the renderer with the logo parked (sprites 20
+// and 24 at screen x -68) and its chain reaching into the picture: the
+// stored native rows lose the logo's sprites (the planes alone, by the
+// renderer with those sprites unlinked), other sprites stay; the widened
+// row carries the rebuilt row; without the parked logo nothing changes.
+TEST_F(Kd2Video, TitleRowsLoseTheParkedLogosSprites) {
+  RenderFixture f;
+  for (int i = 0; i < 64; ++i) f.cram(i, uint16_t(0x0222 * (i % 7) + 0x0020 * (i / 16)));
+  f.pattern_solid(1, 3);
+  f.pattern_row(2, 0, 0x01230123u);
+  f.pattern_fill(2, 0x01230123u);
+  for (int cx = 0; cx < 64; ++cx)
+    for (int cy = 0; cy < 32; ++cy) {
+      if ((cx + cy) % 3 == 0) f.name(Plane::A, cx, cy, tile(2, 1, cx % 2 == 0));
+      if (cy != 28) f.name(Plane::B, cx, cy, tile(1, 2));
+    }
+  for (uint32_t at : {0xE580u, 0xE5BEu, 0xE5FEu}) f.word(at, 0x2075);
+  f.vdp->vram[0x0EA0] = 0x44;
+  for (uint32_t t = 0x4A0; t < 0x4F0; ++t) f.pattern_fill(int(t), 0x56789ABCu + t);
+  for (uint32_t t = 0x6A0; t < 0x700; ++t) f.pattern_fill(int(t), 0x0DEF0DEFu + (t << 12));
+  f.pattern_solid(5, 9);
+  // Sprite 0 -> 20 .. 25 -> 1: the logo row from x -68, sprite 1 elsewhere.
+  struct Sprite {
+    int index, x, next;
+    uint16_t attr;
+  } chain[] = {{20, -68, 21, 0x24B5}, {21, -36, 22, 0x24C5}, {22, -4, 23, 0x26A0},
+               {23, 28, 24, 0x26B0},  {24, -68, 25, 0x26D8}, {25, -36, 1, 0x26E8}};
+  auto link = [&](bool logo) {
+    f.sprite(0, -100, 0, 1, 1, logo ? 20 : 1, 0);
+    for (const Sprite& s : chain) f.sprite(s.index, s.x, 40, 4, 4, s.next, s.attr);
+    f.sprite(1, 200, 44, 2, 2, 0, tile(5, 3, true));
+  };
+  auto frame = [&](std::vector<std::vector<uint32_t>>* stored) {
+    for (int line = 0; line < 224; ++line) {
+      GvdpCapturedRow r;
+      memset(&r, 0, sizeof r);
+      gvdp_capture_scanline(f.vdp, line, &r);
+      uint8_t idx[GVDP_ROW_MAX];
+      gvdp_compose_captured(&r, idx);
+      std::vector<uint32_t> native(320);
+      for (int x = 0; x < 320; ++x) native[size_t(x)] = argb(f.vdp, idx[r.left_bar + uint32_t(x)]);
+      video().scanline(f.vdp, line, 320, &canvas[size_t(line) * PITCH], 398, fetch, native.data(), &r);
+      stored->push_back(std::vector<uint32_t>(kd2v::native_image[line], kd2v::native_image[line] + 320));
+    }
+  };
+  link(false);
+  std::vector<std::vector<uint32_t>> planes_only, rebuilt, kept;
+  frame(&planes_only);
+  link(true);
+  ASSERT_EQ(kd2_video_title_active(f.vdp), 1);
+  ASSERT_EQ(kd2_wide_menu_parked_title_logo(f.vdp), 1);
+  frame(&rebuilt);
+  for (int y = 0; y < 224; ++y) {
+    ASSERT_EQ(rebuilt[size_t(y)], planes_only[size_t(y)]) << "row " << y;
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(px(39 + x, y), rebuilt[size_t(y)][size_t(x)]) << x << "," << y;
+  }
+  EXPECT_NE(px(39 + 205, 50), px(39 + 205, 30)) << "sprite 1 stays";
+  // Without the parked logo (sprite 24 moved) the logo stays in the row.
+  f.sprite(24, -67, 40, 4, 4, 25, 0x26D8);
+  ASSERT_EQ(kd2_wide_menu_parked_title_logo(f.vdp), 0);
+  frame(&kept);
+  int differing = 0;
+  for (int x = 0; x < 60; ++x) differing += kept[50][size_t(x)] != planes_only[50][size_t(x)];
+  EXPECT_GT(differing, 30) << "the logo's sprites are drawn";
+}
+
 TEST_F(Kd2Video, CanvasRowsOutsideThePictureKeepTheBackground) {
   std::fill(canvas.begin(), canvas.end(), 0xFF0000FFu);
   video().canvas_complete(&g_vdp, canvas.data(), PITCH, 480, 270, 23, 224);
   EXPECT_EQ(px(0, 0), s.background);
   EXPECT_EQ(px(479, 22), s.background);
   EXPECT_EQ(px(479, 23), 0xFF0000FFu) << "the picture is left";
-  EXPECT_EQ(px(0, 247), 0xFF0000FFu);
+  EXPECT_EQ(px(0, 246), 0xFF0000FFu) << "the picture's last row is left";
+  EXPECT_EQ(px(0, 247), s.background) << "line 224 is below the picture";
   EXPECT_EQ(px(200, 248), s.background);
   EXPECT_EQ(px(480, 0), 0xFF0000FFu) << "nothing past the width";
   std::fill(canvas.begin(), canvas.end(), 0xFF0000FFu);

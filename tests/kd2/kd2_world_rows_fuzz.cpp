@@ -1,6 +1,7 @@
 // Random work RAM, VRAM, VDP registers and capture records through the battle
-// rows' entry points: the producer's scanline (with its capture), world_row
-// with and without a record, and the sprite ownership walk. Built with the
+// rows' entry points: the producer's scanline (with its capture; on some
+// rows the title screen with its logo parked, and the plane occupancy probe
+// on), world_row with and without a record, and the sprite ownership walk. Built with the
 // sanitizers it finds reads outside a buffer. Argument: the iteration count
 // (CTest runs a short seeded one; run longer by hand).
 #include <cstdio>
@@ -53,10 +54,27 @@ int main(int argc, char** argv) {
       vdp.regs[4] = 0x07;
       vdp.regs[16] = 0x01;
     }
-    kd2v::s.world_scene = int32_t(1 + rng() % 3);
+    kd2v::s.world_scene = int32_t(rng() % 4);
     kd2v::s.visor_offset = int32_t(rng() % 13) - 6;
     kd2v::s.free_hud = int32_t(rng() & 1);
-    kd2v::s.trace_enabled = 0;
+    kd2v::s.trace_enabled = it % 4 == 1 ? 2 : 0;
+    if (it % 8 == 1) kd2v::s.probe_frames = 29;  // this frame is probed
+    if (it % 5 == 2) {
+      // The title screen with the logo's sprites 20 and 24 parked.
+      kd2v::s.world_scene = 0;
+      vdp.regs[1] |= 0x40;
+      vdp.regs[4] |= 0x07;
+      vdp.regs[16] = uint8_t((vdp.regs[16] & ~3) | 1);
+      for (uint32_t at : {0xE580u, 0xE5BEu, 0xE5FEu}) vdp.vram[at] = 0x20, vdp.vram[at + 1] = 0x75;
+      vdp.vram[0x0EA0] = 0x44;
+      const uint32_t sat = (uint32_t(vdp.regs[5]) * 512) & 0xFFFF;
+      const uint16_t attrs[2] = {0x24B5, 0x26D8};
+      for (int k = 0; k < 2; ++k) {
+        const uint32_t e = sat + 8 * (20 + 4 * uint32_t(k));
+        vdp.vram[(e + 4) & 0xFFFF] = uint8_t(attrs[k] >> 8), vdp.vram[(e + 5) & 0xFFFF] = uint8_t(attrs[k]);
+        vdp.vram[(e + 6) & 0xFFFF] = 0, vdp.vram[(e + 7) & 0xFFFF] = 60;
+      }
+    }
     for (int i = 0; i < 320; ++i) native[i] = rng();
     const int width = 321 + int(rng() % 448);
     for (int line : {0, 1, 7, 100, 215, 223}) {

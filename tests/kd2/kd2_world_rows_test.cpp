@@ -2,7 +2,11 @@
 // producer's scanline and frame_complete with the renderer's own capture
 // records and native rows, the wide band checked against the native picture
 // column by column; the faults that reject a frame; the sprite ownership
-// table; and the row mix against the renderer's composition.
+// table; the row mix against the renderer's composition; the plane
+// occupancy probe; and frames through the machine's frame loop with the
+// runner's row producer (no guest running): held and native fallback
+// frames, the integer canvas's rows outside the picture, actors in view,
+// with PNG artefacts of each case's native and wide frames.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,10 +20,17 @@
 #include "games/kd2/kd2_visor.h"
 #include "games/kd2/kd2_wide_menu.h"
 #include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_layout.h"
+#include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/runner_present.h"
+#include "runtime/host/runner_present_internal.h"
+#include "runtime/host/runner_screenshot.h"
 #include "runtime/machine/color_lut.h"
+#include "runtime/machine/machine.h"
 #include "runtime/machine/vdp_render.h"
 #include "tests/kd2/kd2_battle_fixture.h"
+#include "tests/kd2/kd2_battle_scene.h"
 
 namespace {
 
@@ -83,6 +94,62 @@ class Kd2WorldRows : public ::testing::Test {
     }
   }
   uint32_t px(int x, int y) const { return canvas[size_t(y) * PITCH + size_t(x)]; }
+
+  // The fixture's native picture from the renderer, into native.
+  void native_rows(Kd2Battle& b) {
+    for (int y = 0; y < 224; ++y) {
+      GvdpCapturedRow r = b.capture(y);
+      uint8_t idx[GVDP_ROW_MAX];
+      gvdp_compose_captured(&r, idx);
+      for (int x = 0; x < 320; ++x) native[y][x] = colour(b.vdp.vdp, idx[r.left_bar + uint32_t(x)]);
+    }
+  }
+
+  // One frame through the machine's frame loop with the runner's row
+  // producer, as the host runs it for a window of the given size: the
+  // fixture's VDP state and RAM in the machine, the frame's video decision,
+  // the frame, then the host's layout calls (canvas_complete on an integer
+  // canvas, frame_complete). The frame lands in the runner's frame buffer,
+  // copied into canvas (its width and height into loop_w, loop_h).
+  void loop_frame(Kd2Battle& b, int window_w, int window_h, bool integer) {
+    static const bool machine_ready = (machine_init(), true);
+    (void)machine_ready;
+    memcpy(&g_machine.vdp, b.vdp.vdp, offsetof(GenesisVdp, dma_read));
+    for (int i = 0; i < 64; ++i) g_machine.vdp.cram_changed(nullptr, i, g_machine.vdp.cram[i]);
+    b.install_ram();
+    WsFrameInputs in = {};
+    in.video = &kd2_video;
+    in.out_w = window_w;
+    in.out_h = window_h;
+    in.have_renderer = 1;
+    in.max_texture_w = in.max_texture_h = 4096;
+    in.integer_scale = integer;
+    widescreen_decide(&in, &s_video_frame);
+    widescreen_apply(&g_game_layout);
+    machine_run_frame_ex(genesis_indexed_sink_adapter, &s_direct_pixels, &s_custom_producer);
+    const HostVideoFrame& f = s_video_frame;
+    loop_w = f.wide_width;
+    loop_h = f.integer_canvas ? f.canvas_height[0] : 224;
+    const int top = f.integer_canvas ? f.top : 0;
+    if (f.integer_canvas) kd2_video.canvas_complete(&g_machine.vdp, s_framebuf, s_frame_stride, loop_w, loop_h, top, 224);
+    kd2_video.frame_complete(&g_machine.vdp, s_framebuf, s_frame_stride, loop_w, loop_h, top, 224);
+    ASSERT_LE(loop_w, PITCH);
+    for (int y = 0; y < loop_h; ++y)
+      memcpy(&canvas[size_t(y) * PITCH], s_framebuf + size_t(y) * size_t(s_frame_stride), size_t(loop_w) * 4);
+  }
+  int loop_w = 0, loop_h = 0;
+
+  // The native picture (native) and the canvas side by side as PNG in this
+  // test's folder.
+  void artefact(const std::string& name) {
+    const int w = 320 + 8 + loop_w;
+    std::vector<uint32_t> side(size_t(w) * size_t(loop_h), 0xFF000000u);
+    const int top = (loop_h - 224) / 2;
+    for (int y = 0; y < 224; ++y) memcpy(&side[size_t(y + top) * size_t(w)], native[y], 320 * 4);
+    for (int y = 0; y < loop_h; ++y) memcpy(&side[size_t(y) * size_t(w) + 328], &canvas[size_t(y) * PITCH], size_t(loop_w) * 4);
+    const std::string path = std::string(VASK_KD2_TEST_DIR) + "/kd2_battle_" + name + ".png";
+    EXPECT_EQ(png_write_argb(path.c_str(), side.data(), w, loop_h, w), 0) << path;
+  }
 
   // Rows whose world band or HUD panel differ from the native picture; the
   // first in *where.
@@ -472,6 +539,149 @@ TEST_F(Kd2WorldRows, MixEqualsTheRenderersComposition) {
     for (int X = 0; X < 320; ++X)
       ASSERT_EQ(out[size_t(X)], colour(b.vdp.vdp, idx[X])) << "round " << round << " column " << X;
   }
+}
+
+// ---- The plane occupancy probe --------------------------------------------------------------
+
+TEST_F(Kd2WorldRows, IntroProbeEveryThirtiethDemoFrameFallsBack) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  setenv("VASK_KD2_VIDEO_TRACE", "2", 1);
+  for (int scene : {2, 1}) {
+    kd2_video_reset();
+    s.world_scene = scene;
+    s.hud_on_left = 0;
+    s.trace_ok_frames = s.trace_fallback_frames = 0;
+    testing::internal::CaptureStderr();
+    for (int n = 1; n <= 60; ++n) {
+      frame(b, 398);
+      kd2_video.frame_complete(b.vdp.vdp, canvas.data(), PITCH, 398, 224, 0, 224);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    size_t probes = 0;
+    for (size_t at = err.find("[kd2-introprobe]"); at != std::string::npos; at = err.find("[kd2-introprobe]", at + 1))
+      ++probes;
+    if (scene == 2) {
+      EXPECT_EQ(probes, 2u) << err;
+      EXPECT_EQ(s.trace_fallback_frames, 2u) << "the probed frames fall back";
+      EXPECT_EQ(s.trace_ok_frames, 58u);
+      // Plane size in cells, line 100's scrolls, the mode, then both planes'
+      // columns: the terrain plane (A) full, the HUD plane (B) full over
+      // its 13 panel columns only.
+      const std::string a(64, '#'), hud = std::string(27, '.') + std::string(13, '#') + std::string(24, '.');
+      const std::string want = "[kd2-introprobe] size=64x32 hsA=" + std::to_string(b.hs) + " hsB=0 vsA=" +
+                               std::to_string(b.vs) + " vsB=0 hmode=0\n A:" + a + "\n B:" + hud + "\n";
+      EXPECT_NE(err.find(want), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(probes, 0u) << "battle frames are not probed";
+      EXPECT_EQ(s.trace_ok_frames, 60u);
+    }
+  }
+  unsetenv("VASK_KD2_VIDEO_TRACE");
+}
+
+// ---- Through the frame loop -----------------------------------------------------------------------
+
+// A perturbed frame (a terrain cell the camera does not predict) shows the
+// last accepted frame again, five times; the sixth shows the native
+// picture centred.
+TEST_F(Kd2WorldRows, LoopHeldThenNativeFallback) {
+  Kd2Battle b({});
+  hud_panel(b, false);
+  native_rows(b);
+  loop_frame(b, 398, 224, false);
+  ASSERT_EQ(loop_w, 398);
+  EXPECT_EQ(s.held_valid, 1) << "reasons " << s.frame_reasons;
+  std::string where;
+  EXPECT_EQ(differing(398, &where), 0) << where;
+  artefact("accepted");
+  const std::vector<uint32_t> kept(canvas);
+
+  Kd2Battle bad({});
+  hud_panel(bad, false);
+  for (int cx = 0; cx < 64; ++cx) bad.vdp.word(bad.plane_base(true) + 2 * (64 * 12 + cx), 0x0001);
+  native_rows(bad);
+  for (int n = 1; n <= 6; ++n) {
+    loop_frame(bad, 398, 224, false);
+    EXPECT_EQ(s.frame_reasons & kd2v::REASON_TERRAIN, kd2v::REASON_TERRAIN) << n;
+    if (n <= 5) {
+      EXPECT_EQ(canvas, kept) << "re-presentation " << n;
+      continue;
+    }
+    EXPECT_NE(canvas, kept) << "the sixth";
+    for (int y = 0; y < 224; ++y)
+      for (int x = 0; x < 320; ++x) ASSERT_EQ(px(39 + x, y), native[y][x]) << "native at " << x << "," << y;
+    artefact("native_fallback");
+  }
+}
+
+// An integer canvas (a 1920 x 1080 window at 398: 480 x 270, the picture
+// at row 23): the rows above and below are world rows that continue the HUD
+// panel's edge rows, or the battlefield with free_hud.
+TEST_F(Kd2WorldRows, LoopIntegerCanvasRepeatsTheHudEdges) {
+  Kd2BattleSpec spec;
+  spec.terrain_a = false;  // the HUD plane (A) over the terrain
+  Kd2Battle b(spec);
+  hud_panel(b, false);
+  b.vdp.pattern_row(HUD_TILE, 3, 0x12345678u);
+  native_rows(b);
+  for (int free_hud : {0, 1}) {
+    SetUp();
+    s.free_hud = free_hud;
+    loop_frame(b, 1920, 1080, true);
+    ASSERT_EQ(loop_w, 480);
+    ASSERT_EQ(loop_h, 270);
+    EXPECT_EQ(s.held_valid, 1) << "reasons " << s.frame_reasons;
+    Kd2VisorFrame f;
+    ASSERT_EQ(kd2_visor_layout(480, 0, &f), 1);
+    int same_above = 0, same_below = 0;
+    for (int c = 0; c < 104; ++c) {
+      // Row 20 is line -3 (edge row 5), row 250 line 227 (edge row 8 + 3: picture row 219).
+      same_above += px(f.hud_x + c, 20) == px(f.hud_x + c, 23 + 5);
+      same_below += px(f.hud_x + c, 250) == px(f.hud_x + c, 23 + 219);
+    }
+    if (!free_hud) {
+      EXPECT_EQ(same_above, 104);
+      EXPECT_EQ(same_below, 104);
+    } else {
+      EXPECT_LT(same_above, 90) << "with free_hud the battlefield continues";
+    }
+    artefact(free_hud ? "integer_free_hud" : "integer");
+  }
+}
+
+// Actors in view (the synthetic battle of the program's battle mode): the
+// host draws the actor bodies (its own patterns from the image's scripts and
+// streams) at the world shift, and the band and HUD panel still equal the
+// native picture, where the VDP drew the uploaded bodies (398 through the
+// frame loop, 768 through the entry points).
+TEST_F(Kd2WorldRows, LoopActorsInViewKeepTheDifferential) {
+  static Kd2BattleScene scene;
+  ASSERT_EQ(scene.actors, 3u);
+  memcpy(g_rom, scene.rom.rom.data(), scene.rom.rom.size());
+  Kd2Battle& b = scene.battle;
+  native_rows(b);
+  for (int width : {398, 768}) {
+    SetUp();
+    s.view = {1, width, 0};
+    // The runner's buffers grow past 512 columns only with a renderer: 768
+    // goes through the producer's entry points directly.
+    if (width <= 512) {
+      loop_frame(b, width, 224, false);
+    } else {
+      frame(b, width);
+      kd2_video.frame_complete(b.vdp.vdp, canvas.data(), PITCH, width, 224, 0, 224);
+      loop_w = width;
+      loop_h = 224;
+    }
+    ASSERT_EQ(loop_w, width);
+    EXPECT_EQ(s.actor_count, 3u);
+    EXPECT_EQ(s.held_valid, 1) << "reasons " << s.frame_reasons;
+    std::string where;
+    EXPECT_EQ(differing(loop_w, &where), 0) << "first at " << where;
+    artefact("actors_" + std::to_string(width));
+  }
+  memset(g_rom, 0, scene.rom.rom.size());
 }
 
 }  // namespace
