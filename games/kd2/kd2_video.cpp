@@ -41,6 +41,15 @@ Kd2Effect effects[KD2_EFFECT_MAX];
 
 uint32_t normal_colour(uint16_t cram) { return genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(cram)]; }
 
+// The horizontal scroll of plane 0 (A) or 1 (B) on a line, by register 11's
+// mode (whole screen, 8-line strips, lines; mode 1 repeats the first 8).
+int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line) {
+  const uint32_t mode = vdp->regs[11] & 3;
+  const uint32_t entry = mode == 0 ? 0 : mode == 1 ? uint32_t(line & 7) : mode == 2 ? uint32_t(line & ~7) : uint32_t(line);
+  const uint32_t at = ((uint32_t(vdp->regs[13]) & 0x3F) * 0x400u + 4u * entry + 2u * uint32_t(plane)) & 0xFFFF;
+  return int32_t((uint32_t(vdp->vram[at]) << 8 | vdp->vram[(at + 1) & 0xFFFF]) & 0x3FF);
+}
+
 uint32_t ram_word(uint32_t offset) {
   return uint32_t(g_ram[offset & 0xFFFF]) << 8 | g_ram[(offset + 1) & 0xFFFF];
 }
@@ -143,20 +152,14 @@ void overlay_scanline(const GenesisVdp* machine, int line, uint32_t* row, int wi
 
 // ---- Frame end ----------------------------------------------------------------------
 
-// Line 0's horizontal scroll of plane A (plane 0) or B, and the vertical.
-int32_t line0_hscroll(const GenesisVdp* vdp, int plane) {
-  const uint32_t at = ((uint32_t(vdp->regs[13]) & 0x3F) * 0x400u + 2u * uint32_t(plane)) & 0xFFFF;
-  return int32_t((uint32_t(vdp->vram[at]) << 8 | vdp->vram[(at + 1) & 0xFFFF]) & 0x3FF);
-}
-
 void trace_frame_line(const GenesisVdp* vdp) {
   const int ok = !s.rejected && s.ready;
   fprintf(stderr,
           "[kd2-frame] g286=%02X n=%u ok=%d reasons=%02X ready=%d scene=%d ramscroll=%d,%d vdp_hs=%d,%d vs=%d,%d "
           "ring=%u,%u cell=%u,%u\n",
           g_ram[RAM_MODAL], s.trace_frames, ok, s.frame_reasons, s.ready, s.world_scene,
-          int32_t(int16_t(ram_word(RAM_SCROLL_Y))), int32_t(int16_t(ram_word(RAM_SCROLL_X))), line0_hscroll(vdp, 0),
-          line0_hscroll(vdp, 1), vdp->vsram[0] & 0x3FF, vdp->vsram[1] & 0x3FF, uint32_t(s.camera.cell_x),
+          int32_t(int16_t(ram_word(RAM_SCROLL_Y))), int32_t(int16_t(ram_word(RAM_SCROLL_X))), line_hscroll(vdp, 0, 0),
+          line_hscroll(vdp, 1, 0), vdp->vsram[0] & 0x3FF, vdp->vsram[1] & 0x3FF, uint32_t(s.camera.cell_x),
           uint32_t(s.camera.cell_y), uint32_t(s.off_x), uint32_t(s.off_y));
 }
 

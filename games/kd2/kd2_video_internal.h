@@ -4,7 +4,7 @@
 // is saved in state files.
 //
 // Functions, by file (besides those of kd2_video.h):
-//   kd2_video.cpp           normal_colour, RAM words, row fills, the scene
+//   kd2_video.cpp           normal_colour, line_hscroll, RAM words, row fills, the scene
 //                           rule, the table's entries
 //   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture,
 //                           build_pending_wide_rows, hud_layout_step
@@ -142,6 +142,9 @@ extern Kd2Effect effects[KD2_EFFECT_MAX];           // the capture's effects in 
 
 // A CRAM word's normal ARGB colour.
 uint32_t normal_colour(uint16_t cram);
+// The horizontal scroll of plane 0 (A) or 1 (B) on a line (register 11's
+// mode: whole screen, 8-line strips, lines; mode 1 repeats the first 8).
+int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line);
 // The big-endian word / long of live work RAM at offset.
 uint32_t ram_word(uint32_t offset);
 uint32_t ram_long(uint32_t offset);

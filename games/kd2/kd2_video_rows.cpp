@@ -136,15 +136,6 @@ int refresh_capture(const GenesisVdp* machine) {
 
 namespace {
 
-// The horizontal scroll of plane 0 (A) or 1 (B) on a line, by register 11's
-// mode (whole screen, 8-line strips, lines; mode 1 repeats the first 8).
-int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line) {
-  const uint32_t mode = vdp->regs[11] & 3;
-  const uint32_t entry = mode == 0 ? 0 : mode == 1 ? uint32_t(line & 7) : mode == 2 ? uint32_t(line & ~7) : uint32_t(line);
-  const uint32_t at = ((uint32_t(vdp->regs[13]) & 0x3F) * 0x400u + 4u * entry + 2u * uint32_t(plane)) & 0xFFFF;
-  return int32_t((uint32_t(vdp->vram[at]) << 8 | vdp->vram[(at + 1) & 0xFFFF]) & 0x3FF);
-}
-
 // A composed index's ARGB colour from the VDP's CRAM.
 uint32_t index_colour(const GenesisVdp* vdp, uint8_t index) {
   if (index >= GVDP_INDEX_BLACK) return 0xFF000000u;

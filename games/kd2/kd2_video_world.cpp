@@ -140,9 +140,13 @@ struct CellCache {
   uint16_t names[16];
 };
 
+// The world pixel under native screen column x and line y at the offsets.
+int32_t world_x(int32_t x) { return s.off_x + x + 32 * s.camera.cell_x - s.camera.anchor_x; }
+int32_t world_y(int32_t y) { return s.off_y + y + 32 * s.camera.cell_y - s.camera.anchor_y; }
+
 uint8_t predict(const Kd2WorldContext* context, int32_t x, int32_t y, CellCache* cache) {
-  const int32_t wx = s.off_x + x + 32 * s.camera.cell_x - s.camera.anchor_x;
-  const int32_t wy = s.off_y + y + 32 * s.camera.cell_y - s.camera.anchor_y;
+  const int32_t wx = world_x(x);
+  const int32_t wy = world_y(y);
   if (wx < 0 || wx >= WORLD_PIXELS || wy < 0 || wy >= WORLD_PIXELS) return 0;
   if (wx / 32 != cache->cell_x || wy / 32 != cache->cell_y) {
     cache->cell_x = wx / 32;
@@ -202,8 +206,8 @@ void drop_kept_cells(void) { cell_row.cell_y = -1; }
 
 void terrain_row(const Kd2WorldContext* context, int32_t first_x, int32_t y, int count, uint8_t* out) {
   if (count <= 0) return;
-  const int32_t wx0 = s.off_x + first_x + 32 * s.camera.cell_x - s.camera.anchor_x;
-  const int32_t wy = s.off_y + y + 32 * s.camera.cell_y - s.camera.anchor_y;
+  const int32_t wx0 = world_x(first_x);
+  const int32_t wy = world_y(y);
   if (wy < 0 || wy >= WORLD_PIXELS) {
     memset(out, 0, size_t(count));
     return;
