@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
 #include "tests/support/text_file.h"
+#include "tests/support/x_window.h"
 
 extern char** environ;
 
@@ -685,13 +686,6 @@ class TestcartWindow : public TestcartProcess {
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
 
-  static constexpr const char* kXdotool = "/usr/bin/xdotool";
-
-  static std::string xdotool(const std::vector<std::string>& args) {
-    const ChildResult r = run_child(kXdotool, args);
-    return r.exit_code == 0 ? r.output : std::string();
-  }
-
   // Waits (at most 30 s) until the program has begun n more frames than it
   // had when called (the fixture's frame trace counts them).
   void wait_frames(const Running& p, int n) {
@@ -709,12 +703,10 @@ class TestcartWindow : public TestcartProcess {
   Running start_focused(const std::vector<std::string>& args) {
     Running p = start(VASK_TESTCART_FIXTURE, args);
     EXPECT_TRUE(wait_for(p, "[VIDEO] window")) << slurp(p.err_path);
-    std::string id;
-    for (int i = 0; i < 500 && id.empty(); ++i) {
-      std::istringstream found(xdotool({"search", "--onlyvisible", "--name", "Synthetic Test Cart"}));
-      found >> id;
-      if (id.empty()) usleep(10000);
-    }
+    const std::string id = find_x_window({"--name", "Synthetic Test Cart"}, 500, [] {
+      usleep(10000);
+      return true;
+    });
     EXPECT_FALSE(id.empty()) << "the window was not found";
     if (!id.empty()) xdotool({"windowfocus", "--sync", id});
     wait_frames(p, 5);

@@ -28,6 +28,7 @@
 #include "runtime/state/local_states.h"
 #include "tests/host/virtual_pad.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_window.h"
 
 // ---- The test's descriptor: a 4:3 picture, no controller hooks --------------------
 
@@ -237,16 +238,11 @@ class RunnerOverlay : public ::testing::Test {
   // the display or xdotool.
   bool focus_on_display() {
     if (!x11_ || access(kXdotool, X_OK) != 0) return false;
-    std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
-      const ChildResult r = run_child(kXdotool, {"search", "--onlyvisible", "--name", "Runner overlay test"});
-      std::istringstream found(r.output);
-      found >> id;
-      if (id.empty()) {
-        SDL_Delay(10);
-        drain();
-      }
-    }
+    const std::string id = find_x_window({"--name", "Runner overlay test"}, 200, [&] {
+      SDL_Delay(10);
+      drain();
+      return true;
+    });
     if (id.empty()) return false;
     xdotool({"windowfocus", "--sync", id});
     for (int i = 0; i < 200 && SDL_GetKeyboardFocus() != window_; ++i) {
@@ -266,7 +262,6 @@ class RunnerOverlay : public ::testing::Test {
     return running;
   }
 
-  static constexpr const char* kXdotool = "/usr/bin/xdotool";
   static inline bool ready_ = false;
   static inline bool x11_ = false;
   SDL_Window* window_ = nullptr;

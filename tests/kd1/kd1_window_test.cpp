@@ -32,19 +32,14 @@
 #include "tests/support/child_process.h"
 #include "tests/support/game_run.h"
 #include "tests/support/text_file.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
 const std::string kRuns = std::string(VASK_KD1_TEST_DIR) + "/runs";
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr int kWaitSteps = 12000;  // of 10 ms: two minutes for anything the program should print
 
 using Env = std::vector<std::pair<std::string, std::string>>;
-
-std::string xdotool(const std::vector<std::string>& args) {
-  const ChildResult r = run_child(kXdotool, args);
-  return r.exit_code == 0 ? r.output : std::string();
-}
 
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -130,12 +125,11 @@ class Kd1Window : public ::testing::Test {
     ASSERT_GT(pid_, 0);
     wait_for("[VIDEO] window");
     if (missed_) return;
-    std::string id;
-    for (int i = 0; i < kWaitSteps && id.empty() && running(); ++i) {
-      std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid_)}));
-      found >> id;
-      if (id.empty()) usleep(10000);
-    }
+    const std::string id = find_x_window({"--pid", std::to_string(pid_)}, kWaitSteps, [&] {
+      if (!running()) return false;
+      usleep(10000);
+      return true;
+    });
     ASSERT_FALSE(id.empty()) << "the window was not found:\n" << log();
     xdotool({"windowfocus", "--sync", id});
     wait_for("[fixture] frame=");
