@@ -65,6 +65,15 @@ void bytes_lines(FILE* f, const uint8_t* p, uint32_t n, bool words) {
   }
 }
 
+// n words (a multiple of 8), eight a line.
+void word_lines(FILE* f, const uint16_t* words, int n) {
+  for (int i = 0; i < n; i += 8) {
+    fprintf(f, "        .word ");
+    for (int k = 0; k < 8; ++k) fprintf(f, "%s0x%04X", k ? "," : "", words[i + k]);
+    fprintf(f, "\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,17 +115,9 @@ int main(int argc, char** argv) {
   fprintf(f, "battle_registers:\n");
   bytes_lines(f, v->regs, 24, false);
   fprintf(f, "battle_cram:\n");
-  for (int i = 0; i < 64; i += 8) {
-    fprintf(f, "        .word ");
-    for (int k = 0; k < 8; ++k) fprintf(f, "%s0x%04X", k ? "," : "", v->cram[i + k]);
-    fprintf(f, "\n");
-  }
+  word_lines(f, v->cram, 64);
   fprintf(f, "battle_vsram:\n");
-  for (int i = 0; i < 40; i += 8) {
-    fprintf(f, "        .word ");
-    for (int k = 0; k < 8; ++k) fprintf(f, "%s0x%04X", k ? "," : "", v->vsram[i + k]);
-    fprintf(f, "\n");
-  }
+  word_lines(f, v->vsram, 40);
   // VRAM: address word, count of words less 1, the words; $FFFF ends.
   fprintf(f, "battle_vram:\n");
   const std::vector<uint8_t> vram(v->vram, v->vram + 65536);
