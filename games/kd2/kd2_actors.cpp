@@ -364,6 +364,23 @@ int kd2_actor_pixel(const Kd2ActorPart* part, int32_t x, int32_t y, uint8_t* out
   return 1;
 }
 
+void kd2_actor_row(const Kd2ActorPart* part, int32_t y, uint8_t out[32]) {
+  if (!out) return;
+  if (!part || y < 0 || y > 31) {
+    memset(out, 0, 32);
+    return;
+  }
+  // Tiles column by column, four bytes a tile row, the high nibble first.
+  const uint32_t yy = (part->attribute & 0x1000) ? 31 - uint32_t(y) : uint32_t(y);
+  const uint8_t* row = part->pixels + 32 * (yy / 8) + 4 * (yy & 7);
+  const uint8_t palette = uint8_t(((part->attribute >> 13) & 3) << 4);
+  const bool hflip = part->attribute & 0x0800;
+  for (uint32_t x = 0; x < 32; ++x) {
+    const uint8_t byte = row[32 * 4 * (x / 8) + (x & 7) / 2];
+    out[hflip ? 31 - x : x] = uint8_t(palette | ((x & 1) ? byte & 0x0F : byte >> 4));
+  }
+}
+
 int kd2_actor_native_sat_body(const Kd2WorldContext* c, uint16_t attribute) {
   if (!have_ram(c)) return 0;
   const uint8_t* ram = c->ram;

@@ -59,6 +59,9 @@ int kd2_actor_decode_cached(const Kd2WorldContext* context, uint32_t id, Kd2Acto
 // The pixel byte (palette << 4 | colour) of a part at (x, y) with its flips:
 // 1, or 0 for a missing part or out, or x or y outside 0..31.
 int kd2_actor_pixel(const Kd2ActorPart* part, int32_t x, int32_t y, uint8_t* out);
+// kd2_actor_pixel of x = 0..31 on row y into out, a row at a time; all 0
+// for a missing part or y outside 0..31.
+void kd2_actor_row(const Kd2ActorPart* part, int32_t y, uint8_t out[32]);
 // 1 when a VDP sprite attribute names the body tiles (base + $37E) of an
 // object the game keeps in its sprite cache: the host draws it itself.
 int kd2_actor_native_sat_body(const Kd2WorldContext* context, uint16_t attribute);

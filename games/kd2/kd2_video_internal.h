@@ -199,6 +199,8 @@ Kd2WorldContext world_context(void);
 int32_t plane_size(uint32_t code);
 // v wrapped into -n/2 .. n/2 - 1 (n > 0).
 int32_t wrap(int32_t v, int32_t n);
+// Where the HUD plane's pixel has priority and a colour it hides the terrain.
+inline bool hud_hides(uint8_t hud) { return (hud & 0x80) && (hud & 0x0F); }
 // The predicted terrain at a native screen position under the offsets.
 uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y);
 // terrain_pixel of count consecutive columns from first_x on one row, into

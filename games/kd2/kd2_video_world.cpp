@@ -162,9 +162,6 @@ uint8_t at(const uint8_t* layer, const GvdpCapturedRow* capture, int x) {
   return p < GVDP_ROW_MAX ? layer[p] : 0;
 }
 
-// The HUD plane hides the terrain where it has priority and a colour.
-bool hud_hides(uint8_t hud) { return (hud & 0x80) && (hud & 0x0F); }
-
 }  // namespace
 
 uint8_t terrain_pixel(const Kd2WorldContext* context, int32_t x, int32_t y) {

@@ -171,18 +171,12 @@ void draw_actor(const Kd2Actor& actor, int32_t y, int32_t width, int32_t l) {
     const int32_t x0 = l + actor.x + part.dx;
     if (x0 >= width || x0 + 32 <= 0) continue;
     const uint8_t priority = part.attribute >> 15;
-    const uint8_t palette = uint8_t((part.attribute >> 9) & 0x30);
-    const bool hflip = part.attribute & 0x0800;
-    // The part's row as kd2_actor_pixel reads it: tiles column by column,
-    // four bytes a tile row, the high nibble first.
-    const uint32_t yy = (part.attribute & 0x1000) ? 31 - uint32_t(py) : uint32_t(py);
-    const uint8_t* row = part.pixels + 32 * (yy / 8) + 4 * (yy & 7);
-    for (uint32_t xx = 0; xx < 32; ++xx) {
-      const uint8_t byte = row[32 * 4 * (xx / 8) + (xx & 7) / 2];
-      const uint8_t colour = (xx & 1) ? byte & 0x0F : byte >> 4;
-      const int32_t X = x0 + int32_t(hflip ? 31 - xx : xx);
-      if (!colour || X < 0 || X >= width) continue;
-      spr[X] = palette | colour;
+    uint8_t pixels[32];
+    kd2_actor_row(&part, py, pixels);
+    for (int32_t px = 0; px < 32; ++px) {
+      const int32_t X = x0 + px;
+      if (!(pixels[px] & 0x0F) || X < 0 || X >= width) continue;
+      spr[X] = pixels[px] & 0x3F;
       spr_op[X] = 1;
       spr_pri[X] = priority;
     }
@@ -228,9 +222,6 @@ void copy_clipped(uint8_t* canvas, int32_t width, int32_t dest, const uint8_t* s
   if (dest + last > width) last = width - dest;
   if (last > first) memcpy(canvas + dest + first, src + first, size_t(last - first));
 }
-
-// Where the HUD plane has priority and a colour it hides the terrain.
-bool hud_hides(uint8_t h) { return (h & 0x80) && (h & 0x0F); }
 
 constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kNibbles = 0x0F0F0F0F0F0F0F0Full;
 
