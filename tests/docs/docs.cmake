@@ -1,0 +1,12 @@
+# The README and docs/ checked against the tree: the first commands, every
+# relative link, the option table against the parser, and the README's
+# picture against the test cartridge's own frame.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_docs_test ${CMAKE_CURRENT_SOURCE_DIR}/docs_test.py)
+add_test(NAME docs_links COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} links)
+add_test(NAME docs_options COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} options)
+add_test(NAME docs_picture
+         COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} picture $<TARGET_FILE:TestcartAOT>
+                 ${VASK_E2E_IMAGE})
+set_tests_properties(docs_links docs_options docs_picture PROPERTIES LABELS docs)
+set_tests_properties(docs_picture PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display)

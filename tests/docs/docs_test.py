@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Checks the README and docs/ against the tree they describe.
+
+  docs_test.py SOURCE_DIR links     the two set-up commands come first; every
+                                    relative link resolves (file and heading)
+  docs_test.py SOURCE_DIR options   docs/running.md's option table names the
+                                    option parser's options, no more, no less
+  docs_test.py SOURCE_DIR picture PROGRAM IMAGE [--update]
+                                    the README's picture is the test
+                                    cartridge's frame 180 as PROGRAM shows it
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SKIP = 77
+
+
+def fail(message):
+    print("FAIL: " + message)
+    return 1
+
+
+def markdown_files(src):
+    files = [os.path.join(src, "README.md")]
+    docs = os.path.join(src, "docs")
+    files += sorted(os.path.join(docs, f) for f in os.listdir(docs) if f.endswith(".md"))
+    return files
+
+
+def anchors(path):
+    """GitHub's heading anchors: lower case, punctuation dropped, spaces to '-'."""
+    out = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"#+\s+(.*)", line)
+            if m:
+                text = re.sub(r"[^\w\- ]", "", m.group(1).strip().lower())
+                out.add(text.replace(" ", "-"))
+    return out
+
+
+def check_links(src):
+    errors = []
+    with open(os.path.join(src, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    first_block = re.search(r"```[a-z]*\n(.*?)```", readme, re.S)
+    before = readme[: first_block.start()] if first_block else readme
+    commands = [l.split()[0] for l in first_block.group(1).splitlines() if l.strip()] if first_block else []
+    if commands != ["scripts/run", "scripts/test"] or "`" in before.replace("```", ""):
+        errors.append("README: the first commands must be scripts/run and scripts/test, got %s" % commands)
+    for path in markdown_files(src):
+        with open(path, encoding="utf-8") as f:
+            text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue
+            file_part, _, anchor = target.partition("#")
+            resolved = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) if file_part else path
+            where = os.path.relpath(path, src)
+            if not os.path.exists(resolved):
+                errors.append("%s: link to %s: no such file" % (where, target))
+            elif anchor and resolved.endswith(".md") and anchor not in anchors(resolved):
+                errors.append("%s: link to %s: no such heading" % (where, target))
+    for e in errors:
+        print("FAIL: " + e)
+    return 1 if errors else 0
+
+
+def parser_options(src):
+    with open(os.path.join(src, "runtime/host/host_options.cpp"), encoding="utf-8") as f:
+        code = f.read()
+    names = set(re.findall(r'\bis\((?:a|argv\[1\]), "(--[a-z-]+)"\)', code))
+    names |= set(re.findall(r'strncmp\(a, "(--[a-z-]+=)"', code))
+    return names
+
+
+def documented_options(src):
+    with open(os.path.join(src, "docs/running.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## Command-line options", 1)[1].split("\n## ", 1)[0]
+    names = set()
+    for line in section.splitlines():
+        cells = line.split("|")
+        if len(cells) > 2 and cells[1].strip().startswith("`--"):
+            names |= set(re.findall(r"`(--[a-z-]+=?)`", cells[1]))
+    return names
+
+
+def check_options(src):
+    parsed, documented = parser_options(src), documented_options(src)
+    if len(parsed) < 20:
+        return fail("found only %d options in the parser: has its form changed?" % len(parsed))
+    errors = ["undocumented option " + o for o in sorted(parsed - documented)]
+    errors += ["documented option the parser does not know: " + o for o in sorted(documented - parsed)]
+    for e in errors:
+        print("FAIL: " + e)
+    if not errors:
+        print("%d options documented" % len(parsed))
+    return 1 if errors else 0
+
+
+def png_rows(data):
+    """(width, height, RGB rows) of an 8-bit RGB or RGBA PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
+        body = data[pos + 8 : pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[0], header[1], header[2], header[3]
+    if depth != 8 or colour not in (2, 6):
+        raise ValueError("only 8-bit RGB(A) PNGs are read here")
+    bpp = 3 if colour == 2 else 4
+    raw, stride, prev, rows, at = zlib.decompress(idat), width * bpp, bytearray(width * bpp), [], 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1 : at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(x for j in range(0, stride, bpp) for x in line[j : j + 3]))
+        prev = line
+    return width, height, rows
+
+
+def png_write(path, width, height, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\x00" + r for r in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def check_picture(src, program, image, update):
+    if not os.environ.get("DISPLAY"):
+        print("skipped: no X display for the window")
+        return SKIP
+    committed = os.path.join(src, "docs/img/testcart.png")
+    with tempfile.TemporaryDirectory() as user:
+        with open(os.path.join(user, "shot.txt"), "w") as f:
+            f.write("WAIT 180\nSCREENSHOT shot.png\nEXIT\n")
+        env = dict(os.environ, GENESIS_USER_DIR=user, GENESIS_NO_LAUNCHER="1", SDL_AUDIODRIVER="dummy")
+        run = subprocess.run([program, "--input-script", "shot.txt", image], env=env, capture_output=True,
+                             text=True, timeout=120)
+        if run.returncode != 0:
+            return fail("the program ended with %d:\n%s" % (run.returncode, run.stderr[-2000:]))
+        with open(os.path.join(user, "shot.png"), "rb") as f:
+            shot = png_rows(f.read())
+    if update:
+        png_write(committed, *shot)
+        print("wrote " + committed)
+        return 0
+    with open(committed, "rb") as f:
+        kept = png_rows(f.read())
+    if kept != shot:
+        return fail("docs/img/testcart.png is not what the cartridge shows at frame 180; "
+                    "refresh it with: tests/docs/docs_test.py . picture PROGRAM IMAGE --update")
+    print("the README's picture is frame 180 (%dx%d)" % (shot[0], shot[1]))
+    return 0
+
+
+def main(argv):
+    src, what = argv[1], argv[2]
+    if what == "links":
+        return check_links(src)
+    if what == "options":
+        return check_options(src)
+    if what == "picture":
+        return check_picture(src, argv[3], argv[4], "--update" in argv[5:])
+    return fail("unknown check " + what)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
