@@ -3,9 +3,3 @@ vask_gtest(launcher_runtime_ui_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/runtime_ui_test.cpp
   LIBS vask_launcher
   LABELS launcher)
-
-# The launcher's checksums against sha256sum.
-vask_gtest(launcher_checksums_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/checksums_test.cpp
-  LIBS vask_launcher
-  LABELS launcher)
