@@ -289,15 +289,42 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
       {"another build's fingerprint",
        [&](ReplaySet& s) {
          std::vector<std::string> w = words(s.lines[1]);
-         w[1] = w[1] == "00000000" ? "00000001" : "00000000";
+         const std::string other = w[1] == "00000000" ? "00000001" : "00000000";
+         const std::string line = "[feedback-replay] recorded by another build (" + other + " " +
+                                  s.lines[1].substr(15) + "; this build " + w[1] + " " + s.lines[1].substr(15) +
+                                  ")\n";
+         w[1] = other;
          s.lines[1] = with_words(w);
-         return std::vector<std::string>{at_line(1, "invalid startup SRAM attachment"), sram_line};
+         return std::vector<std::string>{line};
        },
-       2},
+       1},
       {"another ROM's CRC-32",
        [&](ReplaySet& s) {
-         s.lines[2] = "ROM 12345678 32768";
-         return std::vector<std::string>{at_line(2, damaged)};
+         const std::vector<std::string> w = words(s.lines[2]);
+         s.lines[2] = "ROM 12345678 " + w[2];
+         return std::vector<std::string>{"[feedback-replay] recorded with another ROM (CRC-32 12345678, " + w[2] +
+                                         " bytes; this ROM CRC-32 " + w[1] + ", " + w[2] + " bytes)\n"};
+       },
+       1},
+      {"another ROM's size",
+       [&](ReplaySet& s) {
+         const std::vector<std::string> w = words(s.lines[2]);
+         s.lines[2] = "ROM " + w[1] + " 4096";
+         return std::vector<std::string>{"[feedback-replay] recorded with another ROM (CRC-32 " + w[1] +
+                                         ", 4096 bytes; this ROM CRC-32 " + w[1] + ", " + w[2] + " bytes)\n"};
+       },
+       1},
+      {"a version-2 header",
+       [&](ReplaySet& s) {
+         s.lines[0] = "GENESISREPLAY 2";
+         return std::vector<std::string>{at_line(0, damaged)};
+       },
+       1},
+      {"an event playback cannot carry out",
+       [&](ReplaySet& s) {
+         const size_t i = s.find_prefix("I 50 ");
+         s.lines.insert(s.lines.begin() + long(i), "X RESTART 201");
+         return std::vector<std::string>{at_line(i, "recorded event cannot be played back")};
        },
        1},
       {"a flipped byte of the startup SRAM",
@@ -310,9 +337,16 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
        [&](ReplaySet& s) {
          s.sav[s.sav.size() - 100] = char(s.sav[s.sav.size() - 100] ^ 0x80);
          const size_t l = s.find([](const std::string& x) { return x == "L"; });
-         return std::vector<std::string>{at_line(l + 1, unavailable)};
+         return std::vector<std::string>{at_line(l, "recorded event cannot be played back")};
        },
-       2},
+       1},
+      {"the loaded state file cut from .sav",
+       [&](ReplaySet& s) {
+         s.sav.resize(s.sav.size() - 1);
+         const size_t l = s.find([](const std::string& x) { return x == "L"; });
+         return std::vector<std::string>{at_line(l, "recorded event cannot be played back")};
+       },
+       1},
       {"no .mods.txt",
        [&](ReplaySet& s) {
          s.has_mods = false;
