@@ -177,7 +177,7 @@ bool parse_event(const char* line, ReplayEvent* e) {
   }
   if (sscanf(line, "X A7 %x %c", &a, &tail) == 1) {
     *e = {EVENT_A7, a, 0, 0, {}};
-    return true;
+    return a <= 0xFFFFFFu && (a & 1) == 0;  // an odd stack would fault the game
   }
   if (sscanf(line, "X RESTART %x %c", &a, &tail) == 1) {
     *e = {EVENT_RESTART, a, 0, 0, {}};
