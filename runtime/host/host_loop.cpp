@@ -606,18 +606,25 @@ void audio_out(const Loop* L) {
   }
 }
 
-// Phase 31: the script's tick and its requests, in their order.
-void input_script(uint32_t next) {
-  if (!input_script_active()) return;
+// Phase 31: the script's tick and its requests, in their order. 0 when a
+// request could not be carried out (the run then ends with exit code 3).
+int input_script(uint32_t next) {
+  if (!input_script_active()) return 1;
   input_script_tick(next, glue_peek8, glue_peek16, glue_poke8, glue_poke16, glue_poke32);
   char path[260];
-  if (input_script_take_save_state(path, sizeof path)) runner_save_state_file(path);
-  if (input_script_take_load_state(path, sizeof path)) runner_load_state_file(path);
+  int ok = 1;
+  if (ok && input_script_take_save_state(path, sizeof path)) ok = runner_save_state_file(path);
+  if (ok && input_script_take_load_state(path, sizeof path)) ok = runner_load_state_file(path);
   uint32_t pc = 0;
-  if (input_script_take_restart_game(&pc)) glue_restart_game_fiber(pc);
-  if (input_script_take_ram_dump(path, sizeof path)) runner_write_ram_dump(path);
-  if (input_script_take_vram_dump(path, sizeof path)) runner_write_vram_dump(path);
-  if (input_script_take_screenshot(path, sizeof path)) runner_write_screenshot_file(path);
+  if (ok && input_script_take_restart_game(&pc)) {
+    glue_restart_game_fiber(pc);
+    genesis_replay_game_restarted(pc);
+  }
+  if (ok && input_script_take_ram_dump(path, sizeof path)) ok = runner_write_ram_dump(path);
+  if (ok && input_script_take_vram_dump(path, sizeof path)) ok = runner_write_vram_dump(path);
+  if (ok && input_script_take_screenshot(path, sizeof path)) ok = runner_write_screenshot_file(path);
+  if (!ok) input_script_request_failed(next);
+  return ok;
 }
 
 // Phase 32: the script's exit directive ends the process after a short
@@ -733,7 +740,10 @@ int pass(Loop* L) {
   const uint32_t next = run->frames + 1;
   // 30-33
   host_state_frame();
-  input_script(next);
+  if (!input_script(next)) {
+    end_loop(run, LOOP_END_SCRIPT_FAILED);
+    return 0;
+  }
   if (input_script_should_exit()) {
     script_exit(run);
     return 0;
@@ -748,7 +758,8 @@ int pass(Loop* L) {
     runner_sram_frame(next);
     L->timing.persistence = take_span(L);
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());
-    runner_pace_present(run->renderer, L->turbo || o.runtime_uncapped, next);
+    // A replay's check runs as fast as the machine allows.
+    runner_pace_present(run->renderer, L->turbo || o.runtime_uncapped || o.replay_path != nullptr, next);
     L->timing.pacer = take_span(L);
     if (!menu_open())
       genesis_local_states_note_frame(shown ? shown : s_present_buf, s_frame_stride, s_screen_width,

@@ -232,7 +232,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   s_hd_scale = hd_scale;
   s_hd_requested = hd_scale >= 2 || run->env.internal_scale;
 
-  const int unpaced = o.runtime_uncapped || o.benchmark;
+  const int unpaced = o.runtime_uncapped || o.benchmark || o.replay_path != nullptr;
   const Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | (unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC);
   run->renderer = genesis_hd_create_renderer(run->window, renderer_flags, hd_scale);
   if (!run->renderer) run->renderer = SDL_CreateRenderer(run->window, -1, SDL_RENDERER_ACCELERATED);
@@ -425,14 +425,20 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     *code = 1;
     return 0;
   }
+  run->rom_crc32 = rom_identity_crc32(rom, rom_length);
+  run->rom_size = uint32_t(rom_length);
+  // Another build's or ROM's replay is refused before anything of it is used.
+  if (o.replay_path && !genesis_replay_identity(o.replay_path, run->rom_crc32, run->rom_size)) {
+    free(rom);
+    *code = 1;
+    return 0;
+  }
   if (o.replay_path && !genesis_replay_mods(run_mods_provider(run->startup.settings_path), o.replay_path)) {
     fprintf(stderr, "[feedback-replay] cannot restore recorded mods\n");
     free(rom);
     *code = 1;
     return 0;
   }
-  run->rom_crc32 = rom_identity_crc32(rom, rom_length);
-  run->rom_size = uint32_t(rom_length);
   // A script that does not load ends the run here: without it the run
   // would pass for the script's.
   if (o.input_script && !input_script_load(o.input_script)) {
@@ -468,8 +474,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     return 0;
   }
 
-  // 26-27: audio and the in-game menu.
-  if (!o.benchmark) {
+  // 26-27: audio and the in-game menu; a replay's check plays no sound.
+  if (!o.benchmark && !o.replay_path) {
     audio_set_output_rate(g_app_config.frequency);
     const int audio = audio_init(223721);
     audio_set_master_volume(g_app_config.volume);
@@ -584,6 +590,8 @@ int shut_down(HostRun* run) {
   end.counted_end = counted_end || run->env.host_timing_dump;
   end.exec_coverage_out = o.exec_coverage_out;
   runner_run_end_reports(&end);
+  // A script that did not reach its EXIT fails the run.
+  const int script_failed = run->end == LOOP_END_SCRIPT_FAILED || input_script_unfinished(run->frames);
   // 3
   if (host_state_writer_exists()) audio_set_playback_enabled(0);
   host_state_collect(1);
@@ -617,6 +625,7 @@ int shut_down(HostRun* run) {
   SDL_Quit();
   // 8
   if (o.replay_path) return (genesis_replay_failed() || !genesis_replay_finished()) ? 2 : 0;
+  if (script_failed) return 3;
   if (s_quit_to_desktop) return 42;
   if (o.measure_runtime && run->frames != o.measure_runtime) return 2;
   return 0;

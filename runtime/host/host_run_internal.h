@@ -21,6 +21,7 @@ enum HostLoopEnd : int32_t {
   LOOP_END_BATCH_FAILED,  // an extra frame's step returned 0
   LOOP_END_STEP_STOPPED,  // the frame's step returned 0 (replay over, reverse-debug quit)
   LOOP_END_SCRIPT_EXIT,   // the input script's exit directive (short shutdown done)
+  LOOP_END_SCRIPT_FAILED, // a request of the input script could not be carried out
 };
 
 // What start-up hands to the loop and shutdown.

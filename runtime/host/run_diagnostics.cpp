@@ -217,15 +217,16 @@ void runner_hash_lines(uint32_t next) {
   }
 }
 
-void runner_write_ram_dump(const char* path) {
+int runner_write_ram_dump(const char* path) {
   char full[1024];
   const int r = write_dump(path, g_ram, GLUE_RAM_SIZE, full, sizeof full);
   if (r > 0) fprintf(stderr, "[RAMDUMP] wrote %s\n", full);
   if (r == 0) fprintf(stderr, "[RAMDUMP] failed while writing %s\n", full);
   if (r < 0) fprintf(stderr, "[RAMDUMP] failed to open %s\n", full);
+  return r > 0 ? 1 : 0;
 }
 
-void runner_write_vram_dump(const char* path) {
+int runner_write_vram_dump(const char* path) {
   const GenesisVdp& vdp = g_machine.vdp;
   char full[1024];
   const int r = write_dump(path, vdp.vram, sizeof vdp.vram, full, sizeof full);
@@ -236,6 +237,7 @@ void runner_write_vram_dump(const char* path) {
   }
   if (r == 0) fprintf(stderr, "[VRAMDUMP] failed while writing %s\n", full);
   if (r < 0) fprintf(stderr, "[VRAMDUMP] failed to open %s\n", full);
+  return r > 0 ? 1 : 0;
 }
 
 // ---- End of run ------------------------------------------------------------------

@@ -36,9 +36,9 @@ void runner_audio_queue_report(uint32_t frame, int turbo, size_t psg_count, size
 void runner_hash_lines(uint32_t next_frame);
 // The input script's dumps: the 64 KiB of work RAM / VRAM at path, in the
 // runner's file folder; an absolute path or one with a ".." component is
-// refused with the dump's failed-to-open line.
-void runner_write_ram_dump(const char* path);
-void runner_write_vram_dump(const char* path);
+// refused with the dump's failed-to-open line. 1 when written, else 0.
+int runner_write_ram_dump(const char* path);
+int runner_write_vram_dump(const char* path);
 
 // ---- End of run ------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/machine/vdp.h"
 #include "runtime/state/cmd_server_internal.h"
+#include "runtime/state/diagnostic_replay.h"
 
 namespace {
 
@@ -195,8 +196,12 @@ void cmd_write_memory(int32_t id, const char* line, CmdPollResult*) {
       return;
     }
   }
-  for (size_t i = 0; i < pairs; ++i)
-    glue_poke8(address + uint32_t(i), uint8_t(hex_digit(hex[2 * i]) << 4 | hex_digit(hex[2 * i + 1])));
+  static uint8_t bytes[CMD_HEX_MAX / 2];
+  for (size_t i = 0; i < pairs; ++i) {
+    bytes[i] = uint8_t(hex_digit(hex[2 * i]) << 4 | hex_digit(hex[2 * i + 1]));
+    glue_poke8(address + uint32_t(i), bytes[i]);
+  }
+  genesis_replay_guest_bytes(address, bytes, pairs);
   char text[64];
   snprintf(text, sizeof text, "{\"id\":%d,\"ok\":true,\"bytes_written\":%d}", id, int32_t(pairs));
   send_response(text);

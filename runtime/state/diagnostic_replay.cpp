@@ -378,6 +378,61 @@ void genesis_replay_file_loaded(const char* path) {
   free(bytes);
 }
 
+namespace {
+
+// An X line: only between frames, where playback can put it back.
+void write_event(const char* line) {
+  if (!s.active) return;
+  if (s.pending) {
+    replay_fail("machine changed inside a tick; recording cannot reproduce it");
+    return;
+  }
+  write_line(line);
+}
+
+}  // namespace
+
+void genesis_replay_guest_write(uint32_t address, uint32_t value, uint32_t width) {
+  char line[64];
+  address &= 0xFFFFFFu;
+  if (width == 1)
+    snprintf(line, sizeof line, "X WRITE8 %06x %02x\n", address, value & 0xFFu);
+  else if (width == 2)
+    snprintf(line, sizeof line, "X WRITE16 %06x %04x\n", address, value & 0xFFFFu);
+  else
+    snprintf(line, sizeof line, "X WRITE32 %06x %08x\n", address, value);
+  write_event(line);
+}
+
+void genesis_replay_guest_bytes(uint32_t address, const uint8_t* bytes, size_t count) {
+  static const char k_hex[] = "0123456789abcdef";
+  for (size_t done = 0; done < count && s.active;) {
+    const size_t n = count - done < REPLAY_EVENT_BYTES ? count - done : size_t(REPLAY_EVENT_BYTES);
+    char line[32 + 2 * REPLAY_EVENT_BYTES];
+    int at = snprintf(line, sizeof line, "X BYTES %06x ", uint32_t(address + done) & 0xFFFFFFu);
+    for (size_t i = 0; i < n; ++i) {
+      line[at++] = k_hex[bytes[done + i] >> 4];
+      line[at++] = k_hex[bytes[done + i] & 15];
+    }
+    line[at++] = '\n';
+    line[at] = 0;
+    write_event(line);
+    done += n;
+  }
+}
+
+void genesis_replay_guest_a7(uint32_t a7) {
+  char line[32];
+  snprintf(line, sizeof line, "X A7 %08x\n", a7);
+  write_event(line);
+}
+
+void genesis_replay_game_restarted(uint32_t pc) {
+  char line[32];
+  snprintf(line, sizeof line, "X RESTART %06x\n", pc & 0xFFFFFFu);
+  write_event(line);
+}
+
 void genesis_replay_save_requested(void) { write_line("W\n"); }
 
 void genesis_replay_sram_flushed(void) { write_line("P\n"); }

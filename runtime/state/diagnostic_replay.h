@@ -77,6 +77,17 @@ void genesis_replay_file_loaded(const char* path);
 void genesis_replay_save_requested(void);
 // The cartridge SRAM reached its file.
 void genesis_replay_sram_flushed(void);
+// Changes of the machine from outside the pad, between frames, each an X
+// line that playback carries out at the same place (a change inside a frame
+// stops the recording): a write of width 1, 2 or 4 bytes through the debug
+// accessors (an input script's WRITE_RAM8/16/32); count bytes written one by
+// one from address on (the debug server's write_memory); the guest's A7 set
+// (WRITE_CPU_A7); the game fiber restarted at pc on request (RESTART_GAME; a
+// restart made by a state load is part of its L line).
+void genesis_replay_guest_write(uint32_t address, uint32_t value, uint32_t width);
+void genesis_replay_guest_bytes(uint32_t address, const uint8_t* bytes, size_t count);
+void genesis_replay_guest_a7(uint32_t a7);
+void genesis_replay_game_restarted(uint32_t pc);
 // At every way out of the run: the end marker, then the writer drained and
 // joined. Safe to call more than once.
 void genesis_replay_shutdown(void);
@@ -91,6 +102,12 @@ const char* genesis_replay_path(void);
 int genesis_replay_playing(void);
 // 1 once a playback matched the recording's end marker.
 int genesis_replay_finished(void);
+// Before genesis_replay_mods: the replay's path and its first three header
+// lines against this build and ROM. 0 after "[feedback-replay] recorded by
+// another build (...)", "[feedback-replay] recorded with another ROM (...)"
+// or the reason for a path outside the user folder, a missing replay or a
+// damaged header line; 1 otherwise.
+int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_t rom_size);
 // The replay's start-up SRAM into sram (size bytes) and its header's SRAM
 // flag into *loaded, for the SRAM loader. 1, or 0 (sram untouched) when the
 // header is not this build's or the attachment is not exactly size bytes.

@@ -21,6 +21,7 @@ enum : uint64_t {
   REPLAY_EFFECTIVE_BYTES = 16384,         // the ".mods.txt" text with its terminator
   REPLAY_FOLDER_BYTES = 1024,
   REPLAY_PATH_BYTES = 1280,
+  REPLAY_EVENT_BYTES = 256,               // bytes of one X BYTES line
 };
 
 // The module's state (main thread).
@@ -66,7 +67,11 @@ enum : uint64_t {
   REPLAY_HASH_LINE = 255,
   REPLAY_MODS_LINE = 2047,
   REPLAY_RESTORES_MAX = 0xFFFFFFFFull,
+  REPLAY_PROGRESS_MS = 10000,            // wall time between two progress lines
 };
+
+// The playback's wall clock in milliseconds (SDL's; tests set their own).
+extern uint64_t (*g_replay_clock_ms)(void);
 
 // One K line of the replay: the riziderazu captured when an R line names it.
 struct ReplayRiziderazuSlot {
@@ -88,6 +93,8 @@ struct ReplayPlayback {
   uint64_t cache_bytes;               // held by every captured blob and producer state
   ReplayDisplayPolicy playback_view;  // the open frame's recorded policy
   int32_t opened;                     // genesis_replay_init accepted the replay
+  uint32_t recorded_frames;           // I lines of the replay
+  uint64_t progress_at;               // clock of the last progress line (or of the opening)
 };
 extern ReplayPlayback g_replay_playback;
 

@@ -41,6 +41,11 @@ char s_pending_load_state[INPUT_SCRIPT_PATH];
 char s_pending_ram_dump[INPUT_SCRIPT_PATH];
 char s_pending_vram_dump[INPUT_SCRIPT_PATH];
 uint32_t s_pending_restart_game;  // 0 = none
+// The source line of each pending request, by kind (ISK_SCREENSHOT ..
+// ISK_DUMP_VRAM), and the kind and line of the request taken last.
+int32_t s_pending_line[ISK_DUMP_VRAM + 1];
+int32_t s_taken_kind;
+int32_t s_taken_line;
 bool s_exit_pending;
 int32_t s_exit_code;
 
@@ -60,6 +65,9 @@ void reset_state(void) {
   s_pending_ram_dump[0] = 0;
   s_pending_vram_dump[0] = 0;
   s_pending_restart_game = 0;
+  memset(s_pending_line, 0, sizeof s_pending_line);
+  s_taken_kind = 0;
+  s_taken_line = 0;
   s_exit_pending = false;
   s_exit_code = 0;
 }
@@ -361,10 +369,13 @@ char* pending_path(int32_t kind) {
   }
 }
 
-bool take_path(char* pending, char* buffer, size_t size) {
+bool take_path(int32_t kind, char* buffer, size_t size) {
+  char* pending = pending_path(kind);
   if (!pending[0]) return false;
   if (buffer && size) snprintf(buffer, size, "%s", pending);
   pending[0] = 0;
+  s_taken_kind = kind;
+  s_taken_line = s_pending_line[kind];
   return true;
 }
 
@@ -447,19 +458,29 @@ void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*re
         break;
       }
       case ISK_WRITE_RAM8:
-        if (write8) write8(op.arg0, uint8_t(op.arg1));
+        if (write8) {
+          write8(op.arg0, uint8_t(op.arg1));
+          genesis_replay_guest_write(op.arg0, op.arg1, 1);
+        }
         fprintf(stderr, "[input_script] WRITE_RAM8 at frame %llu ($%06X=$%02X)\n", f, op.arg0, op.arg1 & 0xFFu);
         break;
       case ISK_WRITE_RAM16:
-        if (write16) write16(op.arg0, uint16_t(op.arg1));
+        if (write16) {
+          write16(op.arg0, uint16_t(op.arg1));
+          genesis_replay_guest_write(op.arg0, op.arg1, 2);
+        }
         fprintf(stderr, "[input_script] WRITE_RAM16 at frame %llu ($%06X=$%04X)\n", f, op.arg0, op.arg1 & 0xFFFFu);
         break;
       case ISK_WRITE_RAM32:
-        if (write32) write32(op.arg0, op.arg1);
+        if (write32) {
+          write32(op.arg0, op.arg1);
+          genesis_replay_guest_write(op.arg0, op.arg1, 4);
+        }
         fprintf(stderr, "[input_script] WRITE_RAM32 at frame %llu ($%06X=$%08X)\n", f, op.arg0, op.arg1);
         break;
       case ISK_WRITE_CPU_A7:
         g_cpu.a[7] = op.arg0;
+        genesis_replay_guest_a7(op.arg0);
         fprintf(stderr, "[input_script] WRITE_CPU_A7 at frame %llu ($%06X)\n", f, op.arg0);
         break;
       case ISK_RESTART_GAME:
@@ -475,6 +496,7 @@ void input_script_tick(uint64_t frame, uint8_t (*read8)(uint32_t), uint16_t (*re
       default: {  // the five path requests; a later one replaces one not yet taken
         char* pending = pending_path(op.kind);
         snprintf(pending, INPUT_SCRIPT_PATH, "%s", op.path);
+        s_pending_line[op.kind] = op.line;
         fprintf(stderr, "[input_script] %s requested at frame %llu (path=%s)\n", kind_name(op.kind), f, op.path);
         break;
       }
@@ -497,16 +519,28 @@ bool input_script_player_used(int player) {
 
 uint8_t input_script_held_mask(void) { return s_held_mask[0]; }
 
-bool input_script_take_screenshot(char* buffer, size_t size) { return take_path(s_pending_screenshot, buffer, size); }
-bool input_script_take_save_state(char* buffer, size_t size) { return take_path(s_pending_save_state, buffer, size); }
-bool input_script_take_load_state(char* buffer, size_t size) { return take_path(s_pending_load_state, buffer, size); }
-bool input_script_take_ram_dump(char* buffer, size_t size) { return take_path(s_pending_ram_dump, buffer, size); }
-bool input_script_take_vram_dump(char* buffer, size_t size) { return take_path(s_pending_vram_dump, buffer, size); }
+bool input_script_take_screenshot(char* buffer, size_t size) { return take_path(ISK_SCREENSHOT, buffer, size); }
+bool input_script_take_save_state(char* buffer, size_t size) { return take_path(ISK_SAVE_STATE, buffer, size); }
+bool input_script_take_load_state(char* buffer, size_t size) { return take_path(ISK_LOAD_STATE, buffer, size); }
+bool input_script_take_ram_dump(char* buffer, size_t size) { return take_path(ISK_DUMP_RAM, buffer, size); }
+bool input_script_take_vram_dump(char* buffer, size_t size) { return take_path(ISK_DUMP_VRAM, buffer, size); }
 
 bool input_script_take_restart_game(uint32_t* address) {
   if (!s_pending_restart_game) return false;
   if (address) *address = s_pending_restart_game;
   s_pending_restart_game = 0;
+  return true;
+}
+
+void input_script_request_failed(uint64_t frame) {
+  fprintf(stderr, "input_script: line %d: %s failed at frame %llu\n", s_taken_line, kind_name(s_taken_kind),
+          static_cast<unsigned long long>(frame));
+}
+
+bool input_script_unfinished(uint64_t frame) {
+  if (!s_active || s_exit_pending || s_pc >= s_op_count) return false;
+  fprintf(stderr, "input_script: ended at frame %llu before line %d\n", static_cast<unsigned long long>(frame),
+          s_ops[s_pc].line);
   return true;
 }
 

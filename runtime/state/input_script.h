@@ -48,6 +48,17 @@ bool input_script_take_vram_dump(char* buffer, size_t size);
 // The same for a game restart: its 24-bit guest address into *address.
 bool input_script_take_restart_game(uint32_t* address);
 
+// The runner could not carry out the request it took last (a state file
+// not saved or loaded, a dump or screenshot not written): prints
+// "input_script: line %d: %s failed at frame %llu" with the directive's line
+// and keyword; the runner then ends the run with exit code 3.
+void input_script_request_failed(uint64_t frame);
+// The run ends for another reason than the script's EXIT: when a directive
+// has not run yet, prints "input_script: ended at frame %llu before line %d"
+// and answers true (the runner's exit code is then 3). False without an
+// active script, after EXIT, or when every directive ran.
+bool input_script_unfinished(uint64_t frame);
+
 // EXIT ran: the runner ends the process with input_script_exit_code().
 bool input_script_should_exit(void);
 int32_t input_script_exit_code(void);

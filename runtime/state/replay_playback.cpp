@@ -9,11 +9,15 @@
 //
 // Sections: state, paths and lines; attachments; mods; startup SRAM;
 // opening; the actions between frames; frames; shutdown and accessors.
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "launcher/core/ferrox_mod_provider.h"
+#include "runtime/cpu/glue.h"
+#include "runtime/cpu/m68k_cpu.h"
 #include "platform/files.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
@@ -29,6 +33,8 @@
 // ---- State, paths and lines -----------------------------------------------------------
 
 ReplayPlayback g_replay_playback;
+
+uint64_t (*g_replay_clock_ms)(void) = SDL_GetTicks64;
 
 namespace {
 
@@ -50,6 +56,7 @@ const char k_no_result[] = "incomplete result after input (possible hang/crash)"
 const char k_mismatch[] = "riziderazu mismatch";
 const char k_outside[] = "report outside the user folder";
 const char k_mods[] = "cannot restore recorded mods";
+const char k_event[] = "recorded event cannot be played back";
 
 const char* const k_partition_names[RB_REPLAY_PARTITIONS] = {"cpu/scheduler", "work RAM", "machine/audio/input",
                                                              "game/mod state"};
@@ -130,6 +137,78 @@ FILE* open_bounded(const char* path, uint64_t limit, uint64_t* size) {
 
 // A failure at the replay's current line (0: none).
 void fail_at(uint32_t line, const char* reason) { replay_fail_at(nullptr, line, reason); }
+
+// ---- Events (X lines) ----------------------------------------------------------------
+
+enum EventKind { EVENT_WRITE8, EVENT_WRITE16, EVENT_WRITE32, EVENT_BYTES, EVENT_A7, EVENT_RESTART };
+
+struct ReplayEvent {
+  EventKind kind;
+  uint32_t address;  // or the A7 value
+  uint32_t value;
+  uint32_t count;    // bytes of EVENT_BYTES
+  uint8_t bytes[REPLAY_EVENT_BYTES];
+};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// An X line, whole: a known event with its fields in range. false for
+// anything playback could not carry out as recorded.
+bool parse_event(const char* line, ReplayEvent* e) {
+  unsigned a = 0, v = 0;
+  char tail = 0;
+  int at = 0;
+  if (sscanf(line, "X WRITE8 %x %x %c", &a, &v, &tail) == 2) {
+    *e = {EVENT_WRITE8, a, v, 0, {}};
+    return a <= 0xFFFFFFu && v <= 0xFFu;
+  }
+  if (sscanf(line, "X WRITE16 %x %x %c", &a, &v, &tail) == 2) {
+    *e = {EVENT_WRITE16, a, v, 0, {}};
+    return a <= 0xFFFFFFu && v <= 0xFFFFu;
+  }
+  if (sscanf(line, "X WRITE32 %x %x %c", &a, &v, &tail) == 2) {
+    *e = {EVENT_WRITE32, a, v, 0, {}};
+    return a <= 0xFFFFFFu;
+  }
+  if (sscanf(line, "X A7 %x %c", &a, &tail) == 1) {
+    *e = {EVENT_A7, a, 0, 0, {}};
+    return a <= 0xFFFFFFu && (a & 1) == 0;  // an odd stack would fault the game
+  }
+  if (sscanf(line, "X RESTART %x %c", &a, &tail) == 1) {
+    *e = {EVENT_RESTART, a, 0, 0, {}};
+    return a != 0 && a <= 0xFFFFFFu && (a & 1) == 0;
+  }
+  if (sscanf(line, "X BYTES %x %n", &a, &at) == 1 && at > 0 && a <= 0xFFFFFFu) {
+    e->kind = EVENT_BYTES;
+    e->address = a;
+    e->count = 0;
+    const char* c = line + at;
+    for (; hex_value(c[0]) >= 0 && hex_value(c[1]) >= 0; c += 2) {
+      if (e->count == REPLAY_EVENT_BYTES) return false;
+      e->bytes[e->count++] = uint8_t(hex_value(c[0]) << 4 | hex_value(c[1]));
+    }
+    return e->count > 0 && (c[0] == 0 || (c[0] == '\n' && c[1] == 0));
+  }
+  return false;
+}
+
+void apply_event(const ReplayEvent& e) {
+  switch (e.kind) {
+    case EVENT_WRITE8: glue_poke8(e.address, uint8_t(e.value)); break;
+    case EVENT_WRITE16: glue_poke16(e.address, uint16_t(e.value)); break;
+    case EVENT_WRITE32: glue_poke32(e.address, e.value); break;
+    case EVENT_BYTES:
+      for (uint32_t i = 0; i < e.count; ++i) glue_poke8((e.address + i) & 0xFFFFFFu, e.bytes[i]);
+      break;
+    case EVENT_A7: g_cpu.a[7] = e.address; break;
+    case EVENT_RESTART: glue_restart_game_fiber(e.address); break;
+  }
+}
 
 // ---- Attachments --------------------------------------------------------------------
 
@@ -259,9 +338,13 @@ bool restore_context(void) {
 
 // The rest of the file, counted and then read again from here: K lines
 // numbered 1, 2, 3 ... (at most 1,000,000), a slot each; every R line names
-// one of them and adds a restore to come. false with the line to name.
-bool scan_riziderazus(uint32_t* bad_line) {
+// one of them and adds a restore to come; every X line is an event playback
+// can carry out and every L line's state file is there; the I lines are
+// counted. false with the line to name and the reason.
+bool scan_riziderazus(uint32_t* bad_line, const char** reason) {
   *bad_line = 0;
+  *reason = k_history;
+  p.recorded_frames = 0;
   const long at = ftell(p.text);
   const uint32_t line_at = p.line;
   if (at < 0) return false;
@@ -281,6 +364,19 @@ bool scan_riziderazus(uint32_t* bad_line) {
       if (pass == 0 && sscanf(line, "K %llu", &n) == 1) {
         if (n != p.slot_count + 1 || n > REPLAY_RIZIDERAZU_LIMIT) return false;
         p.slot_count = n;
+      }
+      if (pass == 0 && line[0] == 'I' && line[1] == ' ') p.recorded_frames += 1;
+      if (pass == 0 && (line_is(line, "L") || (line[0] == 'X' && line[1] == ' '))) {
+        *reason = k_event;
+        ReplayEvent event;
+        uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        const bool ok = line[0] == 'X' ? parse_event(line, &event)
+                                       : read_attachment(p.text, p.sav, p.sav_size, &p.line, &bytes, &length) &&
+                                             length > 0;
+        free(bytes);
+        if (!ok) return false;
+        *reason = k_history;
       }
       if (pass == 1 && sscanf(line, "R %llu", &n) == 1) {
         if (n < 1 || n > p.slot_count || p.slots[n].restores == REPLAY_RESTORES_MAX) return false;
@@ -325,6 +421,58 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
   }
   fclose(f);
   return ok;
+}
+
+int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_t rom_size) {
+  s.failed = 0;
+  snprintf(s.path, sizeof s.path, "%s", replay_path ? replay_path : "");
+  if (!inside_user_folder(replay_path)) {
+    replay_fail(k_outside);
+    return 0;
+  }
+  char text_path[FULL_PATH_BYTES];
+  uint64_t size = 0;
+  FILE* f = resolve(nullptr, replay_path, "", text_path) ? open_bounded(text_path, REPLAY_TEXT_LIMIT, &size) : nullptr;
+  if (!f) {
+    replay_fail(k_damaged);
+    return 0;
+  }
+  char line[3][REPLAY_HEADER_LINE + 1];
+  uint32_t number = 0;
+  LineRead r = LINE_OK;
+  for (int i = 0; i < 3 && r == LINE_OK; ++i) r = read_line(f, line[i], REPLAY_HEADER_LINE, &number);
+  fclose(f);
+  if (r != LINE_OK || !line_is(line[0], "GENESISREPLAY 1")) {
+    fail_at(r == LINE_END ? 0 : (r == LINE_OK ? 1 : number), k_damaged);
+    return 0;
+  }
+  for (char* l : line) l[strcspn(l, "\n")] = 0;
+  unsigned build = 0, crc = 0;
+  unsigned long long bytes = 0;
+  int at = 0;
+  char tail = 0;
+  if (sscanf(line[1], "BUILD %x %n", &build, &at) != 1) {
+    fail_at(2, k_damaged);
+    return 0;
+  }
+  if (build != genesis_build_exe_fingerprint()) {
+    fprintf(stderr, "[feedback-replay] recorded by another build (%08x %s; this build %08x %s)\n", build,
+            at > 0 ? line[1] + at : "", genesis_build_exe_fingerprint(), genesis_build_info_string());
+    s.failed = 1;
+    return 0;
+  }
+  if (sscanf(line[2], "ROM %x %llu %c", &crc, &bytes, &tail) != 2) {
+    fail_at(3, k_damaged);
+    return 0;
+  }
+  if (crc != rom_crc32 || bytes != rom_size) {
+    fprintf(stderr,
+            "[feedback-replay] recorded with another ROM (CRC-32 %08x, %llu bytes; this ROM CRC-32 %08x, %llu bytes)\n",
+            crc, bytes, rom_crc32, static_cast<unsigned long long>(rom_size));
+    s.failed = 1;
+    return 0;
+  }
+  return 1;
 }
 
 int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t size, int32_t* loaded) {
@@ -408,11 +556,13 @@ int replay_play_init(const char* user_folder, const char* replay_path, uint32_t 
     fail_at(p.line, k_context);
     return 0;
   }
-  if (!scan_riziderazus(&bad)) {
-    fail_at(bad, k_history);
+  const char* reason = k_history;
+  if (!scan_riziderazus(&bad, &reason)) {
+    fail_at(bad, reason);
     return 0;
   }
   p.opened = 1;
+  p.progress_at = g_replay_clock_ms();
   return 1;
 }
 
@@ -592,6 +742,10 @@ int replay_play_begin(SimInput* input) {
     } else if (line_is(line, "P")) {
       runner_replay_sram_flushed();
       ok = true;
+    } else if (line[0] == 'X' && line[1] == ' ') {
+      ReplayEvent event;
+      ok = parse_event(line, &event);
+      if (ok) apply_event(event);
     } else if (line[0] == 'E' && sscanf(line, "E %u %c", &e, &tail) == 1) {
       if (end_marker(e)) return 0;
     }
@@ -627,6 +781,12 @@ void replay_play_end(void) {
             s.executions - 1, k_partition_names[i], h.part[i], expected[i]);
     fail_at(p.line, k_mismatch);
     return;
+  }
+  const uint64_t now = g_replay_clock_ms();
+  if (now - p.progress_at >= REPLAY_PROGRESS_MS) {
+    p.progress_at = now;
+    fprintf(stderr, "[feedback-replay] progress: %u of %u recorded executions matched\n", s.executions,
+            p.recorded_frames);
   }
 }
 

@@ -292,25 +292,31 @@ void member_name(char* out, size_t cap, const char* path, int generation, int me
     snprintf(out, cap, "%.1279s.previous-%d%s", path, generation, k_member[member]);
 }
 
-// Rotation. Every existing generation's replay file must be a replay before
+// Whether the file at name may move with its set: a replay, a replay cut
+// short (empty, or a first part of the first line: what a run that died
+// before its first flush leaves) or a file that cannot be read. A readable
+// file with another first line is not a replay and is never replaced.
+// *exists when there is a file at all.
+bool rotatable(const char* name, bool* exists) {
+  errno = 0;
+  FILE* f = fopen(name, "rb");
+  *exists = f != nullptr || errno != ENOENT;
+  if (!f) return true;
+  char first[sizeof k_magic_line - 1];
+  const size_t n = fread(first, 1, sizeof first, f);
+  const bool unreadable = ferror(f) != 0;
+  fclose(f);
+  return unreadable || memcmp(first, k_magic_line, n) == 0;
+}
+
+// Rotation. Every existing generation's replay file is checked before
 // anything moves, so a refused begin leaves all three generations in place.
 bool rotate(const char* path) {
   char name[REPLAY_BEGIN_PATH + 32];
   bool present[3] = {};
   for (int g = 2; g >= 0; --g) {
     member_name(name, sizeof name, path, g, 0);
-    errno = 0;
-    FILE* f = fopen(name, "rb");
-    if (!f) {
-      if (errno == ENOENT) continue;
-      return false;
-    }
-    char first[sizeof k_magic_line - 1];
-    const bool replay =
-        fread(first, 1, sizeof first, f) == sizeof first && memcmp(first, k_magic_line, sizeof first) == 0;
-    fclose(f);
-    if (!replay) return false;  // a file that is not a replay is never replaced
-    present[g] = true;
+    if (!rotatable(name, &present[g])) return false;
   }
   char to[REPLAY_BEGIN_PATH + 32];
   for (int g = 2; g >= 0; --g) {

@@ -172,6 +172,10 @@ TEST_F(TestcartPlayback, RecordingPlaysBackToItsEndMarker) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(count_of(r.output, "[feedback-replay] all " + executions + " recorded executions matched\n"), 1u)
       << r.output;
+  // The check runs unpaced and silent.
+  EXPECT_NE(r.output.find("[VIDEO] renderer name="), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("vsync=1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("[audio] DRC bridge"), std::string::npos) << "no audio device: " << r.output;
   EXPECT_EQ(count_of(r.output, "[session] diagnostic replay completed\n"), 1u) << r.output;
   EXPECT_EQ(count_of(r.output, "[feedback-replay]"), 1u) << r.output;
 
@@ -289,15 +293,42 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
       {"another build's fingerprint",
        [&](ReplaySet& s) {
          std::vector<std::string> w = words(s.lines[1]);
-         w[1] = w[1] == "00000000" ? "00000001" : "00000000";
+         const std::string other = w[1] == "00000000" ? "00000001" : "00000000";
+         const std::string line = "[feedback-replay] recorded by another build (" + other + " " +
+                                  s.lines[1].substr(15) + "; this build " + w[1] + " " + s.lines[1].substr(15) +
+                                  ")\n";
+         w[1] = other;
          s.lines[1] = with_words(w);
-         return std::vector<std::string>{at_line(1, "invalid startup SRAM attachment"), sram_line};
+         return std::vector<std::string>{line};
        },
-       2},
+       1},
       {"another ROM's CRC-32",
        [&](ReplaySet& s) {
-         s.lines[2] = "ROM 12345678 32768";
-         return std::vector<std::string>{at_line(2, damaged)};
+         const std::vector<std::string> w = words(s.lines[2]);
+         s.lines[2] = "ROM 12345678 " + w[2];
+         return std::vector<std::string>{"[feedback-replay] recorded with another ROM (CRC-32 12345678, " + w[2] +
+                                         " bytes; this ROM CRC-32 " + w[1] + ", " + w[2] + " bytes)\n"};
+       },
+       1},
+      {"another ROM's size",
+       [&](ReplaySet& s) {
+         const std::vector<std::string> w = words(s.lines[2]);
+         s.lines[2] = "ROM " + w[1] + " 4096";
+         return std::vector<std::string>{"[feedback-replay] recorded with another ROM (CRC-32 " + w[1] +
+                                         ", 4096 bytes; this ROM CRC-32 " + w[1] + ", " + w[2] + " bytes)\n"};
+       },
+       1},
+      {"a version-2 header",
+       [&](ReplaySet& s) {
+         s.lines[0] = "GENESISREPLAY 2";
+         return std::vector<std::string>{at_line(0, damaged)};
+       },
+       1},
+      {"an event playback cannot carry out",
+       [&](ReplaySet& s) {
+         const size_t i = s.find_prefix("I 50 ");
+         s.lines.insert(s.lines.begin() + long(i), "X RESTART 201");
+         return std::vector<std::string>{at_line(i, "recorded event cannot be played back")};
        },
        1},
       {"a flipped byte of the startup SRAM",
@@ -310,9 +341,16 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
        [&](ReplaySet& s) {
          s.sav[s.sav.size() - 100] = char(s.sav[s.sav.size() - 100] ^ 0x80);
          const size_t l = s.find([](const std::string& x) { return x == "L"; });
-         return std::vector<std::string>{at_line(l + 1, unavailable)};
+         return std::vector<std::string>{at_line(l, "recorded event cannot be played back")};
        },
-       2},
+       1},
+      {"the loaded state file cut from .sav",
+       [&](ReplaySet& s) {
+         s.sav.resize(s.sav.size() - 1);
+         const size_t l = s.find([](const std::string& x) { return x == "L"; });
+         return std::vector<std::string>{at_line(l, "recorded event cannot be played back")};
+       },
+       1},
       {"no .mods.txt",
        [&](ReplaySet& s) {
          s.has_mods = false;
@@ -358,6 +396,60 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
       EXPECT_GE(first, zeroed) << "a divergence from the zeroed frame on";
       EXPECT_GT(zeroed, 0u);
     }
+  }
+}
+
+// A script that writes work RAM and restarts the game: both are X lines at
+// their frame and play back to the end marker; without either line the
+// playback diverges at the frame that follows it.
+TEST_F(TestcartPlayback, ScriptChangesOutsideThePadPlayBack) {
+  const std::string image = slurp(VASK_E2E_IMAGE);
+  ASSERT_GE(image.size(), 8u);
+  const unsigned entry = unsigned(uint8_t(image[5])) << 16 | unsigned(uint8_t(image[6])) << 8 | uint8_t(image[7]);
+  const std::string folder = dir_ + "/recording";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  char script[160];
+  snprintf(script, sizeof script, "HOLD RIGHT\nWAIT 30\nWRITE_RAM16 FF0030 1234\nWAIT 10\nRESTART_GAME %X\nWAIT 20\nEXIT 0\n",
+           entry);
+  write_file(folder + "/script.txt", script);
+  const ChildResult rec =
+      run_child(VASK_TESTCART, {"--max-frames", "200", "--input-script", "script.txt", VASK_E2E_IMAGE},
+                {{"GENESIS_USER_DIR", folder}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+                 {"GENESIS_REPLAY_RECORD", "1"}});
+  ASSERT_EQ(rec.exit_code, 0) << rec.output;
+  const std::string base = folder + "/logs/" + k_name;
+  ReplaySet set;
+  set.lines = lines_of(slurp(base));
+  set.sav = slurp(base + ".sav");
+  set.config = slurp(base + ".config.ini");
+  set.mods = slurp(base + ".mods.txt");
+  char restart[32];
+  snprintf(restart, sizeof restart, "X RESTART %06x", entry);
+  const size_t write = set.find([](const std::string& l) { return l == "X WRITE16 ff0030 1234"; });
+  const size_t restarted = set.find([&](const std::string& l) { return l == restart; });
+  // Host frame F's tick follows execution F - 1: the write at tick 31, the
+  // restart at tick 41, EXIT at tick 61.
+  ASSERT_EQ(set.lines[write + 1].rfind("I 31 ", 0), 0u) << set.lines[write + 1];
+  ASSERT_EQ(set.lines[restarted + 1].rfind("I 41 ", 0), 0u) << set.lines[restarted + 1];
+  ASSERT_EQ(set.lines.back(), "E 61");
+
+  const ChildResult r = play(set, "play");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(count_of(r.output, "[feedback-replay] all 61 recorded executions matched\n"), 1u) << r.output;
+  EXPECT_EQ(count_of(r.output, "[fiber] restarted game fiber at "), 1u) << r.output;
+
+  const struct {
+    size_t line;
+    const char* execution;
+  } removed[] = {{write, "31"}, {restarted, "41"}};
+  int k = 0;
+  for (const auto& x : removed) {
+    ReplaySet without = set;
+    without.lines.erase(without.lines.begin() + long(x.line));
+    const ChildResult d = play(without, "without" + std::to_string(k++));
+    EXPECT_EQ(d.exit_code, 2) << d.output;
+    EXPECT_EQ(count_of(d.output, std::string("[feedback-replay] FIRST DIVERGENCE execution=") + x.execution + " "), 1u)
+        << d.output;
   }
 }
 

@@ -210,6 +210,23 @@ TEST_F(TestcartReplay, AFileThatIsNotAReplayStaysAndTheGameRuns) {
   EXPECT_FALSE(exists(replay_ + ".previous-1"));
 }
 
+// A run that died before its replay's first flush leaves it empty: the next
+// run moves that set aside and records its own.
+TEST_F(TestcartReplay, AnEmptyReplayIsRotatedAsideAndTheNextRunRecords) {
+  ASSERT_EQ(mkdir((dir_ + "/logs").c_str(), 0755), 0);
+  write_file(replay_, "");
+  write_file(replay_ + ".sav", "");
+  const ChildResult r = testcart(20);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("replay file write failed"), std::string::npos) << r.output;
+  EXPECT_EQ(slurp(replay_ + ".previous-1"), "");
+  EXPECT_TRUE(exists(replay_ + ".previous-1.sav"));
+  const std::vector<std::string> lines = lines_of(slurp(replay_));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "GENESISREPLAY 1");
+  EXPECT_EQ(lines.back(), "E 20");
+}
+
 // "Return to Title" restores the cold snapshot: its riziderazu comes back as
 // an R line, after the SRAM the reset stores first.
 TEST_F(TestcartReplay, ColdResetRestoresTheFirstRiziderazu) {

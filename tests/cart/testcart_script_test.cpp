@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
@@ -150,6 +151,49 @@ TEST_F(TestcartScript, RestartGameAtTheEntryRestartsTheFrameCounter) {
   char restarted[64];
   snprintf(restarted, sizeof restarted, "[fiber] restarted game fiber at $%06X\n", entry);
   EXPECT_TRUE(has(r.output, restarted)) << r.output;
+}
+
+// A run that ends before the script's EXIT fails with exit code 3 and the
+// line of the first directive that did not run; so does a request the
+// runner cannot carry out, with its own line first, before the script's
+// EXIT could report 0. A script whose directives all ran passes without an
+// EXIT.
+TEST_F(TestcartScript, UnfinishedOrFailingScriptEndsWithCode3) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* frames;
+    int exit_code;
+    std::vector<std::string> lines;  // each printed, in this order
+  } cases[] = {
+      {"an unmet WAIT_RAM8", "WAIT_RAM8 FF0000 FF\nEXIT 0\n", "100", 3,
+       {"[DONE] 100 frames completed\n", "input_script: ended at frame 100 before line 1\n"}},
+      {"a WAIT longer than the run", "# waits\nHOLD A\nWAIT 1000\n\nEXIT 0\n", "50", 3,
+       {"input_script: ended at frame 50 before line 5\n"}},
+      {"a LOAD_STATE of a missing file", "WAIT 5\nLOAD_STATE missing.bin\nEXIT 0\n", "100", 3,
+       {"[LOAD] ", "input_script: line 2: LOAD_STATE failed at frame 6\n"}},
+      {"a DUMP_RAM that cannot be written", "WAIT 2\nDUMP_RAM nowhere/ram.bin\nEXIT 0\n", "100", 3,
+       {"[RAMDUMP] failed to open " + file("nowhere/ram.bin") + "\n",
+        "input_script: line 2: DUMP_RAM failed at frame 3\n"}},
+      {"a DUMP_VRAM that cannot be written", "DUMP_VRAM nowhere/vram.bin\nEXIT 0\n", "100", 3,
+       {"[VRAMDUMP] failed to open ", "input_script: line 1: DUMP_VRAM failed at frame 1\n"}},
+      {"every directive ran, no EXIT", "HOLD A\nWAIT 3\nRELEASE\n", "20", 0, {"[DONE] 20 frames completed\n"}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file("script.txt"), std::ios::binary) << c.script;
+    ChildResult r = run_child(VASK_TESTCART, {"--max-frames", c.frames, "--input-script", "script.txt", VASK_E2E_IMAGE},
+                              {{"GENESIS_USER_DIR", dir_}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.output;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = r.output.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << line << r.output;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    EXPECT_FALSE(has(r.output, "exiting per script directive")) << c.what;
+    const bool failed_request = has(c.what, "cannot") || has(c.what, "missing");
+    EXPECT_EQ(has(r.output, "input_script: ended at frame"), c.exit_code == 3 && !failed_request) << c.what;
+  }
 }
 
 // A script that does not load ends the program before its window and first

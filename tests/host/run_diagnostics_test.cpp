@@ -112,7 +112,7 @@ TEST(RunDiagnosticsDumpPath, RefusedDumpsWriteNothing) {
   ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
   const std::string outside = folder + "/outside.bin";
   const struct {
-    void (*dump)(const char*);
+    int (*dump)(const char*);
     std::string path, line;
   } cases[] = {
       {runner_write_ram_dump, outside, "[RAMDUMP] failed to open " + outside + "\n"},
@@ -121,13 +121,13 @@ TEST(RunDiagnosticsDumpPath, RefusedDumpsWriteNothing) {
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
-    c.dump(c.path.c_str());
+    EXPECT_EQ(c.dump(c.path.c_str()), 0) << c.path;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     EXPECT_FALSE(exists(outside)) << c.path;
   }
   for (uint32_t i = 0; i < GLUE_RAM_SIZE; ++i) g_ram[i] = uint8_t(i * 7);
   testing::internal::CaptureStderr();
-  runner_write_ram_dump("sub/ram.bin");
+  EXPECT_EQ(runner_write_ram_dump("sub/ram.bin"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[RAMDUMP] wrote " + folder + "/sub/ram.bin\n");
   EXPECT_EQ(slurp(folder + "/sub/ram.bin"), std::string(reinterpret_cast<const char*>(g_ram), GLUE_RAM_SIZE));
 }

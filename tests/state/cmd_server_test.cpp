@@ -905,6 +905,14 @@ TEST_F(CmdServerProcess, MemoryTable) {
   EXPECT_EQ(text_of(a, a.root(), "hex"), text_of(b, b.root(), "hex") + text_of(d, d.root(), "hex"));
   EXPECT_EQ(c.request("{\"id\":33,\"cmd\":\"quit\"}"), "{\"id\":33,\"ok\":true}");
   EXPECT_EQ(exit_code(), 0);
+  // The writes are in the run's feedback replay, which plays back to its end.
+  const std::string replay = slurp(dir_ + "/logs/TestcartAOT-feedback.replay");
+  for (const char* line : {"\nX BYTES ff4000 a1b2c3\n", "\nX BYTES ff4010 de\n", "\nX BYTES a01f80 5aa5\n"})
+    EXPECT_NE(replay.find(line), std::string::npos) << line << replay;
+  std::remove((dir_ + "/debug.ini").c_str());
+  ASSERT_TRUE(start(VASK_TESTCART, {"--replay-diagnostic", "logs/TestcartAOT-feedback.replay"}, false));
+  EXPECT_EQ(exit_code(), 0) << err();
+  EXPECT_NE(err().find("recorded executions matched"), std::string::npos) << err();
 }
 
 // Registers and video memory sent in one segment with ping see the machine as

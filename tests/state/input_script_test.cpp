@@ -420,11 +420,59 @@ TEST_F(InputScriptTick, ExitEndsTheTick) {
   EXPECT_EQ(tick(5), "") << "all directives ran";
 }
 
+// The line a failed request names is its own directive's, also when a
+// later request of another kind was made in the same tick.
+TEST_F(InputScriptTick, FailedRequestNamesItsLine) {
+  load("WAIT 1\n# dumps\nDUMP_RAM r.bin\nLOAD_STATE l.bin\n");
+  tick(1);
+  tick(2);
+  char path[INPUT_SCRIPT_PATH];
+  ASSERT_TRUE(input_script_take_load_state(path, sizeof path));
+  testing::internal::CaptureStderr();
+  input_script_request_failed(2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "input_script: line 4: LOAD_STATE failed at frame 2\n");
+  ASSERT_TRUE(input_script_take_ram_dump(path, sizeof path));
+  testing::internal::CaptureStderr();
+  input_script_request_failed(2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "input_script: line 3: DUMP_RAM failed at frame 2\n");
+}
+
+// Unfinished: a directive not run yet, a waiting WAIT_RAM among them; not
+// after EXIT, nor once every directive ran.
+TEST_F(InputScriptTick, UnfinishedNamesTheFirstDirectiveNotRun) {
+  auto unfinished = [](uint64_t frame, std::string* err) {
+    testing::internal::CaptureStderr();
+    const bool answer = input_script_unfinished(frame);
+    *err = testing::internal::GetCapturedStderr();
+    return answer;
+  };
+  std::string err;
+  load("HOLD A\nWAIT_RAM8 FF0000 12\nWAIT 5\nEXIT 2\n");
+  EXPECT_TRUE(unfinished(0, &err));
+  EXPECT_EQ(err, "input_script: ended at frame 0 before line 1\n");
+  tick(1);
+  EXPECT_TRUE(unfinished(1, &err));
+  EXPECT_EQ(err, "input_script: ended at frame 1 before line 2\n");
+  g_mem[0] = 0x12;
+  tick(2);
+  EXPECT_TRUE(unfinished(3, &err));
+  EXPECT_EQ(err, "input_script: ended at frame 3 before line 4\n");
+  tick(7);
+  EXPECT_TRUE(input_script_should_exit());
+  EXPECT_FALSE(unfinished(7, &err));
+  EXPECT_EQ(err, "");
+  load("HOLD A\nWAIT 3\n");
+  tick(1);
+  EXPECT_FALSE(unfinished(2, &err)) << "the last WAIT has run";
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(InputScriptTick, InactiveWithoutAScript) {
   std::string err;
   EXPECT_EQ(load_text("EXIT 1 2\n", &err), 0);
   EXPECT_EQ(tick(1), "");
   EXPECT_FALSE(input_script_should_exit());
+  EXPECT_FALSE(input_script_unfinished(1));
 }
 
 // A failed assertion writes the crash report (stderr and last_error.log in

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "launcher/core/ferrox_mod_provider.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
@@ -379,6 +382,70 @@ TEST_F(Playback, RiziderazuCapturedOnceAndFreedAfterItsLastRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t s_clock_ms;
+uint64_t fake_clock(void) { return s_clock_ms += 5000; }
+
+}  // namespace
+
+// Guest writes and a byte run between frames come back from their X lines
+// at the same place; with the wall clock 5 s on at every look, a progress
+// line every second frame.
+TEST_F(Playback, MachineChangesComeBackAndProgressIsReported) {
+  std::vector<uint8_t> start(genesis_rb_bound());
+  const size_t start_length = genesis_rb_save_untracked(start.data(), start.size());
+  ASSERT_GT(start_length, 0u);
+  ASSERT_EQ(genesis_replay_mods(nullptr, nullptr), 1);
+  const std::string folder = base_ + "/" + name_;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(genesis_replay_init(folder.c_str(), nullptr, 1, 32768, nullptr, 0, 0, view_hook), 1);
+  const uint8_t run[] = {0x11, 0x22, 0x33};
+  std::vector<uint32_t> work_ram;  // the work-RAM hash after each frame
+  for (int f = 0; f < 6; ++f) {
+    if (f == 2) {
+      glue_poke16(0xFF0040, 0x1234);
+      genesis_replay_guest_write(0xFF0040, 0x1234, 2);
+    }
+    if (f == 4) {
+      for (uint32_t i = 0; i < sizeof run; ++i) glue_poke8(0xFF0050 + i, run[i]);
+      genesis_replay_guest_bytes(0xFF0050, run, sizeof run);
+    }
+    SimInput in = {};
+    ASSERT_EQ(genesis_replay_begin(&in), 1);
+    e2e_run_frame(0);
+    genesis_replay_end();
+    ReplayPartitionHashes h;
+    ASSERT_EQ(genesis_rb_replay_hashes(&h, REPLAY_HASH_SCRATCH), 1);
+    work_ram.push_back(h.part[1]);
+  }
+  genesis_replay_shutdown();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(genesis_replay_failed(), 0);
+  ASSERT_NE(work_ram[2], work_ram[1]) << "the write shows in work RAM";
+
+  ASSERT_EQ(genesis_rb_load(start.data(), start_length), 1);
+  const std::string relative = name_ + "/logs/playtest-feedback.replay";
+  ASSERT_EQ(genesis_replay_mods(nullptr, relative.c_str()), 1);
+  s_clock_ms = 0;
+  g_replay_clock_ms = fake_clock;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(genesis_replay_init(base_.c_str(), relative.c_str(), 1, 32768, nullptr, 0, 0, view_hook), 1);
+  for (SimInput in = {}; genesis_replay_begin(&in);) {
+    e2e_run_frame(0);
+    genesis_replay_end();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  g_replay_clock_ms = SDL_GetTicks64;
+  EXPECT_EQ(err,
+            "[feedback-replay] progress: 2 of 6 recorded executions matched\n"
+            "[feedback-replay] progress: 4 of 6 recorded executions matched\n"
+            "[feedback-replay] progress: 6 of 6 recorded executions matched\n"
+            "[feedback-replay] all 6 recorded executions matched\n");
+  EXPECT_EQ(genesis_replay_finished(), 1);
+  EXPECT_EQ(glue_peek8(0xFF0051), 0x22);
+}
 
 // A producer state the video table will not apply fails the restore, after
 // the machine came back; the playback stops there.

@@ -266,6 +266,46 @@ TEST_F(ReplayRecord, StateFileLoadAttachesTheFileItLoaded) {
   EXPECT_EQ(lines.back(), "E 3");
 }
 
+// Changes from outside the pad between frames: one X line each, a long
+// byte run in lines of 256 bytes; a change inside a frame stops the
+// recording with its reason.
+TEST_F(ReplayRecord, MachineChangesBetweenFramesAreXLines) {
+  start();
+  frame(0);
+  genesis_replay_guest_write(0xFF0030, 0x5A, 1);
+  genesis_replay_guest_write(0x1FF0032, 0xBEEF, 2);  // 24-bit address
+  genesis_replay_guest_write(0xFF0034, 0x01234567, 4);
+  genesis_replay_guest_a7(0x00FFFE00);
+  genesis_replay_game_restarted(0x000200);
+  std::vector<uint8_t> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+  genesis_replay_guest_bytes(0xFFFF80, bytes.data(), bytes.size());
+  frame(0);
+  SimInput in = {};
+  ASSERT_EQ(genesis_replay_begin(&in), 1);
+  genesis_replay_guest_write(0xFF0030, 1, 1);
+  const std::string err = finish();
+  std::string first = "X BYTES ffff80 ", second = "X BYTES 000080 ";
+  char hex[3];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    snprintf(hex, sizeof hex, "%02x", bytes[i]);
+    (i < 256 ? first : second) += hex;
+  }
+  const std::vector<std::string> lines = lines_of(slurp(replay_));
+  const auto at = std::find(lines.begin(), lines.end(), "X WRITE8 ff0030 5a");
+  ASSERT_NE(at, lines.end()) << slurp(replay_);
+  ASSERT_LE(size_t(lines.end() - at), lines.size());
+  EXPECT_EQ((at - 1)->rfind("H 1 ", 0), 0u);
+  const std::vector<std::string> events(at, at + 7);
+  EXPECT_EQ(events, (std::vector<std::string>{"X WRITE8 ff0030 5a", "X WRITE16 ff0032 beef", "X WRITE32 ff0034 01234567",
+                                              "X A7 00fffe00", "X RESTART 000200", first, second}));
+  EXPECT_EQ(at[7].rfind("I 1 ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("I 2 ", 0), 0u) << "stopped at the change inside the frame: no end marker";
+  EXPECT_EQ(err, "[feedback-replay] " + replay_ + " (default on; attach replay and all sidecars)\n[feedback-replay] " +
+                     replay_ + ": machine changed inside a tick; recording cannot reproduce it\n");
+  EXPECT_EQ(genesis_replay_failed(), 1);
+}
+
 TEST_F(ReplayRecord, FrameOpenAtShutdownLeavesNoEndMarker) {
   start();
   frame(0);

@@ -417,6 +417,30 @@ TEST_F(ReplayWriter, BeginRotatesTwoOlderGenerations) {
   EXPECT_FALSE(exists(path_ + ".mods.toml"));
 }
 
+// What a run that died before its first flush leaves (an empty replay, or
+// one cut inside its first line) moves aside with its sidecars like any
+// replay, and the new set is recorded.
+TEST_F(ReplayWriter, CutShortReplaysAreRotatedAside) {
+  const char* const contents[] = {"", "GENESISREPLAY 1", "GENES"};
+  for (const char* content : contents) {
+    ASSERT_EQ(system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    write_file(path_, content);
+    write_file(path_ + ".sav", "");
+    write_file(path_ + ".mods.txt", "(none)\n");
+    write_file(path_ + ".previous-1", "GENESISREPLAY 1\nolder\n");
+    GenesisReplayWriter* w = make();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(begin(w), 1);
+    ASSERT_EQ(GenesisReplayWriterLine(w, "E 0\n"), 1);
+    EXPECT_EQ(destroy(w), nullptr) << content;
+    EXPECT_EQ(slurp(path_), std::string(k_header) + "E 0\n") << content;
+    EXPECT_EQ(slurp(path_ + ".previous-1"), content) << content;
+    EXPECT_TRUE(exists(path_ + ".previous-1.sav")) << content;
+    EXPECT_EQ(slurp(path_ + ".previous-1.mods.txt"), "(none)\n") << content;
+    EXPECT_EQ(slurp(path_ + ".previous-2"), "GENESISREPLAY 1\nolder\n") << content;
+  }
+}
+
 TEST_F(ReplayWriter, FilesThatAreNotReplaysAreNeverReplaced) {
   const std::string gen1 = path_ + ".previous-1";
   struct Case {
@@ -425,7 +449,7 @@ TEST_F(ReplayWriter, FilesThatAreNotReplaysAreNeverReplaced) {
     std::string content;
   } cases[] = {
       {"notes at the replay path", path_, "my notes\n"},
-      {"magic without its line feed", path_, "GENESISREPLAY 1"},
+      {"magic followed by something else", path_, "GENESISREPLAY 1 x\n"},
       {"another version", path_, "GENESISREPLAY 2\n"},
       {"a foreign older generation", gen1, "not a replay"},
   };
