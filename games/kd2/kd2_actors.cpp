@@ -516,17 +516,34 @@ int kd2_actors_refresh(const Kd2WorldContext* c, Kd2ActorSet* set, const uint8_t
     memset(set->undecodable, 0, sizeof set->undecodable);
     return 0;
   }
-  // The changed objects' actors leave the set (the rest keep their order).
-  uint32_t kept = 0;
+  // A changed object's actor is decoded again in its own slot (so an
+  // unchanged order moves nothing), or leaves the set.
+  bool seen[KD2_ACTOR_MAX + 1] = {};
+  bool dropped = false;
   for (uint32_t i = 0; i < set->count; ++i) {
-    const uint32_t id = set->actors[i].id;
-    if (id <= KD2_ACTOR_MAX && changed[id]) continue;
-    if (kept != i) memcpy(&set->actors[kept], &set->actors[i], sizeof(Kd2Actor));
-    ++kept;
+    Kd2Actor& a = set->actors[i];
+    if (a.id < 1 || a.id > KD2_ACTOR_MAX || !changed[a.id]) continue;
+    const uint32_t id = a.id;
+    seen[id] = true;
+    const bool active = record_of(c->ram, id)[REC_TYPE] != 0;
+    const bool drawn = active && decode_any(c, id, &a);
+    set->undecodable[id] = active && !drawn;
+    if (!drawn) {
+      a.id = 0;
+      dropped = true;
+    }
   }
-  set->count = kept;
+  if (dropped) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < set->count; ++i) {
+      if (set->actors[i].id == 0) continue;
+      if (kept != i) memcpy(&set->actors[kept], &set->actors[i], sizeof(Kd2Actor));
+      ++kept;
+    }
+    set->count = kept;
+  }
   for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id)
-    if (changed[id]) decode_into(c, id, set);
+    if (changed[id] && !seen[id]) decode_into(c, id, set);
   set->undecoded = count_undecoded(set);
   sort_actors(set);
   return 1;

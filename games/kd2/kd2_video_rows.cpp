@@ -142,13 +142,34 @@ constexpr Watched kWatched[] = {
     {0xBCE6, 0xC4E6, STALE_EFFECTS},               // effect attribute selectors
 };
 
-// The ids whose records changed (before the copy takes them).
-void changed_records(uint8_t* changed) {
+// The ids whose records changed, from the first differing byte on (the
+// rest of the records skipped once they equal the copy); the copy takes
+// those records alone.
+void changed_records(uint32_t from, uint8_t* changed) {
   using namespace kd2obj;
-  for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id) {
+  for (uint32_t id = (from - RAM_RECORDS) / RECORD_BYTES; id <= KD2_ACTOR_MAX; ++id) {
     const uint32_t at = RAM_RECORDS + RECORD_BYTES * id;
-    if (memcmp(g_ram + at, ram + at, RECORD_BYTES) != 0) changed[id] = 1;
+    if (memcmp(g_ram + at, ram + at, RECORD_BYTES) == 0) continue;
+    changed[id] = 1;
+    memcpy(ram + at, g_ram + at, RECORD_BYTES);
+    const uint32_t next = at + RECORD_BYTES;
+    if (next >= RECORDS_END || memcmp(g_ram + next, ram + next, RECORDS_END - next) == 0) return;
   }
+}
+
+// The first offset in [first, end) where live RAM and the copy differ (end
+// when none), eight bytes a step.
+uint32_t first_difference(uint32_t first, uint32_t end) {
+  uint32_t at = first;
+  for (; at + 8 <= end; at += 8) {
+    uint64_t a, b;
+    memcpy(&a, g_ram + at, 8);
+    memcpy(&b, ram + at, 8);
+    if (a != b) break;
+  }
+  for (; at < end && g_ram[at] == ram[at]; ++at) {
+  }
+  return at;
 }
 
 // The cache nodes that changed name their old and new objects; a changed
@@ -184,16 +205,18 @@ int refresh_capture(const GenesisVdp* machine) {
   uint8_t changed[KD2_ACTOR_MAX + 1] = {};
   for (const Watched& w : kWatched) {
     if (memcmp(g_ram + w.first, ram + w.first, w.end - w.first) == 0) continue;
+    copied = true;
     if (w.first == RECORDS_FIRST) {
-      changed_records(changed);
+      changed_records(first_difference(w.first, w.end), changed);
       stale |= STALE_RECORDS;
-    } else if (w.first == CACHE_FIRST) {
+      continue;
+    }
+    if (w.first == CACHE_FIRST) {
       stale |= changed_cache(changed);
     } else {
       stale |= w.stale;
     }
     memcpy(ram + w.first, g_ram + w.first, w.end - w.first);
-    copied = true;
   }
   // The camera cell pair lies where the camera pointer points.
   const uint32_t pair = ram_long(RAM_CAMERA) & 0xFFFF;

@@ -812,4 +812,78 @@ TEST_F(Kd2WorldRows, LoopFourThreeIntegerCanvasIsTheNativePicture) {
   artefact("four_three_integer");
 }
 
+// The collection refreshed after some records changed (an actor moved, one
+// gone, one new, the draw list reordered) equals a new collection: the
+// flagged objects decoded again, the others kept.
+TEST_F(Kd2WorldRows, ActorRefreshEqualsANewCollection) {
+  using namespace kd2obj;
+  Kd2BattleScene scene;
+  Kd2Battle& b = scene.battle;
+  const Kd2WorldContext ctx = {scene.rom.rom.data(), uint32_t(scene.rom.rom.size()), b.ram.data(),
+                               uint32_t(b.ram.size()), reinterpret_cast<const uint8_t*>(b.vdp.vdp),
+                               uint32_t(sizeof(GenesisVdp))};
+  static Kd2ActorSet kept, fresh;
+  ASSERT_EQ(kd2_actors_collect(&ctx, &kept), 1);
+  ASSERT_EQ(kept.count, 3u);
+  Kd2ObjectRam r(b.ram);
+  r.record(8)[REC_FINE_X] = 20;
+  r.record(9)[REC_TYPE] = 0;
+  memcpy(r.record(12), r.record(7), RECORD_BYTES);
+  r.record(12)[REC_CELL_Y] = uint8_t(b.spec.cell_y + 2);
+  r.draw_list({{12, 0, 0}, {9, 0, 0}, {8, 0, 0}, {7, 0, 0}});
+  uint8_t changed[KD2_ACTOR_MAX + 1] = {};
+  changed[8] = changed[9] = changed[12] = 1;
+  ASSERT_EQ(kd2_actors_refresh(&ctx, &kept, changed), 1);
+  ASSERT_EQ(kd2_actors_collect(&ctx, &fresh), 1);
+  ASSERT_EQ(kept.count, 3u);
+  ASSERT_EQ(kept.count, fresh.count);
+  for (uint32_t i = 0; i < fresh.count; ++i) {
+    const Kd2Actor &a = kept.actors[i], &f = fresh.actors[i];
+    EXPECT_EQ(a.id, f.id) << i;
+    EXPECT_EQ(a.x, f.x) << i;
+    EXPECT_EQ(a.y, f.y) << i;
+    EXPECT_EQ(a.depth, f.depth) << i;
+    ASSERT_EQ(a.part_count, f.part_count) << i;
+    for (uint32_t p = 0; p < f.part_count; ++p) EXPECT_EQ(memcmp(&a.parts[p], &f.parts[p], sizeof f.parts[p]), 0) << i;
+  }
+  EXPECT_EQ(memcmp(kept.rank, fresh.rank, sizeof fresh.rank), 0);
+  // A draw list that loops empties the set, as the collection does.
+  r.draw_list({{7, 0, 0}, {8, 0, 0}});
+  r.put16(RAM_DRAW_LIST + 4, 4);
+  EXPECT_EQ(kd2_actors_refresh(&ctx, &kept, changed), 0);
+  EXPECT_EQ(kept.count, 0u);
+}
+
+// A row whose work RAM changed only where the capture does not read keeps
+// the capture; a changed record decodes that object again (its actor moves),
+// a changed sprite list is only copied.
+TEST_F(Kd2WorldRows, RowRefreshComparesOnlyTheRamTheCaptureReads) {
+  using namespace kd2obj;
+  static Kd2BattleScene scene;
+  memcpy(g_rom, scene.rom.rom.data(), scene.rom.rom.size());
+  Kd2Battle& b = scene.battle;
+  b.install_ram();
+  kd2v::capture(b.vdp.vdp);
+  ASSERT_EQ(s.ready, 1);
+  ASSERT_EQ(kd2v::actors.count, 3u);
+  g_ram[0x0100] ^= 0x5A;
+  g_ram[0xD000] ^= 0x5A;
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 0) << "nothing the capture reads changed";
+  int32_t x8 = 0;
+  for (uint32_t i = 0; i < kd2v::actors.count; ++i)
+    if (kd2v::actors.actors[i].id == 8) x8 = kd2v::actors.actors[i].x;
+  g_ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] = uint8_t(b.ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] + 3);
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
+  ASSERT_EQ(kd2v::actors.count, 3u);
+  for (uint32_t i = 0; i < kd2v::actors.count; ++i) {
+    if (kd2v::actors.actors[i].id == 8) EXPECT_EQ(kd2v::actors.actors[i].x, x8 + 3);
+  }
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 0) << "the copy took the change";
+  g_ram[0x2752 + 3] ^= 1;
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
+  EXPECT_EQ(kd2v::ram[0x2752 + 3], g_ram[0x2752 + 3]);
+  EXPECT_EQ(s.ready, 1);
+  memset(g_rom, 0, scene.rom.rom.size());
+}
+
 }  // namespace
