@@ -797,7 +797,9 @@ TEST_F(Kd2WorldRows, UndecodableActorAndOrphanMarkerKeepTheirSprites) {
 // no margins: the canvas rows are the native rows and the bands keep the
 // backdrop.
 TEST_F(Kd2WorldRows, LoopFourThreeIntegerCanvasIsTheNativePicture) {
-  Kd2Battle b({});
+  Kd2BattleSpec spec;
+  spec.structured = true;
+  Kd2Battle b(spec);
   hud_panel(b, false);
   native_rows(b);
   ASSERT_EQ(kd2_video.configure("4:3"), 1);
@@ -875,9 +877,10 @@ TEST_F(Kd2WorldRows, RowRefreshComparesOnlyTheRamTheCaptureReads) {
   g_ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] = uint8_t(b.ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] + 3);
   EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
   ASSERT_EQ(kd2v::actors.count, 3u);
-  for (uint32_t i = 0; i < kd2v::actors.count; ++i) {
-    if (kd2v::actors.actors[i].id == 8) EXPECT_EQ(kd2v::actors.actors[i].x, x8 + 3);
-  }
+  int32_t moved = 0;
+  for (uint32_t i = 0; i < kd2v::actors.count; ++i)
+    if (kd2v::actors.actors[i].id == 8) moved = kd2v::actors.actors[i].x;
+  EXPECT_EQ(moved, x8 + 3) << "object 8 decoded again";
   EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 0) << "the copy took the change";
   g_ram[0x2752 + 3] ^= 1;
   EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
