@@ -4,14 +4,16 @@
 // is saved in state files.
 //
 // Functions, by file (besides those of kd2_video.h):
-//   kd2_video.cpp           normal_colour, line_hscroll, RAM words, row fills, the scene
-//                           rule, the table's entries
-//   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture,
-//                           build_pending_wide_rows, hud_layout_step
+//   kd2_video.cpp           normal_colour, line_hscroll, backdrop_of, RAM words, row
+//                           fills, the scene rule, the table's entries
+//   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture (the
+//                           work RAM the capture reads), build_pending_wide_rows,
+//                           hud_layout_step
 //   kd2_video_world.cpp     the capture's camera and correction, its actors
-//                           and effects, terrain_pixel,
+//                           and effects (refresh_objects), terrain_pixel,
 //                           the healing search, the mismatch trace
-//   kd2_world_rows.cpp      ownership_walk, owner_kind, world_row
+//   kd2_world_rows.cpp      host_drawn_build, host_marker_at, ownership_walk,
+//                           owner_kind, world_row
 //   kd2_margins.cpp         treat_margins: the screens recognised in a fallback
 //                           frame and their margin treatments
 #pragma once
