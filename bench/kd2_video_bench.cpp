@@ -1,24 +1,32 @@
 // Game 2's video table, one frame at a time as the runner drives it: 224
-// output rows through scanline and overlay_scanline (menu-style rows: the
-// native row stored and centred in the wide row, the widened menu, labels
-// and bio rows around it), then frame_complete, either rebuilding the native
-// fallback frame or re-presenting the held frame (a battle frame after an
-// accepted one). At the 16:9 width of 398 and the widest canvas of 768.
-// Items are frames. Then the battlefield model on the battle fixture: one
-// canvas row of predicted terrain (terrain_row, as the world rows take it;
-// items are rows) and the healing search on
-// a row whose plane moved by (8, -4) (289 trials at most; items are searches).
-// Then an accepted battle frame on the fixture (HUD plane over the panel,
-// with no actors or with 40 host-drawn actors from the object table): 224
-// world rows through scanline and frame_complete, beside the renderer's own
-// native frame of the same state (224 rows rendered and captured), and the
-// frame's parts alone: the line-0 capture (items are captures); a row's RAM
-// comparison and VDP copy test, its ownership walk, its menu-style wide row
-// (which battle rows leave to a fallback frame, so the accepted frame does
-// not build it) and its composition by world_row (items are rows).
+// output rows through scanline and overlay_scanline, then frame_complete. A
+// menu frame (H40, display on, plane B filled as the game's menus leave it):
+// the native row stored, the menu-style wide row with the widened menu's
+// margins built and copied out, and the native fallback frame rebuilt; or a
+// battle frame re-presenting the held frame after an accepted one. At the
+// 16:9 width of 398 and the widest canvas of 768. Items are frames. Then the
+// battlefield model on the battle fixture: one canvas row of predicted
+// terrain (terrain_row, as the world rows take it; items are rows) and the
+// healing search on a row whose plane moved by (8, -4) (289 trials at most;
+// items are searches). Then an accepted battle frame on the fixture (HUD
+// plane over the panel, with no actors or with 40 host-drawn actors from the
+// object table): 224 world rows through scanline and frame_complete, with
+// work RAM still, or one byte written before every row outside what the
+// capture reads or inside one object's record (that object decoded again),
+// beside the renderer's own native frame of the same state (224 rows
+// rendered and captured), and the frame's parts alone: the line-0 capture
+// (items are captures); a row's RAM comparison and VDP copy test, its
+// ownership walk, its menu-style wide row (which battle rows leave to a
+// fallback frame, so the accepted frame does not build it) and its
+// composition by world_row (items are rows).
+//
+// Every check that fails marks its benchmark and makes the run exit 1.
+// --break-battle-fixture breaks the battle fixture's terrain plane, so that
+// its checks fail (the smoke run's own test).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +45,37 @@
 namespace {
 
 GenesisVdp g_vdp;
+int g_failures = 0;
+bool g_break_fixture = false;
+
+// A check that failed: the benchmark is marked and the run fails.
+void fail(benchmark::State& state, const char* what) {
+  ++g_failures;
+  fprintf(stderr, "kd2_video_bench: %s\n", what);
+  state.SkipWithError(what);
+}
+
+// The VDP as the game's menus leave it: H40, display on, plane B at $E000
+// (64 x 32 cells) filled with patterned tiles, plane A at $C000 empty.
+void menu_vdp(void) {
+  memset(&g_vdp, 0, sizeof g_vdp);
+  g_vdp.regs[1] = 0x44;
+  g_vdp.regs[2] = 0x30;
+  g_vdp.regs[4] = 0x07;
+  g_vdp.regs[5] = 0x5C;
+  g_vdp.regs[7] = 0;
+  g_vdp.regs[12] = 0x81;
+  g_vdp.regs[13] = 0x2F;
+  g_vdp.regs[16] = 0x01;
+  for (uint32_t at = 32; at < 32 * 65; ++at) g_vdp.vram[at] = uint8_t(at * 37 >> 3 | 0x11);
+  for (uint32_t i = 0; i < 64 * 32; ++i) {
+    const uint32_t name = 1 + (i % 64 + i / 64) % 64;
+    g_vdp.vram[0xE000 + 2 * i] = uint8_t(name >> 8);
+    g_vdp.vram[0xE000 + 2 * i + 1] = uint8_t(name);
+  }
+  for (uint32_t c = 1; c < 64; ++c) g_vdp.cram[c] = uint16_t((c * 0x0124) & 0x0EEE);
+  g_vdp.cram[0] = 0x0E22;  // the backdrop, no tile's colour
+}
 
 const uint32_t* fetch(void* context) { return static_cast<const uint32_t*>(context); }
 
@@ -44,9 +83,7 @@ void BM_Frame(benchmark::State& state) {
   const int width = int(state.range(0));
   const bool held = state.range(1) != 0;
   kd2_video_reset();
-  memset(&g_vdp, 0, sizeof g_vdp);
-  g_vdp.regs[7] = 3;
-  g_vdp.cram[3] = 0x0E22;
+  menu_vdp();
   const GameVideo& v = kd2_video;
   std::vector<uint32_t> native(size_t(320) * 224), canvas(size_t(width) * 480);
   for (size_t i = 0; i < native.size(); ++i) native[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
@@ -69,6 +106,16 @@ void BM_Frame(benchmark::State& state) {
     if (held) kd2v::s.held_misses = 0;  // every frame a re-presentation
     v.frame_complete(&g_vdp, canvas.data(), width, width, 224, 0, 224);
     benchmark::ClobberMemory();
+  }
+  if (!held) {
+    // The menu rows were widened: their margins are plane B's, not the backdrop.
+    int widened = 0;
+    for (int line = 0; line < 224; ++line) {
+      bool drawn = false;
+      for (int x = 0; x < width / 2 - 160 && !drawn; ++x) drawn = kd2v::wide_image[line][x] != kd2v::line_background[line];
+      widened += kd2v::s.wide_valid[line] && drawn;
+    }
+    if (widened < 224) fail(state, "the menu rows were not widened");
   }
   state.SetItemsProcessed(state.iterations());
   kd2_video_reset();
@@ -150,6 +197,9 @@ struct BattleFrame {
       rec[kd2obj::REC_FINE_Y] = uint8_t(id * 3 % 32);
       rec[kd2obj::REC_HEIGHT] = 2;
     }
+    // Broken on purpose: a plane row the camera does not predict.
+    if (g_break_fixture)
+      for (int cx = 0; cx < 64; ++cx) b.vdp.word(b.plane_base(true) + 2 * (64 * 12 + cx), 0x0001);
     for (int y = 0; y < 224; ++y) {
       records[size_t(y)] = b.capture(y);
       uint8_t idx[GVDP_ROW_MAX];
@@ -170,27 +220,45 @@ BattleFrame& battle_frame(uint32_t actors) {
   return *one;
 }
 
+// ram: 0 work RAM still; 1 a byte outside what the capture reads written
+// before every row; 2 a byte of one object's record (not one its decode
+// reads, so its actor stays the same) written before every row.
 void BM_BattleFrame(benchmark::State& state) {
   const int width = int(state.range(0));
-  BattleFrame& f = battle_frame(uint32_t(state.range(1)));
+  const uint32_t want_actors = uint32_t(state.range(1));
+  const int ram = int(state.range(2));
+  BattleFrame& f = battle_frame(want_actors);
   std::vector<uint32_t> canvas(size_t(width) * 480);
   const GameVideo& v = kd2_video;
+  const uint32_t written = ram == 1 ? 0x0100 : kd2obj::RAM_RECORDS + kd2obj::RECORD_BYTES * 1 + 12;
   int accepted = 1;
+  uint8_t tick = 0;
   for (auto _ : state) {
-    for (int line = 0; line < 224; ++line)
+    for (int line = 0; line < 224; ++line) {
+      if (ram) g_ram[written] = ++tick;
       v.scanline(f.b.vdp.vdp, line, 320, &canvas[size_t(line) * size_t(width)], width, fetch,
                  &f.native[size_t(line) * 320], &f.records[size_t(line)]);
+    }
     accepted &= kd2v::s.rejected == 0;
     v.frame_complete(f.b.vdp.vdp, canvas.data(), width, width, 224, 0, 224);
     benchmark::ClobberMemory();
   }
-  if (!accepted) state.SkipWithError("the battle frame was not accepted");
-  if (state.range(1) && kd2v::actors.count != uint32_t(state.range(1)))
-    state.SkipWithError("not every actor was collected");
+  if (ram) g_ram[written] = f.b.ram[written];
+  if (!accepted) fail(state, "the battle frame was not accepted");
+  if (want_actors && kd2v::actors.count != want_actors) fail(state, "not every actor was collected");
   state.SetItemsProcessed(state.iterations());
   kd2_video_reset();
 }
-BENCHMARK(BM_BattleFrame)->ArgNames({"width", "actors"})->Args({398, 0})->Args({398, 40})->Args({768, 0})->Args({768, 40});
+BENCHMARK(BM_BattleFrame)
+    ->ArgNames({"width", "actors", "ram"})
+    ->Args({398, 0, 0})
+    ->Args({398, 40, 0})
+    ->Args({398, 40, 1})
+    ->Args({398, 40, 2})
+    ->Args({768, 0, 0})
+    ->Args({768, 40, 0})
+    ->Args({768, 40, 1})
+    ->Args({768, 40, 2});
 
 void BM_NativeFrame(benchmark::State& state) {
   BattleFrame& f = battle_frame(40);
@@ -278,11 +346,28 @@ void BM_WorldRow(benchmark::State& state) {
     benchmark::DoNotOptimize(row.data());
     line = line == 223 ? 0 : line + 1;
   }
-  if (kd2v::s.rejected) state.SkipWithError("a world row was rejected");
+  if (kd2v::s.rejected) fail(state, "a world row was rejected");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldRow)->ArgNames({"width", "actors"})->Args({398, 0})->Args({398, 40})->Args({768, 0})->Args({768, 40});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Our own switch leaves the arguments before the library reads them.
+  int n = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && strcmp(argv[i], "--break-battle-fixture") == 0) {
+      g_break_fixture = true;
+      continue;
+    }
+    argv[n++] = argv[i];
+  }
+  argc = n;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_failures) fprintf(stderr, "kd2_video_bench: %d check(s) failed\n", g_failures);
+  return g_failures ? 1 : 0;
+}

@@ -381,6 +381,23 @@ void kd2_actor_row(const Kd2ActorPart* part, int32_t y, uint8_t out[32]) {
   }
 }
 
+void kd2_actor_host_bodies(const Kd2WorldContext* c, const uint8_t drawn[KD2_ACTOR_MAX + 1], uint8_t out[0x800]) {
+  if (!out) return;
+  memset(out, 0, 0x800);
+  if (!have_ram(c) || !drawn) return;
+  const uint8_t* ram = c->ram;
+  auto mark = [out](uint32_t base) {
+    if (base + BODY_TILE_BIAS < 0x800) out[base + BODY_TILE_BIAS] = 1;
+  };
+  cache_walk(ram, [&](uint32_t at) {
+    const uint32_t id = ram[at + 10], base = ram_word(ram, at + 4);
+    if (id == 0xFF || (base & 0x8000) || id < 1 || id > KD2_ACTOR_MAX || !drawn[id]) return false;
+    mark(base);
+    if (ram[at + 23]) mark(ram_word(ram, at + 8));
+    return false;
+  });
+}
+
 int kd2_actor_native_sat_body(const Kd2WorldContext* c, uint16_t attribute) {
   if (!have_ram(c)) return 0;
   const uint8_t* ram = c->ram;
@@ -440,28 +457,95 @@ void sort_actors(Kd2ActorSet* set) {
 
 }  // namespace
 
-int kd2_actors_collect(const Kd2WorldContext* c, Kd2ActorSet* out) {
-  if (!out) return 0;
-  out->count = 0;
+namespace {
+
+// The ranks from the draw list (a link of 0 ends it): false for an invalid
+// or repeated link.
+bool read_ranks(const uint8_t* ram, Kd2ActorSet* out) {
   for (uint32_t id = 0; id <= KD2_ACTOR_MAX; ++id) out->rank[id] = DRAW_LIST_NODES + id;
-  if (!have_ram(c)) return 0;
-  const uint8_t* ram = c->ram;
-  // The draw list: a link of 0 ends it.
   bool visited[DRAW_LIST_NODES] = {};
   uint32_t link = ram_word(ram, RAM_DRAW_LIST);
   for (uint32_t k = 0; k < DRAW_LIST_NODES && link != 0; ++k) {
-    if (link <= 3 || (link - 4) % 8 || link >= 0x240 || visited[(link - 4) / 8]) return 0;
+    if (link <= 3 || (link - 4) % 8 || link >= 0x240 || visited[(link - 4) / 8]) return false;
     visited[(link - 4) / 8] = true;
     const uint32_t node = RAM_DRAW_LIST + link;
     const uint32_t id = ram[node + 2];
     if (id >= 1 && id <= KD2_ACTOR_MAX) out->rank[id] = k;
     link = ram_word(ram, node);
   }
-  for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id) {
-    if (record_of(ram, id)[REC_TYPE] == 0) continue;
-    if (decode_any(c, id, &out->actors[out->count])) ++out->count;
-  }
+  return true;
+}
+
+// Object id decoded and appended when it is active; its undecodable mark
+// set when it is active and neither decode could draw it.
+void decode_into(const Kd2WorldContext* c, uint32_t id, Kd2ActorSet* out) {
+  out->undecodable[id] = 0;
+  if (record_of(c->ram, id)[REC_TYPE] == 0) return;
+  if (decode_any(c, id, &out->actors[out->count]))
+    ++out->count;
+  else
+    out->undecodable[id] = 1;
+}
+
+uint32_t count_undecoded(const Kd2ActorSet* set) {
+  uint32_t n = 0;
+  for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id) n += set->undecodable[id];
+  return n;
+}
+
+}  // namespace
+
+int kd2_actors_collect(const Kd2WorldContext* c, Kd2ActorSet* out) {
+  if (!out) return 0;
+  out->count = 0;
+  out->undecoded = 0;
+  memset(out->undecodable, 0, sizeof out->undecodable);
+  for (uint32_t id = 0; id <= KD2_ACTOR_MAX; ++id) out->rank[id] = DRAW_LIST_NODES + id;
+  if (!have_ram(c) || !read_ranks(c->ram, out)) return 0;
+  for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id) decode_into(c, id, out);
+  out->undecoded = count_undecoded(out);
   sort_actors(out);
+  return 1;
+}
+
+int kd2_actors_refresh(const Kd2WorldContext* c, Kd2ActorSet* set, const uint8_t changed[KD2_ACTOR_MAX + 1]) {
+  if (!changed || !set) return kd2_actors_collect(c, set);
+  if (!have_ram(c) || !read_ranks(c->ram, set)) {
+    set->count = 0;
+    set->undecoded = 0;
+    memset(set->undecodable, 0, sizeof set->undecodable);
+    return 0;
+  }
+  // A changed object's actor is decoded again in its own slot (so an
+  // unchanged order moves nothing), or leaves the set.
+  bool seen[KD2_ACTOR_MAX + 1] = {};
+  bool dropped = false;
+  for (uint32_t i = 0; i < set->count; ++i) {
+    Kd2Actor& a = set->actors[i];
+    if (a.id < 1 || a.id > KD2_ACTOR_MAX || !changed[a.id]) continue;
+    const uint32_t id = a.id;
+    seen[id] = true;
+    const bool active = record_of(c->ram, id)[REC_TYPE] != 0;
+    const bool drawn = active && decode_any(c, id, &a);
+    set->undecodable[id] = active && !drawn;
+    if (!drawn) {
+      a.id = 0;
+      dropped = true;
+    }
+  }
+  if (dropped) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < set->count; ++i) {
+      if (set->actors[i].id == 0) continue;
+      if (kept != i) memcpy(&set->actors[kept], &set->actors[i], sizeof(Kd2Actor));
+      ++kept;
+    }
+    set->count = kept;
+  }
+  for (uint32_t id = 1; id <= KD2_ACTOR_MAX; ++id)
+    if (changed[id] && !seen[id]) decode_into(c, id, set);
+  set->undecoded = count_undecoded(set);
+  sort_actors(set);
   return 1;
 }
 

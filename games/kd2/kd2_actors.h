@@ -43,6 +43,8 @@ struct Kd2ActorSet {
   Kd2Actor actors[KD2_ACTOR_MAX];
   uint32_t count;
   uint32_t rank[KD2_ACTOR_MAX + 1];
+  uint32_t undecoded;                      // active objects neither decode could draw
+  uint8_t undecodable[KD2_ACTOR_MAX + 1];  // by id: 1 for those
 };
 
 // The collection at the capture: ranks from the draw list, every active
@@ -50,6 +52,12 @@ struct Kd2ActorSet {
 // (descending), then rank. 1, or 0 with no actors for a draw list with an
 // invalid or repeated link (the frame is not composed).
 int kd2_actors_collect(const Kd2WorldContext* context, Kd2ActorSet* out);
+// The collection again after the images changed, keeping what did not: the
+// ranks read again, the objects flagged in changed (by id) decoded again,
+// every other actor kept as it was; then sorted. With changed null every
+// object is decoded again (kd2_actors_collect). 1, or 0 with no actors for
+// a malformed draw list.
+int kd2_actors_refresh(const Kd2WorldContext* context, Kd2ActorSet* set, const uint8_t changed[KD2_ACTOR_MAX + 1]);
 // The frame of object id from its animation script: 1 with *out filled, 0
 // when the object has none (or the data is malformed).
 int kd2_actor_decode(const Kd2WorldContext* context, uint32_t id, Kd2Actor* out);
@@ -65,6 +73,10 @@ void kd2_actor_row(const Kd2ActorPart* part, int32_t y, uint8_t out[32]);
 // 1 when a VDP sprite attribute names the body tiles (base + $37E) of an
 // object the game keeps in its sprite cache: the host draws it itself.
 int kd2_actor_native_sat_body(const Kd2WorldContext* context, uint16_t attribute);
+// The body tiles (base + $37E, below $800) of the sprite-cache nodes whose
+// object the host drew (drawn[id] set): out[tile] 1 for those, 0 for the
+// rest (the cache list walked as kd2_actor_native_sat_body walks it).
+void kd2_actor_host_bodies(const Kd2WorldContext* context, const uint8_t drawn[KD2_ACTOR_MAX + 1], uint8_t out[0x800]);
 // The actors with a part touching (-32, -32)..(width, height), in id order,
 // at most capacity: the count.
 uint32_t kd2_actors_visible(const Kd2WorldContext* context, int32_t width, int32_t height, Kd2Actor* out,

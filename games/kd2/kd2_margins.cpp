@@ -182,16 +182,17 @@ int sig_results_tiled(void) {
 
 // ---- Treatments ---------------------------------------------------------------------------------------
 
-void fade_menu_edges(uint32_t* pixels, int pitch, int width, int height) {
+void fade_menu_edges(uint32_t* pixels, int pitch, int width, int height, int top) {
   const int e = width / 2 - NATIVE_W / 2;
   for (int r = 0; r < height; ++r) {
     uint32_t* row = canvas_row(pixels, pitch, r);
-    fill(row, e, s.background);
-    fill(row + e + NATIVE_W, width - e - NATIVE_W, s.background);
+    const uint32_t backdrop = backdrop_of(r - top);
+    fill(row, e, backdrop);
+    fill(row + e + NATIVE_W, width - e - NATIVE_W, backdrop);
     for (int j = 0; j < FADE_COLUMNS; ++j) {
       const uint32_t w = uint32_t((45 - 2 * j) * j * j);
-      row[e + j] = kd2_wide_menu_blend(row[e + j], s.background, w);
-      row[e + NATIVE_W - 1 - j] = kd2_wide_menu_blend(row[e + NATIVE_W - 1 - j], s.background, w);
+      row[e + j] = kd2_wide_menu_blend(row[e + j], backdrop, w);
+      row[e + NATIVE_W - 1 - j] = kd2_wide_menu_blend(row[e + NATIVE_W - 1 - j], backdrop, w);
     }
   }
 }
@@ -221,11 +222,12 @@ void mirror(uint32_t* pixels, int pitch, int width, int height, int top) {
     if (!stored(src)) continue;
     const uint32_t* p = row_of(src);
     uint32_t* row = canvas_row(pixels, pitch, r);
+    const uint32_t backdrop = backdrop_of(i);
     for (int x = 0; x < width; ++x) {
       const int k = x - e;
       const int over = k >= 0 && k < NATIVE_W;
       if (inside && over) continue;
-      if (row[x] != s.background && row[x] != BLACK) continue;
+      if (row[x] != backdrop && row[x] != BLACK) continue;
       row[x] = over ? p[k] : k < 0 ? p[fold(k)] : p[NATIVE_W - 1 - fold(k)];
     }
   }
@@ -331,17 +333,18 @@ void framed(const GenesisVdp* m, uint32_t* pixels, int pitch, int width, int hei
   }
 }
 
-void content_check(uint32_t* pixels, int pitch, int width, int height) {
+void content_check(uint32_t* pixels, int pitch, int width, int height, int top) {
   if (width > 321 && width == s.wide_w) {
     const int e = width / 2 - NATIVE_W / 2;
     uint64_t total = 0, off = 0;
     for (int y = 0; y < NATIVE_H; ++y) {
       if (!s.wide_valid[y]) continue;
       const uint32_t* p = wide_image[y];
+      const uint32_t backdrop = backdrop_of(y);
       for (int x = 0; x < width; ++x) {
         if (x >= e && x < e + NATIVE_W) continue;
         ++total;
-        off += p[x] != s.background;
+        off += p[x] != backdrop;
       }
     }
     if (total && off * 100 / total > 29) {
@@ -349,13 +352,13 @@ void content_check(uint32_t* pixels, int pitch, int width, int height) {
       return;
     }
   }
-  fade_menu_edges(pixels, pitch, width, height);
+  fade_menu_edges(pixels, pitch, width, height, top);
   last = MARGIN_FADE;
 }
 
 void sky(uint32_t* pixels, int pitch, int width, int height, int top) {
   if (!stored(0) || !stored(NATIVE_H - 1)) {
-    content_check(pixels, pitch, width, height);
+    content_check(pixels, pitch, width, height, top);
     return;
   }
   const int down = height - top - NATIVE_H;
@@ -380,14 +383,12 @@ void treat_margins(const GenesisVdp* m, uint32_t* pixels, int pitch, int width, 
   last = MARGIN_NONE;
   if (!m || !pixels || width < CANVAS_MIN || width > CANVAS_MAX || pitch < width || top < 0 || top + NATIVE_H > height)
     return;
+  // A canvas no wider than the picture has no margins: the native pixels
+  // stay as they are (the bands keep their lines' backdrops), save the
+  // title's sky above the picture.
   if (width == NATIVE_W) {
     if (s.results_scene || top == 0) return;
-    if (s.title_sky && stored(0) && stored(NATIVE_H - 1)) {
-      sky(pixels, pitch, width, height, top);
-    } else {
-      fade_menu_edges(pixels, pitch, width, height);
-      last = MARGIN_FADE;
-    }
+    if (s.title_sky && stored(0) && stored(NATIVE_H - 1)) sky(pixels, pitch, width, height, top);
     return;
   }
   auto mode = [&](uint32_t k) {
@@ -414,7 +415,7 @@ void treat_margins(const GenesisVdp* m, uint32_t* pixels, int pitch, int width, 
     // 3. Other screens: the checker, then dialogue.
     if (planes_64x32(m) && (sig_checker(m, (uint32_t(m->regs[2]) & 0x38) << 10) ||
                             sig_checker(m, (uint32_t(m->regs[4]) & 7) << 13))) {
-      fade_menu_edges(pixels, pitch, width, height);
+      fade_menu_edges(pixels, pitch, width, height, top);
       last = MARGIN_FADE;
       return;
     }
@@ -488,7 +489,7 @@ void treat_margins(const GenesisVdp* m, uint32_t* pixels, int pitch, int width, 
     sky(pixels, pitch, width, height, top);
     return;
   }
-  content_check(pixels, pitch, width, height);
+  content_check(pixels, pitch, width, height, top);
 }
 
 }  // namespace kd2v

@@ -34,6 +34,7 @@ uint32_t native_image[NATIVE_H][NATIVE_W];
 uint32_t wide_image[NATIVE_H][CANVAS_MAX];
 uint32_t held[HELD_ROWS][CANVAS_MAX];
 uint8_t hud_edges[HUD_EDGE_ROWS][HUD_W];
+uint32_t line_background[NATIVE_H];
 Kd2ActorSet actors;
 Kd2Effect effects[KD2_EFFECT_MAX];
 
@@ -49,6 +50,8 @@ int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line) {
   const uint32_t at = ((uint32_t(vdp->regs[13]) & 0x3F) * 0x400u + 4u * entry + 2u * uint32_t(plane)) & 0xFFFF;
   return int32_t((uint32_t(vdp->vram[at]) << 8 | vdp->vram[(at + 1) & 0xFFFF]) & 0x3FF);
 }
+
+uint32_t backdrop_of(int line) { return line_background[line < 0 ? 0 : line >= NATIVE_H ? NATIVE_H - 1 : line]; }
 
 uint32_t ram_word(uint32_t offset) {
   return uint32_t(g_ram[offset & 0xFFFF]) << 8 | g_ram[(offset + 1) & 0xFFFF];
@@ -131,7 +134,7 @@ void canvas_complete(const GenesisVdp* machine, uint32_t* pixels, int pitch, int
     if (s.ready) {
       world_row(line, width, nullptr, row);
     } else {
-      fill(row, width, s.background);
+      fill(row, width, backdrop_of(line));
       kd2_wide_menu_row(machine, line, row, width, width / 2 - NATIVE_W / 2, 0);
     }
   }
@@ -168,9 +171,10 @@ void trace_accepted(int width, int height) {
   s.trace_accepted_once = 1;
   Kd2VisorFrame f = {};
   kd2_visor_layout(width, s.visor_offset, &f);
-  fprintf(stderr, "[kd2-video] accepted canvas=%dx%d scene=%s terrain=%c actors=%u frame=%d,%d,%d,%d\n", width,
-          height, s.world_scene == 2 ? "demo" : "battle", s.world_is_a ? 'A' : 'B', s.actor_count, f.visor_x,
-          f.visor_y, f.visor_w, f.visor_h);
+  fprintf(stderr,
+          "[kd2-video] accepted canvas=%dx%d scene=%s terrain=%c actors=%u undecoded=%u frame=%d,%d,%d,%d\n", width,
+          height, s.world_scene == 2 ? "demo" : "battle", s.world_is_a ? 'A' : 'B', s.actor_count, s.undecoded,
+          f.visor_x, f.visor_y, f.visor_w, f.visor_h);
 }
 
 void trace_fallback(const GenesisVdp* vdp) {
@@ -183,8 +187,10 @@ void trace_fallback(const GenesisVdp* vdp) {
   s.trace_signature = signature;
   if (s.trace_budget <= 0) return;
   --s.trace_budget;
-  fprintf(stderr, "[kd2-video] native fallback reasons=%02X scene=%d flags=%02X planes=%02X/%02X ready=%d actors=%u\n",
-          s.frame_reasons, s.world_scene, flags, vdp->regs[2], vdp->regs[4], s.ready, s.actor_count);
+  fprintf(stderr,
+          "[kd2-video] native fallback reasons=%02X scene=%d flags=%02X planes=%02X/%02X ready=%d actors=%u "
+          "undecoded=%u\n",
+          s.frame_reasons, s.world_scene, flags, vdp->regs[2], vdp->regs[4], s.ready, s.actor_count, s.undecoded);
 }
 
 // The decided frame counted, and the totals every 600 frames.
@@ -246,11 +252,11 @@ void rebuild_native(const GenesisVdp* machine, uint32_t* pixels, int pitch, int 
       continue;
     }
     if (stored && s.native_valid[line]) {
-      centre_row(row, width, native_image[line], NATIVE_W, x0, s.background);
+      centre_row(row, width, native_image[line], NATIVE_W, x0, backdrop_of(line));
       kd2_bio_overlay_row(machine, line, row, width, x0);
       kd2_menu_labels_row(machine, line, row, width, x0);
     } else {
-      fill(row, width, s.background);
+      fill(row, width, backdrop_of(line));
       if (width != NATIVE_W) kd2_wide_menu_row(machine, line, row, width, x0, 0);
     }
   }
@@ -328,8 +334,9 @@ int kd2_video_reset(void) {
   s.dialogue_hold = 0;
   s.title_sky = s.actor_effect_active = 0;
   s.pause_active = s.results_scene = s.briefing_scene = s.world_scene = 0;
-  s.actor_count = s.effect_count = 0;
+  s.actor_count = s.effect_count = s.undecoded = 0;
   kd2v::actors.count = 0;
+  kd2v::actors.undecoded = 0;
   kd2v::drop_kept_cells();
   memset(s.native_valid, 0, sizeof s.native_valid);
   const char* trace = getenv("VASK_KD2_VIDEO_TRACE");

@@ -4,14 +4,16 @@
 // is saved in state files.
 //
 // Functions, by file (besides those of kd2_video.h):
-//   kd2_video.cpp           normal_colour, line_hscroll, RAM words, row fills, the scene
-//                           rule, the table's entries
-//   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture,
-//                           build_pending_wide_rows, hud_layout_step
+//   kd2_video.cpp           normal_colour, line_hscroll, backdrop_of, RAM words, row
+//                           fills, the scene rule, the table's entries
+//   kd2_video_rows.cpp      scanline, world_row_rule, capture, refresh_capture (the
+//                           work RAM the capture reads), build_pending_wide_rows,
+//                           hud_layout_step
 //   kd2_video_world.cpp     the capture's camera and correction, its actors
-//                           and effects, terrain_pixel,
+//                           and effects (refresh_objects), terrain_pixel,
 //                           the healing search, the mismatch trace
-//   kd2_world_rows.cpp      ownership_walk, owner_kind, world_row
+//   kd2_world_rows.cpp      host_drawn_build, host_marker_at, ownership_walk,
+//                           owner_kind, world_row
 //   kd2_margins.cpp         treat_margins: the screens recognised in a fallback
 //                           frame and their margin treatments
 #pragma once
@@ -114,6 +116,7 @@ struct State {
   // Frames of other screens.
   int32_t dialogue_hold;
   uint32_t actor_count, effect_count;
+  uint32_t undecoded;  // active objects of the capture the host could not decode
   // Diagnostics.
   int32_t trace_enabled;  // 0 off, 1 on, 2 with a line per frame
   uint32_t trace_frames;
@@ -135,6 +138,7 @@ extern uint32_t native_image[NATIVE_H][NATIVE_W];   // stored native rows
 extern uint32_t wide_image[NATIVE_H][CANVAS_MAX];   // composed wide rows
 extern uint32_t held[HELD_ROWS][CANVAS_MAX];        // the last accepted frame
 extern uint8_t hud_edges[HUD_EDGE_ROWS][HUD_W];     // HUD rows repeated outside the picture
+extern uint32_t line_background[NATIVE_H];          // each line's backdrop colour this frame
 extern Kd2ActorSet actors;                          // the capture's actors in drawing order
 extern Kd2Effect effects[KD2_EFFECT_MAX];           // the capture's effects in drawing order (effect_count)
 
@@ -148,6 +152,9 @@ int32_t line_hscroll(const GenesisVdp* vdp, int plane, int line);
 // The big-endian word / long of live work RAM at offset.
 uint32_t ram_word(uint32_t offset);
 uint32_t ram_long(uint32_t offset);
+// The backdrop colour of a canvas row's game line this frame: the line's
+// own, line 0's above the picture and line 223's below it.
+uint32_t backdrop_of(int line);
 // count pixels of colour (none for count 0 or less).
 void fill(uint32_t* row, int count, uint32_t colour);
 // A row of width pixels: native_w native pixels at x0 (0 <= x0, x0 +
@@ -193,6 +200,19 @@ void world_capture(int hud_known);
 // The capture's actors and effects (after world_capture): a malformed draw
 // list sets reason $02 and clears ready.
 void objects_capture(void);
+// What a change of the capture's RAM makes stale (refresh_objects).
+enum : uint32_t {
+  STALE_WORLD = 0x01,    // camera, scroll or HUD words: camera and correction, every actor
+  STALE_TERRAIN = 0x02,  // map, cell definitions, quarters: the kept cells
+  STALE_ACTORS = 0x04,   // every actor decoded again
+  STALE_RECORDS = 0x08,  // the actors flagged by id decoded again
+  STALE_RANKS = 0x10,    // the draw list: ranks and order
+  STALE_EFFECTS = 0x20,  // the effects collected again
+};
+// The capture brought up to date after the RAM copy changed: what stale
+// names is done again (changed: the ids whose records or cache nodes
+// changed, for STALE_RECORDS).
+void refresh_objects(uint32_t stale, const uint8_t changed[KD2_ACTOR_MAX + 1]);
 // The producer's images as a world context (its RAM and VDP copies).
 Kd2WorldContext world_context(void);
 // Plane size in pixels of a register-16 size code: 256, 512, 0, 1024.
@@ -225,6 +245,14 @@ void terrain_mismatch(int line, int x, uint8_t predicted, uint8_t native, int32_
 // Ownership of each sprite link of the last walk: 0 unowned, 1 world, 2 HUD,
 // 3 drawn by the host or blank.
 extern uint8_t owner_kind[SPRITE_LINKS];
+// What the host draws itself this frame, from the capture's actors: the
+// body tiles of the actors it decoded, and its markers by tile and screen
+// position. A VDP sprite is left to the host only when it is one of those.
+void host_drawn_build(void);
+// 1 when the host draws a marker of the tile (low 11 bits) at the sprite
+// table's x (9 bits) and y (10 bits).
+int host_marker_at(uint32_t tile, uint32_t table_x, uint32_t table_y);
+extern uint8_t host_body[0x800];
 // The walk over the snapshot's sprite table from link 0: owner_kind rebuilt;
 // a link above 79, a repeated link or an 80th step sets reason $08.
 void ownership_walk(void);
@@ -252,9 +280,10 @@ enum : int {
 // treatment chosen and drawn.
 void treat_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top);
 int margin_treatment(void);
-// Both margins filled with background, the picture's outer 16 columns on
-// each side blended towards it.
-void fade_menu_edges(uint32_t* pixels, int pitch, int width, int height);
+// Both margins filled with each row's backdrop (backdrop_of its line, the
+// picture at top), the picture's outer 16 columns on each side blended
+// towards it.
+void fade_menu_edges(uint32_t* pixels, int pitch, int width, int height, int top);
 // Widened-menu rows in the given margin mode; mode 4 then mirrors the
 // margins.
 void fill_menu_margins(const GenesisVdp* machine, uint32_t* pixels, int pitch, int width, int height, int top,

@@ -13,9 +13,11 @@
 // Runs once per output row: no allocation, fixed arrays only.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "games/kd2/kd2_bio_overlay.h"
 #include "games/kd2/kd2_menu_labels.h"
+#include "games/kd2/kd2_objects_internal.h"
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_wide_menu.h"
@@ -117,19 +119,118 @@ void build_pending_wide_rows(void) {
   }
 }
 
-int refresh_capture(const GenesisVdp* machine) {
-  // The game changed its data mid-frame: capture again from this row.
-  if (memcmp(g_ram, ram, sizeof ram) != 0) {
-    capture(machine);
-    return 2;
+namespace {
+
+// The work RAM the capture reads (offsets, end exclusive) and what a change
+// there makes stale; the rest of the copy is never read.
+struct Watched {
+  uint32_t first, end, stale;
+};
+constexpr uint32_t CACHE_FIRST = 0x1BB2, CACHE_END = 0x20B4, RECORDS_FIRST = 0x5F88, RECORDS_END = 0x8F28;
+constexpr Watched kWatched[] = {
+    {CACHE_FIRST, CACHE_END, STALE_RECORDS},       // sprite-cache nodes and their head
+    {0x2752, 0x2852, 0},                           // the game's sprite list (the ownership walk)
+    {0x2A56, 0x2A62, STALE_WORLD},                 // camera pointer, HUD words, an x term
+    {0x2A88, 0x2A8A, STALE_ACTORS | STALE_EFFECTS},  // HUD mode, the switches
+    {0x2BF8, 0x2C0A, STALE_WORLD},                 // scroll words, position terms, fine position
+    {0x2C0A, 0x440A, STALE_TERRAIN},               // cell definitions and quarters
+    {0x5023, 0x5024, STALE_ACTORS},                // palette override
+    {0x5066, 0x5467, STALE_ACTORS},                // overlay tables and their selector
+    {RECORDS_FIRST, RECORDS_END, STALE_RECORDS},   // object records 1..254
+    {0x9D3A, 0x9F7C, STALE_RANKS},                 // the draw list
+    {0x9F7C, 0xACA2, STALE_TERRAIN},               // the map and its neighbours
+    {0xBCE6, 0xC4E6, STALE_EFFECTS},               // effect attribute selectors
+};
+
+// The ids whose records changed, from the first differing byte on (the
+// rest of the records skipped once they equal the copy); the copy takes
+// those records alone.
+void changed_records(uint32_t from, uint8_t* changed) {
+  using namespace kd2obj;
+  for (uint32_t id = (from - RAM_RECORDS) / RECORD_BYTES; id <= KD2_ACTOR_MAX; ++id) {
+    const uint32_t at = RAM_RECORDS + RECORD_BYTES * id;
+    if (memcmp(g_ram + at, ram + at, RECORD_BYTES) == 0) continue;
+    changed[id] = 1;
+    memcpy(ram + at, g_ram + at, RECORD_BYTES);
+    const uint32_t next = at + RECORD_BYTES;
+    if (next >= RECORDS_END || memcmp(g_ram + next, ram + next, RECORDS_END - next) == 0) return;
   }
+}
+
+// The first offset in [first, end) where live RAM and the copy differ (end
+// when none), eight bytes a step.
+uint32_t first_difference(uint32_t first, uint32_t end) {
+  uint32_t at = first;
+  for (; at + 8 <= end; at += 8) {
+    uint64_t a, b;
+    memcpy(&a, g_ram + at, 8);
+    memcpy(&b, ram + at, 8);
+    if (a != b) break;
+  }
+  for (; at < end && g_ram[at] == ram[at]; ++at) {
+  }
+  return at;
+}
+
+// The cache nodes that changed name their old and new objects; a changed
+// head or link reorders the list: every actor then (STALE_ACTORS).
+uint32_t changed_cache(uint8_t* changed) {
+  using namespace kd2obj;
+  if (memcmp(g_ram + RAM_CACHE_HEAD, ram + RAM_CACHE_HEAD, 2) != 0) return STALE_ACTORS;
+  for (uint32_t node = RAM_CACHE_NODES; node < RAM_CACHE_HEAD; node += 32) {
+    if (memcmp(g_ram + node, ram + node, 32) == 0) continue;
+    if (memcmp(g_ram + node, ram + node, 2) != 0) return STALE_ACTORS;
+    for (const uint8_t id : {g_ram[node + 10], ram[node + 10]})
+      if (id >= 1 && id <= KD2_ACTOR_MAX) changed[id] = 1;
+  }
+  return STALE_RECORDS;
+}
+
+}  // namespace
+
+int refresh_capture(const GenesisVdp* machine) {
   // The VDP's tables change only through its ports: the copy is refreshed
   // after a port event.
-  if (g_gvdp_event_seq == s.snapshot_seq) return 0;
-  build_pending_wide_rows();
-  memcpy(&snapshot, machine, sizeof snapshot);
-  s.snapshot_seq = g_gvdp_event_seq;
-  return 1;
+  int result = 0;
+  if (g_gvdp_event_seq != s.snapshot_seq) {
+    build_pending_wide_rows();
+    memcpy(&snapshot, machine, sizeof snapshot);
+    s.snapshot_seq = g_gvdp_event_seq;
+    result = 1;
+  }
+  // The game changed data the capture read: the copy takes the changed
+  // spans and what they feed is done again from this row.
+  uint32_t stale = 0;
+  bool copied = false;
+  uint8_t changed[KD2_ACTOR_MAX + 1] = {};
+  for (const Watched& w : kWatched) {
+    if (memcmp(g_ram + w.first, ram + w.first, w.end - w.first) == 0) continue;
+    copied = true;
+    if (w.first == RECORDS_FIRST) {
+      changed_records(first_difference(w.first, w.end), changed);
+      stale |= STALE_RECORDS;
+      continue;
+    }
+    if (w.first == CACHE_FIRST) {
+      stale |= changed_cache(changed);
+    } else {
+      stale |= w.stale;
+    }
+    memcpy(ram + w.first, g_ram + w.first, w.end - w.first);
+  }
+  // The camera cell pair lies where the camera pointer points.
+  const uint32_t pair = ram_long(RAM_CAMERA) & 0xFFFF;
+  for (const uint32_t at : {pair, (pair + 1) & 0xFFFF}) {
+    if (g_ram[at] == ram[at]) continue;
+    ram[at] = g_ram[at];
+    stale |= STALE_WORLD;
+    copied = true;
+  }
+  if (!copied) return result;
+  if (stale & STALE_TERRAIN) drop_kept_cells();
+  if (stale & STALE_WORLD) world_capture(hud_layout_step());
+  if (stale & ~STALE_TERRAIN) refresh_objects(stale, changed);
+  return 2;
 }
 
 // ---- The probe and the title logo ----------------------------------------------------
@@ -233,6 +334,9 @@ void scanline(const GenesisVdp* machine, int line, int native_w, uint32_t* out, 
   if (!machine || !out || !fetch || out_w <= 0 || out_w > CANVAS_MAX || native_w <= 0 || native_w > CANVAS_MAX) return;
   s.background = normal_colour(machine->cram[machine->regs[7] & 0x3F]);
   const int world = world_row_rule(native_w, out_w, rec);
+  if (line == 0)
+    for (uint32_t& b : line_background) b = s.background;
+  if (line >= 0 && line < NATIVE_H) line_background[line] = s.background;
   if (line == 0) {
     s.frame_rows = 1;
     s.ready = s.rejected = 0;

@@ -116,16 +116,37 @@ void world_capture(int hud_known) {
   }
 }
 
+namespace {
+
+void collect_effects(const Kd2WorldContext* context) {
+  const uint32_t table = (uint32_t(snapshot.regs[5]) * 512) & 0xFFFF;
+  s.effect_count = kd2_effects_collect(context, table, effects, KD2_EFFECT_MAX);
+  kd2obj::effects_sort(effects, s.effect_count);
+}
+
+}  // namespace
+
 void objects_capture(void) {
+  refresh_objects(STALE_ACTORS | STALE_EFFECTS, nullptr);
+}
+
+void refresh_objects(uint32_t stale, const uint8_t changed[KD2_ACTOR_MAX + 1]) {
   const Kd2WorldContext context = world_context();
-  if (!kd2_actors_collect(&context, &actors)) {
+  int listed = 1;
+  if (stale & (STALE_WORLD | STALE_ACTORS)) {
+    listed = kd2_actors_collect(&context, &actors);
+  } else if (stale & (STALE_RECORDS | STALE_RANKS)) {
+    static const uint8_t kNone[KD2_ACTOR_MAX + 1] = {};
+    listed = kd2_actors_refresh(&context, &actors, (stale & STALE_RECORDS) && changed ? changed : kNone);
+  }
+  if (!listed) {
     s.frame_reasons |= REASON_OBJECTS;
     s.ready = 0;
   }
   s.actor_count = actors.count;
-  const uint32_t table = (uint32_t(snapshot.regs[5]) * 512) & 0xFFFF;
-  s.effect_count = kd2_effects_collect(&context, table, effects, KD2_EFFECT_MAX);
-  kd2obj::effects_sort(effects, s.effect_count);
+  s.undecoded = actors.undecoded;
+  if (stale & (STALE_EFFECTS | STALE_RANKS | STALE_WORLD | STALE_ACTORS)) collect_effects(&context);
+  host_drawn_build();
 }
 
 // ---- Terrain ----------------------------------------------------------------------

@@ -22,6 +22,7 @@
 namespace kd2v {
 
 uint8_t owner_kind[SPRITE_LINKS];
+uint8_t host_body[0x800];
 
 namespace {
 
@@ -118,10 +119,10 @@ void report_unowned(uint32_t link, const SatEntry& e) {
   }
 }
 
-uint8_t classify(const Kd2WorldContext* context, uint32_t link, const SatEntry& e) {
+uint8_t classify(uint32_t link, const SatEntry& e) {
   uint8_t kind = owner_from_records(e);
-  if (kd2_actor_native_sat_body(context, uint16_t(e.attribute)) || kd2_effects_is_marker(uint16_t(e.attribute)))
-    return 3;
+  const uint32_t tile = e.attribute & 0x7FF;
+  if (host_body[tile] || (kd2_effects_is_marker(uint16_t(e.attribute)) && host_marker_at(tile, e.x, e.y))) return 3;
   for (uint32_t i = 0; i < s.effect_count; ++i)
     if (effects[i].link == int32_t(link)) return 3;
   if (kind) return kind;
@@ -134,12 +135,56 @@ uint8_t classify(const Kd2WorldContext* context, uint32_t link, const SatEntry& 
 
 }  // namespace
 
+// ---- What the host draws ----------------------------------------------------------
+
+namespace {
+
+// The host's markers by tile ($6EC..$6F0), each as its sprite table position
+// (x & $1FF | (y & $3FF) << 9): up to six markers an actor, two of them
+// sharing $6EE.
+enum : uint32_t { MARKER_TILES = 5, MARKER_SLOTS = 2 * KD2_ACTOR_MAX };
+uint32_t host_markers[MARKER_TILES][MARKER_SLOTS];
+uint32_t host_marker_count[MARKER_TILES];
+
+uint32_t table_position(int32_t x, int32_t y) { return (uint32_t(x + 128) & 0x1FF) | (uint32_t(y + 128) & 0x3FF) << 9; }
+
+}  // namespace
+
+void host_drawn_build(void) {
+  uint8_t drawn[KD2_ACTOR_MAX + 1] = {};
+  memset(host_marker_count, 0, sizeof host_marker_count);
+  for (uint32_t i = 0; i < actors.count; ++i) {
+    const Kd2Actor& a = actors.actors[i];
+    if (a.id < 1 || a.id > KD2_ACTOR_MAX) continue;
+    drawn[a.id] = 1;
+    const uint8_t flags = ram[kd2obj::RAM_RECORDS + kd2obj::RECORD_BYTES * a.id + kd2obj::REC_MARKERS];
+    if (!flags) continue;
+    Kd2Marker markers[KD2_MARKER_MAX];
+    const uint32_t n = kd2_world_markers(ram[kd2obj::RAM_SWITCHES], flags, a.x, a.y, markers);
+    for (uint32_t m = 0; m < n; ++m) {
+      const uint32_t k = (markers[m].attribute & 0x7FFu) - 0x6ECu;
+      if (k < MARKER_TILES && host_marker_count[k] < MARKER_SLOTS)
+        host_markers[k][host_marker_count[k]++] = table_position(markers[m].x, markers[m].y);
+    }
+  }
+  const Kd2WorldContext context = world_context();
+  kd2_actor_host_bodies(&context, drawn, host_body);
+}
+
+int host_marker_at(uint32_t tile, uint32_t table_x, uint32_t table_y) {
+  const uint32_t k = (tile & 0x7FF) - 0x6ECu;
+  if (k >= MARKER_TILES) return 0;
+  const uint32_t at = (table_x & 0x1FF) | (table_y & 0x3FF) << 9;
+  for (uint32_t i = 0; i < host_marker_count[k]; ++i)
+    if (host_markers[k][i] == at) return 1;
+  return 0;
+}
+
 // ---- The ownership walk -----------------------------------------------------------
 
 void ownership_walk(void) {
   memset(owner_kind, 0, sizeof owner_kind);
   uint8_t visited[SPRITE_LINKS] = {};
-  const Kd2WorldContext context = world_context();
   uint32_t link = 0;
   for (uint32_t step = 0;; ++step) {
     if (link >= SPRITE_LINKS || visited[link] || step == SPRITE_LINKS) {
@@ -149,7 +194,7 @@ void ownership_walk(void) {
     }
     visited[link] = 1;
     const SatEntry e = sat_entry(link);
-    owner_kind[link] = classify(&context, link, e);
+    owner_kind[link] = classify(link, e);
     if (e.link == 0) return;
     link = e.link;
   }

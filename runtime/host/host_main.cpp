@@ -183,16 +183,21 @@ int legacy_widescreen(const HostEnv& env, int32_t* cells) {
 
 // Step 19: the game's video table from the settings or --widescreen. 1 when
 // the table took over (the legacy request goes off).
+// The wide mode in force, for the window line: --widescreen's when the
+// table took it, else the settings' aspect.
+const char* s_wide_mode = nullptr;
+
 int game_video_setup(const HostOptions& o) {
   const GameVideo* video = g_game_spec.video;
   if (!video) return 0;
   if (video->set_interpolation) video->set_interpolation(g_app_config.presentation_rate != 0 ? 1 : 0);
   if (!game_video_full(video)) return 0;
+  s_wide_mode = app_config_aspect_mode(g_app_config.mod_widescreen_aspect);
   if (o.widescreen) {
     if (strcmp(o.widescreen, "off") != 0) g_app_config.mod_widescreen_enabled = 1;
     const int aspect = app_config_aspect_index(o.widescreen);
     if (aspect >= 0) g_app_config.mod_widescreen_aspect = aspect;
-    video->configure(o.widescreen);
+    if (video->configure(o.widescreen)) s_wide_mode = o.widescreen;
   } else {
     app_config_apply_video(video);
   }
@@ -224,7 +229,10 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   genesis_load_hold_cancel(&s_load_hold);
   s_load_key = 0;
   s_load_hold_focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height, plan.label);
+  char wide_label[48];
+  if (video_enabled && s_wide_mode) snprintf(wide_label, sizeof wide_label, "%.32s widescreen", s_wide_mode);
+  fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height,
+          video_enabled && s_wide_mode ? wide_label : plan.label);
 
   // No "direct3d11" driver hint on this platform: SDL picks its default.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");

@@ -31,29 +31,58 @@ Kd2Battle::Kd2Battle(const Kd2BattleSpec& s) : spec(s) {
     ram[(at + 1) & 0xFFFF] = uint8_t(v);
   };
 
-  // Colours: a random palette, the backdrop entry 0.
-  for (int i = 0; i < 64; ++i) vdp.cram(i, uint16_t(u(0, 0xFFF)));
-  // Tiles: every pattern its own random pixels, a third of them transparent.
-  for (int p = 1; p <= int(PATTERNS); ++p)
-    for (int y = 0; y < 8; ++y) {
-      uint32_t row = 0;
-      for (int x = 0; x < 8; ++x) row = row << 4 | uint32_t(u(0, 2) == 0 ? 0 : u(1, 15));
-      vdp.pattern_row(p, y, row);
-    }
-  // Quarters of random names (tile, palette, flips, priority) and the types'
-  // definitions over them; the map of random types (never the animated 20).
   quarters.assign(QUARTER_COUNT, std::vector<uint16_t>(4));
-  for (auto& q : quarters)
-    for (auto& name : q) name = tile(u(1, PATTERNS), u(0, 3), u(0, 3) == 0, u(0, 1), u(0, 1));
   defs.assign(TYPES + 1, std::vector<uint16_t>(4));
-  for (uint32_t t = 1; t <= TYPES; ++t)
-    for (int k = 0; k < 4; ++k) defs[t][size_t(k)] = uint16_t(u(0, QUARTER_COUNT - 1));
   types.assign(40 * 40, 0);
-  for (auto& t : types) t = s.periodic ? 1 : uint8_t(u(1, TYPES));
+  if (s.structured) {
+    // Four ramps of 14 shades (green, blue, brown, grey) over a dark
+    // backdrop, the grid lines colour 15; pattern p is shade p: its top row
+    // and left column the grid, the rest the shade.
+    auto nib = [](int v) { return (v & 7) << 1; };
+    for (int pal = 0; pal < 4; ++pal) {
+      vdp.cram(16 * pal, 0x0222);
+      for (int k = 1; k <= 14; ++k) {
+        const int v = (k + 1) / 2;  // 1..7
+        const uint16_t ramp[4] = {uint16_t(nib(v / 3) << 8 | nib(v) << 4 | nib(v / 3)),
+                                  uint16_t(nib(v) << 8 | nib(v / 2) << 4 | nib(v / 4)),
+                                  uint16_t(nib(v / 4) << 8 | nib(v / 2) << 4 | nib(v)),
+                                  uint16_t(nib(v) << 8 | nib(v) << 4 | nib(v))};
+        vdp.cram(16 * pal + k, ramp[pal]);
+      }
+      vdp.cram(16 * pal + 15, 0x0EEE);
+    }
+    for (int p = 1; p <= 14; ++p)
+      for (int y = 0; y < 8; ++y) vdp.pattern_row(p, y, y == 0 ? 0xFFFFFFFFu : 0xF0000000u | 0x01111111u * uint32_t(p));
+    // Quarter q: shade 1 + q % 14 of ramp q / 14 % 4, no flips; type t's
+    // quarters step through them; types step diagonally across the map.
+    for (uint32_t q = 0; q < QUARTER_COUNT; ++q)
+      for (auto& name : quarters[q]) name = tile(int(1 + q % 14), int(q / 14 % 4), false, false, false);
+    for (uint32_t t = 1; t <= TYPES; ++t)
+      for (uint32_t k = 0; k < 4; ++k) defs[t][k] = uint16_t((4 * (t - 1) + (k == 0 || k == 3 ? 0 : 1)) % QUARTER_COUNT);
+    for (uint32_t i = 0; i < 40 * 40; ++i) types[i] = s.periodic ? 1 : uint8_t(1 + (i % 40 + i / 40) % TYPES);
+  } else {
+    // Colours: a random palette, the backdrop entry 0.
+    for (int i = 0; i < 64; ++i) vdp.cram(i, uint16_t(u(0, 0xFFF)));
+    // Tiles: every pattern its own random pixels, a third of them transparent.
+    for (int p = 1; p <= int(PATTERNS); ++p)
+      for (int y = 0; y < 8; ++y) {
+        uint32_t row = 0;
+        for (int x = 0; x < 8; ++x) row = row << 4 | uint32_t(u(0, 2) == 0 ? 0 : u(1, 15));
+        vdp.pattern_row(p, y, row);
+      }
+    // Quarters of random names (tile, palette, flips, priority) and the types'
+    // definitions over them; the map of random types (never the animated 20).
+    for (auto& q : quarters)
+      for (auto& name : q) name = tile(u(1, PATTERNS), u(0, 3), u(0, 3) == 0, u(0, 1), u(0, 1));
+    for (uint32_t t = 1; t <= TYPES; ++t)
+      for (int k = 0; k < 4; ++k) defs[t][size_t(k)] = uint16_t(u(0, QUARTER_COUNT - 1));
+    for (auto& t : types) t = s.periodic ? 1 : uint8_t(u(1, TYPES));
+  }
   for (uint32_t q = 0; q < QUARTER_COUNT; ++q)
     for (uint32_t t = 0; t < 4; ++t) put16(QUARTERS + 8 * q + 2 * t, uint16_t(quarters[q][t] - BIAS));
   for (uint32_t t = 1; t <= TYPES; ++t)
-    for (uint32_t k = 0; k < 4; ++k) put16(DEFINITIONS + 8 * t + 2 * k, defs[t][k] | (u(0, 1) ? 0x0200 : 0));
+    for (uint32_t k = 0; k < 4; ++k)
+      put16(DEFINITIONS + 8 * t + 2 * k, defs[t][k] | (!s.structured && u(0, 1) ? 0x0200 : 0));
   for (uint32_t i = 0; i < 40 * 40; ++i) {
     ram[MAP + 2 * i] = 0;  // no edges
     ram[MAP + 2 * i + 1] = types[i];

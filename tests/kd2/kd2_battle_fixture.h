@@ -27,6 +27,10 @@ struct Kd2BattleSpec {
   // camera's prediction (0, 0: aligned).
   int32_t shift_x = 0, shift_y = 0;
   bool periodic = false;  // every cell the same (a terrain that repeats every 32 pixels)
+  // Tiles a person can review: each an 8-pixel grid square in one shade of
+  // four colour ramps, the cell types stepping diagonally across the map;
+  // else random pixels, names and types from the seed (the noise case).
+  bool structured = false;
   uint32_t seed = 1;
 };
 

@@ -15,6 +15,7 @@ enum : int { HUD_TILE = 0x7F0 };
 Kd2BattleSpec scene_spec(void) {
   Kd2BattleSpec spec;
   spec.terrain_a = false;  // the HUD plane (A) over the terrain
+  spec.structured = true;  // a grid of shaded squares, reviewable by eye
   spec.seed = 77;
   return spec;
 }

@@ -98,6 +98,27 @@ TEST_F(Kd2Identity, TheProgramRunsOnTheRunnersRoad) {
   expect_runner_road(VASK_KD2_SYNTH_RUN, VASK_KD2_SYNTH_IMAGE, dir, "[VIDEO] window 1195x672 (16:9 widescreen)\n");
 }
 
+// The window line names the wide mode in force: --widescreen's, else the
+// settings' (16:9 by default).
+TEST_F(Kd2Identity, TheWindowLineNamesTheWideModeInForce) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"--widescreen", "4:3", "--window-size", "1280x1024"}, "[VIDEO] window 1280x1024 (4:3 widescreen)\n"},
+      {{"--widescreen", "fit"}, " (fit widescreen)\n"},
+      {{}, " (16:9 widescreen)\n"},
+      {{"--widescreen", "off"}, " (4:3)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--max-frames", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = GameRunFolder(dir).run(VASK_KD2_SYNTH_RUN, args, {}, VASK_KD2_SYNTH_IMAGE);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+  }
+}
+
 #ifdef VASK_KD2_PROGRAM_WITHOUT_CODE
 // A build without a game-2 image: the program says so first, whatever it is given.
 TEST_F(Kd2Identity, WithoutTranslatedCodeTheProgramSaysSo) {

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     s.ready = int(rng() % 2);
     s.dialogue_hold = int(rng() % 121);
     s.background = palette[rng() % 4];
+    for (uint32_t& b : kd2v::line_background) b = palette[rng() % 4];
     s.sky_base = uint32_t(rng());
     kd2_wide_menu_frame(&vdp);
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
       for (int x = 0; x < width; ++x) canvas[size_t(r) * size_t(pitch) + size_t(x)] = uint32_t(rng()) | 0xFF000000u;
     const int which = int(rng() % 8);
     if (which == 0) {
-      kd2v::fade_menu_edges(canvas.data(), pitch, width, height);
+      kd2v::fade_menu_edges(canvas.data(), pitch, width, height, top);
     } else if (which == 1) {
       kd2v::fill_menu_margins(&vdp, canvas.data(), pitch, width, height, top, rng() % 6);
     } else {

@@ -45,7 +45,6 @@ uint32_t noise(int x, int y) { return 0xFF100000u | uint32_t(y) << 9 | uint32_t(
 int m64(int y) { return (y & 0x30) ? (y & 63) + 128 : y & 63; }
 int t112(int k, int y) { return (((k + ((y & 16) ? 80 : 0)) % 112) + 112) % 112; }
 int fold(int k) { return ((k & 16) ? ~k : k) & 31; }
-uint32_t blend(uint32_t a, uint32_t b, uint32_t w) { return kd2_wide_menu_blend(a, b, w); }
 
 void store(const std::function<uint32_t(int, int)>& f) {
   for (int y = 0; y < 224; ++y) {
@@ -153,6 +152,7 @@ class Kd2Margins : public ::testing::Test {
         row[x] = line >= 0 && line < 224 && x >= x0 && x < x0 + 320 ? native_image[line][x - x0] : BG;
     }
     rebuilt = canvas;
+    for (uint32_t& b : kd2v::line_background) b = s.background;
     kd2v::treat_margins(&g_vdp, canvas.data(), PITCH, width, height, top);
     return kd2v::margin_treatment();
   }
@@ -258,23 +258,37 @@ TEST_F(Kd2Margins, SolidExtendsEachRowsEdgeColour) {
   }
 }
 
-TEST_F(Kd2Margins, Width320KeepsTopZeroAndFadesOtherwise) {
+// A canvas no wider than the picture (4:3 on an integer canvas) has no
+// margins: the picture and the bands are left as rebuilt.
+TEST_F(Kd2Margins, Width320LeavesThePictureAsItIs) {
   EXPECT_EQ(run(320, 224, 0), kd2v::MARGIN_NONE);
   EXPECT_EQ(canvas, rebuilt);
-  ASSERT_EQ(run(320, 270, 23), kd2v::MARGIN_FADE);
-  const uint32_t w[16] = {0, 43, 164, 351, 592, 875, 1188, 1519, 1856, 2187, 2500, 2783, 3024, 3211, 3332, 3375};
-  for (int r = 0; r < 270; ++r)
-    for (int j = 0; j < 16; ++j) {
-      ASSERT_EQ(px(j, r), blend(was(j, r), BG, w[j])) << j << "," << r;
-      ASSERT_EQ(px(319 - j, r), blend(was(319 - j, r), BG, w[j])) << j << "," << r;
-    }
-  EXPECT_EQ(px(0, 0), BG) << "the bands keep the background";
-  EXPECT_EQ(px(160, 269), BG);
-  EXPECT_EQ(px(0, 23), BG) << "weight 0: the background";
-  EXPECT_EQ(px(15, 23), native_image[0][15]) << "weight 3375: the pixel";
-  EXPECT_EQ(px(16, 23), native_image[0][16]);
+  EXPECT_EQ(run(320, 270, 23), kd2v::MARGIN_NONE);
+  EXPECT_EQ(canvas, rebuilt) << "no fade of the outer columns, bands untouched";
   s.results_scene = 1;
   EXPECT_EQ(run(320, 270, 23), kd2v::MARGIN_NONE) << "a results screen";
+  EXPECT_EQ(canvas, rebuilt);
+}
+
+// The fade fills each row's margins with its own line's backdrop: line 0's
+// above the picture, line 223's below it.
+TEST_F(Kd2Margins, FadeUsesEachRowsOwnBackdrop) {
+  checker(0x6076);
+  const int x0 = 39;
+  for (int r = 0; r < 270; ++r)
+    for (int x = 0; x < 398; ++x)
+      canvas[size_t(r) * PITCH + size_t(x)] = r >= 23 && r < 247 && x >= x0 && x < x0 + 320 ? native_image[r - 23][x - x0] : BG;
+  const uint32_t other = 0xFFC00000u;
+  for (int y = 0; y < 224; ++y) kd2v::line_background[y] = y < 100 ? BG : other;
+  kd2v::treat_margins(&g_vdp, canvas.data(), PITCH, 398, 270, 23);
+  ASSERT_EQ(kd2v::margin_treatment(), kd2v::MARGIN_FADE);
+  EXPECT_EQ(px(0, 0), BG) << "above: line 0's";
+  EXPECT_EQ(px(5, 23 + 50), BG);
+  EXPECT_EQ(px(397, 23 + 99), BG);
+  EXPECT_EQ(px(5, 23 + 100), other) << "line 100 has its own";
+  EXPECT_EQ(px(397, 23 + 200), other);
+  EXPECT_EQ(px(0, 269), other) << "below: line 223's";
+  EXPECT_EQ(px(x0, 23 + 150), other) << "weight 0 at the picture's edge: the row's backdrop";
 }
 
 TEST_F(Kd2Margins, FadeWeightsAndTheirRounding) {

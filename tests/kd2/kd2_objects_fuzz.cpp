@@ -1,9 +1,13 @@
 // Random work RAM, ROM tables, scripts, streams, VRAM and sprite tables
-// through the actor collection, both decodes, pattern, the cache walk, the
-// effect collection and the effect and marker rows. The images are exactly
-// their stated size, so a build with the sanitizers finds any read outside
-// one. Arguments: the iteration count (CTest runs a short seeded one; run
-// longer by hand) and the seed.
+// through the actor collection and its refresh, both decodes, pattern, the
+// cache walk, the effect collection and the effect and marker rows. The
+// images are exactly their stated size, so a build with the sanitizers finds
+// any read outside one. Invariants: a collection is in drawing order (depth
+// descending, then rank); a refresh after random records changed equals a
+// new collection; pixel bytes stay within palette and colour; an effect or
+// marker row writes only inside the row and its own columns. Arguments: the
+// iteration count (CTest runs a short seeded one; run longer by hand) and the
+// seed. Exit 1 on a broken invariant.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +19,40 @@
 
 using namespace kd2obj;
 
+namespace {
+
+bool in_order(const Kd2ActorSet& set) {
+  for (uint32_t i = 1; i < set.count; ++i) {
+    const Kd2Actor &a = set.actors[i - 1], &b = set.actors[i];
+    if (a.depth < b.depth || (a.depth == b.depth && set.rank[a.id] >= set.rank[b.id])) return false;
+  }
+  return set.count <= KD2_ACTOR_MAX;
+}
+
+bool same_sets(const Kd2ActorSet& a, const Kd2ActorSet& b) {
+  if (a.count != b.count || a.undecoded != b.undecoded) return false;
+  for (uint32_t i = 0; i < a.count; ++i) {
+    const Kd2Actor &x = a.actors[i], &y = b.actors[i];
+    if (x.id != y.id || x.x != y.x || x.y != y.y || x.depth != y.depth || x.part_count != y.part_count) return false;
+    for (uint32_t p = 0; p < x.part_count && p < 2; ++p)
+      if (memcmp(&x.parts[p], &y.parts[p], sizeof x.parts[p]) != 0) return false;
+  }
+  return true;
+}
+
+int broken(const char* what, long it) {
+  fprintf(stderr, "[kd2-objects-fuzz] iteration %ld: %s\n", it, what);
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const long iterations = argc > 1 ? strtol(argv[1], nullptr, 10) : 40;
   std::mt19937 rng(argc > 2 ? uint32_t(strtoul(argv[2], nullptr, 10)) : 20261219u);
   auto u = [&](uint32_t n) { return uint32_t(rng() % n); };
   std::vector<uint8_t> ram(65536), vram(65536);
-  static Kd2ActorSet set;
+  static Kd2ActorSet set, fresh;
   static Kd2Actor visible[16];
   Kd2Effect effects[KD2_EFFECT_MAX] = {};
   unsigned actors = 0, decoded = 0, patterns = 0, effect_total = 0, lists = 0;
@@ -122,8 +154,25 @@ int main(int argc, char** argv) {
                                  uint32_t(ram.size()),
                                  vram.data(),
                                  uint32_t(vram.size())};
-      lists += uint32_t(kd2_actors_collect(&c, &set));
+      const int listed = kd2_actors_collect(&c, &set);
+      lists += uint32_t(listed);
       actors += set.count;
+      if (!in_order(set)) return broken("the collection is out of drawing order", it);
+      if (listed && pass == 0) {
+        // Some records change (and are flagged); the refresh must equal a new
+        // collection. The RAM is restored afterwards.
+        const std::vector<uint8_t> before(ram);
+        uint8_t changed[KD2_ACTOR_MAX + 1] = {};
+        for (uint32_t k = 0, n = 1 + u(6); k < n; ++k) {
+          const uint32_t id = 1 + u(KD2_ACTOR_MAX);
+          changed[id] = 1;
+          uint8_t* rec = r.record(id);
+          rec[u(2) ? REC_FINE_X : u(2) ? REC_TYPE : REC_STATE] = uint8_t(rng());
+        }
+        if (kd2_actors_refresh(&c, &set, changed) != kd2_actors_collect(&c, &fresh) || !same_sets(set, fresh))
+          return broken("a refresh differs from a new collection", it);
+        ram = before;
+      }
       for (uint32_t k = 0; k < 32; ++k) {
         Kd2Actor a;
         const uint32_t id = u(257);
@@ -132,15 +181,30 @@ int main(int argc, char** argv) {
         for (auto& b : record) b = uint8_t(rng());
         patterns += uint32_t(pattern(&c, record, rng(), &a.parts[0]));
         kd2_actor_native_sat_body(&c, uint16_t(rng()));
-        uint8_t pixel;
+        uint8_t pixel = 0;
         kd2_actor_pixel(&a.parts[0], int32_t(u(40)) - 4, int32_t(u(40)) - 4, &pixel);
+        if (pixel > 0x3F) return broken("a pixel byte beyond palette and colour", it);
       }
       kd2_actors_visible(&c, 398, 224, visible, 16);
       const uint32_t table = u(2) ? 0xA800 : u(2) ? 0xFD80 - 8 * u(64) : uint32_t(rng()) & 0x1FFFF;
       const uint32_t n = kd2_effects_collect(&c, table, effects, 1 + u(KD2_EFFECT_MAX));
       effect_total += n;
       effects_sort(effects, n);
-      uint8_t spr[768], opq[768], pri[768];
+      enum : int { GUARD = 32 };
+      uint8_t spr[768 + GUARD], opq[768 + GUARD], pri[768 + GUARD];
+      // Each layer byte outside [lo, hi) of the row must keep its mark.
+      auto outside_kept = [&](int32_t width, int32_t lo, int32_t hi) {
+        for (int32_t p = 0; p < 768 + GUARD; ++p) {
+          if (p < width && p >= lo && p < hi) continue;
+          if (spr[p] != 0xEE || opq[p] != 0xEE || pri[p] != 0xEE) return false;
+        }
+        return true;
+      };
+      auto mark = [&] {
+        memset(spr, 0xEE, sizeof spr);
+        memset(opq, 0xEE, sizeof opq);
+        memset(pri, 0xEE, sizeof pri);
+      };
       for (uint32_t k = 0; k < 8; ++k) {
         Kd2Effect e;
         memcpy(&e, effects, sizeof e);
@@ -148,13 +212,22 @@ int main(int argc, char** argv) {
         e.size = uint8_t(rng());
         e.x = int32_t(u(1200)) - 400;
         e.y = int32_t(u(600)) - 200;
-        const int32_t width = 1 + int32_t(u(768));
-        effect_row(vram.data(), &e, int32_t(u(400)) - 100, width, int32_t(u(200)) - 100, spr, opq, pri);
+        const int32_t width = 1 + int32_t(u(768)), shift = int32_t(u(200)) - 100;
+        mark();
+        effect_row(vram.data(), &e, int32_t(u(400)) - 100, width, shift, spr, opq, pri);
+        const int32_t span = 8 * (((e.size >> 2) & 3) + 1);
+        if (!outside_kept(width, e.x + shift, e.x + shift + span))
+          return broken("an effect row wrote outside the row or its columns", it);
         Kd2Marker markers[KD2_MARKER_MAX];
         const uint32_t m = kd2_world_markers(uint8_t(rng()), uint8_t(rng()), int32_t(u(1000)) - 300,
                                              int32_t(u(600)) - 200, markers);
         for (uint32_t i = 0; i < m; ++i) markers[i].attribute = uint16_t(rng());
-        markers_row(vram.data(), markers, m, int32_t(u(400)) - 100, width, int32_t(u(200)) - 100, spr, opq, pri);
+        for (uint32_t i = 0; i < m; ++i) {
+          mark();
+          markers_row(vram.data(), &markers[i], 1, int32_t(u(400)) - 100, width, shift, spr, opq, pri);
+          if (!outside_kept(width, markers[i].x + shift, markers[i].x + shift + 8))
+            return broken("a marker row wrote outside the row or its columns", it);
+        }
       }
     }
   }

@@ -2,8 +2,9 @@
 // and CPU registers through the host text layers: the font builder, the
 // label search and repaint, the glyph text observer and the bio rows. Built
 // with the sanitizers it finds reads outside an image, VRAM or work RAM.
+// Invariant: a label or bio row writes nothing past the row's width.
 // Arguments: the iteration count (CTest runs a short seeded one; run longer
-// by hand) and the seed.
+// by hand) and the seed. Exit 1 on a broken invariant.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,14 @@ int main(int argc, char** argv) {
   kd2t::set_tables(rom, 3, ram, 2);
   kd2t::set_copy(copy);
   kd2_menu_labels_set_english(1);
-  static uint32_t row[512];
+  enum : int { GUARD = 64 };
+  constexpr uint32_t SENTINEL = 0xA5A5A5A5u;
+  static uint32_t row[512 + GUARD];
+  auto past_kept = [&](int width) {
+    for (int x = width; x < 512 + GUARD; ++x)
+      if (row[x] != SENTINEL) return false;
+    return true;
+  };
   unsigned fonts = 0, labels = 0;
   for (long it = 0; it < iterations; ++it) {
     // The font: our image with random bytes in the stream, or a random stream.
@@ -76,9 +84,14 @@ int main(int argc, char** argv) {
     const int width = 1 + int(rng() % 512);
     for (int line = -2; line < 242; line += 1 + int(rng() % 3)) {
       for (int x = 0; x < width; ++x) row[x] = rng();
+      for (int x = width; x < 512 + GUARD; ++x) row[x] = SENTINEL;
       kd2_menu_labels_row(&vdp, line, row, width, int(rng() % 200) - 100);
       kd2_bio_overlay_force(int(rng() % 8) - 1);
       kd2_bio_overlay_row(&vdp, line, row, width, int(rng() % 400) - 200);
+      if (!past_kept(width)) {
+        fprintf(stderr, "[kd2-text-fuzz] iteration %ld line %d: a row written past its width %d\n", it, line, width);
+        return 1;
+      }
     }
 
     // The glyph observer and the bio observer on random RAM and registers.

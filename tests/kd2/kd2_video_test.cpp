@@ -571,20 +571,43 @@ TEST_F(Kd2Video, TitleRowsLoseTheParkedLogosSprites) {
 }
 
 TEST_F(Kd2Video, CanvasRowsOutsideThePictureKeepTheBackground) {
+  rows(480, 1);
   std::fill(canvas.begin(), canvas.end(), 0xFF0000FFu);
   video().canvas_complete(&g_vdp, canvas.data(), PITCH, 480, 270, 23, 224);
-  EXPECT_EQ(px(0, 0), s.background);
-  EXPECT_EQ(px(479, 22), s.background);
+  EXPECT_EQ(px(0, 0), backdrop());
+  EXPECT_EQ(px(479, 22), backdrop());
   EXPECT_EQ(px(479, 23), 0xFF0000FFu) << "the picture is left";
   EXPECT_EQ(px(0, 246), 0xFF0000FFu) << "the picture's last row is left";
-  EXPECT_EQ(px(0, 247), s.background) << "line 224 is below the picture";
-  EXPECT_EQ(px(200, 248), s.background);
+  EXPECT_EQ(px(0, 247), backdrop()) << "line 224 is below the picture";
+  EXPECT_EQ(px(200, 248), backdrop());
   EXPECT_EQ(px(480, 0), 0xFF0000FFu) << "nothing past the width";
   std::fill(canvas.begin(), canvas.end(), 0xFF0000FFu);
   video().canvas_complete(&g_vdp, canvas.data(), PITCH, 480, 481, 0, 224);
   video().canvas_complete(&g_vdp, canvas.data(), 400, 480, 270, 23, 224);
   video().canvas_complete(&g_vdp, canvas.data(), PITCH, 480, 270, 47, 224);
   for (uint32_t p : canvas) ASSERT_EQ(p, 0xFF0000FFu);
+}
+
+// A fallback frame whose backdrop changes at line 100 (16:9 on a 270-row
+// integer canvas, the margins faded): every row's margin and band takes its
+// own line's backdrop, not the last line's.
+TEST_F(Kd2Video, FallbackMarginsUseEachRowsOwnBackdrop) {
+  g_vdp.cram[6] = 0x000E;  // red
+  std::vector<uint32_t> native(320);
+  for (int line = 0; line < 224; ++line) {
+    g_vdp.regs[7] = line < 100 ? 0x05 : 0x06;
+    for (int x = 0; x < 320; ++x) native[size_t(x)] = native_px(7, x, line);
+    video().scanline(&g_vdp, line, 320, &canvas[size_t(line) * PITCH], 398, fetch, native.data(), nullptr);
+  }
+  end(398, 270, 23);
+  const uint32_t blue = backdrop(), red = genesis_dac_colors[GENESIS_DAC_NORMAL][genesis_dac_index(0x000E)];
+  ASSERT_NE(blue, red);
+  EXPECT_EQ(px(0, 0), blue) << "above the picture: line 0's";
+  EXPECT_EQ(px(0, 23 + 50), blue);
+  EXPECT_EQ(px(397, 23 + 99), blue);
+  EXPECT_EQ(px(0, 23 + 100), red);
+  EXPECT_EQ(px(397, 23 + 223), red);
+  EXPECT_EQ(px(200, 269), red) << "below the picture: line 223's";
 }
 
 // ---- The frame machine ----------------------------------------------------------------------
@@ -789,7 +812,9 @@ TEST_F(Kd2Video, TraceLines) {
                      "ring=0,0 cell=0,0\n"),
             std::string::npos)
       << err;
-  EXPECT_EQ(count(err, "[kd2-video] native fallback reasons=20 scene=0 flags=00 planes=00/00 ready=0 actors=0\n"), 1u)
+  EXPECT_EQ(
+      count(err, "[kd2-video] native fallback reasons=20 scene=0 flags=00 planes=00/00 ready=0 actors=0 undecoded=0\n"),
+      1u)
       << err;
 
   setenv("VASK_KD2_VIDEO_TRACE", "1", 1);
@@ -805,7 +830,9 @@ TEST_F(Kd2Video, TraceLines) {
   end(398);
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(count(err, "[kd2-frame]"), 0u) << err;
-  EXPECT_EQ(count(err, "[kd2-video] accepted canvas=398x224 scene=battle terrain=B actors=0 frame=51,16,192,192\n"), 1u)
+  EXPECT_EQ(
+      count(err, "[kd2-video] accepted canvas=398x224 scene=battle terrain=B actors=0 undecoded=0 frame=51,16,192,192\n"),
+      1u)
       << err;
   EXPECT_NE(err.find("[kd2-video] native fallback reasons=20 scene=1 flags=00 planes=00/00"), std::string::npos) << err;
   EXPECT_NE(err.find("[kd2-video] native fallback reasons=20 scene=1 flags=00 planes=30/00"), std::string::npos) << err;

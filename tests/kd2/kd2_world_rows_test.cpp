@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "games/kd2/kd2_objects_internal.h"
 #include "games/kd2/kd2_video.h"
 #include "games/kd2/kd2_video_internal.h"
 #include "games/kd2/kd2_visor.h"
@@ -31,6 +32,7 @@
 #include "runtime/machine/vdp_render.h"
 #include "tests/kd2/kd2_battle_fixture.h"
 #include "tests/kd2/kd2_battle_scene.h"
+#include "tests/kd2/kd2_objects_fixture.h"
 
 namespace {
 
@@ -435,7 +437,7 @@ TEST_F(Kd2WorldRows, OwnershipTable) {
       {"size $0D record 14", 14, 0x836A, 0x0D, 10, 0, 0, 2},
       {"size $0D elsewhere", 16, 0x836A, 0x0D, 10, 0, 0, 0},
       {"attribute 0", 32, 0x0000, 0, 10, 0, 0, 1},
-      {"marker", 32, 0x06EC, 0, 10, 0, 0, 3},
+      {"a marker tile the host drew no marker at", 32, 0x06EC, 0, 10, 0, 0, 0},
       {"empty tiles", 32, 0x0001 | 0x7A0, 0, 10, 0, 0, 3},
       {"4x4 palette 1 at $370", 32, 0x2370, 15, 10, 0, 0, 1},
       {"4x4 palette 1 at $480", 32, 0x2480, 15, 10, 0, 0, 0},
@@ -467,6 +469,8 @@ TEST_F(Kd2WorldRows, OwnershipTable) {
     }
     kd2v::ram[0x2A88] = c.hud_mode;
     kd2v::ram[0x2A89] = c.hud_flags;
+    kd2v::actors.count = 0;
+    kd2v::host_drawn_build();
     kd2v::ownership_walk();
     EXPECT_EQ(s.rejected, 0) << c.name;
     EXPECT_EQ(kd2v::owner_kind[70], c.want) << c.name;
@@ -681,6 +685,207 @@ TEST_F(Kd2WorldRows, LoopActorsInViewKeepTheDifferential) {
     EXPECT_EQ(differing(loop_w, &where), 0) << "first at " << where;
     artefact("actors_" + std::to_string(width));
   }
+  memset(g_rom, 0, scene.rom.rom.size());
+}
+
+// An object the host cannot decode (its script stops at $F0, or its overlay
+// selector is above 1) with its body in the VDP's sprite table, and a
+// marker-tile sprite where no object's markers are: both are composed from
+// the VDP as usual, so the band still equals the native picture where they
+// stand. A marker the host draws at its sprite's place leaves that sprite
+// to the host. The trace line counts the undecodable object.
+TEST_F(Kd2WorldRows, UndecodableActorAndOrphanMarkerKeepTheirSprites) {
+  using namespace kd2obj;
+  struct Case {
+    const char* name;
+    bool overlay;
+  } cases[] = {{"a script stopping at $F0", false}, {"overlay selector 2", true}};
+  for (const Case& c : cases) {
+    SetUp();
+    static Kd2BattleScene* scene;
+    delete scene;
+    scene = new Kd2BattleScene();
+    ASSERT_EQ(scene->actors, 3u);
+    Kd2Battle& b = scene->battle;
+    Kd2ObjectRam r(b.ram);
+    // Object 10 beside the three: no cache pattern and a $F0 script, or an
+    // overlay the selector cannot name.
+    uint8_t* rec = r.record(10);
+    memset(rec, 0, RECORD_BYTES);
+    rec[REC_TYPE] = 7;
+    rec[REC_CELL_X] = uint8_t(b.spec.cell_x);
+    rec[REC_CELL_Y] = uint8_t(b.spec.cell_y + 1);
+    rec[REC_SELECTOR] = c.overlay ? 0 : 2;
+    if (c.overlay) {
+      rec[REC_FLAGS] = 0x40;
+      b.ram[RAM_OVERLAY_K] = 2;
+    } else {
+      scene->rom.script_entry(Kd2ObjectRom::SCRIPTS_LOW, 2, 0, scene->rom.script({0xF0}));
+    }
+    std::vector<Kd2ObjectRam::Node> nodes;
+    std::vector<Kd2ObjectRam::CacheNode> cache;
+    for (uint32_t i = 0; i < 3; ++i) {
+      nodes.push_back({uint8_t(7 + i), 0, int16_t(10 * i)});
+      cache.push_back({uint8_t(7 + i), 0x0105, uint16_t(0x10 + 0x10 * i), 0, 0, 0, 0, 0});
+    }
+    nodes.push_back({10, 0, 40});
+    cache.push_back({10, uint16_t(c.overlay ? 0x0105 : 0xFFFF), 0x50, 0, 0, 0, 0, 0});
+    r.draw_list(nodes);
+    r.cache(cache);
+    // Object 7 shows marker 4 (tile $6EC at +4, -4).
+    r.record(7)[REC_MARKERS] = 0x10;
+    const Kd2WorldContext ctx = {scene->rom.rom.data(), uint32_t(scene->rom.rom.size()), b.ram.data(),
+                                 uint32_t(b.ram.size()), reinterpret_cast<const uint8_t*>(b.vdp.vdp),
+                                 uint32_t(sizeof(GenesisVdp))};
+    static Kd2ActorSet set;
+    ASSERT_EQ(kd2_actors_collect(&ctx, &set), 1);
+    ASSERT_EQ(set.count, 3u) << c.name;
+    ASSERT_EQ(set.undecoded, 1u) << c.name;
+    int32_t mx = 0, my = 0;
+    for (uint32_t i = 0; i < set.count; ++i)
+      if (set.actors[i].id == 7) mx = set.actors[i].x + 4, my = set.actors[i].y - 4;
+    // The VDP's sprites: the host's marker first (in front of the bodies, as
+    // the host draws it), the scene's bodies (its sprite 0 moved to 6), then
+    // object 10's body (its tiles at base + $37E) and an orphan marker tile.
+    std::mt19937 rng(5);
+    const uint32_t body = 0x50 + BODY_TILE_BIAS;
+    for (uint32_t i = 0; i < KD2_PART_BYTES; ++i)
+      b.vdp.vdp->vram[32 * body + i] = uint8_t((1 + rng() % 15) << 4 | (1 + rng() % 15));
+    for (int t : {0x6EC, 0x6ED})
+      for (int y = 0; y < 8; ++y) b.vdp.pattern_row(t, y, 0x12345678u + uint32_t(y * 0x11111111u));
+    uint8_t* table = b.vdp.vdp->vram + RenderFixture::kSprites;
+    memcpy(table + 8 * 6, table, 8);
+    b.vdp.sprite(0, mx, my, 1, 1, 6, 0x06EC);
+    table[8 * 2 + 3] = 3;
+    b.vdp.sprite(3, 100, 120, 4, 4, 5, uint16_t(0x2000 | body));
+    b.vdp.sprite(5, 60, 80, 1, 1, 0, 0x06ED);
+    memcpy(g_rom, scene->rom.rom.data(), scene->rom.rom.size());
+    setenv("VASK_KD2_VIDEO_TRACE", "1", 1);
+    kd2_video_reset();
+    s.world_scene = 1;
+    testing::internal::CaptureStderr();
+    frame(b, 398);
+    kd2_video.frame_complete(b.vdp.vdp, canvas.data(), PITCH, 398, 224, 0, 224);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("VASK_KD2_VIDEO_TRACE");
+    memset(g_rom, 0, scene->rom.rom.size());
+    EXPECT_EQ(s.rejected, 0) << c.name << " reasons " << s.frame_reasons;
+    EXPECT_EQ(s.actor_count, 3u) << c.name;
+    EXPECT_NE(err.find("actors=3 undecoded=1 "), std::string::npos) << err;
+    EXPECT_NE(kd2v::owner_kind[3], 3) << c.name << ": the undecodable body is the VDP's";
+    EXPECT_EQ(kd2v::owner_kind[0], 3) << c.name << ": the host draws this marker";
+    EXPECT_NE(kd2v::owner_kind[5], 3) << c.name << ": no marker of the host there";
+    // The sprites are in the native picture, and the band equals it.
+    int body_pixels = 0, orphan_pixels = 0;
+    for (int y = 0; y < 224; ++y)
+      for (int x = 0; x < 216; ++x) {
+        const uint8_t owner = records[size_t(y)].sprite_owner[records[size_t(y)].left_bar + uint32_t(x)];
+        body_pixels += owner == 4;
+        orphan_pixels += owner == 6;
+      }
+    EXPECT_GT(body_pixels, 500) << c.name;
+    EXPECT_GT(orphan_pixels, 30) << c.name;
+    std::string where;
+    EXPECT_EQ(differing(398, &where), 0) << c.name << " first at " << where;
+    loop_w = 398, loop_h = 224;
+    if (!c.overlay) artefact("undecodable_and_orphan");
+  }
+}
+
+// 4:3 in a 1280 x 1024 window with integer scaling: a 320 x 256 canvas with
+// the picture at row 16, no wider than the picture, so no battle rows and
+// no margins: the canvas rows are the native rows and the bands keep the
+// backdrop.
+TEST_F(Kd2WorldRows, LoopFourThreeIntegerCanvasIsTheNativePicture) {
+  Kd2BattleSpec spec;
+  spec.structured = true;
+  Kd2Battle b(spec);
+  hud_panel(b, false);
+  native_rows(b);
+  ASSERT_EQ(kd2_video.configure("4:3"), 1);
+  loop_frame(b, 1280, 1024, true);
+  ASSERT_EQ(loop_w, 320);
+  ASSERT_EQ(loop_h, 256);
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(px(x, 16 + y), native[y][x]) << x << "," << y;
+  const uint32_t backdrop = colour(b.vdp.vdp, b.vdp.vdp->regs[7] & 0x3F);
+  for (int r : {0, 15, 240, 255})
+    for (int x : {0, 15, 160, 319}) EXPECT_EQ(px(x, r), backdrop) << x << "," << r;
+  artefact("four_three_integer");
+}
+
+// The collection refreshed after some records changed (an actor moved, one
+// gone, one new, the draw list reordered) equals a new collection: the
+// flagged objects decoded again, the others kept.
+TEST_F(Kd2WorldRows, ActorRefreshEqualsANewCollection) {
+  using namespace kd2obj;
+  Kd2BattleScene scene;
+  Kd2Battle& b = scene.battle;
+  const Kd2WorldContext ctx = {scene.rom.rom.data(), uint32_t(scene.rom.rom.size()), b.ram.data(),
+                               uint32_t(b.ram.size()), reinterpret_cast<const uint8_t*>(b.vdp.vdp),
+                               uint32_t(sizeof(GenesisVdp))};
+  static Kd2ActorSet kept, fresh;
+  ASSERT_EQ(kd2_actors_collect(&ctx, &kept), 1);
+  ASSERT_EQ(kept.count, 3u);
+  Kd2ObjectRam r(b.ram);
+  r.record(8)[REC_FINE_X] = 20;
+  r.record(9)[REC_TYPE] = 0;
+  memcpy(r.record(12), r.record(7), RECORD_BYTES);
+  r.record(12)[REC_CELL_Y] = uint8_t(b.spec.cell_y + 2);
+  r.draw_list({{12, 0, 0}, {9, 0, 0}, {8, 0, 0}, {7, 0, 0}});
+  uint8_t changed[KD2_ACTOR_MAX + 1] = {};
+  changed[8] = changed[9] = changed[12] = 1;
+  ASSERT_EQ(kd2_actors_refresh(&ctx, &kept, changed), 1);
+  ASSERT_EQ(kd2_actors_collect(&ctx, &fresh), 1);
+  ASSERT_EQ(kept.count, 3u);
+  ASSERT_EQ(kept.count, fresh.count);
+  for (uint32_t i = 0; i < fresh.count; ++i) {
+    const Kd2Actor &a = kept.actors[i], &f = fresh.actors[i];
+    EXPECT_EQ(a.id, f.id) << i;
+    EXPECT_EQ(a.x, f.x) << i;
+    EXPECT_EQ(a.y, f.y) << i;
+    EXPECT_EQ(a.depth, f.depth) << i;
+    ASSERT_EQ(a.part_count, f.part_count) << i;
+    for (uint32_t p = 0; p < f.part_count; ++p) EXPECT_EQ(memcmp(&a.parts[p], &f.parts[p], sizeof f.parts[p]), 0) << i;
+  }
+  EXPECT_EQ(memcmp(kept.rank, fresh.rank, sizeof fresh.rank), 0);
+  // A draw list that loops empties the set, as the collection does.
+  r.draw_list({{7, 0, 0}, {8, 0, 0}});
+  r.put16(RAM_DRAW_LIST + 4, 4);
+  EXPECT_EQ(kd2_actors_refresh(&ctx, &kept, changed), 0);
+  EXPECT_EQ(kept.count, 0u);
+}
+
+// A row whose work RAM changed only where the capture does not read keeps
+// the capture; a changed record decodes that object again (its actor moves),
+// a changed sprite list is only copied.
+TEST_F(Kd2WorldRows, RowRefreshComparesOnlyTheRamTheCaptureReads) {
+  using namespace kd2obj;
+  static Kd2BattleScene scene;
+  memcpy(g_rom, scene.rom.rom.data(), scene.rom.rom.size());
+  Kd2Battle& b = scene.battle;
+  b.install_ram();
+  kd2v::capture(b.vdp.vdp);
+  ASSERT_EQ(s.ready, 1);
+  ASSERT_EQ(kd2v::actors.count, 3u);
+  g_ram[0x0100] ^= 0x5A;
+  g_ram[0xD000] ^= 0x5A;
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 0) << "nothing the capture reads changed";
+  int32_t x8 = 0;
+  for (uint32_t i = 0; i < kd2v::actors.count; ++i)
+    if (kd2v::actors.actors[i].id == 8) x8 = kd2v::actors.actors[i].x;
+  g_ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] = uint8_t(b.ram[RAM_RECORDS + RECORD_BYTES * 8 + REC_FINE_X] + 3);
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
+  ASSERT_EQ(kd2v::actors.count, 3u);
+  int32_t moved = 0;
+  for (uint32_t i = 0; i < kd2v::actors.count; ++i)
+    if (kd2v::actors.actors[i].id == 8) moved = kd2v::actors.actors[i].x;
+  EXPECT_EQ(moved, x8 + 3) << "object 8 decoded again";
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 0) << "the copy took the change";
+  g_ram[0x2752 + 3] ^= 1;
+  EXPECT_EQ(kd2v::refresh_capture(b.vdp.vdp), 2);
+  EXPECT_EQ(kd2v::ram[0x2752 + 3], g_ram[0x2752 + 3]);
+  EXPECT_EQ(s.ready, 1);
   memset(g_rom, 0, scene.rom.rom.size());
 }
 
