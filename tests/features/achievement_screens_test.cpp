@@ -366,6 +366,37 @@ TEST_F(Screens, TheFiveThousandthMillisecondEndsAToastAndTheNextStartsInThatCall
   EXPECT_EQ(ui::state().toast_id, 0u);
 }
 
+// Text toasts come before waiting unlocks, one at a time for five seconds
+// each: "NOTICE" in gold over up to three wrapped lines in the text colour;
+// a fifth waiting text is dropped, and init clears those waiting.
+TEST_F(Screens, TextToastsComeBeforeUnlocksAndWrapToThreeLines) {
+  vask_achievements_emit(nullptr, 11);
+  vask_achievement_ui_notice("Achievements file was damaged; 12 unlocks recovered");
+  vask_achievement_ui_notice("");
+  vask_achievement_ui_notice(nullptr);
+  for (const char* t : {"two", "three", "four", "five"}) vask_achievement_ui_notice(t);
+  render();
+  EXPECT_STREQ(ui::state().notice, "Achievements file was damaged; 12 unlocks recovered");
+  EXPECT_EQ(ui::state().toast_id, 0u);
+  // A 304-wide toast holds lines of (304 - 24) / 6 = 46 characters: the
+  // text breaks before "recovered".
+  EXPECT_EQ(at(BOX_X + 12, 18), uint32_t(ui::GOLD)) << "the N of NOTICE";
+  EXPECT_EQ(at(BOX_X + 12 + 6 * 6, 17), uint32_t(ui::TOAST_FILL)) << "six letters";
+  EXPECT_EQ(at(BOX_X + 12, 31), uint32_t(ui::TEXT)) << "the A of ACHIEVEMENTS, line 1";
+  EXPECT_EQ(at(BOX_X + 13, 40), uint32_t(ui::TEXT)) << "the R of RECOVERED, line 2";
+  EXPECT_EQ(at(BOX_X + 12 + 9 * 6, 40), uint32_t(ui::TOAST_FILL)) << "nothing after RECOVERED";
+  std::vector<std::string> order;
+  for (int i = 0; i < 6 && vask_achievement_ui_active(); ++i, s_now += 5000) {
+    const ui::ScreenState st = ui::state();
+    order.push_back(st.notice[0] ? st.notice : std::to_string(st.toast_id));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Achievements file was damaged; 12 unlocks recovered", "two", "three",
+                                             "four", "11"}));
+  vask_achievement_ui_notice("waiting");
+  vask_achievement_ui_init(badges_.c_str());
+  EXPECT_EQ(vask_achievement_ui_active(), 0);
+}
+
 TEST_F(Screens, AToastWhoseEntryLeftTheListCountsItsTimeButDrawsNothing) {
   vask_achievements_emit(nullptr, 14);
   ASSERT_EQ(vask_achievement_ui_active(), 1);
