@@ -13,8 +13,8 @@
 #include <ctime>
 
 #include "games/features/achievements_internal.h"
-#include "platform/files.h"
 #include "games/features/store_file.h"
+#include "platform/files.h"
 
 namespace {
 

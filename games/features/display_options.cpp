@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "games/features/display_options_internal.h"
-#include "launcher/core/ferrox_mod_provider.h"
 #include "games/features/store_file.h"
+#include "launcher/core/ferrox_mod_provider.h"
 
 namespace {
 

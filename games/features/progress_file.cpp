@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "games/features/progress_internal.h"
-#include "platform/files.h"
 #include "games/features/store_file.h"
+#include "platform/files.h"
 
 namespace {
 
