@@ -64,7 +64,11 @@ using namespace vask_achievement_session;
 void vask_achievement_session_init(const char* settings_path, int32_t game2) {
   vask_achievement_tracking = 1;
   s_game2 = game2 ? 1 : 0;
-  if (!vask_achievements_init(settings_path, s_game2))
+  const int read = vask_achievements_init(settings_path, s_game2);
+  const char* notice = vask_achievements_notice();
+  if (notice[0])
+    fprintf(stderr, "[achievements] %s\n", notice);
+  else if (!read)
     fprintf(stderr, "[achievements] Profile could not be read; goals remain locked.\n");
 
   char folder[BADGE_FOLDER_BYTES];
@@ -73,6 +77,8 @@ void vask_achievement_session_init(const char* settings_path, int32_t game2) {
   SDL_free(base);
   if (n < 0 || size_t(n) >= sizeof folder) folder[0] = '\0';
   vask_achievement_ui_init(folder);
+  // Told once, as the first toast.
+  if (notice[0]) vask_achievement_ui_notice(notice);
 
   vask_achievement_smoke_init();
   if (!s_exit_registered) {

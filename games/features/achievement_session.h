@@ -15,8 +15,9 @@ extern int vask_achievement_tracking;
 // Loads game 2's (game2 1) or game 1's catalogue and profile beside the
 // settings file, points the screens at "<program folder>assets/achievements",
 // arms the list self-test, registers the exit flush once and resets both
-// detectors. An unreadable or rejected profile prints a notice and leaves
-// every goal locked.
+// detectors. A damaged profile (salvaged) or one that cannot be read is told
+// on standard error and once as a toast; without a usable path every goal
+// stays locked and a notice is printed.
 void vask_achievement_session_init(const char* settings_path, int32_t game2);
 // The guest game starts: both detectors reset.
 void vask_achievement_session_reset(void);

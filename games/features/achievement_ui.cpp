@@ -26,6 +26,8 @@ namespace {
 // --- state ---
 
 ScreenState s;
+char s_notices[NOTICE_SLOTS][NOTICE_BYTES];
+uint32_t s_notice_count;
 BadgeSlot s_badges[BADGE_SLOTS];
 uint32_t s_next_badge;
 char s_root[BADGE_ROOT_MAX + 1];
@@ -75,21 +77,32 @@ void load_badge(BadgeSlot* slot) {
 
 // --- the toast clock ---
 
-// Stands still while the list is open.
+bool toast_showing(void) { return s.toast_id != 0 || s.notice[0] != '\0'; }
+
+// Stands still while the list is open. Waiting texts come before unlocks.
 void toast_clock(void) {
   const uint64_t now = clock_ms();
-  if (s.toast_id && now - s.toast_start >= TOAST_MS) s.toast_id = 0;
-  if (!s.toast_id) {
-    AchievementUnlock u;
-    if (vask_achievements_pop_unlock(&u)) {
-      s.toast_id = u.id;
-      s.toast_start = now;
-    }
+  if (toast_showing() && now - s.toast_start >= TOAST_MS) {
+    s.toast_id = 0;
+    s.notice[0] = '\0';
+  }
+  if (toast_showing()) return;
+  if (s_notice_count) {
+    memcpy(s.notice, s_notices[0], NOTICE_BYTES);
+    memmove(s_notices[0], s_notices[1], size_t(--s_notice_count) * NOTICE_BYTES);
+    s.toast_start = now;
+    return;
+  }
+  AchievementUnlock u;
+  if (vask_achievements_pop_unlock(&u)) {
+    s.toast_id = u.id;
+    s.toast_start = now;
   }
 }
 
 void clear_screens(void) {
   s = ScreenState{};
+  s_notice_count = 0;
   AchievementUnlock u;
   while (vask_achievements_pop_unlock(&u)) {
   }
@@ -120,14 +133,17 @@ void draw_badge(const ArgbCanvas* c, const BadgeSlot* b, int32_t x, int32_t y, i
   }
 }
 
-// The picture behind path, or the fallback character.
+// The picture behind path, or the fallback character; a well colour other
+// than 0 fills the picture's square under it first.
 void badge_or(const ArgbCanvas* c, const char* path, int32_t x, int32_t y, int32_t size, char fallback,
-              int32_t fx, int32_t fy, uint32_t colour) {
+              int32_t fx, int32_t fy, uint32_t colour, uint32_t well) {
   const BadgeSlot* b = badge(path);
-  if (b && b->pixels)
+  if (b && b->pixels) {
     draw_badge(c, b, x, y, size);
-  else
-    glyph(c, fx, fy, fallback, colour);
+    return;
+  }
+  if (well) vask_draw::fill(c, x, y, size, size, well);
+  glyph(c, fx, fy, fallback, colour);
 }
 
 // Up to lines lines of wrapped text, 10 pixels apart.
@@ -142,18 +158,29 @@ void wrapped(const ArgbCanvas* c, int32_t x, int32_t y, const char* s_text, int3
 
 // --- the toast ---
 
+// A text toast: "NOTICE" and up to three lines of its text.
+void render_notice(const ArgbCanvas* c, int32_t x, int32_t d) {
+  const int32_t chars = (d - 24) / 6;
+  text(c, x + 12, 17, "NOTICE", chars, GOLD);
+  wrapped(c, x + 12, 30, s.notice, chars, 3, TEXT);
+}
+
 void render_toast(const ArgbCanvas* c) {
   toast_clock();
-  if (!s.toast_id) return;
-  const AchievementItem* e = find_entry(s.toast_id);
-  if (!e) return;
+  if (!toast_showing()) return;
+  const AchievementItem* e = s.toast_id ? find_entry(s.toast_id) : nullptr;
+  if (s.toast_id && !e) return;
   const int32_t d = c->width - 16 < 312 ? c->width - 16 : 312;
   const int32_t x = (c->width - d) / 2;
   const int32_t chars = (d - 58) / 6;
   bubble(c, x, 8, d, 54, BORDER);
   bubble(c, x + 1, 9, d - 2, 52, TOAST_FILL);
+  if (!e) {
+    render_notice(c, x, d);
+    return;
+  }
   bubble(c, x + 7, 17, 34, 34, GOLD);
-  badge_or(c, e->badge, x + 9, 19, 30, '*', x + 21, 30, GOLD);
+  badge_or(c, e->badge, x + 9, 19, 30, FALLBACK_BADGE, x + 21, 31, TEXT, TOAST_FILL);
   text(c, x + 48, 17, "ACHIEVEMENT UNLOCKED", chars, GOLD);
   wrapped(c, x + 48, 30, e->title, chars, 2, TEXT);
 }
@@ -210,9 +237,9 @@ void render_list(const ArgbCanvas* c) {
     if (index == s.selected) bubble(c, x + 6, t, bw - 12, 34, HIGHLIGHT);
     bubble(c, x + 11, t + 2, 28, 28, open ? GOLD : BORDER);
     if (open)
-      badge_or(c, e->badge, x + 13, t + 4, 24, '*', x + 22, t + 12, GOLD);
+      badge_or(c, e->badge, x + 13, t + 4, 24, FALLBACK_BADGE, x + 22, t + 12, TEXT, LIST_FILL);
     else
-      badge_or(c, e->locked_badge, x + 13, t + 4, 24, '?', x + 22, t + 12, MUTED);
+      badge_or(c, e->locked_badge, x + 13, t + 4, 24, '?', x + 22, t + 12, MUTED, 0);
     text(c, x + 47, t + 4, e->title, row_chars, open ? TEXT : MUTED);
     char status[64];
     snprintf(status, sizeof status, "%s  %u PTS",
@@ -274,7 +301,12 @@ int vask_achievement_ui_is_open(void) { return s.opened; }
 int vask_achievement_ui_active(void) {
   if (s.opened) return 1;
   toast_clock();
-  return s.toast_id != 0;
+  return toast_showing() ? 1 : 0;
+}
+
+void vask_achievement_ui_notice(const char* text) {
+  if (!text || !text[0] || s_notice_count >= NOTICE_SLOTS) return;
+  snprintf(s_notices[s_notice_count++], NOTICE_BYTES, "%s", text);
 }
 
 void vask_achievement_ui_input(int32_t action, int32_t pressed, int32_t repeat) {

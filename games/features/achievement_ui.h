@@ -28,6 +28,10 @@ int vask_achievement_ui_active(void);
 // and left and right by three. Only pressed actions count; toggle and back
 // ignore repeats.
 void vask_achievement_ui_input(int32_t action, int32_t pressed, int32_t repeat);
+// Queues a text toast (cut to 95 characters; null or empty ignored, and a
+// fifth waiting text is dropped): shown for five seconds like an unlock's,
+// before the unlocks that wait. Cleared by init and reset.
+void vask_achievement_ui_notice(const char* text);
 // Draws the list when open, else the toast, into the frame (pitch in bytes).
 // Frames outside 96..8192 pixels a side, without pixels, or whose pitch is
 // not a multiple of 4 covering the width are left untouched.

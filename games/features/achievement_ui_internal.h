@@ -15,6 +15,8 @@ enum : uint32_t {
   TOAST_MS = 5000,
   FRAME_SIDE_MIN = 96,
   FRAME_SIDE_MAX = 8192,
+  NOTICE_SLOTS = 4,   // texts waiting for their toast
+  NOTICE_BYTES = 96,  // a notice's room with its terminator
 };
 
 enum : uint32_t {
@@ -28,6 +30,10 @@ enum : uint32_t {
   TEXT = 0xFFE7F1FB,
 };
 
+// The glyph an unlocked entry without a badge picture shows, in the text
+// colour on a well of the screen's fill.
+constexpr char FALLBACK_BADGE = '+';
+
 // Milliseconds of the toast clock: SDL_GetTicks64 unless a test sets its own.
 extern uint64_t (*clock_ms)(void);
 
@@ -35,8 +41,9 @@ struct ScreenState {
   int opened;
   uint32_t first;
   uint32_t selected;
-  uint32_t toast_id;     // 0: no toast
+  uint32_t toast_id;     // 0: no unlock toast
   uint64_t toast_start;  // clock_ms at the toast's start
+  char notice[NOTICE_BYTES];  // the text toast showing ("": none)
 };
 ScreenState state(void);
 

@@ -1,9 +1,10 @@
 // Achievement list and profile: start over a catalogue, unlock reports and
 // milestones, the unlock queue, the profile reader, keeping a refused profile
-// aside, and the writer. Profile format: achievement_profile.md.
+// aside with what of it could be salvaged, and the writer. Profile format:
+// achievement_profile.md.
 //
 // Sections: module state; start; unlocks and milestones; the profile reader;
-// a refused profile kept aside; the writer; queries.
+// the salvage; a refused profile kept aside; the writer; queries.
 #include "games/features/achievements.h"
 
 #include <cerrno>
@@ -12,8 +13,8 @@
 #include <ctime>
 
 #include "games/features/achievements_internal.h"
+#include "games/features/store_file.h"
 #include "platform/files.h"
-#include "runtime/host/host_atomic_file.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ struct AchievementState {
   // The file under profile_path was refused or could not be read: it is kept
   // aside before anything replaces it.
   int refused;
+  // What the player is told about the profile read at the start ("": all
+  // well).
+  char notice[ACHIEVEMENT_NOTICE_BYTES];
 };
 
 AchievementState s;
@@ -48,14 +52,8 @@ char s_text[kProfileMax + 1];
 // The longest header or line the writer makes, with its line end.
 constexpr size_t kWrittenLineMax = 40;
 
-// Opens path (UTF-8) for reading; an invalid path fails with EINVAL.
-FILE* open_read(const char* path) {
-  if (!host_utf8_valid(path)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  return fopen(path, "rb");
-}
+// Opens path (any bytes) for reading.
+FILE* open_read(const char* path) { return fopen(path, "rb"); }
 
 // Missing, as opposed to present but unreadable.
 bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
@@ -145,12 +143,39 @@ bool next_line(const char** p, const char* end, const char** line, const char** 
   return true;
 }
 
-// Reads the whole profile; nothing is applied unless all of it passes.
-bool load_profile(FILE* f) {
-  size_t n = fread(s_text, 1, sizeof s_text, f);
-  if (ferror(f) || n > kProfileMax) return false;
-  const char* p = s_text;
-  const char* end = s_text + n;
+// An unlock line of this catalogue: "id time" with a time above 0, the id a
+// tracked entry's. The entry's index, or -1.
+int unlock_line(const char* line, const char* line_end, uint64_t* time) {
+  uint64_t id;
+  if (!parse_pair(line, line_end, &id, time)) return -1;
+  if (*time == 0 || id > UINT32_MAX) return -1;
+  const int index = find_index(uint32_t(id));
+  return index >= 0 && s.items[index].tracked ? index : -1;
+}
+
+// Drops each listed milestone that lacks a listed requirement. True when
+// none had to go.
+bool milestones_complete(uint64_t* times) {
+  bool complete = true;
+  for (uint32_t i = 0; i < s.count; ++i) {
+    const AchievementDef& d = s.catalog[i];
+    if (!times[i] || d.requires_count == 0) continue;
+    for (uint32_t k = 0; k < d.requires_count && times[i]; ++k) {
+      const int r = find_index(s.required[d.requires_index + k]);
+      if (r < 0 || !times[r]) {
+        times[i] = 0;
+        complete = false;
+      }
+    }
+  }
+  return complete;
+}
+
+// The whole profile text; nothing is applied unless all of it passes.
+bool load_profile(const char* text, size_t n) {
+  if (n > kProfileMax) return false;
+  const char* p = text;
+  const char* end = text + n;
   const char* line;
   const char* line_end;
 
@@ -165,27 +190,46 @@ bool load_profile(FILE* f) {
   uint64_t times[ACHIEVEMENT_LIST_MAX] = {};
   while (p < end) {
     if (!next_line(&p, end, &line, &line_end)) return false;
-    uint64_t id, time;
-    if (!parse_pair(line, line_end, &id, &time)) return false;
-    if (time == 0 || id > UINT32_MAX) return false;
-    int index = find_index(uint32_t(id));
-    if (index < 0 || !s.items[index].tracked || times[index] != 0) return false;
+    uint64_t time;
+    const int index = unlock_line(line, line_end, &time);
+    if (index < 0 || times[index] != 0) return false;
     times[index] = time;
   }
 
   // A listed milestone needs every requirement listed too.
-  for (uint32_t i = 0; i < s.count; ++i) {
-    const AchievementDef& d = s.catalog[i];
-    if (!times[i] || d.requires_count == 0) continue;
-    for (uint32_t k = 0; k < d.requires_count; ++k) {
-      int r = find_index(s.required[d.requires_index + k]);
-      if (r < 0 || !times[r]) return false;
-    }
-  }
+  if (!milestones_complete(times)) return false;
 
   for (uint32_t i = 0; i < s.count; ++i) s.items[i].unlock_time = times[i];
   milestones(false);
   return true;
+}
+
+// --- the salvage ---
+
+// Takes every line of a refused profile that is an unlock of this catalogue
+// (the first of a repeated id; a milestone only with all its requirements),
+// whatever the header and the other lines hold. A text cut at the reader's
+// limit loses its last line, which may be cut too. The unlocked entries.
+uint32_t salvage(const char* text, size_t n, bool cut) {
+  uint64_t times[ACHIEVEMENT_LIST_MAX] = {};
+  const char* p = text;
+  const char* end = text + n;
+  while (p < end) {
+    const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+    if (!nl && cut) break;
+    const char* stop = nl ? nl + 1 : end;
+    const char* line_end = nl ? (nl > p && nl[-1] == '\r' ? nl - 1 : nl) : end;
+    uint64_t time;
+    const int index = size_t(stop - p) <= kLineMax ? unlock_line(p, line_end, &time) : -1;
+    if (index >= 0 && times[index] == 0) times[index] = time;
+    p = stop;
+  }
+  milestones_complete(times);
+  for (uint32_t i = 0; i < s.count; ++i) s.items[i].unlock_time = times[i];
+  milestones(false);
+  uint32_t unlocked = 0;
+  for (uint32_t i = 0; i < s.count; ++i) unlocked += s.items[i].unlock_time != 0;
+  return unlocked;
 }
 
 // --- a refused profile kept aside ---
@@ -249,6 +293,7 @@ int vask_achievements_init_catalog(const char* settings_path, int game, const Ac
   s.queue_count = 0;
   s.last_unlock = AchievementUnlock{};
   s.refused = 0;
+  s.notice[0] = '\0';
   for (uint32_t i = 0; i < s.count; ++i) {
     const AchievementDef& d = catalog[i];
     s.items[i] = AchievementItem{d.id, d.title, d.description, d.points, d.locked_badge, d.badge, d.tracked,
@@ -270,17 +315,28 @@ int vask_achievements_init_catalog(const char* settings_path, int game, const Ac
   memcpy(s.profile_path + folder_len, name, size_t(name_len) + 1);
 
   FILE* f = open_read(s.profile_path);
-  if (!f) {
-    if (missing(errno)) return 1;  // a fresh profile
-    s.refused = 1;
-    return 0;
+  if (!f && missing(errno)) return 1;  // a fresh profile
+  size_t n = 0;
+  bool read = false;
+  if (f) {
+    n = fread(s_text, 1, sizeof s_text, f);
+    read = !ferror(f);
+    read = fclose(f) == 0 && read;
   }
-  bool read = load_profile(f);
-  bool closed = fclose(f) == 0;
-  if (read && closed) return 1;
+  if (read && load_profile(s_text, n)) return 1;
   for (uint32_t i = 0; i < s.count; ++i) s.items[i].unlock_time = 0;
   s.dirty = 0;
   s.refused = 1;
+  if (!read) {
+    // Nothing of it is known: it stays as it is, whatever unlocks next.
+    snprintf(s.notice, sizeof s.notice, "Achievements file could not be read");
+    return 0;
+  }
+  // A damaged profile: what of it is still an unlock is kept and written at
+  // the next flush, after the file itself was kept aside.
+  const uint32_t kept = salvage(s_text, n > kProfileMax ? kProfileMax : n, n > kProfileMax);
+  s.dirty = 1;
+  snprintf(s.notice, sizeof s.notice, "Achievements file was damaged; %u unlocks recovered", kept);
   return 0;
 }
 
@@ -320,7 +376,7 @@ int vask_achievements_flush(void) {
     n += size_t(snprintf(text + n, sizeof text - n, "%u %llu\n", e.id,
                          static_cast<unsigned long long>(e.unlock_time)));
   }
-  if (!genesis_atomic_file_store(s.profile_path, text, n)) return 0;
+  if (!vask_store_file(s.profile_path, text, n)) return 0;
   s.dirty = 0;
   return 1;
 }
@@ -334,6 +390,8 @@ const AchievementItem* vask_achievements_item(uint32_t index) {
 }
 
 AchievementUnlock vask_achievements_last_unlock(void) { return s.last_unlock; }
+
+const char* vask_achievements_notice(void) { return s.notice; }
 
 int vask_achievements_pop_unlock(AchievementUnlock* out) {
   if (!out || s.queue_count == 0) return 0;

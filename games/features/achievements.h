@@ -30,8 +30,16 @@ struct AchievementUnlock {
 // profile "vaskorin-achievements-kd<N>.txt" from the settings file's folder
 // (the working folder when the path has no separator). 1 when the profile was
 // read or does not exist yet; 0 for no usable path, a profile that cannot be
-// opened or a rejected one (everything then stays locked). May run again.
+// opened or a rejected one. A rejected profile is salvaged: every line of it
+// that is an unlock of this catalogue stands, and the next flush keeps the
+// file aside as "<profile>.bad" (or the first free "<profile>.bad.<n>")
+// before it writes the salvaged profile. A profile that cannot be read leaves
+// everything locked and is never replaced. May run again.
 int vask_achievements_init(const char* settings_path, int game2);
+// What the player is to be told about the profile read by the last init:
+// "Achievements file was damaged; N unlocks recovered", "Achievements file
+// could not be read", or "" when it was read or did not exist.
+const char* vask_achievements_notice(void);
 // The detector's callback: unlocks id now. Unknown, untracked, already
 // unlocked and milestone ids are ignored; user is ignored.
 void vask_achievements_emit(void* user, uint32_t id);

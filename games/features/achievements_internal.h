@@ -26,6 +26,7 @@ enum : uint32_t {
   ACHIEVEMENT_QUEUE_SIZE = 128,
   ACHIEVEMENT_PATH_MAX = 1023,  // characters of the profile path
   ACHIEVEMENT_LIST_MAX = 160,   // room of the runtime list
+  ACHIEVEMENT_NOTICE_BYTES = 96,
 };
 
 extern const AchievementDef kd2_catalog[KD2_ACHIEVEMENT_COUNT];

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "games/features/display_options_internal.h"
+#include "games/features/store_file.h"
 #include "launcher/core/ferrox_mod_provider.h"
-#include "runtime/host/host_atomic_file.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ bool field_is(const char* field, size_t size, const char* text) {
 // holds a zero byte.
 int readtext(char* text, size_t* length) {
   *length = 0;
-  if (!host_utf8_valid(s.path)) return 0;
   FILE* f = fopen(s.path, "rb");
   if (!f) return errno == ENOENT || errno == ENOTDIR ? 1 : 0;
   const size_t n = fread(text, 1, vask_display::FILE_MAX_BYTES + 1, f);
@@ -169,7 +168,7 @@ int savevalue(const char* key, int32_t value) {
     fits = fits && append(line, size_t(line_length));
   }
   if (!fits || n > FILE_MAX_BYTES) return 0;
-  return genesis_atomic_file_store(s.path, out, n);
+  return vask_store_file(s.path, out, n);
 }
 
 }  // namespace vask_display

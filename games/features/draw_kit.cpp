@@ -84,6 +84,11 @@ void bubble(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h
   fill(canvas, x + 2, y + 2, w - 4, h - 4, colour);
 }
 
+void backdrop(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h) {
+  fill(canvas, x, y, w, h, BACKDROP_BORDER);
+  fill(canvas, x + 1, y + 1, w - 2, h - 2, BACKDROP_FILL);
+}
+
 // --- text ---
 
 void columns(const ArgbCanvas* canvas, int32_t x, int32_t y, const uint8_t* bits, uint32_t colour) {

@@ -28,10 +28,20 @@ enum : int32_t {
 // row. Characters without a glyph get the hollow box with its centre dot.
 const uint8_t* font_glyph(char c);
 
+// The backdrop of a panel that must read on any picture: a dark fill inside
+// a light border.
+enum : uint32_t {
+  BACKDROP_FILL = 0xFF09111B,
+  BACKDROP_BORDER = 0xFFEEEEEE,
+};
+
 // Fills the clipped rectangle.
 void fill(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
 // Fills the box with its corners cut in two steps (4 and 2 pixels in).
 void bubble(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
+// A backdrop: the box in BACKDROP_BORDER with its inside (1 pixel in) in
+// BACKDROP_FILL.
+void backdrop(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h);
 // Paints 5 glyph column bytes (bit 0 the top row) with the top-left corner
 // at (x, y).
 void columns(const ArgbCanvas* canvas, int32_t x, int32_t y, const uint8_t* columns, uint32_t colour);

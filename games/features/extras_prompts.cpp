@@ -1,6 +1,6 @@
 // The saved-progress prompts drawn into the game frame: the password-screen
-// choice, tinted by the brightness of the picture under it, and the ending's
-// save prompt. No state between calls.
+// choice on the drawing kit's backdrop, its text tinted by the brightness of
+// the picture under it, and the ending's save prompt. No state between calls.
 #include <cstring>
 
 #include "games/features/draw_kit.h"
@@ -13,6 +13,9 @@ enum : uint32_t {
   ENDING_ACCENT = 0xFF66FFFF,
   BLACK = 0xFF000000,
   PROMPT_STATUS_MAX = 22,
+  // The password-screen prompt's tint never goes darker than this picture
+  // brightness, so its text reads on the backdrop over any picture.
+  PROMPT_BRIGHTNESS_MIN = 160,
   ENDING_TEXT_MAX = 21,
 };
 
@@ -57,15 +60,15 @@ void vask_extras_ui_progress_prompt(uint32_t* pixels, int32_t width, int32_t hei
   ArgbCanvas c;
   if (!canvas_for(pixels, width, height, pitch, &c)) return;
   const int32_t cx = width / 2, cy = height / 2;
-  const uint32_t l = brightest(&c, cx - 76, cy + 73, cx + 77, cy + 88);
+  uint32_t l = brightest(&c, cx - 76, cy + 73, cx + 77, cy + 88);
+  if (l < PROMPT_BRIGHTNESS_MIN) l = PROMPT_BRIGHTNESS_MIN;
   const uint32_t g = l * 238 / 255;
   const uint32_t grey = 0xFF000000u | g << 16 | g << 8 | g;
   const uint32_t accent = 0xFF000000u | (l * 102 / 255) << 16 | l << 8 | l;
 
-  rect(&c, cx - 80, cy + 64, cx + 79, cy + 108, grey);
-  rect(&c, cx - 79, cy + 65, cx + 78, cy + 107, BLACK);
+  vask_draw::backdrop(&c, cx - 80, cy + 64, 160, 45);
   rect(&c, cx - 77, cy + 67, cx + 76, cy + 105, accent);
-  rect(&c, cx - 76, cy + 68, cx + 75, cy + 104, BLACK);
+  rect(&c, cx - 76, cy + 68, cx + 75, cy + 104, vask_draw::BACKDROP_FILL);
   const bool save = choice != 0;
   cursor(&c, cx - 70, save ? cy + 82 : cy + 72, accent);
   vask_draw::text(&c, cx - 57, cy + 72, "CONTINUE", 8, save ? grey : accent);

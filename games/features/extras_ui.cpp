@@ -99,6 +99,8 @@ void picture_size(int32_t* width, int32_t* height) {
   if (height) *height = m.picture.height;
 }
 
+const char* notice(void) { return m.notice; }
+
 namespace {
 
 // --- input ---

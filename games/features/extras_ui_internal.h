@@ -50,5 +50,7 @@ int32_t wrapped(const ArgbCanvas* canvas, int32_t x, int32_t y, int32_t width, i
 void load_image(const char* key);
 // The current picture's size (0 x 0 without one).
 void picture_size(int32_t* width, int32_t* height);
+// The notice line's text ("" without one).
+const char* notice(void);
 
 }  // namespace vask_extras_ui

@@ -11,9 +11,9 @@
 
 #include "games/common/game_entries.h"
 #include "games/features/language_options_internal.h"
+#include "games/features/store_file.h"
 #include "launcher/core/ferrox_mod_provider.h"
 #include "runtime/host/controller_profiles.h"
-#include "runtime/host/host_atomic_file.h"
 #include "runtime/state/diagnostic_replay.h"
 
 namespace {
@@ -33,6 +33,9 @@ struct LanguageState {
   int32_t started;
   char path[vask_language::PATH_BYTES];
   char error[vask_language::ERROR_BYTES];
+  // The file exists but could not be read or holds no choice: it is never
+  // replaced in this run.
+  int32_t unreadable;
   const FerroxLauncherCModProvider* base;  // the next provider in the chain
   FerroxLauncherCModProvider provider;     // the wrapping table
   // Profile labels, index = profile: the layout rows' own.
@@ -71,21 +74,30 @@ bool english_line(const char* line, int32_t* value) {
 
 // The last valid line wins; anything else is ignored. Of a line longer than
 // 99 characters only its start is read: the rest is skipped, not taken for a
-// line of its own.
-void read_file(void) {
-  FILE* f = host_utf8_valid(s.path) ? fopen(s.path, "r") : nullptr;
-  if (!f) return;
+// line of its own. False when the file exists and cannot be opened or read,
+// or holds text without a valid line (nothing of it may be replaced); a
+// missing or blank file is true.
+bool read_file(void) {
+  FILE* f = fopen(s.path, "r");
+  if (!f) return errno == ENOENT || errno == ENOTDIR;
   char line[vask_language::LINE_CHARS + 1];
+  bool counted = false, text = false;
   while (fgets(line, sizeof line, f)) {
     const bool whole = strchr(line, '\n') != nullptr || feof(f);
     int32_t v = 0;
-    if (english_line(line, &v)) s.requested = v;
+    if (english_line(line, &v)) {
+      s.requested = v;
+      counted = true;
+    }
+    for (const char* p = line; *p && !text; ++p) text = !blank(*p);
     if (whole) continue;
     int c;
     do c = fgetc(f);
     while (c != '\n' && c != EOF);
   }
+  const bool failed = ferror(f) != 0;
   fclose(f);
+  return !failed && (counted || !text);
 }
 
 }  // namespace
@@ -104,7 +116,7 @@ int save_requested(void) {
   }
   char line[16];
   const int n = snprintf(line, sizeof line, "english=%d\n", s.requested);
-  if (!genesis_atomic_file_store(s.path, line, size_t(n))) {
+  if (s.unreadable || !vask_store_file(s.path, line, size_t(n))) {
     set_error("Unable to save language settings");
     return 0;
   }
@@ -132,7 +144,14 @@ void vask_language_settings_load(const char* settings_path) {
   }
   memcpy(s.path, settings_path, folder);
   memcpy(s.path + folder, kFileName, sizeof kFileName);
-  read_file();
+  // A file that cannot be read keeps the default for this run.
+  const int32_t fallback = s.requested;
+  s.unreadable = 0;
+  if (!read_file()) {
+    s.requested = fallback;
+    s.unreadable = 1;
+    fprintf(stderr, "[language] %s could not be read; it is kept as it is\n", s.path);
+  }
 }
 
 int vask_language_english(void) { return s.requested; }

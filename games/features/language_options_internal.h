@@ -15,7 +15,8 @@ enum : uint32_t {
 // Writes "english=<requested>\n" over the file. 1 saved; 0 with the reason
 // in error(): "Language settings path is unavailable" without a path,
 // "Unable to save language settings" when the replace fails (the old file
-// then stays).
+// then stays) or when the file existed but could not be read or held no
+// choice at the settings load (it is never replaced in that run).
 int save_requested(void);
 // The file's path; empty when the settings path gave none.
 const char* path(void);

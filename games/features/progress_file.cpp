@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "games/features/progress_internal.h"
+#include "games/features/store_file.h"
 #include "platform/files.h"
-#include "runtime/host/host_atomic_file.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ uint32_t checksum(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 int wide_path(const char* path) {
-  return path && path[0] && strlen(path) <= PROGRESS_PATH_MAX && host_utf8_valid(path);
+  return path && path[0] && strlen(path) <= PROGRESS_PATH_MAX;
 }
 
 // --- the store ---
@@ -179,7 +179,7 @@ int vask_progress_save(const ProgressStore* store, const char* path) {
   }
   put32(bytes + kOffChecksum, checksum(bytes, size));
   if (!path || !path[0] || strlen(path) > PROGRESS_SAVE_PATH_MAX) return 0;
-  return genesis_atomic_file_store(path, bytes, size);
+  return vask_store_file(path, bytes, size);
 }
 
 // --- exists ---

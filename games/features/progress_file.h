@@ -35,12 +35,12 @@ int vask_progress_init(ProgressStore* store, int game, const char* identity);
 // full store is 0.
 int vask_progress_add(ProgressStore* store, const ProgressEntry* entry);
 // Replaces the store, initialised with the expected game and identity, with
-// the rows of the file at path (UTF-8) as a whole; on failure the store is
+// the rows of the file at path (any bytes) as a whole; on failure the store is
 // unchanged. A load never merges.
 int vask_progress_load(ProgressStore* store, const char* path);
-// Writes the store to path (UTF-8) through the atomic replace: a failure
+// Writes the store to path (any bytes) through the atomic replace: a failure
 // leaves the old file as it was and no temporary behind.
 int vask_progress_save(const ProgressStore* store, const char* path);
 // 0 only when the file system reports path as missing; 1 when it exists and
-// for any doubt (null, empty, over-long or invalid UTF-8 path, other errors).
+// for any doubt (null, empty or over-long path, other errors).
 int vask_progress_file_exists(const char* path);

@@ -29,9 +29,9 @@ enum : uint32_t {
   KD2_PASSWORD_MAX = 6,
 };
 
-// The path as the file calls take it: refuses a null or empty path, one of
-// more than 30064 bytes and any invalid UTF-8. 1 usable, 0 refused. (Paths
-// stay UTF-8 on this platform; this is the check their conversion makes.)
+// The path as the file calls take it: refuses a null or empty path and one of
+// more than 30064 bytes. 1 usable, 0 refused. Paths are bytes here: a name
+// that is not UTF-8 is used as it stands.
 int wide_path(const char* path);
 
 // Equal in mode, stage, length and the first length code bytes.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "games/features/achievement_ui.h"
 #include "games/features/achievements.h"
 #include "games/features/extras_ui.h"
 #include "games/features/kd1_level_catalog.h"
@@ -200,13 +201,21 @@ void read_switches(int32_t g) {
 
 // --- start ---
 
+// A start that leaves saving off: the status text is also the Extras notice.
+int unavailable(const char* text) {
+  set_status(text);
+  vask_extras_ui_notice(s.status);
+  return 0;
+}
+
 int start(int32_t g, const uint8_t* image, uint64_t size) {
   vask_progress_ui_reset(&s.prompt);
   s.navigation_requested = 0;
   read_switches(g);
   s.ready = 0;
+  s.load_failure = nullptr;
   set_status("SAVE UNAVAILABLE");
-  if (!s.folder[0] || !image || size >= (uint64_t(1) << 32)) return 0;
+  if (!s.folder[0] || !image || size >= (uint64_t(1) << 32)) return unavailable(s.status);
 
   uint8_t digest[32];
   ferroxui_sha256_compute(image, size_t(size), digest);
@@ -219,21 +228,18 @@ int start(int32_t g, const uint8_t* image, uint64_t size) {
 
   const bool accepted = g == 1 && s.kd1_hashes;
   if (accepted) {
-    if (s.kd1_hash_count < 1 || s.kd1_hash_count > 8) return 0;
+    if (s.kd1_hash_count < 1 || s.kd1_hash_count > 8) return unavailable(s.status);
     bool found = false;
     for (uint64_t i = 0; i < s.kd1_hash_count && !found; ++i)
       found = s.kd1_hashes[i] && strcmp(s.kd1_hashes[i], identity) == 0;
-    if (!found) {
-      set_status("SAVE IMAGE IDENTITY UNAVAILABLE");
-      return 0;
-    }
+    if (!found) return unavailable("SAVE IMAGE IDENTITY UNAVAILABLE");
   }
 
-  if (!vask_progress_init(&s.store, g, identity)) return 0;
+  if (!vask_progress_init(&s.store, g, identity)) return unavailable(s.status);
   const int n = snprintf(s.path, sizeof s.path, "%svask%u-progress-%.16s.bin", s.folder, uint32_t(g), identity);
   if (n < 0 || size_t(n) >= sizeof s.path) {
     s.path[0] = '\0';
-    return 0;
+    return unavailable(s.status);
   }
 
   if (accepted) {
@@ -241,24 +247,29 @@ int start(int32_t g, const uint8_t* image, uint64_t size) {
     if (!kd1_progress_migration_run(&s.store, s.folder, identity, s.kd1_hashes, uint32_t(s.kd1_hash_count), image,
                                     size, &st)) {
       fprintf(stderr, "[progress-migration] FAIL status=%u; prior files preserved\n", st.status);
-      s.path[0] = '\0';
-      set_status("SAVED PROGRESS COULD NOT BE LOADED");
-      return 0;
+      s.load_failure = "SAVED PROGRESS COULD NOT BE LOADED";
     }
     if (st.written || st.invalid || st.corrupt_legacy)
       fprintf(stderr, "[progress-migration] imported=%u invalid=%u corrupt_legacy=%u written=%u\n", st.imported,
               st.invalid, st.corrupt_legacy, st.written);
   } else if (vask_progress_file_exists(s.path) && !vask_progress_load(&s.store, s.path)) {
-    // Saving stays off, so the file that could not be read is never replaced.
-    s.path[0] = '\0';
-    set_status("SAVE FILE COULD NOT BE READ");
-    return 0;
+    s.load_failure = "SAVE FILE COULD NOT BE READ";
   }
 
+  // Without the file the store stays empty and saving stays off, so the file
+  // that could not be read is never replaced; the levels the achievements
+  // open are still offered.
+  if (s.load_failure) s.path[0] = '\0';
   s.ready = vask_progress_session_init(&s.session, &s.store, image, size);
   vask_progress_replay_init(&s.replay, uint32_t(g), image, size);
   const ExtrasLevelProvider provider{nullptr, level_count, level_item, level_launch};
   vask_extras_ui_set_level_provider(&provider);
+  if (s.load_failure) {
+    fprintf(stderr, "[progress] %s\n", s.load_failure);
+    if (!s.load_failure_told) vask_achievement_ui_notice(s.load_failure);
+    s.load_failure_told = 1;
+    return unavailable(s.load_failure);
+  }
   set_status("SAVE AT A PASSWORD SCREEN");
   return s.ready;
 }
@@ -301,7 +312,7 @@ void watched_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, u
   }
   vask_progress_session_before(&s.session, pc, ram, ram_size, a);
   vask_progress_replay_before(&s.replay, pc, ram, ram_size, d, a);
-  if (game() == 1) {
+  if (game() == 1 && !s.load_failure) {
     const ProgressEntry* current = vask_progress_session_current(&s.session);
     const uint32_t screen = pc == PC_ENDING_SHOWN ? PC_ENDING_SHOWN : PC_PASSWORD_SHOWN;
     vask_progress_ui_before(&s.prompt, pc, current && current->value == screen);
@@ -365,7 +376,9 @@ uint16_t input(uint16_t pad) {
 // --- the save action ---
 
 void save_action(void) {
-  if (!s.ready || !vask_progress_session_current(&s.session)) {
+  if (s.load_failure) {
+    set_status(s.load_failure);  // why saving is off
+  } else if (!s.ready || !vask_progress_session_current(&s.session)) {
     set_status("SAVE AT A PASSWORD SCREEN");
   } else if (s.path[0] && vask_progress_session_save(&s.session, s.path)) {
     set_status("PROGRESS SAVED");
@@ -539,6 +552,8 @@ void vask_progress_runtime_kd1_identities(const char* const* identities, uint32_
 void vask_progress_runtime_settings(const char* settings_path) {
   s.path[0] = '\0';
   s.ready = 0;
+  s.load_failure = nullptr;
+  s.load_failure_told = 0;
   s.folder[0] = '\0';
   if (!settings_path) return;
   const size_t n = strlen(settings_path);

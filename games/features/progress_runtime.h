@@ -17,7 +17,12 @@ void vask_progress_runtime_kd1_identities(const char* const* identities, uint32_
 // one; none for a null path or one of 1,800 bytes or more).
 void vask_progress_runtime_settings(const char* settings_path);
 // Starts saved progress for the image of game 1 or 2 (borrowed for the run).
-// 1 when ready.
+// 1 when ready. A start that leaves saving off shows its status as the Extras
+// notice. One whose progress file exists but cannot be loaded ("SAVE FILE
+// COULD NOT BE READ", game 1's "SAVED PROGRESS COULD NOT BE LOADED") also
+// shows it as a toast once after the settings were loaded, never touches the
+// file, answers "vask.save" with that status, and still offers game 1's
+// levels that the achievements open: the hooks run, the result is 0.
 int vask_progress_runtime_start(int32_t game, const uint8_t* image, uint64_t size);
 // Before every guest instruction: guest PC, the 64 KiB work RAM from $FF0000
 // (guest byte order) and its size, D0-D7 and A0-A7. A replay writes work RAM

@@ -50,6 +50,12 @@ struct State {
   int32_t test_queued;
   int32_t test_cancel_after;
   int32_t test_queue_title;
+  // The start could not load the saved progress: this status text, and
+  // saving is off until the next start (the file is never replaced); null
+  // while saving is on.
+  const char* load_failure;
+  // A load failure was shown as a toast since the settings were loaded.
+  int32_t load_failure_told;
 };
 
 const State& state(void);

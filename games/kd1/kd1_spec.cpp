@@ -2,10 +2,9 @@
 // alternate ROM revisions. The save-state refusal and the runtime-settings
 // rows are both games' (games/common/game_entries.h).
 //
-// The shared game-UI routes (UI action, open and input) are both games'
-// (games/features/game_ui_routes.h). Empty until their modules are built:
-// the shared menu, mod and runtime-setting entries (mods, runtime get and
-// set, menu tick); an empty slot switches its feature off.
+// The shared entries (UI action, open and input, the mods, the runtime
+// settings and the menu tick) are both games' (games/features/
+// game_ui_routes.h); an empty slot switches its feature off.
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/features/game_ui_routes.h"
@@ -67,11 +66,14 @@ GameSpec make_spec(void) {
   s.aspect_h = 3;
   s.players = 0;
   s.settings = kd1::settings;
+  s.game_mods = vask::game_mods;
   s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin";
   s.region = "NTSC-J (Japan)";
   s.runtime_items = vask::language_items;
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
+  s.game_runtime_get = vask::game_runtime_get;
+  s.game_runtime_set = vask::game_runtime_set;
   s.game_ui_action = vask::game_ui_action;
   s.title_active = kd1::title_active;
   s.game_ui_open = vask::game_ui_open;
@@ -95,6 +97,7 @@ GameSpec make_spec(void) {
   s.hint = kd1::hint;
   s.frame_end = vask_achievement_session_frame;
   s.game_input_filter = kd1::game_input_filter;
+  s.menu_tick = vask::menu_tick;
   return s;
 }
 

@@ -20,6 +20,7 @@
 #include "games/features/achievements_internal.h"
 #include "games/features/draw_kit.h"
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "tests/features/contrast.h"
 #include "tests/features/png_fixture.h"
 #include "tests/host/host_test_files.h"
 
@@ -365,6 +366,37 @@ TEST_F(Screens, TheFiveThousandthMillisecondEndsAToastAndTheNextStartsInThatCall
   EXPECT_EQ(ui::state().toast_id, 0u);
 }
 
+// Text toasts come before waiting unlocks, one at a time for five seconds
+// each: "NOTICE" in gold over up to three wrapped lines in the text colour;
+// a fifth waiting text is dropped, and init clears those waiting.
+TEST_F(Screens, TextToastsComeBeforeUnlocksAndWrapToThreeLines) {
+  vask_achievements_emit(nullptr, 11);
+  vask_achievement_ui_notice("Achievements file was damaged; 12 unlocks recovered");
+  vask_achievement_ui_notice("");
+  vask_achievement_ui_notice(nullptr);
+  for (const char* t : {"two", "three", "four", "five"}) vask_achievement_ui_notice(t);
+  render();
+  EXPECT_STREQ(ui::state().notice, "Achievements file was damaged; 12 unlocks recovered");
+  EXPECT_EQ(ui::state().toast_id, 0u);
+  // A 304-wide toast holds lines of (304 - 24) / 6 = 46 characters: the
+  // text breaks before "recovered".
+  EXPECT_EQ(at(BOX_X + 12, 18), uint32_t(ui::GOLD)) << "the N of NOTICE";
+  EXPECT_EQ(at(BOX_X + 12 + 6 * 6, 17), uint32_t(ui::TOAST_FILL)) << "six letters";
+  EXPECT_EQ(at(BOX_X + 12, 31), uint32_t(ui::TEXT)) << "the A of ACHIEVEMENTS, line 1";
+  EXPECT_EQ(at(BOX_X + 13, 40), uint32_t(ui::TEXT)) << "the R of RECOVERED, line 2";
+  EXPECT_EQ(at(BOX_X + 12 + 9 * 6, 40), uint32_t(ui::TOAST_FILL)) << "nothing after RECOVERED";
+  std::vector<std::string> order;
+  for (int i = 0; i < 6 && vask_achievement_ui_active(); ++i, s_now += 5000) {
+    const ui::ScreenState st = ui::state();
+    order.push_back(st.notice[0] ? st.notice : std::to_string(st.toast_id));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Achievements file was damaged; 12 unlocks recovered", "two", "three",
+                                             "four", "11"}));
+  vask_achievement_ui_notice("waiting");
+  vask_achievement_ui_init(badges_.c_str());
+  EXPECT_EQ(vask_achievement_ui_active(), 0);
+}
+
 TEST_F(Screens, AToastWhoseEntryLeftTheListCountsItsTimeButDrawsNothing) {
   vask_achievements_emit(nullptr, 14);
   ASSERT_EQ(vask_achievement_ui_active(), 1);
@@ -424,11 +456,14 @@ TEST_F(Screens, BadgesScaleBlendAndFallBack) {
   EXPECT_EQ(at(TOAST_BADGE_X + 29, TOAST_BADGE_Y + 29), argb(kQuad[3]));
   EXPECT_EQ(at(TOAST_BADGE_X + 30, TOAST_BADGE_Y + 15), uint32_t(ui::GOLD)) << "the frame around it";
 
-  // A refused path and a picture 300 wide: the fallback glyph, gold on the
-  // gold frame, so the square stays gold.
+  // A refused path and a picture 300 wide: the fallback "+" in the text
+  // colour, its centre at the square's, on a well of the toast's fill.
   for (uint32_t id : {12u, 13u}) {
     toast_of(id);
-    for (int32_t d : {0, 15, 29}) EXPECT_EQ(at(TOAST_BADGE_X + d, TOAST_BADGE_Y + d), uint32_t(ui::GOLD)) << id;
+    for (int32_t d : {0, 29}) EXPECT_EQ(at(TOAST_BADGE_X + d, TOAST_BADGE_Y + d), uint32_t(ui::TOAST_FILL)) << id;
+    EXPECT_EQ(at(TOAST_BADGE_X + 14, TOAST_BADGE_Y + 15), uint32_t(ui::TEXT)) << id;
+    EXPECT_EQ(at(TOAST_BADGE_X + 12, TOAST_BADGE_Y + 15), uint32_t(ui::TEXT)) << id << ": the bar";
+    EXPECT_EQ(at(TOAST_BADGE_X + 30, TOAST_BADGE_Y + 15), uint32_t(ui::GOLD)) << id << ": the frame";
   }
   EXPECT_EQ(ui::badge("../t/quads.png"), nullptr);
   ASSERT_NE(ui::badge("t/wide.png"), nullptr);
@@ -457,14 +492,48 @@ TEST_F(Screens, TheListDrawsLockedAndUnlockedBadgesAndTheirFallbacks) {
   // Unlocked with a badge: 24 x 24 from (x + 13, t + 4), quadrants of 12.
   EXPECT_EQ(at(BOX_X + 13, row_top(0) + 4), argb(kQuad[0]));
   EXPECT_EQ(at(BOX_X + 36, row_top(0) + 27), argb(kQuad[3]));
-  // Unlocked, refused path: "*" (the box glyph) in gold on the gold frame.
-  EXPECT_EQ(at(BOX_X + 22, row_top(1) + 12), uint32_t(ui::GOLD));
+  // Unlocked, refused path: "+" in the text colour on a well of the list's
+  // fill inside the gold frame.
+  EXPECT_EQ(at(BOX_X + 24, row_top(1) + 15), uint32_t(ui::TEXT));
+  EXPECT_EQ(at(BOX_X + 13, row_top(1) + 4), uint32_t(ui::LIST_FILL));
+  EXPECT_EQ(at(BOX_X + 11, row_top(1) + 16), uint32_t(ui::GOLD));
   // Locked, unreadable picture: "?" in muted on the border-coloured frame;
   // its third column is set in the glyph's bottom rows.
   EXPECT_EQ(at(BOX_X + 11, row_top(2) + 16), uint32_t(ui::BORDER));
   EXPECT_EQ(at(BOX_X + 24, row_top(2) + 12 + 4), uint32_t(ui::MUTED));
   EXPECT_EQ(at(BOX_X + 24, row_top(2) + 12 + 6), uint32_t(ui::MUTED));
   EXPECT_EQ(at(BOX_X + 24, row_top(2) + 12 + 5), uint32_t(ui::BORDER));
+}
+
+// On an all-black frame, without any badge picture, the fallback of an
+// unlocked entry stands out of its square in the toast and in the list.
+TEST_F(Screens, TheBadgeFallbackIsVisibleOnABlackFrame) {
+  for (const bool list : {false, true}) {
+    start(kCatalog, kCount);
+    vask_achievements_emit(nullptr, 12);  // refused badge path
+    frame_.assign(size_t(W) * H, 0xFF000000u);
+    if (list) {
+      vask_achievement_ui_reset();
+      vask_achievements_emit(nullptr, 11);
+      vask_achievement_ui_open();
+    }
+    render();
+    // The square of the badge: the toast's 30 x 30, or the list row's 24 x 24.
+    const int32_t x = list ? BOX_X + 13 : TOAST_BADGE_X, y = list ? row_top(1) + 4 : TOAST_BADGE_Y;
+    const int32_t size = list ? 24 : 30;
+    uint32_t bright = 0, dark = 0xFFFFFFFFu;
+    int32_t lit = 0;
+    for (int32_t dy = 0; dy < size; ++dy)
+      for (int32_t dx = 0; dx < size; ++dx) {
+        const uint32_t p = at(x + dx, y + dy);
+        if (relative_luminance(p) > relative_luminance(bright)) bright = p;
+        if (relative_luminance(p) < relative_luminance(dark)) dark = p;
+        lit += relative_luminance(p) > 0.5;
+      }
+    EXPECT_GT(contrast_ratio(bright, dark), 7.0) << (list ? "list" : "toast");
+    EXPECT_GE(lit, 9) << "the glyph's pixels";
+    EXPECT_LT(lit, size * size / 4) << "a glyph, not a filled square";
+  }
 }
 
 TEST_F(Screens, TheBadgeSizeComesFromThePngHeader) {

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,14 +179,15 @@ TEST_F(Session, EachGameFeedsItsOwnDetectorAndGameOneGetsA2) {
 
 TEST_F(Session, AnUnreadableProfileIsNoticedAndEverythingStaysLocked) {
   write_file(dir_.file("vaskorin-achievements-kd2.txt"), "not a profile\n");
-  const char kNotice[] = "[achievements] Profile could not be read; goals remain locked.\n";
+  const char kNotice[] = "[achievements] Achievements file was damaged; 0 unlocks recovered\n";
   ::testing::internal::CaptureStderr();
   vask_achievement_session_init(settings_.c_str(), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), kNotice);
   EXPECT_EQ(vask_achievement_tracking, 1) << "the session runs on";
   ::testing::internal::CaptureStderr();
   vask_achievement_session_init(nullptr, 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), kNotice);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[achievements] Profile could not be read; goals remain locked.\n");
   ::testing::internal::CaptureStderr();
   init(1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), kNotice);
@@ -193,6 +195,59 @@ TEST_F(Session, AnUnreadableProfileIsNoticedAndEverythingStaysLocked) {
   ::testing::internal::CaptureStderr();
   init(1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Five unlock lines among two garbage lines: the five stand, the frame hook
+// keeps the damaged file aside byte for byte and writes the five, and the
+// player is told once, before any unlock's toast.
+TEST_F(Session, ADamagedProfileIsSalvagedAndToldOnce) {
+  const std::string profile = dir_.file("vaskorin-achievements-kd2.txt");
+  const std::string damaged =
+      "VASK_ACHIEVEMENTS 1 2\n2000101 11\n2000102 12\n#garbage\n2000103 13\n\x01\x02\n2000104 14\n2000105 15\n";
+  write_file(profile, damaged);
+  uint64_t now = 1000;
+  static uint64_t* s_clock;
+  s_clock = &now;
+  const auto saved_clock = vask_achievement_ui::clock_ms;
+  vask_achievement_ui::clock_ms = [] { return *s_clock; };
+  ::testing::internal::CaptureStderr();
+  vask_achievement_session_init(settings_.c_str(), 1);
+  vask_achievement_session_frame(0);
+  ::testing::internal::GetCapturedStderr();
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < vask_achievements_count(); ++i) kept += vask_achievements_item(i)->unlock_time != 0;
+  EXPECT_EQ(kept, 5u);
+  EXPECT_EQ(read_file(profile + ".bad"), damaged);
+  EXPECT_EQ(read_file(profile),
+            "VASK_ACHIEVEMENTS 1 2\n2000101 11\n2000102 12\n2000103 13\n2000104 14\n2000105 15\n");
+
+  vask_achievements_emit(nullptr, 2000106);
+  std::vector<std::string> toasts;
+  for (int step = 0; step < 4; ++step, now += 5000) {
+    if (!vask_achievement_ui_active()) break;
+    const vask_achievement_ui::ScreenState st = vask_achievement_ui::state();
+    toasts.push_back(st.notice[0] ? st.notice : std::to_string(st.toast_id));
+  }
+  vask_achievement_ui::clock_ms = saved_clock;
+  EXPECT_EQ(toasts, (std::vector<std::string>{"Achievements file was damaged; 5 unlocks recovered", "2000106"}));
+}
+
+// A profile that cannot be read at all (a folder in its place) gets the
+// notice of its own and is never replaced.
+TEST_F(Session, AProfileThatCannotBeReadIsToldAndKept) {
+  const std::string profile = dir_.file("vaskorin-achievements-kd2.txt");
+  ASSERT_EQ(mkdir(profile.c_str(), 0755), 0);
+  ::testing::internal::CaptureStderr();
+  vask_achievement_session_init(settings_.c_str(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[achievements] Achievements file could not be read\n");
+  EXPECT_TRUE(vask_achievement_ui_active());
+  EXPECT_STREQ(vask_achievement_ui::state().notice, "Achievements file could not be read");
+  vask_achievements_emit(nullptr, 2000101);
+  vask_achievement_session_frame(0);
+  struct stat st;
+  ASSERT_EQ(stat(profile.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(list_folder(dir_.path()), std::set<std::string>{"vaskorin-achievements-kd2.txt"});
 }
 
 TEST_F(Session, TheFrameHookWritesTheProfileWhenSomethingChanged) {

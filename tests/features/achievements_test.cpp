@@ -160,7 +160,7 @@ TEST(AchievementProfile, ReaderTable) {
     const char* what;
     std::string text;
     int result;
-    std::map<uint32_t, uint64_t> unlocks;
+    std::map<uint32_t, uint64_t> unlocks;  // of a refused profile: what its salvage keeps
   } cases[] = {
       {"header only", kHeader2, 1, {}},
       {"one line", std::string(kHeader2) + "2000101 1700000000\n", 1, {{2000101, 1700000000}}},
@@ -178,8 +178,8 @@ TEST(AchievementProfile, ReaderTable) {
       {"trailing text", std::string(kHeader2) + "2000101 5x\n", 0, {}},
       {"a trailing blank", std::string(kHeader2) + "2000101 5 \n", 0, {}},
       {"a tab", std::string(kHeader2) + "2000101\t5\n", 0, {}},
-      {"a blank line", std::string(kHeader2) + "\n2000101 5\n", 0, {}},
-      {"a final blank line", std::string(kHeader2) + "2000101 5\n\n", 0, {}},
+      {"a blank line", std::string(kHeader2) + "\n2000101 5\n", 0, {{2000101, 5}}},
+      {"a final blank line", std::string(kHeader2) + "2000101 5\n\n", 0, {{2000101, 5}}},
       {"a NUL byte", std::string(kHeader2) + "2000101 5" + std::string(1, '\0') + "\n", 0, {}},
       {"CR LF", "VASK_ACHIEVEMENTS 1 2\r\n2000101 5\r\n2000102 6\r\n", 1, {{2000101, 5}, {2000102, 6}}},
       {"a lone CR", std::string(kHeader2) + "2000101 5\r", 0, {}},
@@ -190,15 +190,16 @@ TEST(AchievementProfile, ReaderTable) {
       {"the largest time", std::string(kHeader2) + "2000101 18446744073709551615\n", 1,
        {{2000101, 18446744073709551615ull}}},
       {"a time past 64 bits", std::string(kHeader2) + "2000101 18446744073709551616\n", 0, {}},
-      {"an unknown id", std::string(kHeader2) + "2000101 5\n1234 5\n", 0, {}},
-      {"a repeated id", std::string(kHeader2) + "2000101 5\n2000102 5\n2000101 6\n", 0, {}},
+      {"an unknown id", std::string(kHeader2) + "2000101 5\n1234 5\n", 0, {{2000101, 5}}},
+      {"a repeated id", std::string(kHeader2) + "2000101 5\n2000102 5\n2000101 6\n", 0,
+       {{2000101, 5}, {2000102, 5}}},
       {"a line of 255 bytes", std::string(kHeader2) + "2000101 " + std::string(245, '0') + "7\n", 1,
        {{2000101, 7}}},
       {"a line of 256 bytes", std::string(kHeader2) + "2000101 " + std::string(246, '0') + "7\n", 0, {}},
       {"all Practice stages but not their milestone", std::string(kHeader2) + practice_lines(), 1,
        {{2000001, 1}, {2000002, 2}, {2000003, 3}, {2000004, 4}, {2000005, 5}, {2000006, 6}, {2000007, 7},
         {2000008, 8}, {2000900, 8}}},
-      {"the milestone without its stages", std::string(kHeader2) + "2000001 1\n2000900 9\n", 0, {}},
+      {"the milestone without its stages", std::string(kHeader2) + "2000001 1\n2000900 9\n", 0, {{2000001, 1}}},
       {"the milestone with all its stages", std::string(kHeader2) + practice_lines() + "2000900 99\n", 1,
        {{2000001, 1}, {2000002, 2}, {2000003, 3}, {2000004, 4}, {2000005, 5}, {2000006, 6}, {2000007, 7},
         {2000008, 8}, {2000900, 99}}},
@@ -341,24 +342,21 @@ TEST(AchievementProfile, PathRules) {
 
 // --- refused profiles ---
 
-TEST(AchievementProfile, ARefusedProfileIsKeptAsideBeforeItIsReplaced) {
+TEST(AchievementProfile, ARefusedProfileIsKeptAsideBeforeItsSalvageReplacesIt) {
   TempDir dir;
   std::string settings = dir.file("settings.ini");
   std::string profile = dir.file(kProfile2);
   const std::string first = std::string(kHeader2) + "2000101 5\n2000101 6\n";  // repeated id
   write_file(profile, first);
   ASSERT_EQ(vask_achievements_init(settings.c_str(), 1), 0);
-  EXPECT_EQ(vask_achievements_flush(), 1);  // nothing pending: nothing touched
-  EXPECT_EQ(read_file(profile), first);
-  vask_achievements_emit(nullptr, 2000102);
+  EXPECT_STREQ(vask_achievements_notice(), "Achievements file was damaged; 1 unlocks recovered");
+  EXPECT_EQ(read_file(profile), first) << "untouched until the flush";
   testing::internal::CaptureStderr();
   EXPECT_EQ(vask_achievements_flush(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[achievements] unreadable profile kept as " + profile + ".bad\n");
   EXPECT_EQ(read_file(profile + ".bad"), first);
-  std::string fresh = read_file(profile);
-  EXPECT_EQ(fresh.substr(0, sizeof kHeader2 - 1), kHeader2);
-  EXPECT_EQ(fresh.find("2000101"), std::string::npos);
+  EXPECT_EQ(read_file(profile), std::string(kHeader2) + "2000101 5\n") << "the salvage";
   vask_achievements_emit(nullptr, 2000103);  // later writes copy nothing more
   EXPECT_EQ(vask_achievements_flush(), 1);
   EXPECT_EQ(list_folder(dir.path()), (std::set<std::string>{kProfile2, std::string(kProfile2) + ".bad"}));
@@ -375,6 +373,7 @@ TEST(AchievementProfile, ARefusedProfileIsKeptAsideBeforeItIsReplaced) {
   EXPECT_EQ(read_file(profile + ".bad.1"), second);
   EXPECT_EQ(vask_achievements_init(settings.c_str(), 1), 1);
   EXPECT_EQ(unlocked().size(), 1u);
+  EXPECT_STREQ(vask_achievements_notice(), "");
 }
 
 TEST(AchievementProfile, WithNoCopyPossibleTheRefusedFileSurvivesEveryFlush) {
@@ -412,8 +411,9 @@ TEST(AchievementProfile, WithNoCopyPossibleTheRefusedFileSurvivesEveryFlush) {
 
 // Every truncation and every single-bit flip of a valid profile loads as a
 // valid profile (one that survives its own write and read unchanged, with its
-// milestone consistent) or is refused, and then kept aside byte for byte.
-TEST(AchievementProfile, EveryTruncationAndBitFlipLoadsWholeOrIsKeptAside) {
+// milestone consistent) or is refused, and then kept aside byte for byte and
+// replaced by its salvage, which loads whole.
+TEST(AchievementProfile, EveryTruncationAndBitFlipLoadsWholeOrIsKeptAsideAndSalvaged) {
   const std::string valid = std::string(kHeader2) + practice_lines() + "2000900 8\n2000145 1700000000\n";
   std::vector<std::string> variants;
   for (size_t n = 0; n < valid.size(); ++n) variants.push_back(valid.substr(0, n));
@@ -446,13 +446,15 @@ TEST(AchievementProfile, EveryTruncationAndBitFlipLoadsWholeOrIsKeptAside) {
       EXPECT_EQ(unlocked(), got) << "variant " << k;
     } else {
       ++refused;
-      EXPECT_TRUE(unlocked().empty()) << "variant " << k;
       vask_achievements_emit(nullptr, 2000601);
+      const std::map<uint32_t, uint64_t> salvaged = unlocked();
       testing::internal::CaptureStderr();
       ASSERT_EQ(vask_achievements_flush(), 1) << "variant " << k;
       testing::internal::GetCapturedStderr();
       EXPECT_EQ(read_file(profile + ".bad"), v) << "variant " << k;
       std::filesystem::remove(profile + ".bad");
+      ASSERT_EQ(vask_achievements_init(settings.c_str(), 1), 1) << "variant " << k;
+      EXPECT_EQ(unlocked(), salvaged) << "variant " << k;
     }
   }
   EXPECT_GT(loaded, 0);

@@ -16,6 +16,7 @@
 #include "games/features/extras_ui_internal.h"
 #include "games/features/guide.h"
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "tests/features/contrast.h"
 #include "tests/features/png_fixture.h"
 #include "tests/host/host_test_files.h"
 
@@ -49,10 +50,22 @@ void press(int32_t action, int32_t repeat = 0) { vask_extras_ui_input(action, 1,
 
 // ---- Prompts ---------------------------------------------------------------------
 
-TEST(ProgressPrompts, UnderBlackAllBlack) {
+// Over a black picture the panel's border stands out of the picture, and its
+// choices and status text out of the panel.
+TEST(ProgressPrompts, UnderBlackThePanelAndItsTextRead) {
   Frame f(320, 224, 0xFF000000);
+  const int32_t cx = 160, cy = 112;
   vask_extras_ui_progress_prompt(f.px.data(), f.w, f.h, f.w * 4, 1, "PROGRESS SAVED");
-  EXPECT_TRUE(f.untouched(0xFF000000));
+  EXPECT_EQ(f.at(cx - 80, cy + 64), uint32_t(vask_draw::BACKDROP_BORDER));
+  EXPECT_EQ(f.at(cx + 79, cy + 108), uint32_t(vask_draw::BACKDROP_BORDER));
+  EXPECT_EQ(f.at(cx - 79, cy + 65), uint32_t(vask_draw::BACKDROP_FILL));
+  EXPECT_GT(contrast_ratio(f.at(cx - 80, cy + 64), 0xFF000000u), 7.0) << "the border on the picture";
+  // The first columns of "C" (CONTINUE), "S" (SAVE GAME) and "P" (the status).
+  for (const int32_t y : {cy + 73, cy + 83, cy + 95}) {
+    const int32_t x = y == cy + 95 ? cx - 67 : cx - 57;
+    EXPECT_GT(contrast_ratio(f.at(x, y), vask_draw::BACKDROP_FILL), 4.5) << "row " << y - cy;
+  }
+  EXPECT_GT(contrast_ratio(f.at(cx - 77, cy + 80), vask_draw::BACKDROP_FILL), 4.5) << "the accent ring";
 }
 
 TEST(ProgressPrompts, UnderWhiteTakeTheEndingColours) {
@@ -61,7 +74,7 @@ TEST(ProgressPrompts, UnderWhiteTakeTheEndingColours) {
     Frame f(320, 224, 0xFFFFFFFF);
     const int32_t cx = 160, cy = 112;
     vask_extras_ui_progress_prompt(f.px.data(), f.w, f.h, f.w * 4, choice, nullptr);
-    const uint32_t g = 0xFFEEEEEE, a = 0xFF66FFFF, k = 0xFF000000;
+    const uint32_t g = 0xFFEEEEEE, a = 0xFF66FFFF, k = vask_draw::BACKDROP_FILL;
     EXPECT_EQ(f.at(cx - 80, cy + 64), g);
     EXPECT_EQ(f.at(cx + 79, cy + 108), g);
     EXPECT_EQ(f.at(cx - 81, cy + 64), 0xFFFFFFFFu);
@@ -90,11 +103,15 @@ TEST(ProgressPrompts, BrightnessIsTakenBeforeDrawing) {
   f.px[size_t(cy + 88) * 320 + size_t(cx + 77)] = 0x000000FF;
   f.px[size_t(cy + 72) * 320 + size_t(cx)] = 0xFFFFFFFF;  // outside the measured rows
   vask_extras_ui_progress_prompt(f.px.data(), f.w, f.h, f.w * 4, 0, nullptr);
-  EXPECT_EQ(f.at(cx - 80, cy + 64), 0xFFEEEEEEu);
-  Frame dark(320, 224, 0xFF404040);  // L = 64: G 59, A (25, 64, 64)
+  EXPECT_EQ(f.at(cx - 77, cy + 67), 0xFF66FFFFu);
+  Frame grey(320, 224, 0xFFC8C8C8);  // L = 200: G 186, A (80, 200, 200)
+  vask_extras_ui_progress_prompt(grey.px.data(), grey.w, grey.h, grey.w * 4, 0, nullptr);
+  EXPECT_EQ(grey.at(cx - 77, cy + 67), 0xFF50C8C8u);
+  EXPECT_EQ(grey.at(cx - 57, cy + 83), 0xFFBABABAu) << "SAVE GAME, not chosen";
+  Frame dark(320, 224, 0xFF404040);  // L = 64, taken as 160: G 149, A (64, 160, 160)
   vask_extras_ui_progress_prompt(dark.px.data(), dark.w, dark.h, dark.w * 4, 0, nullptr);
-  EXPECT_EQ(dark.at(cx - 80, cy + 64), 0xFF3B3B3Bu);
-  EXPECT_EQ(dark.at(cx - 77, cy + 67), 0xFF194040u);
+  EXPECT_EQ(dark.at(cx - 77, cy + 67), 0xFF40A0A0u);
+  EXPECT_EQ(dark.at(cx - 57, cy + 83), 0xFF959595u);
 }
 
 TEST(ProgressPrompts, StatusTextIsCutAt22) {
@@ -103,7 +120,7 @@ TEST(ProgressPrompts, StatusTextIsCutAt22) {
   vask_extras_ui_progress_prompt(f.px.data(), f.w, f.h, f.w * 4, 0, std::string(30, 'I').c_str());
   // "I" fills its middle column.
   EXPECT_EQ(f.at(cx - 67 + 21 * 6 + 2, cy + 97), 0xFFEEEEEEu);
-  EXPECT_EQ(f.at(cx - 67 + 22 * 6 + 2, cy + 97), 0xFF000000u);
+  EXPECT_EQ(f.at(cx - 67 + 22 * 6 + 2, cy + 97), uint32_t(vask_draw::BACKDROP_FILL));
 }
 
 std::vector<uint32_t> ending(const char* text, int32_t w = 320, int32_t h = 224) {

@@ -304,7 +304,6 @@ TEST(ProgressFile, SaveRefusalsWriteNothing) {
   EXPECT_EQ(vask_progress_save(&good, nullptr), 0);
   EXPECT_EQ(vask_progress_save(&good, (dir.path() + "/" + std::string(30001 - dir.path().size() - 1, 'x')).c_str()),
             0);
-  EXPECT_EQ(vask_progress_save(&good, dir.file("bad\xff.bin").c_str()), 0);
   EXPECT_EQ(vask_progress_save(&good, dir.file("missing/p.bin").c_str()), 0);
   EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"p.bin"});
 }
@@ -361,7 +360,7 @@ TEST(ProgressFile, ExistsAnswersZeroOnlyForMissing) {
       {"a missing file", "missing.bin", 0},
       {"a missing folder", "no-folder/p.bin", 0},
       {"a file as a folder", "p.bin/inner", 0},
-      {"invalid UTF-8 of a missing file", "missing\xff.bin", 1},
+      {"a missing file whose name is not UTF-8", "missing\xff.bin", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(vask_progress_file_exists((dir.path() + "/" + c.path).c_str()), c.answer) << c.what;

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "games/features/achievement_ui.h"
+#include "games/features/achievement_ui_internal.h"
 #include "games/features/extras_ui.h"
+#include "games/features/achievements.h"
+#include "games/features/extras_ui_internal.h"
 #include "games/features/progress_runtime.h"
 #include "games/features/progress_runtime_internal.h"
 #include "launcher/core/ferroxui_checksums.h"
@@ -120,15 +124,22 @@ TEST_F(Runtime, StartTable) {
     SCOPED_TRACE(c.name);
     vask_progress_runtime_settings(c.folder ? settings_.c_str() : nullptr);
     vask_progress_runtime_kd1_identities(c.list, c.count);
+    vask_extras_ui_notice(nullptr);
     EXPECT_EQ(vask_progress_runtime_start(c.game, c.image ? image_.data() : nullptr, c.size ? c.size : image_.size()),
               c.ready);
-    EXPECT_EQ(rt::state().ready, c.ready);
+    // A progress file that cannot be loaded leaves saving off, the levels
+    // served.
+    const bool load_failed = strcmp(c.status, "SAVED PROGRESS COULD NOT BE LOADED") == 0;
+    EXPECT_EQ(rt::state().ready, c.ready || load_failed);
     EXPECT_STREQ(vask_progress_runtime_status(), c.status);
     if (!c.ready) {
+      EXPECT_STREQ(vask_extras_ui::notice(), c.status);
       EXPECT_EQ(vask_progress_runtime_action("vask.save"), 1);
-      EXPECT_STREQ(vask_progress_runtime_status(), "SAVE AT A PASSWORD SCREEN");
+      EXPECT_STREQ(vask_progress_runtime_status(), load_failed ? c.status : "SAVE AT A PASSWORD SCREEN");
       EXPECT_EQ(vask_extras_ui_is_open(), 1);
       vask_extras_ui_reset();
+    } else {
+      EXPECT_STREQ(vask_extras_ui::notice(), "");
     }
   }
   EXPECT_TRUE(list_folder(dir_.path()).empty());  // starting writes nothing
@@ -142,13 +153,16 @@ TEST_F(Runtime, RefusedFileIsKeptThroughARunWithSaves) {
   bytes[bytes.size() - 1] ^= 0x40;  // the checksum no longer matches
   write_file(file(2), bytes);
   const std::string sum = sha256sum_file(file(2));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(start(2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[progress] SAVE FILE COULD NOT BE READ\n");
   EXPECT_STREQ(vask_progress_runtime_status(), "SAVE FILE COULD NOT BE READ");
+  EXPECT_STREQ(vask_extras_ui::notice(), "SAVE FILE COULD NOT BE READ");
   EXPECT_STREQ(rt::state().path, "");
   kd2_stage(ram_, regs_, image_, 1, 4, 4);
   before(0x058EF2);
   EXPECT_EQ(vask_progress_runtime_action("vask.save"), 1);
-  EXPECT_STREQ(vask_progress_runtime_status(), "SAVE AT A PASSWORD SCREEN");
+  EXPECT_STREQ(vask_progress_runtime_status(), "SAVE FILE COULD NOT BE READ") << "why saving is off";
   EXPECT_EQ(rt::level_count(nullptr, 2), 0u);
   EXPECT_EQ(sha256sum_file(file(2)), sum);
   EXPECT_EQ(list_folder(dir_.path()), std::set<std::string>{"vask2-progress-" + id_.substr(0, 16) + ".bin"});
@@ -329,10 +343,51 @@ TEST_F(Runtime, Game1MigratesAtStart) {
   write_file(file(1), "broken");
   testing::internal::CaptureStderr();
   EXPECT_EQ(start(1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[progress-migration] FAIL status=2; prior files preserved\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[progress-migration] FAIL status=2; prior files preserved\n[progress] SAVED PROGRESS COULD NOT BE LOADED\n");
   EXPECT_STREQ(vask_progress_runtime_status(), "SAVED PROGRESS COULD NOT BE LOADED");
   EXPECT_STREQ(rt::state().path, "");
   EXPECT_EQ(read_file(file(1)), "broken");
+}
+
+// A game-1 file that cannot be loaded: the levels the achievements open are
+// still listed and can be requested, no save is offered, and the status is a
+// toast once per start-up.
+TEST_F(Runtime, AFileThatCannotBeLoadedKeepsTheAchievementLevelsAndIsToldOnce) {
+  vask_achievements_init(settings_.c_str(), 0);
+  vask_achievements_emit(nullptr, 183264);  // "Normal 20"
+  vask_achievement_ui_init(nullptr);        // its own toast is not what this is about
+  vask_progress_runtime_kd1_identities(accepted_.data(), 1);
+  write_file(file(1), "broken");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(1), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rt::level_count(nullptr, 1), 2u);
+  ExtrasLevelRow row{};
+  ASSERT_EQ(rt::level_item(nullptr, 1, 1, &row), 1);
+  EXPECT_STREQ(row.title, "Normal 1");
+  EXPECT_STREQ(row.detail, "AVAILABLE TO REPLAY");
+  EXPECT_EQ(rt::level_launch(nullptr, 1, 1), 1);
+  EXPECT_EQ(rt::state().replay.state, PROGRESS_REPLAY_REQUESTED);
+  kd1_screen(25);
+  before(0x01BD6C);
+  EXPECT_EQ(vask_progress_runtime_prompt(nullptr, nullptr), 0) << "no save offered";
+  EXPECT_EQ(read_file(file(1)), "broken");
+
+  ASSERT_EQ(vask_achievement_ui_active(), 1);
+  EXPECT_STREQ(vask_achievement_ui::state().notice, "SAVED PROGRESS COULD NOT BE LOADED");
+  vask_achievement_ui_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(1), 0);  // the game started again: not told again
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(vask_achievement_ui_active(), 0);
+  vask_progress_runtime_settings(settings_.c_str());  // the next start-up
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(1), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(vask_achievement_ui_active(), 1);
+  vask_achievement_ui_reset();
+  vask_achievements_init(nullptr, 0);
 }
 
 }  // namespace

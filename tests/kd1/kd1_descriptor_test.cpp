@@ -9,15 +9,19 @@
 
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
+#include "games/features/display_options.h"
+#include "games/features/language_options.h"
 #include "games/features/game_ui_routes.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
+#include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/controller_profiles.h"
+#include "tests/host/host_test_files.h"
 #include "tests/support/image_file.h"
 
 namespace {
@@ -32,12 +36,12 @@ struct Slot {
 // its alias row is listed.
 const Slot kSlots[] = {
     {1, "video", true},                {2, "video_default", true},        {3, "aspect_w/h", true},
-    {4, "players", false},             {5, "settings", true},             {6, "game_mods", false},
+    {4, "players", false},             {5, "settings", true},             {6, "game_mods", true},
     {7, "reserved", false},            {8, "snapshot_reason", true},      {9, "state_backend_name", false},
     {10, "state_collect", false},      {11, "state_write", false},        {12, "state_read", false},
     {13, "boundary_ready", false},     {14, "boundary_mode", false},      {15, "title", true},
     {16, "region", true},              {17, "runtime_items", true},       {18, "runtime_item_count", true},
-    {19, "game_runtime_get", false},   {20, "game_runtime_set", false},   {21, "game_ui_action", true},
+    {19, "game_runtime_get", true},    {20, "game_runtime_set", true},   {21, "game_ui_action", true},
     {22, "title_active", true},        {23, "game_ui_open", true},       {24, "game_ui_active", true},
     {25, "game_ui_input", true},      {26, "game_ui_render", true},      {27, "diagnostic_session", true},
     {28, "controller_prepare", true},  {29, "controller_mask", true},     {30, "controller_removed", true},
@@ -54,7 +58,7 @@ const Slot kSlots[] = {
     {61, "instruction_hook", false},   {62, "chunk_runner", false},       {63, "cmd_frame_record", false},
     {64, "reserved", false},           {65, "commands", false},           {66, "command_count", false},
     {67, "rb_save", false},            {68, "rb_load", false},            {69, "reserved", false},
-    {70, "reserved", false},           {71, "game_input_filter", true},   {72, "menu_tick", false},
+    {70, "reserved", false},           {71, "game_input_filter", true},   {72, "menu_tick", true},
 };
 static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
 
@@ -104,6 +108,61 @@ TEST(Kd1Descriptor, Values) {
   EXPECT_EQ(s.hint, kd1::hint);
   EXPECT_EQ(s.frame_end, vask_achievement_session_frame);
   EXPECT_EQ(s.game_input_filter, kd1::game_input_filter);
+  EXPECT_EQ(s.game_mods, vask::game_mods);
+  EXPECT_EQ(s.game_runtime_get, vask::game_runtime_get);
+  EXPECT_EQ(s.game_runtime_set, vask::game_runtime_set);
+  EXPECT_EQ(s.menu_tick, vask::menu_tick);
+}
+
+// The shared slots over the real stores, as game 2's answer: the language
+// row, both controller layout rows and the game's own visor offset (game 2's
+// free HUD is not game 1's); the mod table gains the language and controller
+// packages; the menu controls keep the pad from the game while a menu is
+// open.
+TEST(Kd1Descriptor, TheSharedSlotsAnswerGameTwosKeys) {
+  const GameSpec& s = g_game_spec;
+  TempDir dir;
+  const std::string settings = dir.file("settings.ini");
+  vask_language_settings_load(settings.c_str());
+  vask_visor_settings_load(settings.c_str(), 1);
+  const struct Key {
+    const char* key;
+    int handled;
+  } keys[] = {{"vask.english", 1},     {"controls.p1_profile", 1}, {"controls.p2_profile", 1},
+              {"kd1.visor_offset_tiles", 1}, {"kd2.free_hud", 0},  {"kd2.visor_offset_tiles", 0},
+              {"vask.unknown", 0}};
+  for (const Key& k : keys) {
+    int32_t value = -99;
+    EXPECT_EQ(s.game_runtime_get(k.key, &value), k.handled) << k.key;
+  }
+  EXPECT_EQ(s.game_runtime_set("vask.english", 0), 1);
+  EXPECT_EQ(read_file(dir.file("vaskorin-language.ini")), "english=0\n");
+  EXPECT_EQ(s.game_runtime_set("vask.english", 2), 0);
+  EXPECT_EQ(s.game_runtime_set("kd1.visor_offset_tiles", 3), 1);
+  int32_t value = 0;
+  EXPECT_EQ(s.game_runtime_get("kd1.visor_offset_tiles", &value), 1);
+  EXPECT_EQ(value, 3);
+  EXPECT_NE(read_file(dir.file("vaskorin-display.ini")).find("kd1.visor_offset_tiles=3"), std::string::npos);
+  EXPECT_EQ(s.game_runtime_set("kd2.free_hud", 0), 0);
+
+  FerroxLauncherCModProvider runner{};
+  const FerroxLauncherCModProvider* mods = s.game_mods(&runner);
+  ASSERT_NE(mods, nullptr);
+  ASSERT_NE(mods->package_count, nullptr);
+  EXPECT_EQ(mods->package_count(mods->user), 2);
+  FerroxLauncherCModPackage package{};
+  ASSERT_EQ(mods->package_get(mods->user, 0, &package), 1);
+  EXPECT_STREQ(package.id, "vask-language");
+  ASSERT_EQ(mods->package_get(mods->user, 1, &package), 1);
+  EXPECT_STREQ(package.id, "vask-controls");
+
+  int32_t blocked = -1;
+  s.menu_tick(0, 0, 1000, &blocked);
+  EXPECT_EQ(blocked, 0);
+  s.menu_tick(0, 1, 1016, &blocked);
+  EXPECT_EQ(blocked, 1);
+  vask_language_settings_load(nullptr);
+  vask_visor_settings_load(nullptr, 1);
 }
 
 // The expected CRC-32 is the translated image's; of the five alias rows only

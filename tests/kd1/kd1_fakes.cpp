@@ -55,6 +55,13 @@ void vask_visor_settings_load(const char* path, int32_t game) {
   g_fakes.paths.push_back(path ? path : "");
   g_fakes.visor_game = game;
 }
+// The shared runtime-setting and mod routes reach these; the hooks do not.
+int vask_language_runtime_get(const char*, int32_t*) { return 0; }
+int vask_language_runtime_set(const char*, int32_t) { return 0; }
+const FerroxLauncherCModProvider* vask_language_mods(const FerroxLauncherCModProvider* table) { return table; }
+int vask_visor_runtime_get(const char*, int32_t*) { return 0; }
+int vask_visor_runtime_set(const char*, int32_t) { return 0; }
+const FerroxLauncherCModProvider* vask_visor_mods(const FerroxLauncherCModProvider* table) { return table; }
 
 // ---- Saved progress -----------------------------------------------------------
 

@@ -30,8 +30,6 @@
 uint8_t g_ram[GLUE_RAM_SIZE];
 uint8_t g_rom[GLUE_ROM_SIZE + 1];
 
-void (*kd1_video_checks_canvas)(int group, const uint32_t* pixels, int w, int h, int pitch) = nullptr;
-
 namespace {
 
 // ---- Assertion -------------------------------------------------------------------
@@ -201,10 +199,6 @@ int canvas_x(int x) {
 }
 
 void observe(uint32_t pc) { kd1_video_observe(pc); }
-
-void report(int group, int w, int h) {
-  if (kd1_video_checks_canvas) kd1_video_checks_canvas(group, canvas, w, h, CANVAS_PITCH);
-}
 
 // ---- Fixture ---------------------------------------------------------------------------
 
@@ -403,7 +397,6 @@ void group_whole_canvas(void) {
   CHECK(canvas[0]==genesis_dac_cram_to_argb(vdp.cram[51],0));
   CHECK(canvas[18*480+canvas_x(16)]==genesis_dac_cram_to_argb(vdp.cram[1],0));
   CHECK(canvas[269*480+479]==genesis_dac_cram_to_argb(vdp.cram[51],0));
-  report(5, 480, 270);
   std::memset(g_ram, 0, sizeof g_ram);
 }
 
@@ -419,7 +412,6 @@ void group_backdrop_scene(void) {
   CHECK(out[0]==0xffffffffu&&out[39]==native[0]);
   kd1_video.canvas_complete(&vdp, canvas, CANVAS_PITCH, 480, 270, 23, 224);
   CHECK(canvas[0]==0xffffffffu&&canvas[269*480+479]==0xffffffffu);
-  report(6, 480, 270);
   for (uint16_t word = 0; word <= 3822; word = (uint16_t)(word + 546)) {
     vdp.cram[51] = word;
     const uint32_t expected = genesis_dac_cram_to_argb(word, 0);
@@ -589,7 +581,6 @@ void group_bottom_snapshot(void) {
   CHECK(canvas[246*480+canvas_x(272)]==body);
   CHECK(canvas[247*480+canvas_x(272)]==body&&canvas[269*480+canvas_x(272)]==body);
   CHECK_TEXT(!memcmp(g_ram, zero_ram, sizeof g_ram), "!memcmp(g_ram,(uint8_t[65536]){0},sizeof g_ram)");
-  report(12, 480, 270);
 }
 
 // 13. Actor placement and priority against terrain, and the native field's
@@ -689,7 +680,6 @@ void group_menu_title_canvases(void) {
   CHECK(canvas[16*480]==body);
   CHECK(canvas[7*480+122]==body&&canvas[8*480+122]==body);
   CHECK(canvas[231*480+154]==body&&canvas[232*480+154]==body&&canvas[239*480+154]==body);
-  report(14, 427, 240);
   kd1_video_set_visor_offset_tiles(0);
   CHECK(!memcmp(ram_copy,g_ram,sizeof g_ram)&&!memcmp(&vdp_copy,&vdp,sizeof vdp));
 }

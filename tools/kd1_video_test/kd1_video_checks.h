@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-// Called with each finished canvas of the whole-canvas groups (5, 6, 12 and
-// 14) when set; the tool leaves it null. pixels: h rows of w ARGB pixels,
-// pitch pixels apart.
-extern void (*kd1_video_checks_canvas)(int group, const uint32_t* pixels, int w, int h, int pitch);
-
 // Runs the fourteen groups in order. Returns 0 when every check held; the
 // first failing check prints "Assertion failed: <expression>, file
 // tests/kd1_video_test, line <n>" to standard error and aborts.
