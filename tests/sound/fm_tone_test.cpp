@@ -1,11 +1,13 @@
 // FM chip tones against the chip's documented figures: pitch (F-number, block,
-// MUL, DT1), a near-sine operator, TL steps, the eight algorithms' connections,
+// MUL), detune by the published DT1 table, a near-sine operator, TL steps, the
+// eight algorithms' connections and timbres (the operator order's delays),
 // feedback, the DAC and pan gating, the YM2612 output ladder and the register
 // interface (key-on codes, the F-number latch).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,8 +68,12 @@ const DetuneCase kDetune[] = {
 };
 
 TEST(FmPitch, DetuneMovesThePeakByThePublishedTable) {
-  for (const DetuneCase& c : kDetune) {
-    const double offset = peak_hz(c.fnum, c.block, 2, c.dt1) - peak_hz(c.fnum, c.block, 2, 0);
+  double base = 0;
+  for (size_t i = 0; i < std::size(kDetune); ++i) {
+    const DetuneCase& c = kDetune[i];
+    if (i == 0 || c.fnum != kDetune[i - 1].fnum || c.block != kDetune[i - 1].block)
+      base = peak_hz(c.fnum, c.block, 2, 0);
+    const double offset = peak_hz(c.fnum, c.block, 2, c.dt1) - base;
     EXPECT_NEAR(offset, c.hz, 0.02) << "DT1 " << c.dt1 << " key code " << c.key_code;
   }
 }
@@ -225,7 +231,9 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
     inc[k] = double((fnum << block) >> 1) * t.mul[k] / 1048576.0;
     amp[k] = 8168.0 * std::exp2(-t.tl[k] / 8.0);
   }
-  auto op = [&](int k, size_t i, double mod) { return amp[k] * std::sin(two_pi * (double(i + 1) * inc[k] + mod / 2048.0)); };
+  auto op = [&](int k, size_t i, double mod) {
+    return amp[k] * std::sin(two_pi * (double(i + 1) * inc[k] + mod / 2048.0));
+  };
   std::vector<double> out(n);
   double last1 = 0, last2 = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -298,9 +306,11 @@ TEST(FmTimbre, EachAlgorithmsHarmonicsFollowTheOperatorOrder) {
   const uint32_t fnum = 0x284, block = 5;
   const double f = fmtest::tone_hz(fnum, block);
   const size_t n = 32768;
-  for (const Timbre& t : kTimbres) {
-    SCOPED_TRACE("algorithm " + std::to_string(t.alg));
-    Rig rig;
+  for (int i = 0; i < 16; ++i) {
+    const Timbre& t = kTimbres[i % 8];
+    const Variant v = i < 8 ? Variant::ym2612 : Variant::ym3438;
+    SCOPED_TRACE(std::string(v == Variant::ym2612 ? "ym2612" : "ym3438") + " algorithm " + std::to_string(t.alg));
+    Rig rig(v);
     rig.voice(0, t.alg, 0xF, fnum, block);
     for (int k = 0; k < 4; ++k) {
       rig.op(0, k, 0x30, t.mul[k]);
