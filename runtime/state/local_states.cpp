@@ -205,13 +205,15 @@ void local_states_refresh_slots(void) {
       s.exists = 1;
       fclose(f);
     }
-    if (s.exists && local_states_thumb_path(n, thumb, sizeof thumb)) s.thumb_valid = read_thumbnail(thumb, path, s.thumb);
+    if (s.exists && local_states_thumb_path(n, thumb, sizeof thumb))
+      s.thumb_valid = read_thumbnail(thumb, path, s.thumb);
   }
 }
 
 void local_states_write_thumbnail(int n, const uint32_t* pixels) {
   char path[LOCAL_STATES_PATH_MAX], state_path[LOCAL_STATES_PATH_MAX];
-  if (pixels && local_states_thumb_path(n, path, sizeof path) && local_states_slot_path(n, state_path, sizeof state_path)) {
+  if (pixels && local_states_thumb_path(n, path, sizeof path) &&
+      local_states_slot_path(n, state_path, sizeof state_path)) {
     // Built whole and stored by the atomic replace: a crash mid-write leaves
     // the previous thumbnail, never a torn one.
     std::vector<uint8_t> state;

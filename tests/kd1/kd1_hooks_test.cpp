@@ -175,8 +175,9 @@ TEST_P(Kd1Settings, TenStepsInOrderThenTheFileWins) {
   kd1::settings(path.c_str());
 
   const std::vector<std::string> order = {
-      "vask_language_settings_load", "vask_language_untranslated", "vask_visor_settings_bind", "vask_visor_settings_load",
-      "vask_progress_runtime_settings", "vask_achievement_session_init", "vask_extras_ui_init"};
+      "vask_language_settings_load",    "vask_language_untranslated",    "vask_visor_settings_bind",
+      "vask_visor_settings_load",       "vask_progress_runtime_settings", "vask_achievement_session_init",
+      "vask_extras_ui_init"};
   EXPECT_EQ(journal_since(journal), order);
   EXPECT_EQ(g_fakes.paths, std::vector<std::string>(4, path));
   EXPECT_NE(g_fakes.visor_callback, nullptr);
