@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Creates path for writing only; fails when it already exists (errno EEXIST).
@@ -42,6 +43,12 @@ int platform_file_exists(const char* path);
 // it is not a folder); 0 when something is there or the check itself fails
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
+
+// 1 when path is a folder, else 0.
+int platform_folder_exists(const char* path);
+// The names of the regular files directly inside the folder path, in no
+// particular order, into *names. 1 when the folder was read; 0 otherwise.
+int platform_folder_files(const char* path, std::vector<std::string>* names);
 
 // Appends the whole file at path to *out. 1 when it was read to its end;
 // 0 when it cannot be opened or a read fails (*out may then hold a part).

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -90,6 +91,27 @@ int platform_path_missing(const char* path) {
   struct stat st;
   if (!path || !path[0]) return 0;
   return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+int platform_folder_exists(const char* path) {
+  struct stat st;
+  return path && path[0] && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int platform_folder_files(const char* path, std::vector<std::string>* names) {
+  DIR* dir = path && path[0] ? opendir(path) : nullptr;
+  if (!dir) return 0;
+  const std::string folder = std::string(path) + (path[strlen(path) - 1] == '/' ? "" : "/");
+  errno = 0;
+  while (const dirent* e = readdir(dir)) {
+    struct stat st;
+    if (e->d_type == DT_REG || (e->d_type == DT_UNKNOWN && stat((folder + e->d_name).c_str(), &st) == 0 &&
+                                S_ISREG(st.st_mode)))
+      names->push_back(e->d_name);
+  }
+  const int ok = errno == 0;
+  closedir(dir);
+  return ok;
 }
 
 int platform_folder_create(const char* path) {

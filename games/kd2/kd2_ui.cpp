@@ -55,6 +55,8 @@ VaskMenuControls menu_controls;
 
 void settings(const char* settings_path) {
   vask_language_settings_load(settings_path);
+  // Without a span table the image's own language is the only one.
+  if (kd2_language_image.span_count == 0) vask_language_untranslated(0);
   vask_visor_settings_bind(kd2_video_visor_offset);
   vask_free_hud_bind(kd2_video_free_hud);
   vask_visor_settings_load(settings_path, GAME_NUMBER);

@@ -135,7 +135,10 @@ void quick_save(int slot) {
   char name[32];
   genesis_load_hold_cancel(&s_load_hold);
   state_file_name(name, sizeof name, slot);
-  if (runner_save_state_file(name) && !has_state_backend()) genesis_local_states_slot_saved(slot);
+  if (has_state_backend())
+    runner_save_state_file(name);
+  else
+    genesis_local_states_quick_save(slot);
 }
 
 void toggle_fullscreen(const HostRun* run) {

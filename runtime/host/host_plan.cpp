@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
@@ -148,6 +149,11 @@ int32_t host_server_port(int32_t option_port, int32_t ini_port) {
 
 uint8_t* host_rom_read(const char* path, size_t* length) {
   *length = 0;
+  // A folder opens for reading here, and its size reads as the largest offset.
+  if (platform_folder_exists(path)) {
+    fprintf(stderr, "'%s' is a folder, not a ROM image\n", path);
+    return nullptr;
+  }
   FILE* f = fopen(path, "rb");
   if (!f) {
     fprintf(stderr, "fopen: %s\n", strerror(errno));

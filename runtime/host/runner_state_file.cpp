@@ -83,8 +83,10 @@ uint8_t* read_own_file(const char* path, size_t length) {
 
 }  // namespace
 
+const char* runner_state_refusal(void) { return g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr; }
+
 int runner_state_refused(const char* tag) {
-  const char* reason = g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr;
+  const char* reason = runner_state_refusal();
   if (!reason) return 0;
   fprintf(stderr, "%s unavailable: %s\n", tag, reason);
   return 1;
@@ -162,7 +164,9 @@ int genesis_state_crc32_file(FILE* file, uint64_t length, uint32_t* out) {
 
 // ---- Direct save -------------------------------------------------------------------
 
-int runner_save_state_file(const char* path) {
+int runner_save_state_file(const char* path) { return runner_save_state_file_staged(path, nullptr, nullptr); }
+
+int runner_save_state_file_staged(const char* path, RunnerStateBeforeCommit before_commit, void* user) {
   if (runner_state_refused("[SAVE]")) return 0;
   if (g_game_spec.state_collect) return host_state_save_boundary(path);
   char full[HOST_STATE_PATH_MAX + 1];
@@ -182,6 +186,7 @@ int runner_save_state_file(const char* path) {
   }
   int ok = fwrite(OWN_SAVE_MAGIC, 1, OWN_SAVE_MAGIC_SIZE, f) == OWN_SAVE_MAGIC_SIZE && host_machine_write(f, nullptr);
   ok = fclose(f) == 0 && ok;
+  if (ok && before_commit) before_commit(bytes, length, user);
   ok = ok && genesis_atomic_file_store(full, bytes, length);
   free(bytes);
   if (!ok) {

@@ -133,7 +133,7 @@ class TestcartProcess : public ::testing::Test {
 
   Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
 
-  std::string file(const char* name) const { return dir_ + "/" + name; }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
   // The cartridge image with one byte changed at offset.
   std::string changed_image(size_t offset) {
     std::string bytes = slurp(VASK_E2E_IMAGE);
@@ -195,10 +195,40 @@ TEST_F(TestcartProcess, RomSizeBounds) {
   }
 }
 
-TEST_F(TestcartProcess, MissingRomNamesTheOpenError) {
-  Outcome r = testcart({"--max-frames", "1", file("absent.bin")});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "fopen: No such file or directory\n");
+TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
+  ASSERT_EQ(mkdir(file("roms").c_str(), 0755), 0);
+  const struct {
+    std::string path, err;
+  } cases[] = {
+      {file("absent.bin"), "fopen: No such file or directory\n"},
+      {file("roms"), "'" + file("roms") + "' is a folder, not a ROM image\n"},
+      {file("roms") + "/", "'" + file("roms") + "/' is a folder, not a ROM image\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = testcart({"--max-frames", "1", c.path});
+    EXPECT_EQ(r.code, 1) << c.path;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A killed run's temporaries go at the next start, with one line.
+TEST_F(TestcartProcess, StartUpRemovesTheTemporariesOfEndedRuns) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string stale = file("native_save_1.bin.tmp-" + std::to_string(ended) + "-0x7ffd00001000-0");
+  const std::string live = file("settings.ini.tmp-" + std::to_string(getpid()) + "-0x7ffd00001000-0");
+  write_file(stale, "cut");
+  write_file(live, "being written");
+  Outcome r = testcart({"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[files] removed 1 stale temporary file of ended runs from " + dir_ + "/\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::ifstream(stale).good());
+  EXPECT_TRUE(std::ifstream(live).good());
 }
 
 TEST_F(TestcartProcess, ChangedByteIsRefusedWithBothCrcs) {

@@ -156,6 +156,9 @@ int vask_progress_runtime_action(const char* id) {
 // ---- Language -------------------------------------------------------------------------
 
 void vask_language_settings_load(const char* path) { note(call("language_settings_load", text(path))); }
+void vask_language_untranslated(int english_image) {
+  note(call("language_untranslated", std::to_string(english_image)));
+}
 int vask_language_english(void) { return 0; }
 int vask_language_started(void) { return 1; }
 int vask_language_runtime_get(const char* key, int32_t* value) {
