@@ -65,8 +65,12 @@ int host_atomic_temporary_create(const char* path, char* name, size_t name_capac
   return -1;
 }
 
-int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
-  if (!path || !path[0] || (!bytes && length > 0) || !name || !host_utf8_valid(path)) {
+namespace {
+
+// The temporary written and committed beside path, its name in name; the
+// path's bytes are taken as they are.
+int stage_bytes(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
+  if (!path || !path[0] || (!bytes && length > 0) || !name) {
     errno = EINVAL;
     return 0;
   }
@@ -79,9 +83,19 @@ int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length
   return 0;
 }
 
+}  // namespace
+
+int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
+  if (path && !host_utf8_valid(path)) {
+    errno = EINVAL;
+    return 0;
+  }
+  return stage_bytes(path, bytes, length, name, name_capacity);
+}
+
 int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                  size_t name_capacity) {
-  if (!genesis_atomic_file_stage(path, bytes, length, name, name_capacity)) return 0;
+  if (!stage_bytes(path, bytes, length, name, name_capacity)) return 0;
   // The target is first touched by the replace: every earlier failure keeps
   // the old file.
   if (platform_file_replace(name, path)) return 1;

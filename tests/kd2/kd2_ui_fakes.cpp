@@ -12,6 +12,7 @@
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
@@ -59,7 +60,7 @@ void kd2_fakes_reset(int keyboard_length) {
   memset(s_keys, 0, sizeof s_keys);
   s_keyboard_length = keyboard_length;
   s_keyboard_present = true;
-  kd2::read_keyboard = fake_keyboard;
+  vask::read_keyboard = fake_keyboard;
 }
 
 void kd2_fake_key(int scancode, bool down) {
