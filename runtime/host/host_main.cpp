@@ -35,6 +35,7 @@
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
 #include "runtime/host/run_diagnostics.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
@@ -605,6 +606,7 @@ int shut_down(HostRun* run) {
   runner_present_render_reset();
   genesis_load_hold_cancel(&s_load_hold);
   genesis_load_hold_destroy_texture();
+  runner_notice_destroy_texture();
   SDL_DestroyTexture(run->texture);
   runner_present_shutdown();
   gamepad_shutdown();

@@ -15,6 +15,7 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_run_internal.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present_internal.h"
 #include "runtime/host/runner_screenshot.h"
@@ -184,6 +185,7 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
 
 void runner_present_show(SDL_Renderer* renderer) {
   draw_load_hold(renderer);
+  runner_notice_draw(renderer);
   SDL_Window* window = SDL_RenderGetWindow(renderer);
   if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
   SDL_RenderPresent(renderer);
