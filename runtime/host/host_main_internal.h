@@ -40,6 +40,7 @@ uint32_t host_catalogue_features(const GameSpec* spec);
 
 struct HostDebugIni {
   int32_t port;             // 0 when not given
+  int32_t port_given;       // the key is there (its value may be 0)
   double target_fps;        // 0 when not given
   char pacing[32];          // empty when not given
   char interlace_display[32];
@@ -47,8 +48,9 @@ struct HostDebugIni {
 
 // Reads the file into out (cleared first). 1 when it opened (even empty).
 int host_debug_ini_read(const char* path, HostDebugIni* out);
-// --port when non-zero, else debug.ini's port when non-zero, else 4390.
-int32_t host_server_port(int32_t option_port, int32_t ini_port);
+// --port when given, else debug.ini's port when given, else 4390. A given 0
+// stays 0 (the server refuses every port outside 1..65535).
+int32_t host_server_port(int32_t option_port, int option_given, int32_t ini_port, int ini_given);
 
 // ---- ROM image -------------------------------------------------------------
 

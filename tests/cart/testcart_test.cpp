@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,13 @@
 extern char** environ;
 
 namespace {
+
+// How often what occurs in text.
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
 
 struct Outcome {
   int code = -1;
@@ -276,6 +284,102 @@ TEST_F(TestcartProcess, PacingAndInterlaceNamesAndTheTargetRate) {
   }
 }
 
+// A user folder that is missing is made and keeps the session's SRAM; one
+// that cannot be is refused before the window opens.
+TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
+  const std::string made = file("new/nested/user");
+  env_["GENESIS_USER_DIR"] = made;
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(slurp(made + "/game.srm").size(), 1024u) << r.err;
+  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+
+  write_file(file("plain"), "x");
+  for (const std::string& folder : {file("plain"), file("plain/below")}) {
+    env_["GENESIS_USER_DIR"] = folder;
+    r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 1) << folder;
+    EXPECT_EQ(r.err, "user folder '" + folder + "' cannot be used: not a folder\n") << "nothing else ran";
+  }
+}
+
+// Rates below 1 fps are refused; a long wait (1 fps) still ends at once when
+// SIGTERM asks the program to quit.
+TEST_F(TestcartProcess, TinyTargetRatesAreRefusedAndLongWaitsEndAtATermSignal) {
+  write_file(file("debug.ini"), "target_fps=0.001\nport=" + std::to_string(cmd_free_port()) + "\n");
+  Outcome r = testcart({"--max-frames", "3", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[pacer] debug.ini target_fps 0.001 fps is below 1 fps; ignored\n"
+                       "[pacer] target frame rate: 59.9227 fps\n"),
+            std::string::npos)
+      << r.err;
+  unlink(file("debug.ini").c_str());
+
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  const Running p = start(VASK_TESTCART_FIXTURE, {"--target-fps", "1", VASK_E2E_IMAGE});
+  // The second frame has begun: its wait of about a second is under way.
+  for (int i = 0; i < 3000 && occurrences(slurp(p.err_path), "[frame] ") < 2; ++i) usleep(10000);
+  usleep(100000);
+  const auto asked = std::chrono::steady_clock::now();
+  kill(p.pid, SIGTERM);
+  r = finish(p, false);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[pacer] target frame rate: 1.0000 fps\n"), std::string::npos) << r.err;
+  EXPECT_LT(took.count(), 600) << "the wait did not end at the request";
+}
+
+// Screenshots before anything was presented: a script's at frame 1 and the
+// exit screenshot of a benchmark take the last rendered frame.
+TEST_F(TestcartProcess, ScreenshotsBeforeTheFirstPresentTakeTheRenderedFrame) {
+  write_file(file("shot.script"), "SCREENSHOT first.png\n");
+  env_["GENESIS_SCREENSHOT_AT_EXIT"] = file("exit.png");
+  Outcome r = testcart({"--benchmark", "5", "--input-script", "shot.script", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"first.png", "exit.png"}) {
+    EXPECT_NE(r.err.find("[SCREENSHOT] wrote " + file(name) + "\n"), std::string::npos) << name << ": " << r.err;
+    const std::string png = slurp(file(name));
+    ASSERT_GT(png.size(), 33u) << name;
+    EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+    // IHDR: 320 x 224.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xE0", 8)) << name;
+  }
+}
+
+// A port outside 1..65535, given on the command line or in debug.ini, keeps
+// the server off; one inside is the one announced and bound.
+TEST_F(TestcartProcess, CommandServerPortsOutsideTheRangeAreRefused) {
+  write_file(file("debug.ini"), "");
+  for (const char* port : {"0", "65536", "99999", "-1"}) {
+    for (const bool in_ini : {false, true}) {
+      std::vector<std::string> args = {"--max-frames", "1", VASK_E2E_IMAGE};
+      if (in_ini)
+        write_file(file("debug.ini"), std::string("port=") + port + "\n");
+      else
+        args.insert(args.begin(), {"--port", port});
+      Outcome r = testcart(args);
+      EXPECT_EQ(r.code, 0) << port << ": " << r.err;
+      EXPECT_NE(r.err.find(std::string("[cmd] port ") + port + " is outside 1..65535; the command server stays off\n"),
+                std::string::npos)
+          << port << ": " << r.err;
+      EXPECT_EQ(r.err.find("[cmd] Listening"), std::string::npos) << port << ": " << r.err;
+      EXPECT_EQ(r.err.find("[cmd] Shutdown"), std::string::npos) << port << ": " << r.err;
+    }
+  }
+  const int port = cmd_free_port();
+  ASSERT_GT(port, 0);
+  write_file(file("debug.ini"), "port=" + std::to_string(port) + "\n");
+  const Running p = start(VASK_TESTCART, {VASK_E2E_IMAGE});
+  const bool listening = wait_for(p, ("[cmd] Listening on 127.0.0.1:" + std::to_string(port) + "\n").c_str());
+  CmdClient c;
+  const bool connected = listening && c.connect_to(port);
+  const std::string reply = connected ? c.request("{\"id\":4,\"cmd\":\"quit\"}") : std::string();
+  Outcome r = finish(p, !connected);
+  EXPECT_TRUE(connected) << r.err;
+  EXPECT_EQ(reply, "{\"id\":4,\"ok\":true}");
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(TestcartProcess, WindowSizeOptionOpensWindowedAtThatSize) {
   write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
   Outcome r = testcart({"--window-size", "640x480", "--max-frames", "1", VASK_E2E_IMAGE});
@@ -290,27 +394,49 @@ TEST_F(TestcartProcess, MenuHooksProgramRuns) {
 
 // ---- The scripted launcher (testcart_fixture) ----------------------------
 
-TEST_F(TestcartProcess, LauncherRunsWhenTheRememberedRomIsGone) {
+// With skip_launcher, a remembered ROM that is gone, out of range or not
+// this game's is named with the reason, and the start goes on as if none
+// were remembered: the launcher, with no ROM to offer (here it quits).
+TEST_F(TestcartProcess, RememberedRomThatCannotBeUsedLeavesTheChoiceToTheLauncher) {
   write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
-  write_file(file("rom-TestcartAOT.cfg"), file("vanished.bin") + "\n");
+  struct Case {
+    std::string rom;
+    std::string why;
+  } cases[] = {
+      {file("vanished.bin"), "fopen: No such file or directory\n"},
+      {sized_image("big.bin", 8388609), "ROM size out of range: 8388609 bytes\n"},
+      {changed_image(0x7000), "ROM identity mismatch for Synthetic Test Cart: CRC32="},
+  };
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
-  Outcome r = run(VASK_TESTCART_FIXTURE, {});
-  EXPECT_EQ(r.code, 0) << "launcher result 1 ends the program normally";
-  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default=" + file("vanished.bin") +
-                       " out_size=600 settings=" + file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
-                       " in_game=0 skip=1\n"),
-            std::string::npos)
-      << r.err;
-}
-
-TEST_F(TestcartProcess, RememberedRomThatOpensSkipsTheLauncher) {
-  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
-  const std::string rom = sized_image("remembered.bin", 8388609);
-  write_file(file("rom-TestcartAOT.cfg"), rom + "\n");
+  for (const Case& c : cases) {
+    write_file(file("rom-TestcartAOT.cfg"), c.rom + "\n");
+    Outcome r = run(VASK_TESTCART_FIXTURE, {});
+    EXPECT_EQ(r.code, 0) << "launcher result 1 ends the program normally: " << r.err;
+    const size_t why = r.err.find(c.why);
+    const size_t named = r.err.find("[launcher] remembered ROM '" + c.rom + "' not used; choose one\n");
+    const size_t launcher = r.err.find("[fake-launcher] title=Synthetic Test Cart default= out_size=600 settings=" +
+                                       file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
+                                       " in_game=0 skip=1\n");
+    ASSERT_NE(why, std::string::npos) << r.err;
+    ASSERT_NE(named, std::string::npos) << r.err;
+    ASSERT_NE(launcher, std::string::npos) << r.err;
+    EXPECT_LT(why, named);
+    EXPECT_LT(named, launcher);
+  }
+  // Without a launcher to choose in, the file dialog asks (none here).
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "2";
   Outcome r = run(VASK_TESTCART_FIXTURE, {});
   EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, RememberedRomThatIsThisGameSkipsTheLauncher) {
+  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
+  write_file(file("rom-TestcartAOT.cfg"), std::string(VASK_E2E_IMAGE) + "\n");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {}, "[VIDEO] window");
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[fake-launcher]"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("ROM size out of range: 8388609 bytes\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
 }
 
 TEST_F(TestcartProcess, ChosenPathBecomesTheRomAndIsRemembered) {
@@ -404,12 +530,6 @@ std::vector<std::string> journal(const std::string& err) {
   std::istringstream line(err.substr(at + 9, err.find('\n', at) - at - 9));
   for (std::string name; line >> name;) names.push_back(name);
   return names;
-}
-
-size_t occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
 }
 
 // The presents the fixture counted at exit, -1 without its line.

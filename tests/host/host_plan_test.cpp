@@ -166,7 +166,7 @@ TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
   EXPECT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 0) << "missing: the server stays off";
   write_file(dir.file("debug.ini"), "");
   EXPECT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 1) << "present, even empty: on";
-  EXPECT_EQ(host_server_port(0, ini.port), 4390);
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 4390);
   write_file(dir.file("debug.ini"),
              "; comment lines have no '='\n"
              " port \t= 5001 \r\n"
@@ -179,8 +179,12 @@ TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
   EXPECT_DOUBLE_EQ(ini.target_fps, 119.5);
   EXPECT_STREQ(ini.pacing, "fiber");
   EXPECT_STREQ(ini.interlace_display, "weave-long-name-cut-at-thirty-o");
-  EXPECT_EQ(host_server_port(0, ini.port), 5001);
-  EXPECT_EQ(host_server_port(6000, ini.port), 6000) << "--port wins";
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 5001);
+  EXPECT_EQ(host_server_port(6000, 1, ini.port, ini.port_given), 6000) << "--port wins";
+  EXPECT_EQ(host_server_port(0, 1, ini.port, ini.port_given), 0) << "a given 0 is kept, to be refused";
+  write_file(dir.file("debug.ini"), "port=0\n");
+  ASSERT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 1);
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 0);
 }
 
 // ---- ROM read --------------------------------------------------------------
