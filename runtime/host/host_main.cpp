@@ -263,6 +263,14 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark ? "VUREZUDOVAZED_BENCHMARK_RENDERER" : "[VIDEO] renderer",
           have_info && info.name ? info.name : "(unknown)",
           have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+  // No scale whose picture the renderer's textures cannot hold.
+  if (have_info && s_hd_scale > 1) {
+    const int fitted = host_hd_scale_fit(s_hd_scale, info.max_texture_width, info.max_texture_height);
+    if (fitted != s_hd_scale)
+      fprintf(stderr, "[HD_GPU] internal scale %dx lowered to %dx: the renderer's textures hold %dx%d\n",
+              int(s_hd_scale), fitted, info.max_texture_width, info.max_texture_height);
+    s_hd_scale = fitted;
+  }
   update_render_logical_size(run->renderer);
 
   run->texture = SDL_CreateTexture(run->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,

@@ -26,6 +26,12 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
                                 int legacy_request, int layout_widescreen, int32_t cells, int32_t option_w,
                                 int32_t option_h);
 
+// ---- HD internal scale ------------------------------------------------------
+
+// The largest internal scale up to scale (at least 1) whose 320 x 240 picture
+// fits the renderer's textures of max_w x max_h (0: no limit reported).
+int host_hd_scale_fit(int scale, int max_w, int max_h);
+
 // ---- In-game menu catalogue -------------------------------------------------
 
 // The runner's rows, each present as the game allows, then the game's rows.

@@ -34,6 +34,14 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
   return plan;
 }
 
+// ---- HD internal scale ------------------------------------------------------
+
+int host_hd_scale_fit(int scale, int max_w, int max_h) {
+  int s = scale < 1 ? 1 : scale;
+  while (s > 1 && ((max_w > 0 && 320 * s > max_w) || (max_h > 0 && 240 * s > max_h))) --s;
+  return s;
+}
+
 // ---- In-game menu catalogue -------------------------------------------------
 
 namespace {

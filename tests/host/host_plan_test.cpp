@@ -158,6 +158,21 @@ TEST(HostCatalogue, CountWithoutRowsIsInvalid) {
   EXPECT_EQ(host_catalogue_build(&spec, 1, rows, &n), 0);
 }
 
+// ---- HD internal scale ------------------------------------------------------
+
+TEST(HostHdScale, ClampedToTheRenderersTextures) {
+  const struct {
+    int scale, max_w, max_h, fitted;
+  } cases[] = {
+      {16, 16384, 16384, 16}, {64, 16384, 16384, 51},  // 320 x 51 = 16,320
+      {64, 8192, 4096, 17},                            // 240 x 17 = 4,080
+      {8, 0, 0, 8},                                    // no limit reported
+      {4, 1000, 1000, 3},     {2, 100, 100, 1},        {0, 16384, 16384, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host_hd_scale_fit(c.scale, c.max_w, c.max_h), c.fitted) << c.scale << " in " << c.max_w;
+}
+
 // ---- debug.ini and the port ------------------------------------------------
 
 TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
