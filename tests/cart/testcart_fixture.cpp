@@ -25,6 +25,8 @@
 //                              for them to be released)
 //   VASK_FAKE_MENU_ACTION      "TICK:KEY": the in-game menu's row KEY is chosen
 //                              at frame TICK and again at the next (confirmed)
+//   VASK_FAKE_STATES_REFUSED   the game refuses save states (testcart_spec.cpp)
+//   VASK_FAKE_READBACK(_AT)    a present read back (testcart_readback.cpp)
 //
 // The launcher prints what it was given; at exit the call journal
 // is printed as one "[journal]" line, the presents made as "[presents] %llu"

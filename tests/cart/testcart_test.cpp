@@ -1176,3 +1176,79 @@ TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
 }
 
 }  // namespace
+
+// ---- The on-screen notice, read back under Xvfb (testcart_fixture) ---------
+
+// The notice's colours in the band of the window it is drawn in (the top 60
+// rows of the 640 x 480 output: 8 logical rows down, 18 high, twice the size).
+struct NoticeBand {
+  int ok = 0, failed = 0, ink = 0;
+};
+NoticeBand notice_band(const Picture& shown) {
+  NoticeBand b;
+  for (int y = 0; y < 60 && y < shown.h; ++y)  // the 640 x 480 output
+    for (int x = 0; x < shown.w; ++x) {
+      const uint32_t c = shown.at(x, y);
+      b.ok += c == 0xF6C66Bu;
+      b.failed += c == 0xE0524Au;
+      b.ink += c == 0xF2F1EAu;
+    }
+  return b;
+}
+
+// A script's save at frame 40 and a load of a slot never saved each put
+// their notice in the band of the 60th present; without either the band
+// holds none of its colours.
+TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
+  struct Case {
+    const char* script;  // null: none
+    const char* line;
+    bool ok, failed;
+  } cases[] = {
+      {nullptr, nullptr, false, false},
+      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", "[SAVE] saved ", true, false},
+      {"WAIT 40\nLOAD_STATE native_save_9.bin\n", "[LOAD] empty/missing ", false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--window-size", "640x480"};
+    if (c.script) {
+      write_file(file("notice.script"), c.script);
+      args.insert(args.end(), {"--input-script", "notice.script"});
+    }
+    std::string err;
+    const Readback r = present(VASK_TESTCART_FIXTURE, args, &err);
+    if (c.line) {
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    }
+    const NoticeBand band = notice_band(r.shown);
+    EXPECT_EQ(band.ok > 100, c.ok) << (c.script ? c.script : "none") << " ok=" << band.ok;
+    EXPECT_EQ(band.failed > 100, c.failed) << (c.script ? c.script : "none") << " failed=" << band.failed;
+    EXPECT_EQ(band.ink > 100, c.ok || c.failed) << (c.script ? c.script : "none") << " ink=" << band.ink;
+    if (c.script && getenv("VASK_KEEP_READBACK"))
+      std::rename(file("readback.bin").c_str(), (file("readback.bin") + (c.ok ? ".saved" : ".failed")).c_str());
+  }
+}
+
+// A game that refuses save states: the slot menu's chord (held from frame 10)
+// opens no menu and says so on the screen instead.
+TEST_F(TestcartPresent, RefusedStatesAreSaidOnTheScreenAndNoSlotMenuOpens) {
+  env_["VASK_FAKE_STATES_REFUSED"] = "1";
+  env_["VASK_FAKE_OVERLAY"] = "10-25:5";
+  env_["VASK_FAKE_MODAL_CLOSE"] = "1";
+  env_["VASK_FAKE_READBACK_AT"] = "40";
+  std::string err;
+  const Readback r = present(VASK_TESTCART_FIXTURE, {"--window-size", "640x480"}, &err);
+  ASSERT_EQ(r.shown.w, 640);
+  EXPECT_EQ(err.find("[fixture] modal="), std::string::npos) << err;
+  const NoticeBand band = notice_band(r.shown);
+  EXPECT_GT(band.failed, 100) << err;
+  EXPECT_GT(band.ink, 100) << err;
+  // "Save states are not available in this game": 42 characters, wider than
+  // the others, so its panel reaches further left.
+  int left = r.shown.w;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < r.shown.w; ++x)
+      if (r.shown.at(x, y) == 0xE0524Au && x < left) left = x;
+  EXPECT_EQ(left, 320 - (42 * 6 + 12)) << "the panel of the 42-character text, centred at twice its size";
+  if (getenv("VASK_KEEP_READBACK")) std::rename(file("readback.bin").c_str(), (file("readback.bin") + ".refused").c_str());
+}
