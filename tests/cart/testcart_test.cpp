@@ -578,6 +578,7 @@ TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
 // the close) and the final teardown's second close does nothing.
 TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
@@ -588,7 +589,9 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   const std::vector<std::string> names = journal(r.err);
   // Frames presented until the quit request came, then the shutdown.
   EXPECT_EQ(names, run_journal()) << r.err;
-  EXPECT_GE(presents(r.err), 0) << "the close may come before the first present: " << r.err;
+  // The request is read before a frame begins: every frame begun was
+  // presented (none, when it came before the first).
+  EXPECT_EQ(presents(r.err), long(occurrences(r.err, "[frame] "))) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -910,7 +913,30 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
   keys(p, {"key", "Escape"});
   Outcome r = finish(p, true);
-  EXPECT_NE(r.err.find(" menu=1\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" menu=1 "), std::string::npos) << r.err;
+}
+
+// The window's fullscreen flags in the newest "[frame]" line; -1 without one.
+int last_fullscreen(const std::string& err) {
+  const size_t at = err.rfind(" fs=");
+  return at == std::string::npos ? -1 : atoi(err.c_str() + at + 4);
+}
+
+// F11, Alt+Enter and Ctrl+F each enter desktop fullscreen (the fullscreen
+// setting is 0) and leave it again.
+TEST_F(TestcartWindow, FullscreenHotkeysToggleTheWindowsFlags) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0);
+  for (const char* key : {"F11", "alt+Return", "ctrl+f"}) {
+    keys(p, {"key", key});
+    EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 1) << key;
+    keys(p, {"key", key});
+    EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0) << key;
+  }
+  keys(p, {"key", "f"});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0) << "F alone is the game's";
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
