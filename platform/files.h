@@ -57,6 +57,10 @@ int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.
 int platform_folder_create(const char* path);
+// Creates the folder path with every missing folder above it, each new one
+// private to the user (mode 0700). 1 when path is a folder afterwards; 0 with
+// errno set (ENOTDIR when path or a folder above it is something else).
+int platform_folder_create_all(const char* path);
 
 // A write stream into memory that grows as needed. After fclose, *bytes
 // (release with free) holds the *length bytes written. Null when none can be

@@ -121,6 +121,27 @@ int platform_folder_create(const char* path) {
   return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int platform_folder_create_all(const char* path) {
+  if (!path || !path[0]) {
+    errno = EINVAL;
+    return 0;
+  }
+  std::string folder(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // Each prefix that ends before a "/", then the whole path.
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    struct stat st;
+    if (stat(part.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return 0;
+    }
+    if (at == std::string::npos) return 1;
+  }
+}
+
 FILE* platform_memory_stream_open(char** bytes, size_t* length) {
   if (!bytes || !length) {
     errno = EINVAL;
