@@ -247,7 +247,7 @@ int runner_load_state_file(const char* path) {
     free(before);
     if (!restored) {
       fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
-      abort();
+      glue_fatal("could not restore the machine after a refused state load");
     }
     if (!runnable) fprintf(stderr, "[LOAD] refused: %s\n", why);
     else fprintf(stderr, "[LOAD] failed/truncated %s\n", full);
