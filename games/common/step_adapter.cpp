@@ -23,6 +23,7 @@ enum : uint32_t {
 
 uint32_t retire_levels_passed;     // one bit per level: retire's PASS line printed
 uint32_t interrupt_levels_passed;  // the same for the interrupt runner's
+uint32_t scratch_levels_passed;    // and for its handlers on the scratch stack
 
 }  // namespace
 
@@ -88,8 +89,8 @@ void verify_frame(uint32_t frame, uint32_t level) {
   if (glue_irq_delivery_stack() == GLUE_IRQ_SCRATCH) {
     const uint32_t top = g_game_layout.irq_stack_top & 0xFFFFFF;
     if ((frame & 0xFFFFFF) == top) {
-      if (!(interrupt_levels_passed & (1u << (level + 8)))) {
-        interrupt_levels_passed |= 1u << (level + 8);
+      if (!(scratch_levels_passed & (1u << level))) {
+        scratch_levels_passed |= 1u << level;
         fprintf(stderr, "[AOT-IRQ] PASS level=%u scratch stack, no frame (outside an instruction boundary)\n", level);
       }
       return;

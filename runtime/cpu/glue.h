@@ -11,7 +11,9 @@
 //                   yields, frame service and close, restart, logs, watchdogs
 //   glue_bus.cpp    m68k_read*/write*, glue_peek*/poke*, fixed VDP ports, bus ring
 //   glue_irq.cpp    interrupt latches and delivery, step main loop
-//   glue_state.cpp  GlueState, rollback sections "exec" and "sched"
+//   glue_state.cpp  GlueState, rollback sections "exec" and "sched", the
+//                   runnable checks of stored registers
+//   glue_code.cpp   the running program's code: where it can start an instruction
 //   glue_step_bus.cpp  the step CPU's bus over the accessors
 #pragma once
 

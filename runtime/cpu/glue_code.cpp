@@ -1,8 +1,7 @@
 // Where the running program can start an instruction: the one answer the
-// input script's restart and stack checks and every loader of stored
-// registers (state files, machine-state blobs) ask for.
-#include <cstdio>
-
+// input script's restart check and the loaders of stored registers (state
+// files, the cartridge host's sections) ask for; the blob asks its address
+// rules alone.
 #include "runtime/cpu/ferrox_dispatch.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
