@@ -1252,34 +1252,42 @@ NoticeBand notice_band(const Picture& shown) {
   return b;
 }
 
-// A script's save at frame 40 and a load of a slot never saved each put
-// their notice in the band of the 60th present; without either the band
-// holds none of its colours.
+// A script's save at frame 40 and the menu's load of a slot never saved
+// (a script's failed load would end the run) each put their notice in the
+// band of the 60th present; without either the band holds none of its
+// colours.
 TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   struct Case {
-    const char* script;  // null: none
+    const char* script;       // null: none
+    const char* menu_action;  // VASK_FAKE_MENU_ACTION, null: none
     const char* line;
     bool ok, failed;
   } cases[] = {
-      {nullptr, nullptr, false, false},
-      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", "[SAVE] saved ", true, false},
-      {"WAIT 40\nLOAD_STATE native_save_9.bin\n", "[LOAD] empty/missing ", false, true},
+      {nullptr, nullptr, nullptr, false, false},
+      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", nullptr, "[SAVE] saved ", true, false},
+      {nullptr, "40:states.load", "[LOAD] empty/missing ", false, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--window-size", "640x480"};
+    remove(file("native_save_1.bin").c_str());
     if (c.script) {
       write_file(file("notice.script"), c.script);
       args.insert(args.end(), {"--input-script", "notice.script"});
     }
+    if (c.menu_action)
+      env_["VASK_FAKE_MENU_ACTION"] = c.menu_action;
+    else
+      env_.erase("VASK_FAKE_MENU_ACTION");
     std::string err;
     const Readback r = present(VASK_TESTCART_FIXTURE, args, &err);
     if (c.line) {
       EXPECT_NE(err.find(c.line), std::string::npos) << err;
     }
     const NoticeBand band = notice_band(r.shown);
-    EXPECT_EQ(band.ok > 100, c.ok) << (c.script ? c.script : "none") << " ok=" << band.ok;
-    EXPECT_EQ(band.failed > 100, c.failed) << (c.script ? c.script : "none") << " failed=" << band.failed;
-    EXPECT_EQ(band.ink > 100, c.ok || c.failed) << (c.script ? c.script : "none") << " ink=" << band.ink;
+    const std::string what = c.script ? c.script : c.menu_action ? c.menu_action : "none";
+    EXPECT_EQ(band.ok > 100, c.ok) << what << " ok=" << band.ok;
+    EXPECT_EQ(band.failed > 100, c.failed) << what << " failed=" << band.failed;
+    EXPECT_EQ(band.ink > 100, c.ok || c.failed) << what << " ink=" << band.ink;
     if (c.script && getenv("VASK_KEEP_READBACK"))
       std::rename(file("readback.bin").c_str(), (file("readback.bin") + (c.ok ? ".saved" : ".failed")).c_str());
   }
