@@ -793,6 +793,31 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   EXPECT_NE(r.err.find(" menu=1\n"), std::string::npos) << r.err;
 }
 
+// The menu's sections are Display, Graphics, Audio, ...: two down and Enter
+// open the Audio page on its volume row, Left takes 5 off and the change is
+// saved at once. Escape goes back to the sections, Escape again closes, and
+// the arrows reach the game again.
+TEST_F(TestcartWindow, MenuKeysChangeTheVolumeAndHandTheKeyboardBack) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  for (const char* key : {"Escape", "Down", "Down", "Return", "Left"}) keys(p, {"key", key});
+  const std::string saved = slurp(file("settings.ini"));
+  EXPECT_NE(saved.find("\nvolume = 95\n"), std::string::npos) << saved;
+  keys(p, {"key", "Escape"});
+  const size_t back = slurp(p.err_path).size();
+  keys(p, {"key", "Escape"});
+  const size_t closed = slurp(p.err_path).size();
+  keys(p, {"keydown", "Right"}, 1000);
+  keys(p, {"keyup", "Right"});
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string after_back = r.err.substr(0, back);
+  EXPECT_EQ(after_back.substr(after_back.rfind("[frame] ")).find(" menu=1\n") != std::string::npos, true)
+      << "the first Escape only leaves the page";
+  EXPECT_EQ(r.err.find(" menu=1\n", closed), std::string::npos) << "closed for good";
+  EXPECT_GT(sprite_x(r.err), 152) << "Right moves the sprite again: " << r.err;
+  EXPECT_EQ(slurp(file("settings.ini")), saved) << "nothing more was changed";
+}
+
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   env_["VASK_FAKE_MODAL_CLOSE"] = "1";
   Running p = start_focused({VASK_E2E_IMAGE});

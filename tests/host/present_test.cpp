@@ -793,6 +793,7 @@ TEST_P(PresentWindow, A256WidePictureIsShown320WideWithTheMenuOpen) {
   fill_blocks(256, 224);
   const std::vector<uint32_t> raw(s_framebuf, s_framebuf + size_t(s_frame_stride) * 224);
   FerroxRuntimeUiStandard standard = {};
+  standard.features = FERROX_UI_STD_RESUME;
   FerroxRuntimeUi* menu = ferrox_runtime_ui_create_standard(&standard);
   ASSERT_NE(menu, nullptr);
   ferrox_runtime_ui_open(menu);
@@ -845,6 +846,7 @@ TEST_P(PresentWindow, HdRendererUnavailableIsSaidOncePerRenderReset) {
   s_hd_requested = 1;
   const std::string line = "[HD_GPU] unavailable; native presentation retained\n";
   FerroxRuntimeUiStandard standard = {};
+  standard.features = FERROX_UI_STD_RESUME;
   FerroxRuntimeUi* menu = ferrox_runtime_ui_create_standard(&standard);
   ferrox_runtime_ui_open(menu);
   testing::internal::CaptureStderr();
