@@ -85,25 +85,38 @@ void fill_row(uint32_t* p, int32_t n, uint32_t v) {
   for (; n > 0; --n) *p++ = v;
 }
 
-// One channel of colour c over old at alpha a (pre-multiplied c x a given).
-inline uint32_t blend_pixel(uint32_t old, uint32_t r_a, uint32_t g_a, uint32_t b_a, uint32_t inv) {
-  const uint32_t r = (r_a + ((old >> 16) & 0xFF) * inv) / 255;
-  const uint32_t g = (g_a + ((old >> 8) & 0xFF) * inv) / 255;
-  const uint32_t b = (b_a + (old & 0xFF) * inv) / 255;
-  return 0xFF000000u | r << 16 | g << 8 | b;
+// Colour over old at alpha a, each channel (c x a + old x (255 - a)) / 255
+// with the division exact for products up to 255 x 255 as
+// (x + 1 + (x >> 8)) >> 8; the alpha byte becomes 0xFF (its lane's colour
+// term is 255 x 255 and its old term 0). Four pixels (16 bytes, 16-bit
+// lanes) a step.
+struct Blend {
+  uint16_t add[16], mul[16];
+};
+
+Blend blend_of(uint32_t colour, uint32_t alpha) {
+  Blend b;
+  const uint16_t channel[4] = {uint16_t(colour & 0xFF), uint16_t((colour >> 8) & 0xFF),
+                               uint16_t((colour >> 16) & 0xFF), 255};
+  for (int i = 0; i < 16; ++i) {
+    const int lane = i & 3;  // little-endian ARGB: blue, green, red, alpha
+    b.add[i] = uint16_t(channel[lane] * (lane == 3 ? 255 : alpha));
+    b.mul[i] = uint16_t(lane == 3 ? 0 : 255 - alpha);
+  }
+  return b;
 }
 
-void blend_row(uint32_t* p, int32_t n, uint32_t colour, uint32_t alpha) {
-  const uint32_t inv = 255 - alpha;
-  const uint32_t r_a = ((colour >> 16) & 0xFF) * alpha, g_a = ((colour >> 8) & 0xFF) * alpha,
-                 b_a = (colour & 0xFF) * alpha;
-  for (; n >= 4; n -= 4, p += 4) {
-    p[0] = blend_pixel(p[0], r_a, g_a, b_a, inv);
-    p[1] = blend_pixel(p[1], r_a, g_a, b_a, inv);
-    p[2] = blend_pixel(p[2], r_a, g_a, b_a, inv);
-    p[3] = blend_pixel(p[3], r_a, g_a, b_a, inv);
+inline void blend_bytes(uint8_t* p, const Blend& b, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint16_t x = uint16_t(b.add[i] + p[i] * b.mul[i]);
+    p[i] = uint8_t((x + 1 + (x >> 8)) >> 8);
   }
-  for (; n > 0; --n, ++p) *p = blend_pixel(*p, r_a, g_a, b_a, inv);
+}
+
+void blend_row(uint32_t* p, int32_t n, const Blend& b) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(p);
+  for (; n >= 4; n -= 4, bytes += 16) blend_bytes(bytes, b, 16);
+  if (n > 0) blend_bytes(bytes, b, 4 * n);
 }
 
 // Alpha 255 fills; anything less blends each channel.
@@ -114,7 +127,8 @@ void rect(const Frame& f, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c
     const uint32_t v = 0xFF000000u | colour;
     for (int32_t j = 0; j < h; ++j, row += f.pitch) fill_row(row, w, v);
   } else {
-    for (int32_t j = 0; j < h; ++j, row += f.pitch) blend_row(row, w, colour, alpha);
+    const Blend b = blend_of(colour, alpha);
+    for (int32_t j = 0; j < h; ++j, row += f.pitch) blend_row(row, w, b);
   }
 }
 

@@ -4,7 +4,8 @@
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
 # and controller, a frame trace, the SRAM hooks (name from the environment, a
 # line per notice), a game command row, a scripted in-game menu action, a
-# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
+# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp), and
+# reads its presents back on request.
 # TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
 # and TestcartAOT_columns offers the runner's side columns through its game
 # layout; both read their presents back on request (testcart_readback.cpp,
@@ -41,19 +42,21 @@ endfunction()
 
 _testcart_program(TestcartAOT)
 _testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
-_testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp DEFINES TESTCART_FIXTURE=1)
+_testcart_program(testcart_fixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
+  DEFINES TESTCART_FIXTURE=1)
 _testcart_program(TestcartAOT_wide
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_wide.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
   DEFINES TESTCART_WIDE=1)
 _testcart_program(TestcartAOT_columns SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
   DEFINES TESTCART_COLUMNS=1)
-foreach(_p TestcartAOT_wide TestcartAOT_columns)
+foreach(_p TestcartAOT_wide TestcartAOT_columns testcart_fixture)
   target_link_options(${_p} PRIVATE -Wl,--wrap=SDL_RenderPresent)
 endforeach()
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
-  LIBS vask_machine vask_platform
+  LIBS vask_machine vask_launcher vask_platform
   LABELS host)
 add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
 # Its window tests type into the focused window through XTEST: no other test
