@@ -112,9 +112,11 @@ LauncherThemeColor opaque(const float rgb[3]) { return {rgb[0], rgb[1], rgb[2], 
 LauncherTheme* fill(LauncherTheme* out, const LauncherThemeColor roles[16], float frame_rounding,
                     float panel_rounding, int32_t flat, int32_t scanlines) {
   LauncherThemeColor* colours[16] = {
-      &out->bg,          &out->bg_mid,    &out->panel,     &out->panel_raised, &out->control,    &out->control_hover,
-      &out->border,      &out->accent,    &out->accent_deep, &out->on_accent,  &out->highlight,  &out->text,
-      &out->text_muted,  &out->good,      &out->warn,      &out->focus};
+      &out->bg,          &out->bg_mid,    &out->panel,     &out->panel_raised,
+      &out->control,     &out->control_hover, &out->border, &out->accent,
+      &out->accent_deep, &out->on_accent, &out->highlight, &out->text,
+      &out->text_muted,  &out->good,      &out->warn,      &out->focus,
+  };
   for (int i = 0; i < 16; ++i) *colours[i] = roles[i];
   out->scanline = kScanline;
   out->space_xs = 4.0f;
