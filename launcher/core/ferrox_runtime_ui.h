@@ -198,8 +198,9 @@ int ferrox_runtime_ui_toast_visible(const FerroxRuntimeUi* ui);
 // Changes the selected row: direction -1 or +1, accept as for Enter.
 void ferrox_runtime_ui_adjust_current(FerroxRuntimeUi* ui, int32_t direction, int32_t accept, int32_t repeat);
 
-// Draws the menu, its message and the toast into a 32-bit frame (pitch in
-// bytes); each call counts the message down by one frame.
+// Draws the open menu with its message, and the toast (also over a closed
+// menu), into a 32-bit ARGB frame (pitch in bytes, at least width x 4);
+// each frame drawn open counts the message down by one.
 void ferrox_runtime_ui_render_argb8888(FerroxRuntimeUi* ui, uint32_t* pixels, int32_t width, int32_t height,
                                        int32_t pitch);
 
