@@ -321,15 +321,15 @@ int create_menu(HostRun* run) {
   standard.subtitle = "Genesis runtime settings";
   standard.theme = "vask-ember";
   standard.user = &s_runtime_ui;
-  standard.get = runtime_ui_get;
-  standard.set = runtime_ui_set;
+  standard.get_value = runtime_ui_get;
+  standard.set_value = runtime_ui_set;
   standard.action = runtime_ui_action;
   standard.save = runtime_ui_save;
   standard.capture_changed = input_gameplay_capture_changed;
   standard.features = host_catalogue_features(&g_game_spec);
-  standard.view_mode_choices = 7;
-  standard.items = s_catalogue;
-  standard.item_count = count;
+  standard.view_modes = 7;
+  standard.extra_items = s_catalogue;
+  standard.extra_count = count;
   s_runtime_ui.menu = ferrox_runtime_ui_create_standard(&standard);
   return 1;
 }

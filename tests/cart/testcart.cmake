@@ -4,7 +4,8 @@
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
 # and controller, a frame trace, the SRAM hooks (name from the environment, a
 # line per notice), a game command row, a scripted in-game menu action, a
-# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
+# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp), and
+# reads its presents back on request.
 # TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
 # and TestcartAOT_columns offers the runner's side columns through its game
 # layout; both and the fixture read their presents back on request
@@ -55,7 +56,7 @@ endforeach()
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
-  LIBS vask_machine vask_platform
+  LIBS vask_machine vask_launcher vask_platform
   LABELS host)
 add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
 # Its window tests type into the focused window through XTEST: no other test

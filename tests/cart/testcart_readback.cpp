@@ -9,6 +9,10 @@
 //   "shown %d %d\n" then width x height ARGB words (host order)
 //   "raw %d %d\n"   then s_screen_width x s_screen_height ARGB words
 //
+// With VASK_FAKE_READBACK_ASK set, the file is written instead at the first
+// present after a file of its name with ".ask" added appears, which is then
+// removed (a test asks for a picture when it wants one).
+//
 // The file is written to a temporary name and renamed, so a reader never sees
 // half of it.
 #include <SDL.h>
@@ -62,6 +66,11 @@ extern "C" void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
   static const char* s_path = getenv("VASK_FAKE_READBACK");
   static const long s_at = getenv("VASK_FAKE_READBACK_AT") ? atol(getenv("VASK_FAKE_READBACK_AT")) : 60;
   static long s_count;
-  if (s_path && ++s_count == s_at) write_readback(renderer, s_path);
+  static const std::string s_ask = s_path && getenv("VASK_FAKE_READBACK_ASK") ? std::string(s_path) + ".ask" : "";
+  if (!s_ask.empty()) {
+    if (remove(s_ask.c_str()) == 0) write_readback(renderer, s_path);
+  } else if (s_path && ++s_count == s_at) {
+    write_readback(renderer, s_path);
+  }
   __real_SDL_RenderPresent(renderer);
 }

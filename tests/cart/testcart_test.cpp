@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/launcher_theme.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
@@ -969,6 +970,31 @@ TEST_F(TestcartWindow, FullscreenHotkeysToggleTheWindowsFlags) {
   EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// The menu's sections are Display, Graphics, Audio, ...: two down and Enter
+// open the Audio page on its volume row, Left takes 5 off and the change is
+// saved at once. Escape goes back to the sections, Escape again closes, and
+// the arrows reach the game again.
+TEST_F(TestcartWindow, MenuKeysChangeTheVolumeAndHandTheKeyboardBack) {
+  Running p = start_focused({VASK_E2E_IMAGE});
+  for (const char* key : {"Escape", "Down", "Down", "Return", "Left"}) keys(p, {"key", key});
+  const std::string saved = slurp(file("settings.ini"));
+  EXPECT_NE(saved.find("\nvolume = 95\n"), std::string::npos) << saved;
+  keys(p, {"key", "Escape"});
+  const size_t back = slurp(p.err_path).size();
+  keys(p, {"key", "Escape"});
+  const size_t closed = slurp(p.err_path).size();
+  keys(p, {"keydown", "Right"}, 1000);
+  keys(p, {"keyup", "Right"});
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string after_back = r.err.substr(0, back);
+  EXPECT_EQ(after_back.substr(after_back.rfind("[frame] ")).find(" menu=1 ") != std::string::npos, true)
+      << "the first Escape only leaves the page";
+  EXPECT_EQ(r.err.find(" menu=1 ", closed), std::string::npos) << "closed for good";
+  EXPECT_GT(sprite_x(r.err), 152) << "Right moves the sprite again: " << r.err;
+  EXPECT_EQ(slurp(file("settings.ini")), saved) << "nothing more was changed";
+}
+
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
   env_["VASK_FAKE_MODAL_CLOSE"] = "1";
   Running p = start_focused({VASK_E2E_IMAGE});
@@ -1315,4 +1341,99 @@ TEST_F(TestcartPresent, RefusedStatesAreSaidOnTheScreenAndNoSlotMenuOpens) {
       if (r.shown.at(x, y) == 0xE0524Au && x < left) left = x;
   EXPECT_EQ(left, 320 - (42 * 6 + 12)) << "the panel of the 42-character text, centred at twice its size";
   if (getenv("VASK_KEEP_READBACK")) std::rename(file("readback.bin").c_str(), (file("readback.bin") + ".refused").c_str());
+}
+
+// ---- The in-game menu on screen (testcart_fixture, pictures read back on request) ----
+
+class TestcartMenuPicture : public TestcartWindow {
+ protected:
+  void SetUp() override {
+    TestcartWindow::SetUp();
+    if (IsSkipped()) return;
+    env_["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    env_["VASK_FAKE_READBACK"] = file("readback.bin");
+    env_["VASK_FAKE_READBACK_ASK"] = "1";
+  }
+
+  // The next present read back (at most 10 s of waiting), kept in the
+  // case's folder as name.
+  Picture snap(const Running& p, const char* name) {
+    remove(file("readback.bin").c_str());
+    write_file(file("readback.bin.ask"), "");
+    for (int i = 0; i < 1000 && access(file("readback.bin").c_str(), F_OK) != 0; ++i) usleep(10000);
+    rename(file("readback.bin").c_str(), file(name).c_str());
+    Readback r;
+    const std::string bytes = slurp(file(name));
+    size_t at = 0;
+    EXPECT_TRUE(parse_picture(bytes, &at, "shown", &r.shown)) << slurp(p.err_path);
+    return r.shown;
+  }
+};
+
+uint32_t rgb_of(const LauncherThemeColor& c) {
+  return uint32_t(c.r * 255.0f) << 16 | uint32_t(c.g * 255.0f) << 8 | uint32_t(c.b * 255.0f);
+}
+
+// The pixels of colour c, and the leftmost and rightmost columns they lie in.
+int count_colour(const Picture& p, uint32_t c, int* left = nullptr, int* right = nullptr) {
+  int n = 0, l = p.w, r = -1;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (p.at(x, y) == c) {
+        ++n;
+        l = std::min(l, x);
+        r = std::max(r, x);
+      }
+  if (left) *left = l;
+  if (right) *right = r;
+  return n;
+}
+
+// The mean of the red, green and blue channels over a column band.
+double brightness(const Picture& p, int x0, int x1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < p.h; y += 2)
+    for (int x = x0; x < x1; ++x, ++n) {
+      const uint32_t v = p.at(x, y);
+      sum += ((v >> 16) & 255) + ((v >> 8) & 255) + (v & 255);
+    }
+  return n ? sum / (3.0 * n) : 0;
+}
+
+TEST_F(TestcartMenuPicture, EscapeShowsTheEmberMenuOverTheDimmedGame) {
+  LauncherTheme ember;
+  launcher_theme_by_name(&ember, "vask-ember");
+  const uint32_t highlight = rgb_of(ember.highlight);
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});  // windowed
+  const Picture before = snap(p, "before.bin");
+  ASSERT_GT(before.w, 0);
+  EXPECT_EQ(count_colour(before, highlight), 0) << "no menu yet";
+
+  keys(p, {"key", "Escape"});
+  const Picture menu = snap(p, "menu.bin");
+  int left = 0, right = 0;
+  EXPECT_GT(count_colour(menu, highlight, &left, &right), 500) << "the outline and the title";
+  // The panel is 244 of the frame's 320 columns, centred.
+  EXPECT_NEAR(double(right - left + 1) / menu.w, 244.0 / 320.0, 0.02);
+  EXPECT_NEAR(left + right, menu.w, 4);
+  // Inside the outline: the panel's colour over the dimmed game, and the
+  // title's pixels in the top rows.
+  const uint32_t inside = menu.at((left + right) / 2, menu.h / 2);
+  EXPECT_NEAR(double((inside >> 16) & 255), 117.0 * 238 / 255, 12.0);
+  int title = 0;
+  for (int y = menu.h / 20; y < menu.h / 10; ++y)
+    for (int x = left + 8; x < (left + right) / 2; ++x) title += menu.at(x, y) == highlight;
+  EXPECT_GT(title, 20) << "the title";
+  // Beside the panel the game is dimmed at alpha 130.
+  const double lit = brightness(before, 0, left - 4), dim = brightness(menu, 0, left - 4);
+  ASSERT_GT(lit, 8.0);
+  EXPECT_NEAR(dim / lit, 125.0 / 255.0, 0.08);
+
+  keys(p, {"key", "Escape"});
+  const Picture after = snap(p, "after.bin");
+  EXPECT_EQ(count_colour(after, highlight), 0) << "the menu is closed";
+  EXPECT_NEAR(brightness(after, 0, left - 4) / lit, 1.0, 0.1) << "the picture is back";
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
 }

@@ -113,12 +113,9 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
 
 // ---- A recording in-game menu ------------------------------------------------------------
 
-struct FerroxRuntimeUi {
-  int open;
-  const FerroxRuntimeUiItem* pending;  // awaiting its second press
-  std::vector<std::string> messages;
-  std::vector<int32_t> inputs;
-};
+// The messages it was asked to show and the actions it was given.
+std::vector<std::string> s_menu_messages;
+std::vector<int32_t> s_menu_inputs;
 
 FerroxRuntimeUi* ferrox_runtime_ui_create_standard(const FerroxRuntimeUiStandard*) { return new FerroxRuntimeUi(); }
 void ferrox_runtime_ui_destroy(FerroxRuntimeUi* menu) { delete menu; }
@@ -127,20 +124,20 @@ void ferrox_runtime_ui_open(FerroxRuntimeUi* menu) { menu->open = 1; }
 void ferrox_runtime_ui_close(FerroxRuntimeUi* menu) {
   if (!menu) return;
   menu->open = 0;
-  menu->pending = nullptr;
+  menu->pending_confirm = nullptr;
 }
 int ferrox_runtime_ui_handle_input(FerroxRuntimeUi* menu, int32_t action, int32_t pressed, int32_t) {
-  menu->inputs.push_back(action);
+  s_menu_inputs.push_back(action);
   if (action == FERROX_UI_TOGGLE_MENU && pressed) menu->open = !menu->open;
   return 1;
 }
 int ferrox_runtime_ui_confirm(FerroxRuntimeUi* menu, const FerroxRuntimeUiItem* item, const char* message) {
-  if (menu->pending == item) {
-    menu->pending = nullptr;
+  if (menu->pending_confirm == item) {
+    menu->pending_confirm = nullptr;
     return 1;
   }
-  menu->pending = item;
-  menu->messages.push_back(message ? message : "Press again to confirm");
+  menu->pending_confirm = item;
+  s_menu_messages.push_back(message ? message : "Press again to confirm");
   return 0;
 }
 void ferrox_runtime_ui_render_argb8888(FerroxRuntimeUi*, uint32_t*, int32_t, int32_t, int32_t) {}
@@ -236,6 +233,8 @@ class Bridge : public ::testing::Test {
     spec = base_spec();
     launcher_bridge_use(&spec, &layout);
     menu = new FerroxRuntimeUi();
+    s_menu_messages.clear();
+    s_menu_inputs.clear();
     ctx = RuntimeUiContext{};
     ctx.menu = menu;
     s_runtime_ui = ctx;
@@ -635,18 +634,18 @@ TEST_F(Bridge, ConfirmedSessionActions) {
     SCOPED_TRACE(c.key);
     spec.title_active = c.title ? title_active : nullptr;
     s_session_action = SESSION_NONE;
-    menu->messages.clear();
+    s_menu_messages.clear();
     menu->open = 1;
     s_game_calls.clear();
     const FerroxRuntimeUiItem r = row(c.key);
     EXPECT_EQ(action(r), 0);
     EXPECT_EQ(s_session_action, SESSION_NONE);
     if (c.action < 0) {
-      EXPECT_TRUE(menu->messages.empty());
+      EXPECT_TRUE(s_menu_messages.empty());
       EXPECT_EQ(s_game_calls, (std::vector<std::string>{std::string("action ") + c.key}));
       continue;
     }
-    EXPECT_EQ(menu->messages, (std::vector<std::string>{c.message}));
+    EXPECT_EQ(s_menu_messages, (std::vector<std::string>{c.message}));
     EXPECT_EQ(menu->open, 1);
     EXPECT_EQ(action(r), 1);
     EXPECT_EQ(s_session_action, c.action);
@@ -778,7 +777,7 @@ TEST_F(Bridge, MenuControls) {
   EXPECT_EQ(menu->open, 1);
   EXPECT_EQ(input_gameplay_blocked(), 1);
   poll_host_menu_controls();
-  EXPECT_EQ(menu->inputs, (std::vector<int32_t>{FERROX_UI_TOGGLE_MENU, FERROX_UI_DOWN}));
+  EXPECT_EQ(s_menu_inputs, (std::vector<int32_t>{FERROX_UI_TOGGLE_MENU, FERROX_UI_DOWN}));
   ASSERT_EQ(s_ticks.size(), 2u);
   EXPECT_EQ(s_ticks[1].open, 1);
 
@@ -788,7 +787,7 @@ TEST_F(Bridge, MenuControls) {
   s_tick_actions = {FERROX_UI_ACCEPT};
   poll_host_menu_controls();
   EXPECT_EQ(s_modal_inputs, (std::vector<int32_t>{FERROX_UI_ACCEPT}));
-  EXPECT_EQ(menu->inputs.size(), 2u) << "the menu saw nothing";
+  EXPECT_EQ(s_menu_inputs.size(), 2u) << "the menu saw nothing";
   ASSERT_EQ(s_ticks.size(), 1u);
   EXPECT_EQ(s_ticks[0].open, 1);
   EXPECT_EQ(input_gameplay_blocked(), 1);

@@ -808,13 +808,17 @@ TEST_P(PresentWindow, A256WidePictureIsShown320WideWithTheMenuOpen) {
   fill_blocks(256, 224);
   const std::vector<uint32_t> raw(s_framebuf, s_framebuf + size_t(s_frame_stride) * 224);
   FerroxRuntimeUiStandard standard = {};
+  standard.features = FERROX_UI_STD_RESUME;
   FerroxRuntimeUi* menu = ferrox_runtime_ui_create_standard(&standard);
   ASSERT_NE(menu, nullptr);
   ferrox_runtime_ui_open(menu);
+  ferrox_runtime_ui_set_backdrop(menu, 0.0f, 1.0f);  // the picture beside the panel stays as it is
   EXPECT_EQ(runner_present_frame(renderer_, texture_, menu), s_present_buf);
   const std::vector<uint32_t> shown = read_back();
   for (int y = 0; y < 224; y += 3)
-    for (int x = 0; x < 320; x += 1) ASSERT_EQ(at(shown, 2 * x + 1, 2 * y + 1), frame(x * 256 / 320, y)) << x;
+    for (int x = 0; x < 320; x += x == 37 ? 245 : 1)  // the panel spans 38..281 of the 320 columns
+      ASSERT_EQ(at(shown, 2 * x + 1, 2 * y + 1), frame(x * 256 / 320, y)) << x;
+  EXPECT_NE(at(shown, 2 * 160 + 1, 2 * 100 + 1), frame(128, 100)) << "the menu is drawn over the middle";
   EXPECT_EQ(memcmp(raw.data(), s_framebuf, raw.size() * 4), 0);
   EXPECT_EQ(s_screen_width, 256) << "the frame itself stays 256 wide";
   ferrox_runtime_ui_destroy(menu);
@@ -860,6 +864,7 @@ TEST_P(PresentWindow, HdRendererUnavailableIsSaidOncePerRenderReset) {
   s_hd_requested = 1;
   const std::string line = "[HD_GPU] unavailable; native presentation retained\n";
   FerroxRuntimeUiStandard standard = {};
+  standard.features = FERROX_UI_STD_RESUME;
   FerroxRuntimeUi* menu = ferrox_runtime_ui_create_standard(&standard);
   ferrox_runtime_ui_open(menu);
   testing::internal::CaptureStderr();

@@ -1,0 +1,77 @@
+// The in-game menu of the synthetic game-2 program (kd2_synth_run) in a real
+// window under the X display the tests run under, keys typed through
+// xdotool's XTEST: Escape opens the runner's menu over game 2 as over any
+// game, and Down, Down, Enter, Left on its Audio page take the volume from
+// 100 to 95 in the program's settings.ini.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/text_file.h"
+#include "tests/support/x_window.h"
+
+namespace {
+
+TEST(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
+  const std::string dir = std::string(VASK_KD2_TEST_DIR) + "/menu_window";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string settings = dir + "/settings.ini", err = dir + "/stderr.txt";
+  const std::vector<std::string> args = {VASK_KD2_SYNTH_RUNNER, "--window-size", "640x448", "--max-frames",
+                                         "3000", VASK_KD2_SYNTH_IMAGE};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    setenv("GENESIS_USER_DIR", dir.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    unsetenv("SDL_VIDEODRIVER");
+#ifdef VASK_SANITIZED
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // X11 and Mesa keep allocations past exit
+#endif
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto alive = [&] { return waitpid(pid, nullptr, WNOHANG) == 0; };
+  const std::string id = find_x_window({"--pid", std::to_string(pid)}, 1000, [&] {
+    usleep(10000);
+    return alive();
+  });
+  ASSERT_FALSE(id.empty()) << slurp(err);
+  xdotool({"windowfocus", "--sync", id});
+  usleep(500000);
+  for (const char* key : {"Escape", "Down", "Down", "Return", "Left"}) {
+    xdotool({"key", key});
+    usleep(150000);
+  }
+  bool saved = false;
+  for (int i = 0; i < 1000 && !saved && alive(); ++i) {
+    saved = slurp(settings).find("\nvolume = 95\n") != std::string::npos;
+    if (!saved) usleep(10000);
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(saved) << slurp(settings) << slurp(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(err);
+}
+
+}  // namespace
