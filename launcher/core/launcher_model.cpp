@@ -255,7 +255,7 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
   static const FerroxLauncherCIntegration kNoHost = {};
   copy_integration(m, integration ? *integration : kNoHost);
   m->disc_selected = -1;
-  if (settings) m->settings = *settings;
+  if (settings) memcpy(&m->settings, settings, sizeof m->settings);
 
   m->profile = launcher_profile_choose(integration);
   m->max_players = m->profile->max_players;
@@ -265,5 +265,5 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
 
 void launcher_model_commit(LauncherModel* m, FerroxLauncherCSettings* settings) {
   if (!m || !settings) return;
-  *settings = m->settings;
+  memcpy(settings, &m->settings, sizeof *settings);
 }
