@@ -9,10 +9,10 @@
 // ---- Shared names -----------------------------------------------------------------
 
 const char* const kHotkeyNames[LAUNCHER_HOTKEYS] = {
-    "Fullscreen",       "Reset",          "Pause",         "Pause (dimmed)", "Fast-forward",
-    "Window bigger",    "Window smaller", "Volume up",     "Volume down",    "FPS readout",
-    "Toggle renderer",  "Solar level up", "Solar level down", "Resume live solar", "Rewind",
-    "Save states menu", "Open launcher",  "Fast-forward toggle", "Quick save", "Quick load",
+    "Fullscreen",      "Reset",          "Pause",            "Pause (dimmed)",      "Fast-forward",
+    "Window bigger",   "Window smaller", "Volume up",        "Volume down",         "FPS readout",
+    "Toggle renderer", "Solar level up", "Solar level down", "Resume live solar",   "Rewind",
+    "Save states menu", "Open launcher", "Fast-forward toggle", "Quick save",        "Quick load",
 };
 
 const char* const kScreenKindNames[LAUNCHER_SCREEN_KINDS] = {"Raw", "CRT", "Composite", "Trinitron"};
@@ -71,7 +71,8 @@ const LauncherPadButton kButtonsN64[] = {
     {"Stick Down", 15}, {"Stick Left", 16}, {"Stick Right", 17},
 };
 const LauncherPadButton kButtonsGba[] = {
-    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4}, {"B", 5}, {"L", 6}, {"R", 7}, {"Start", 8}, {"Select", 9},
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4},
+    {"B", 5},  {"L", 6},    {"R", 7},    {"Start", 8}, {"Select", 9},
 };
 const LauncherPadButton kButtonsPsx[] = {
     {"Up", 0},             {"Down", 1},            {"Left", 2},           {"Right", 3},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -32,7 +33,8 @@ static_assert(sizeof(Settings::audio_device) == 128 && sizeof(Settings::netplay_
 static_assert(sizeof(Settings::netplay_match) == 248, "the netplay match block");
 static_assert(sizeof(Settings::GuidP1) == 8 * 40, "eight GUIDs of 40 bytes");
 static_assert(sizeof(Settings::player_bindings) == 2 * 8 * 24 * 4, "keys then pads, 8 players of 24");
-static_assert(sizeof(Settings::SourceP1) == 32 && sizeof(Settings::Deadzone) == 32 && sizeof(Settings::pad_mode) == 32 &&
+static_assert(sizeof(Settings::SourceP1) == 32 && sizeof(Settings::Deadzone) == 32 &&
+                  sizeof(Settings::pad_mode) == 32 &&
                   sizeof(Settings::pad_index) == 32 && sizeof(Settings::assist_keys) == 64 &&
                   sizeof(Settings::assist_pads) == 64 && sizeof(Settings::mouse_binds) == 12 &&
                   sizeof(Settings::render_pipeline) == 12 && sizeof(Settings::tpak_state) == 16 &&
