@@ -197,6 +197,7 @@ void fill_integration(FerroxLauncherCIntegration* out, IntegrationTexts* texts, 
   out->settings_path = settings_path;
   out->binds_path = settings_path;
   out->rom_cache_path = rom_cfg_path;
+  out->rewind_offered = 1;
   out->pad_modes_offered = 1;
   out->per_player_pad_modes = 1;
   out->media_label = "ROM";

@@ -1,0 +1,464 @@
+// The launcher's one state record for a session and its operations. The
+// entry owns the model for one call; launcher_model_init fills it from the
+// host's two records, the screens read its fields and change it only through
+// the operations, launcher_model_commit hands the settings back.
+//
+// Texts are NUL-terminated UTF-8 buffers of the sizes given, or pointers to
+// host texts (or static ones) that outlive the call; flags are bytes 0/1. No
+// operation frees anything.
+//
+// Sections of the record: host identity; host offers and lists; profile and
+// players; media; settings; assist and fast forward; peripherals; binding
+// display and capture; netplay page state; mods; session state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "launcher/core/ferrox_launcher.h"
+#include "launcher/core/launcher_profiles.h"
+
+enum : int32_t {
+  LAUNCHER_MODEL_DISCS = 8,      // slots of a multi-disc set
+  LAUNCHER_MODEL_TPAK_PORTS = 4,
+  LAUNCHER_MODEL_CAMERA_BINDS = 12,
+  LAUNCHER_MODEL_NP_ADDRESSES = 8,
+  LAUNCHER_MODEL_LIST_MAX = 16,  // assist bindings and netplay views kept
+};
+
+// The launcher views (LauncherModel::view); 3 and 7..9 are netplay views.
+enum LauncherView : int32_t {
+  LAUNCHER_VIEW_DASHBOARD = 0,
+  LAUNCHER_VIEW_SETTINGS = 1,
+  LAUNCHER_VIEW_CONTROLLER = 2,
+  LAUNCHER_VIEW_NETPLAY = 3,
+  LAUNCHER_VIEW_MODS = 4,
+  LAUNCHER_VIEW_ASSIST = 5,
+  LAUNCHER_VIEW_CREDITS = 6,
+  LAUNCHER_VIEW_LOBBY = 7,
+  LAUNCHER_VIEW_NETPLAY_MODE = 8,
+  LAUNCHER_VIEW_NETPLAY_SIGN_IN = 9,
+};
+
+// One line of a netplay chat box.
+struct LauncherChatInput {
+  char input[256];
+  float last_marker;  // the marker of the newest line seen
+  uint8_t refocus;
+};
+
+struct LauncherModel {
+  // ---- Host identity
+  const char* title;           // "Unknown Game" without one
+  const char* region;          // "" without one
+  const char* system_name;     // null without one
+  const char* media_label;     // "ROM" without one
+  const char* rom_cache_path;  // remembered-ROM file; null: "rom.cfg"
+  uint8_t snes_host;           // set by the entry
+
+  // ---- Host offers and lists (the integration's names; offers as flags)
+  uint32_t expected_crc32;
+  uint8_t has_expected_crc32;
+  const uint8_t (*expected_sha256)[32];
+  uint64_t expected_sha256_count;
+  const char* const* expected_sha1;
+  uint64_t expected_sha1_count;
+  const FerroxLauncherCKnownDump* known_dumps;
+  int32_t known_dump_count;
+  const char* rom_hint;
+  FerroxLauncherCDescribeRom describe_rom;
+  void* describe_rom_user;
+  uint8_t has_save;  // save_path or native_save_path given
+  const char* save_path;
+  FerroxLauncherCNativeSavePath native_save_path;
+  void* native_save_user;
+  const char* theme;
+  const char* settings_path;
+  const char* binds_path;
+  const char* boxart_path;
+  const char* brand_path;   // the host's brand picture; none of the records gives one yet
+  const char* artwork_dir;  // the host's artwork folder; likewise
+  const char* logo_path;
+  const char* icon;
+  const char* start_page;
+  const char* credits_text;
+  const char* assist_text;
+  SDL_Window* sdl_window;
+  SDL_Renderer* sdl_renderer;
+  FerroxLauncherCBindingSnapshot binding_snapshot;
+  uint8_t in_game;
+  uint8_t title_return;
+  uint8_t widescreen_offered;
+  uint8_t adaptive_view_offered;
+  uint8_t pad_modes_offered;
+  uint8_t per_player_pad_modes;
+  int32_t default_pad_mode;  // 0..2
+  uint8_t window_size_offered;
+  uint8_t renderer_offered;
+  uint8_t supersampling_offered;
+  uint8_t aa_offered;
+  uint8_t texture_filter_offered;
+  uint8_t screen_kind_offered;
+  uint8_t frame_interp_offered;
+  uint8_t spu_hq_offered;
+  uint8_t skip_fmv_offered;
+  uint8_t fmv_filter_offered;
+  uint8_t deadzone_offered;
+  uint8_t mouse_offered;
+  uint8_t mouse_source_offered;
+  uint8_t gyro_offered;
+  uint8_t light_gun_offered;
+  uint8_t integer_scale_offered;
+  uint8_t hdpack_offered;
+  uint8_t linear_filter_offered;
+  uint8_t linear_filter_hidden;
+  uint8_t affine_filter_offered;
+  uint8_t frame_blend_offered;
+  uint8_t run_ahead_offered;
+  uint8_t rewind_offered;
+  uint8_t vsync_offered;
+  uint8_t vrr_offered;
+  uint8_t scanlines_offered;
+  uint8_t shader_offered;
+  uint8_t render_pipeline_offered;
+  uint8_t presentation_offered;
+  uint8_t smooth_motion_hidden;
+  uint8_t display_aspect_offered;
+  uint8_t display_layout_offered;
+  uint8_t hotkeys_offered;
+  uint8_t open_launcher_hotkey;  // the "Open launcher" hotkey is offered
+  uint8_t assist_offered;
+  uint8_t host_bindings;
+  uint8_t bindings_hidden;
+  uint8_t identity_offered;
+  const char* identity_note;
+  uint8_t stylus_offered;
+  uint8_t solar_offered;
+  uint8_t tpak_offered;
+  int32_t tpak_ports;  // 0..4
+  FerroxLauncherCTpakInspect tpak_inspect;
+  FerroxLauncherCMemcardInspect memcard_inspect;
+  int32_t memcard_slots;
+  const CardServiceApi* card_service;
+  uint8_t msu1_offered;
+  const char* msu1_note;
+  const char* msu1_patch_path;
+  uint8_t rom_patch_offered;
+  const char* rom_patch_label;
+  const char* rom_patch_cache_dir;
+  const char* rom_patch_expected_sha1;
+  const char* password_file;
+  const char* password_label;
+  const char* password_save_file;
+  const char* password_note;
+  int32_t password_save_size;
+  int32_t password_offset;
+  uint8_t quick_mods_offered;
+  uint8_t host_saves_media;
+  // Lists: kept only with their pointer and a count of at least 1.
+  const char* const* language_names;
+  int32_t language_count;
+  const char* const* aspect_names;
+  int32_t aspect_count;
+  int32_t aspect_mask;
+  uint8_t aspect_row;
+  const char* aspect_label;
+  const char* aspect_value_text;
+  uint8_t aspect_experimental;
+  const char* const* display_layout_names;
+  int32_t display_layout_count;
+  const char* const* audio_device_names;
+  int32_t audio_device_count;
+  const char* const* renderer_names;
+  const char* const* renderer_ids;
+  int32_t renderer_count;
+  const char* renderer_note;
+  const char* const* internal_res_labels;
+  const int32_t* internal_res_values;
+  int32_t internal_res_count;
+  const char* internal_res_note;
+  const char* const* texture_filter_names;
+  const int32_t* texture_filter_values;
+  int32_t texture_filter_count;
+  const char* const* assist_names;
+  int32_t assist_count;  // 0..16
+  const char* const* rom_patterns;
+  int32_t rom_pattern_count;
+  const char* rom_filter_text;
+  const char* const* bios_patterns;
+  int32_t bios_pattern_count;
+  const char* bios_filter_text;
+  // Media set-up, BIOS and discs.
+  uint8_t media_setup;
+  uint8_t force_setup;
+  const char* bios_label;
+  FerroxLauncherCBiosCheckFn bios_check;
+  void* bios_check_user;
+  FerroxLauncherCBiosCheckSimple bios_check_simple;
+  FerroxLauncherCDiscIdentify disc_identify;
+  FerroxLauncherCSbiMerge sbi_merge;
+  FerroxLauncherCRomLoad rom_load;  // kept only together with rom_free
+  FerroxLauncherCRomFree rom_free;
+  void* rom_load_user;
+  FerroxLauncherCMediaSaved media_saved;
+  FerroxLauncherCDiscsSaved discs_saved;
+  void* media_saved_user;
+  const FerroxLauncherCDisc* discs;
+  // The build group, kept only with build_offered.
+  uint8_t build_offered;
+  FerroxLauncherCSetupPrepare setup_prepare;
+  const char* setup_action_label;
+  uint8_t setup_wizard;
+  FerroxLauncherCBuildJob disc_prepare;
+  const char* disc_prepare_text;
+  const char* disc_prepare_done_text;
+  uint8_t disc_prepare_restart;
+  uint8_t disc_prepare_flag;
+  FerroxLauncherCBuildJob rebuild;
+  const char* rebuild_text;
+  const char* build_complete_text;
+  uint8_t bios_regen;
+  uint8_t toolchain_offered;
+  FerroxLauncherCToolchainPresent toolchain_present;  // also cleared without toolchain_offered
+  FerroxLauncherCToolchainEnsure toolchain_ensure;
+  FerroxLauncherCToolchainVersions toolchain_versions;
+  FerroxLauncherCToolchainStatus toolchain_status;
+  FerroxLauncherCBiosPrepare bios_prepare;
+  const char* bios_prepare_title;
+  const char* bios_prepare_note;
+  const char* bios_prepare_button;
+  const char* bios_prepare_status;
+  const char* bios_ready_text;
+  // Kept in every case.
+  FerroxLauncherCBuildJob pgo;
+  const char* pgo_text;
+  const char* pgo_done_text;
+  FerroxLauncherCBuildJob fmv_timing;
+  const char* fmv_timing_text;
+  const char* fmv_timing_done_text;
+  // Netplay: offered only with both netplay_offered and the table.
+  uint8_t netplay_available;
+  const FerroxLauncherCNetplayCallbacks* netplay;
+  uint8_t netplay_autojoin;
+  const char* netplay_room_name;
+  const char* const* netplay_view_choices;  // used only with netplay
+  int32_t netplay_view_choice_count;        // 0..16
+  FerroxLauncherCViewChanged view_changed;
+  const FerroxLauncherCModProvider* mods;
+  // The ROM fixed by the host.
+  uint8_t host_rom;
+  const char* host_rom_text;
+  uint8_t media_locked;
+
+  // ---- Profile and players
+  const LauncherSystemProfile* profile;
+  int32_t max_players;  // the profile's
+  int32_t players;      // visible controller ports 1..8
+  int32_t current_player;  // 0..7, the controller page's
+
+  // ---- Media
+  uint8_t rom_selected;
+  char rom_path[512];
+  char rom_name[128];       // the file-name part; "(none)" without a ROM
+  char rom_size_text[48];   // "--" when the file could not be read
+  char rom_sha256[65];
+  char rom_sha1[41];
+  char rom_crc32[9];        // "%08X"
+  uint8_t rom_crc32_match;
+  uint8_t rom_sha256_match;
+  uint8_t rom_sha1_match;
+  char rom_dump_name[128];  // the identified known dump
+  int32_t rom_status;       // 0 none, 1 verified, 2 not verified, 3 wrong, 4 not recognized, 5 archive, 6 unreadable
+  char rom_note[1024];
+  char effective_rom_path[512];  // the prepared patched ROM, or empty
+  char effective_rom_sha1[41];
+  char rom_patch_status[256];
+  uint8_t msu1_prompt_pending;
+  uint8_t msu1_prompt_handled;
+  char password[128];       // the current game password
+  // The disc set.
+  int32_t disc_count;       // 0..8
+  int32_t disc_selected;    // slot, -1 without a set
+  char disc_paths[LAUNCHER_MODEL_DISCS][512];  // the user's images
+  char disc_labels[LAUNCHER_MODEL_DISCS][32];
+  const char* disc_note;    // why the media is unfit for netplay
+  // The disc check result.
+  char disc_serial[16];
+  char disc_region[8];
+  uint8_t disc_region_matches;
+  int32_t disc_verdict;     // 0 not recognised, 1 verified, 2 with warnings, 3 failed
+  int32_t disc_tracks;
+  int32_t disc_tracks_ok;
+  char disc_title[65];
+  char disc_check_note[160];
+  int32_t disc_sbi_state;
+  // The BIOS state.
+  char bios_status[256];
+  uint8_t bios_ok;
+  int32_t bios_aux_flag;
+  uint8_t bios_needs_generation;
+  uint8_t bios_not_required;
+  uint8_t bios_rejected;
+  char bios_pending_path[512];
+  uint8_t bios_confirm_pending;
+  char bios_saved_path[512];
+  uint8_t bios_swap_active;
+  uint8_t return_to_setup;
+  uint8_t bios_play_prompt;
+
+  // ---- Settings
+  FerroxLauncherCSettings settings;  // the working copy
+  FerroxLauncherCSettings defaults;  // the host's, with restore_defaults_offered
+  uint8_t restore_defaults_offered;
+  uint8_t restore_defaults_confirm;
+  uint8_t skip_confirm;
+
+  // ---- Assist and fast forward
+  int32_t assist_default_keys[FERROX_LAUNCHER_ASSISTS];
+  int32_t assist_default_pads[FERROX_LAUNCHER_ASSISTS];
+  int32_t assist_pad_index;  // 0-based entry holding the pad chord, -1 none
+  int32_t fast_forward_min;
+  int32_t fast_forward_max;
+  int32_t fast_forward_scale;  // 1..1000
+
+  // ---- Peripherals
+  uint8_t memcard_valid[2];
+  uint8_t memcard_formatted[2];
+  uint8_t memcard_new[2];
+  uint16_t memcard_blocks[2];  // bit n: save block n used (15 blocks)
+  uint8_t tpak_valid[LAUNCHER_MODEL_TPAK_PORTS];
+  FerroxLauncherCTpakInfo tpak_info[LAUNCHER_MODEL_TPAK_PORTS];
+  int32_t zapper_mouse_change;  // for hosts that keep bindings: 1 on, -1 off
+  int32_t zapper_crosshair_change;
+  // Per player: the bound pad's instance id, its number (id + 1, 0 none),
+  // name and identity.
+  int32_t pad_instance[FERROX_LAUNCHER_PLAYERS];
+  int32_t pad_number[FERROX_LAUNCHER_PLAYERS];
+  char pad_name[FERROX_LAUNCHER_PLAYERS][64];
+  char pad_guid[FERROX_LAUNCHER_PLAYERS][40];
+
+  // ---- Binding display and capture
+  char key_text[FERROX_LAUNCHER_PLAYERS][FERROX_LAUNCHER_BUTTONS][32];   // first key
+  char key2_text[FERROX_LAUNCHER_PLAYERS][FERROX_LAUNCHER_BUTTONS][32];  // second key
+  char pad_text[FERROX_LAUNCHER_PLAYERS][FERROX_LAUNCHER_BUTTONS][32];
+  char pad2_text[FERROX_LAUNCHER_PLAYERS][FERROX_LAUNCHER_BUTTONS][32];
+  char camera_text[LAUNCHER_MODEL_CAMERA_BINDS][32];
+  char hotkey_text[LAUNCHER_HOTKEYS][32];
+  uint8_t capture_active;
+  int32_t capture_button;
+  int32_t capture_slot;
+  uint8_t capture_pad;
+  int32_t capture_pad_stage;
+  uint8_t capture_mouse_ok;  // mouse buttons accepted
+  uint8_t map_all;
+  int32_t map_all_pos;
+  uint8_t wait_release;
+  uint8_t assist_capture;
+  uint8_t hk_capture;
+  int32_t hk_capture_index;      // 0..19
+  uint8_t camera_capture;
+  int32_t camera_capture_index;  // 0..11
+
+  // ---- Netplay page state (the netplay screens own its meaning)
+  uint8_t netplay_active;  // a netplay view is shown
+  char nickname[64];
+  int32_t np_mode;
+  int32_t np_selected_lobby;
+  uint8_t np_list_requested;
+  char np_status[160];
+  char np_name_entry[64];
+  char np_name_error[128];
+  uint8_t np_name_modal_open;
+  uint8_t np_name_prompted;
+  char np_host_error[128];
+  uint8_t np_host_modal_open;
+  uint8_t np_network_settings_open;
+  uint8_t np_join_lobby_open;
+  uint8_t np_moderation_open;
+  uint8_t np_report_open;
+  char np_report_message_id[40];
+  char np_report_player[64];
+  int32_t np_report_reason;
+  char np_report_note[512];
+  char np_report_error[160];
+  uint8_t np_lan_room;
+  char np_lobby_url[256];
+  char np_lobby_name[96];
+  char np_lobby_password[64];
+  char np_host_port[16];
+  char np_host_address[64];
+  char np_preferred_ip[64];
+  int32_t np_host_address_count;
+  struct {
+    char address[64];
+    char label[64];
+  } np_host_addresses[LAUNCHER_MODEL_NP_ADDRESSES];
+  char np_lan_room_address[96];
+  uint8_t np_host_from_lan;
+  uint8_t np_join_direct_open;
+  uint8_t np_match_offer_seen;
+  uint8_t np_automatch_open;
+  char np_direct_host[64];
+  char np_direct_port[16];
+  char np_join_password[64];
+  uint8_t np_room_info_open;
+  uint8_t np_lobby_mods_open;
+  uint32_t np_input_delay;
+  uint8_t np_input_delay_manual;
+  uint32_t np_prediction;
+  uint8_t np_prediction_manual;
+  char np_public_ip[64];
+  uint8_t np_public_ip_queried;
+  char np_relay_text[200];
+  uint8_t np_rollback;
+  int32_t np_host_max_players;  // the room size
+  int32_t np_room_max_players;
+  uint8_t np_session_waiting;
+  uint8_t np_room_shown;
+  LauncherChatInput np_lobby_chat;
+  LauncherChatInput np_server_chat;
+
+  // ---- Mods
+  uint8_t mods_page;
+  char mod_search[96];
+  char mod_status[256];  // the Mods view notice
+  int32_t mod_selected_feature;
+  int32_t mod_selected_package;
+  uint8_t quick_mods_request;
+
+  // ---- Session state
+  int32_t view;            // LauncherView
+  int32_t result_request;  // end code for the screens: 1 play, 2 quit, 3 relaunch ...
+  uint8_t host_abort;      // a disc host ended the launcher during identification
+  char relaunch_path[512];
+  // The setup wizard.
+  uint8_t setup_active;
+  int32_t setup_step;      // 0 toolchain, 1 BIOS and disc
+  uint8_t build_done;
+  uint8_t toolchain_ready;
+  uint8_t toolchain_auto_download;
+  uint8_t toolchain_update_available;
+  uint8_t toolchain_update_skipped;
+  char toolchain_archive[512];
+  char toolchain_installed[64];
+  char toolchain_latest[64];
+  // The job display.
+  uint8_t job_running;
+  float job_spinner;   // 0..1, for an indeterminate bar
+  float job_progress;  // -1 unknown
+  char job_title[128];
+  uint8_t pgo_confirm;
+  uint8_t fmv_timing_confirm;
+  char status_text[256];  // the one-line status
+  char error_text[256];
+};
+
+// Builds the model from the host's records; settings, integration and the
+// default ROM path may each be null. Never fails: what is absent or invalid
+// gets its default.
+void launcher_model_init(LauncherModel* model, const FerroxLauncherCSettings* settings,
+                         const FerroxLauncherCIntegration* integration, const char* default_rom_path);
+
+// Copies the working settings back into settings (all of it); either may be
+// null.
+void launcher_model_commit(LauncherModel* model, FerroxLauncherCSettings* settings);
