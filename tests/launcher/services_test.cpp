@@ -161,9 +161,12 @@ TEST_F(ModTextPaths, KeysAndValuesAreChecked) {
     int result;
   };
   const Value values[] = {
-      {"nine patterns", &nine, 0},          {"count -1", &negative, 0},
-      {"empty second", &empty_second, 0},   {"unterminated text", &open_text, 0},
-      {"unterminated pattern", &open_pattern, 0}, {"garbage past the count", &past_count, 1},
+      {"nine patterns", &nine, 0},
+      {"count -1", &negative, 0},
+      {"empty second", &empty_second, 0},
+      {"unterminated text", &open_text, 0},
+      {"unterminated pattern", &open_pattern, 0},
+      {"garbage past the count", &past_count, 1},
   };
   for (const Value& v : values)
     EXPECT_EQ(ferrox_launcher_register_mod_text_path_v1(&b_, "pkg", "f", v.what, v.value), v.result) << v.what;
@@ -242,8 +245,9 @@ TEST(ModTextPathSet, StoresThroughTheMatchingCallback) {
   EXPECT_TRUE(launcher_mod_text_path_set(p, "pkg", "", "path", "a.png"));
   EXPECT_TRUE(launcher_mod_text_path_set(p, "pkg", nullptr, "path", ""));
   EXPECT_FALSE(launcher_mod_text_path_set(p, "other", "feat", "path", "x")) << "the provider refuses";
-  EXPECT_EQ(fake.seen(), (std::vector<std::string>{"option_set pkg/feat/path=" + v127, "package_option_set pkg/path=a.png",
-                                                   "package_option_set pkg/path=", "option_set other/feat/path=x"}));
+  EXPECT_EQ(fake.seen(), (std::vector<std::string>{"option_set pkg/feat/path=" + v127,
+                                                   "package_option_set pkg/path=a.png", "package_option_set pkg/path=",
+                                                   "option_set other/feat/path=x"}));
   EXPECT_TRUE(fake.users_ok());
 
   fake.calls.clear();
