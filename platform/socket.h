@@ -1,6 +1,7 @@
 // TCP sockets for the debug command server: one IPv4 listener on the
-// loopback address and the one client it accepts. Every socket is
-// close-on-exec; sends never raise a signal on a closed peer.
+// loopback address and the one client it accepts; and a UDP port probe.
+// Every socket is close-on-exec; sends never raise a signal on a closed
+// peer.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,10 @@ long platform_socket_send(PlatformSocket s, const void* bytes, size_t n);
 long platform_socket_recv(PlatformSocket s, void* out, size_t n);
 // Closes the socket (nothing for PLATFORM_SOCKET_NONE).
 void platform_socket_close(PlatformSocket s);
+
+// Whether a UDP port is free on this machine: an IPv4 UDP socket
+// (close-on-exec) is bound to 0.0.0.0 at port and closed at once, so nothing
+// stays bound and nothing is received. 1 when the bind succeeded; 0 when it
+// failed or no socket could be created. Port 0 would bind any free port, so
+// ask only for 1..65535.
+int platform_socket_udp4_probe(uint16_t port);

@@ -63,3 +63,15 @@ long platform_socket_recv(PlatformSocket s, void* out, size_t n) {
 void platform_socket_close(PlatformSocket s) {
   if (s != PLATFORM_SOCKET_NONE) close(s);
 }
+
+int platform_socket_udp4_probe(uint16_t port) {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  const int bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return bound;
+}

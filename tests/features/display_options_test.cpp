@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "games/features/display_options_internal.h"
-#include "tests/features/fake_mod_provider.h"
+#include "tests/support/fake_mod_provider.h"
 #include "tests/host/host_test_files.h"
 
 namespace {

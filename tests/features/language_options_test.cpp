@@ -20,7 +20,7 @@
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/state/diagnostic_replay.h"
-#include "tests/features/fake_mod_provider.h"
+#include "tests/support/fake_mod_provider.h"
 #include "tests/host/host_test_files.h"
 #include "tests/host/virtual_pad.h"
 

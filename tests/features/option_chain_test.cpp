@@ -9,7 +9,7 @@
 
 #include "games/features/display_options.h"
 #include "games/features/language_options.h"
-#include "tests/features/fake_mod_provider.h"
+#include "tests/support/fake_mod_provider.h"
 #include "tests/host/host_test_files.h"
 
 namespace {
