@@ -9,21 +9,19 @@
 #include <vector>
 
 #include "launcher/binds/ferroxui_keybinds.h"
-#include "tests/host/host_test_files.h"
+#include "tests/launcher/binds_test_support.h"
 
 namespace {
 
 // A fresh working folder and the default table for every test.
-class Keybinds : public ::testing::Test {
+class Keybinds : public InTempFolder {
  protected:
   void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
+    InTempFolder::SetUp();
     for (int p = 1; p <= FERROXUI_KEYBINDS_PLAYERS; ++p) ferroxui_keybinds_reset_player(p);
   }
-  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
-  // Runs init (null path) and gives what it printed on standard output.
+  // Runs init and gives what it printed on standard output.
   std::string init(const char* path = nullptr) {
     testing::internal::CaptureStdout();
     ferroxui_keybinds_init(path);
@@ -34,14 +32,7 @@ class Keybinds : public ::testing::Test {
     EXPECT_EQ(ferroxui_keybinds_save(), 1);
     return testing::internal::GetCapturedStdout();
   }
-
-  TempDir dir_;
-  std::filesystem::path old_cwd_;
 };
-
-bool has_line(const std::string& text, const std::string& line) {
-  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
 
 enum Button { A, B, X, Y, L, R, START, SELECT, UP, DOWN, LEFT, RIGHT, L2, R2, L3, R3 };
 
@@ -163,13 +154,11 @@ TEST_F(Keybinds, TheFileGoesIntoTheFolderOfThePath) {
 }
 
 TEST_F(Keybinds, AFailedWriteIsToldAndAnUnreadableFileIsKept) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(init("missing/settings.ini"), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Keybinds] Could not write missing/keybinds.ini\n");
+  EXPECT_EQ(stderr_of([&] { EXPECT_EQ(init("missing/settings.ini"), ""); }),
+            "[Keybinds] Could not write missing/keybinds.ini\n");
   ferroxui_keybinds_set_button(1, A, 44);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ferroxui_keybinds_save(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Keybinds] Could not write missing/keybinds.ini\n");
+  EXPECT_EQ(stderr_of([] { EXPECT_EQ(ferroxui_keybinds_save(), 0); }),
+            "[Keybinds] Could not write missing/keybinds.ini\n");
   EXPECT_EQ(ferroxui_keybinds_get_button(1, A), 44);  // the table keeps the change
   EXPECT_TRUE(list_folder(".").empty());
 
