@@ -33,7 +33,7 @@ PlatformTimer* no_timer(void) { return nullptr; }
 int no_arm(PlatformTimer*, uint64_t) { return 0; }
 int no_wait(PlatformTimer*) { return 0; }
 void no_close(PlatformTimer*) {}
-const HostWaitOps kSleepOnly = {sdl_counter, sdl_delay, no_timer, no_arm, no_wait, no_close};
+const HostWaitOps kSleepOnly = {sdl_counter, sdl_delay, no_timer, no_arm, no_wait, no_close, nullptr};
 
 void BM_PacedFrames(benchmark::State& state) {
   if (!start_once()) {

@@ -3,12 +3,13 @@
 # vask_module(<target> [LIBS ...]): a static library of every .cpp/.c/.S file in the
 #   current folder. Modules call each other's functions directly and may do so in
 #   cycles; programs link them through vask_link_runtime, which rescans the group.
-# vask_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TEMP_USER_DIR]): a GoogleTest program
-#   run by CTest.
-# vask_bench(<name> SOURCES ... [LIBS ...] [TEMP_USER_DIR]): a Google Benchmark program; CTest
+# vask_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest program run by CTest.
+# vask_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program; CTest
 #   runs it for one short iteration (label "bench_smoke") so it cannot rot.
-# TEMP_USER_DIR: CTest runs the program with a temporary per-user folder of its own
-#   (tests/support/with_user_dir.sh); for every program that starts the execution core.
+# CTest runs every one of them with a temporary per-user folder of its own
+#   (tests/support/with_user_dir.sh), so nothing a program keeps there (evidence
+#   files, settings, saves) lands in the build tree. TEMP_USER_DIR, still accepted,
+#   changes nothing.
 
 function(vask_module target)
   cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
@@ -41,12 +42,9 @@ function(vask_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE VASK_TESTDATA_DEFAULT="${VASK_TESTDATA_DIR}")
-  if(T_TEMP_USER_DIR)
-    add_test(NAME ${name} COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  add_test(NAME ${name} COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}>)
+  # 77: the program did not run its cases (tests/support/vectors_needed.h).
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
@@ -57,11 +55,7 @@ function(vask_bench name)
   add_executable(${name} ${B_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
-  if(B_TEMP_USER_DIR)
-    add_test(NAME ${name}_smoke COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
-  else()
-    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0)
-  endif()
+  add_test(NAME ${name}_smoke COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
   set_tests_properties(${name}_smoke PROPERTIES LABELS "bench_smoke")
 endfunction()
 

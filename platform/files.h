@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Creates path for writing only; fails when it already exists (errno EEXIST).
@@ -45,6 +46,12 @@ int platform_file_exists(const char* path);
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
 
+// 1 when path is a folder, else 0.
+int platform_folder_exists(const char* path);
+// The names of the regular files directly inside the folder path, in no
+// particular order, into *names. 1 when the folder was read; 0 otherwise.
+int platform_folder_files(const char* path, std::vector<std::string>* names);
+
 // Appends the whole file at path to *out. 1 when it was read to its end;
 // 0 when it cannot be opened or a read fails (*out may then hold a part).
 int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
@@ -52,6 +59,10 @@ int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.
 int platform_folder_create(const char* path);
+// Creates the folder path with every missing folder above it, each new one
+// private to the user (mode 0700). 1 when path is a folder afterwards; 0 with
+// errno set (ENOTDIR when path or a folder above it is something else).
+int platform_folder_create_all(const char* path);
 
 // A write stream into memory that grows as needed. After fclose, *bytes
 // (release with free) holds the *length bytes written. Null when none can be

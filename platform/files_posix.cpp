@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -100,11 +101,53 @@ int platform_path_missing(const char* path) {
   return stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+int platform_folder_exists(const char* path) {
+  struct stat st;
+  return path && path[0] && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int platform_folder_files(const char* path, std::vector<std::string>* names) {
+  DIR* dir = path && path[0] ? opendir(path) : nullptr;
+  if (!dir) return 0;
+  const std::string folder = std::string(path) + (path[strlen(path) - 1] == '/' ? "" : "/");
+  errno = 0;
+  while (const dirent* e = readdir(dir)) {
+    struct stat st;
+    if (e->d_type == DT_REG || (e->d_type == DT_UNKNOWN && stat((folder + e->d_name).c_str(), &st) == 0 &&
+                                S_ISREG(st.st_mode)))
+      names->push_back(e->d_name);
+  }
+  const int ok = errno == 0;
+  closedir(dir);
+  return ok;
+}
+
 int platform_folder_create(const char* path) {
   if (!path || !path[0]) return 0;
   if (mkdir(path, 0777) == 0) return 1;
   struct stat st;
   return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int platform_folder_create_all(const char* path) {
+  if (!path || !path[0]) {
+    errno = EINVAL;
+    return 0;
+  }
+  std::string folder(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // Each prefix that ends before a "/", then the whole path.
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    struct stat st;
+    if (stat(part.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return 0;
+    }
+    if (at == std::string::npos) return 1;
+  }
 }
 
 FILE* platform_memory_stream_open(char** bytes, size_t* length) {

@@ -13,6 +13,9 @@ int platform_program_folder(char* out, unsigned long cap);
 
 // The running process's id.
 unsigned long platform_process_id(void);
+// 1 when a process with id pid runs (also one this process may not signal);
+// 0 when none does. Ids 0 and those beyond the system's range count as none.
+int platform_process_alive(unsigned long pid);
 
 // The path of the running program's file into out (capacity cap). 1 on
 // success; 0 (out = "") when it cannot be found or does not fit.

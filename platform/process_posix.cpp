@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -46,6 +47,11 @@ int platform_program_folder(char* out, unsigned long cap) {
 }
 
 unsigned long platform_process_id(void) { return (unsigned long)getpid(); }
+
+int platform_process_alive(unsigned long pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFul) return 0;
+  return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 int platform_program_path(char* out, unsigned long cap) {
   if (!out || cap == 0) return 0;

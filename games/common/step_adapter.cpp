@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "games/features/language_options.h"
 #include "runtime/machine/machine.h"
 
 namespace vask {
@@ -130,6 +131,14 @@ void interrupt(uint32_t handler, uint32_t level, RetireFn retire, StepCpu* main_
 // ---- Language patch -----------------------------------------------------------
 
 int patch_language(uint64_t size, const LanguageImage* record, int english) {
+  // Without spans nothing can be rewritten: the image keeps its own
+  // language, which becomes the choice; no patch is tried.
+  if (record->span_count == 0) {
+    const uint32_t english_crc = record->variant_crc32[1];
+    const int english_image = english_crc != 0 && vask_language_crc(g_rom, size) == english_crc;
+    vask_language_untranslated(english_image);
+    return english_image;
+  }
   char message[LANGUAGE_MESSAGE];
   if (vask_language_apply(g_rom, size, record, english, message, sizeof message)) return english ? 1 : 0;
   fprintf(stderr, "[language] %s\n", message);

@@ -102,8 +102,11 @@ void interrupt(uint32_t handler, uint32_t level, RetireFn retire, StepCpu* main_
 
 // The entry's language patch of the image in g_rom towards the chosen
 // language. A failure is the player's data, not a fault: "[language] <why>"
-// is printed and the image runs as it was. Returns the run's language: 1
-// English (the patch reached variant 1, or the image is variant 1), else 0.
+// is printed and the image runs as it was. Without spans (no translation
+// built in) no patch is tried: the image keeps its own language, which the
+// language store is told (vask_language_untranslated). Returns the run's
+// language: 1 English (the patch reached variant 1, or the image is variant
+// 1), else 0.
 int patch_language(uint64_t size, const LanguageImage* record, int english);
 
 }  // namespace vask

@@ -31,6 +31,7 @@ struct LanguageState {
   int32_t requested = 1;  // 1 English patch, 0 Japanese original
   int32_t active = 1;     // the choice in force since the game started
   int32_t started;
+  int32_t image_only = -1;  // without a span table: the image's language (1 English), else -1
   char path[vask_language::PATH_BYTES];
   char error[vask_language::ERROR_BYTES];
   // The file exists but could not be read or holds no choice: it is never
@@ -129,6 +130,7 @@ int save_requested(void) {
 
 void vask_language_settings_load(const char* settings_path) {
   s.requested = 1;
+  s.image_only = -1;
   s.path[0] = '\0';
   s.error[0] = '\0';
   if (!settings_path || !settings_path[0]) return;
@@ -154,6 +156,11 @@ void vask_language_settings_load(const char* settings_path) {
   }
 }
 
+void vask_language_untranslated(int english_image) {
+  s.image_only = english_image ? 1 : 0;
+  s.requested = s.image_only;
+}
+
 int vask_language_english(void) { return s.requested; }
 
 int vask_language_started(void) {
@@ -175,6 +182,7 @@ int vask_language_runtime_set(const char* key, int32_t value) {
   if (!key) return 0;
   if (!same(key, kEnglishKey)) return vask_controller_set(key, value);
   if (value != 0 && value != 1) return 0;
+  if (s.image_only >= 0) return value == s.image_only;  // the image's language, nothing to save
   const int32_t previous = s.requested;
   s.requested = value;
   if (vask_language::save_requested()) return 1;
@@ -241,6 +249,7 @@ void fill_english_feature(FerroxLauncherCModFeature* f) {
             "the application after an in-game change.");
   const char* status = s.requested ? "English (partial)" : "Japanese original";
   if (s.started && s.requested != s.active) status = "Restart required";
+  if (s.image_only == 0) status = "English unavailable";
   copy_text(f->status, sizeof f->status, status);
   f->enabled = s.requested;
 }
@@ -295,12 +304,18 @@ int32_t package_get(void*, int32_t index, FerroxLauncherCModPackage* out) {
   return 1;
 }
 
-// Enabling the language package chooses English (saved by the commit).
+// Chooses English or not (saved by the commit); without a span table only
+// the image's own language.
+int32_t choose(int32_t enabled) {
+  const int32_t english = enabled ? 1 : 0;
+  if (s.image_only >= 0) return english == s.image_only;
+  s.requested = english;
+  return 1;
+}
+
+// Enabling the language package chooses English.
 int32_t set_enabled(void*, const char* package_id, int32_t enabled) {
-  if (same(package_id, kLanguagePackage)) {
-    s.requested = enabled ? 1 : 0;
-    return 1;
-  }
+  if (same(package_id, kLanguagePackage)) return choose(enabled);
   return s.base && s.base->package_enable ? s.base->package_enable(s.base->user, package_id, enabled) : 0;
 }
 
@@ -310,7 +325,7 @@ int32_t commit(void*, const char* rom_path) {
     const int32_t result = s.base->commit(s.base->user, rom_path);
     if (!result) return result;
   }
-  return vask_language::save_requested();
+  return s.image_only >= 0 ? 1 : vask_language::save_requested();
 }
 
 const char* last_error(void*) {
@@ -362,10 +377,7 @@ int32_t choice_get(void*, const char* package_id, const char* feature_id, const 
 // A layout change while a feedback replay plays is accepted and not applied:
 // the replay keeps the layouts it was recorded with.
 int32_t feature_enable(void*, const char* package_id, const char* feature_id, int32_t enabled) {
-  if (same(package_id, kLanguagePackage) && same(feature_id, kEnglishFeature)) {
-    s.requested = enabled ? 1 : 0;
-    return 1;
-  }
+  if (same(package_id, kLanguagePackage) && same(feature_id, kEnglishFeature)) return choose(enabled);
   const int player = player_of(package_id, feature_id);
   if (player >= 0) {
     if (genesis_replay_playing()) return 1;

@@ -17,6 +17,15 @@ struct FerroxLauncherCModProvider;
 // English again, then the choice from the file beside settings_path (null or
 // empty: no file); a missing or unreadable file keeps English.
 void vask_language_settings_load(const char* settings_path);
+// No span table is built in: the image runs in its own language, english_image
+// 1 when that is English (before the image is loaded: 0, the language the
+// program's code was made from). The choice becomes the image's language; it
+// is no longer saved (the stored choice stays for a build with a
+// translation), and English counts as unavailable unless the image is
+// English: "vask.english" answers the image's language and refuses the
+// other, the launcher shows "English unavailable". Until the next
+// vask_language_settings_load.
+void vask_language_untranslated(int english_image);
 // The chosen language: 1 English patch, 0 Japanese original.
 int vask_language_english(void);
 // The game has started with the chosen language, which is now the one in

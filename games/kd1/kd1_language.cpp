@@ -2,8 +2,8 @@
 //
 // The span table and its payloads are game text: the bytes every revision of
 // the image holds in its text spans. None is kept in this repository, so the
-// record has no spans: a patch towards a variant the image is not fails its
-// target CRC and leaves the image as it was. Of the six variants' CRC-32s
+// record has no spans and the entry tries no patch: the image runs in its own
+// language (English only for variant 1's image). Of the six variants' CRC-32s
 // only the two the build's images give are known: variant 2 (the translated
 // image) and variant 0 (the Japanese original, when configured); English
 // (variant 1) and the three further revisions are out of reach.

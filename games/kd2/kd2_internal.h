@@ -6,8 +6,7 @@
 //   kd2_run.cpp       entry, retire, vint, hint, main_cpu
 //   kd2_language.cpp  kd2_language_image
 //   kd2_rb.cpp        rb_save, rb_load (the blob's game section)
-//   kd2_ui.cpp        the settings, runtime-setting, game-UI and input hooks,
-//                     read_keyboard
+//   kd2_ui.cpp        the settings, game-UI and input hooks
 #pragma once
 
 #include <cstddef>
@@ -17,7 +16,6 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
 
-struct FerroxLauncherCModProvider;
 
 // CRC-32 of the English-patched image, the alias row's; 0 when the build
 // knows none (the row then matches nothing and the descriptor counts no
@@ -81,13 +79,6 @@ int rb_load(const void* bytes, size_t length);
 // and reads the settings file again so that its values win; last the
 // controller profiles.
 void settings(const char* settings_path);
-// The runner's mod table with the language and controller packages added,
-// wrapped by the display options.
-const FerroxLauncherCModProvider* game_mods(const FerroxLauncherCModProvider* runner);
-// A game runtime setting: the display options first, then the language store
-// (with the controller layout keys). 1 when either took the key.
-int game_runtime_get(const char* key, int32_t* value);
-int game_runtime_set(const char* key, int32_t value);
 // The video producer's title-screen test on g_machine.
 int title_active(void);
 // 1 while Extras is open, achievements show (list or toast) or a
@@ -98,14 +89,5 @@ int game_ui_active(void);
 void game_ui_render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 // Port 0 or 1's pad bits through saved progress.
 uint16_t game_input_filter(int32_t port, uint16_t pad_bits);
-// Adds player 1's keyboard A or C ($080) and B ($100) to the menu mask while
-// player 1's device has the keyboard, then runs the menu controls: the action
-// or -1, *blocked (when given) non-zero while the game is kept from the pad.
-int32_t menu_tick(uint32_t menu_mask, int32_t menu_open, uint64_t ticks_ms, int32_t* blocked);
-
-// The keyboard state menu_tick reads, in SDL_GetKeyboardState's form (one
-// byte per scancode, *length of them; null when there is none). Tests point
-// it elsewhere.
-extern const uint8_t* (*read_keyboard)(int* length);
 
 }  // namespace kd2

@@ -3,9 +3,10 @@
 // The span table and its two payloads are game text: the Japanese bytes are
 // the player's own image, the English ones a translation made from it.
 // Neither is kept in this repository, so the record has no spans and English
-// is out of reach: a patch towards it fails its target CRC and leaves the
-// image as it was. Should a span table come, the Japanese payload is cut from
-// the player's image at build time into the build tree, never committed.
+// is out of reach: the entry tries no patch and the image runs in its own
+// language, which the language store takes as the choice. Should a span
+// table come, the Japanese payload is cut from the player's image at build
+// time into the build tree, never committed.
 #include "games/kd2/kd2_internal.h"
 #include "runtime/generated/step_modules.h"
 

@@ -48,14 +48,14 @@ GameSpec make_spec(void) {
   s.aspect_h = 3;
   s.players = 0;
   s.settings = kd2::settings;
-  s.game_mods = kd2::game_mods;
+  s.game_mods = vask::game_mods;
   s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin 2 Special";
   s.region = "NTSC-J (Japan)";
   s.runtime_items = vask::language_items;
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
-  s.game_runtime_get = kd2::game_runtime_get;
-  s.game_runtime_set = kd2::game_runtime_set;
+  s.game_runtime_get = vask::game_runtime_get;
+  s.game_runtime_set = vask::game_runtime_set;
   s.game_ui_action = vask::game_ui_action;
   s.title_active = kd2::title_active;
   s.game_ui_open = vask::game_ui_open;
@@ -81,7 +81,7 @@ GameSpec make_spec(void) {
   s.rb_load = kd2::rb_load;
   s.frame_end = vask_achievement_session_frame;
   s.game_input_filter = kd2::game_input_filter;
-  s.menu_tick = kd2::menu_tick;
+  s.menu_tick = vask::menu_tick;
   return s;
 }
 

@@ -1,10 +1,11 @@
-// Game 2's settings, runtime-setting, game-UI and input hooks (the shared
-// game-UI routes are games/features/game_ui_routes.h): thin routes
-// from the descriptor's slots to the feature stores (display, language,
-// saved progress, achievements, Extras), the controller profiles and the menu
-// controls. The order of each route decides which feature wins.
+// Game 2's settings, game-UI and input hooks (the routes both games share,
+// mods, runtime settings and the menu tick among them, are
+// games/features/game_ui_routes.h): thin routes from the descriptor's slots
+// to the feature stores (display, language, saved progress, achievements,
+// Extras) and the controller profiles. The order of each route decides which
+// feature wins.
 //
-// Sections: settings; mods and runtime settings; game UI; input.
+// Sections: settings; game UI; input.
 #include <SDL.h>
 
 #include <cstdio>
@@ -18,15 +19,12 @@
 #include "games/features/display_options.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video.h"
-#include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/input_map.h"
 #include "runtime/machine/machine.h"
 
 namespace kd2 {
-
-const uint8_t* (*read_keyboard)(int* length) = SDL_GetKeyboardState;
 
 namespace {
 
@@ -37,17 +35,7 @@ enum : int32_t {
   SIX_BUTTON = 1,
 };
 
-enum : uint32_t {
-  DEVICE_KEYBOARD = 0x1,
-  MENU_ACCEPT = 0x080,
-  MENU_BACK = 0x100,
-};
-
 enum : size_t { GUIDE_FOLDER_BYTES = 2048 };
-
-// Remembers the previous mask, the repeat deadline and the toggle-chord latch
-// between frames.
-VaskMenuControls menu_controls;
 
 }  // namespace
 
@@ -55,6 +43,8 @@ VaskMenuControls menu_controls;
 
 void settings(const char* settings_path) {
   vask_language_settings_load(settings_path);
+  // Without a span table the image's own language is the only one.
+  if (kd2_language_image.span_count == 0) vask_language_untranslated(0);
   vask_visor_settings_bind(kd2_video_visor_offset);
   vask_free_hud_bind(kd2_video_free_hud);
   vask_visor_settings_load(settings_path, GAME_NUMBER);
@@ -75,25 +65,6 @@ void settings(const char* settings_path) {
   g_input_map[1].pad_type = SIX_BUTTON;
   app_config_load(settings_path);
   vask_controllers_load(settings_path);
-}
-
-// ---- Mods and runtime settings ---------------------------------------------------
-
-// The language and controller packages are added first; the display options
-// wrap them.
-const FerroxLauncherCModProvider* game_mods(const FerroxLauncherCModProvider* runner) {
-  return vask_visor_mods(vask_language_mods(runner));
-}
-
-// The display options are asked first, so a key both stores know is theirs.
-int game_runtime_get(const char* key, int32_t* value) {
-  if (vask_visor_runtime_get(key, value)) return 1;
-  return vask_language_runtime_get(key, value) ? 1 : 0;
-}
-
-int game_runtime_set(const char* key, int32_t value) {
-  if (vask_visor_runtime_set(key, value)) return 1;
-  return vask_language_runtime_set(key, value) ? 1 : 0;
 }
 
 // ---- Game UI -------------------------------------------------------------------
@@ -121,25 +92,5 @@ void game_ui_render(uint32_t* pixels, int32_t width, int32_t height, int32_t pit
 // ---- Input ---------------------------------------------------------------------
 
 uint16_t game_input_filter(int32_t port, uint16_t pad_bits) { return vask_progress_runtime_input(port, pad_bits); }
-
-// Player 1's keyboard drives the menus as the pad does: A and C accept, B
-// backs out.
-int32_t menu_tick(uint32_t menu_mask, int32_t menu_open, uint64_t ticks_ms, int32_t* blocked) {
-  int length = 0;
-  const uint8_t* keys = read_keyboard(&length);
-  const InputBinding& p1 = g_input_map[0];
-  if (keys && (p1.device & DEVICE_KEYBOARD)) {
-    auto held = [&](int button) {
-      const int32_t code = p1.keys[button];
-      return code > 0 && code < length && keys[code] != 0;
-    };
-    if (held(INPUT_BTN_A) || held(INPUT_BTN_C)) menu_mask |= MENU_ACCEPT;
-    if (held(INPUT_BTN_B)) menu_mask |= MENU_BACK;
-  }
-  const int32_t action = vask_menu_controls_tick(&menu_controls, menu_mask, menu_open, ticks_ms);
-  const int block = vask_menu_controls_blocks(&menu_controls, menu_open);
-  if (blocked) *blocked = block;
-  return action;
-}
 
 }  // namespace kd2

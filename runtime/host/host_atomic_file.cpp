@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -63,17 +65,76 @@ int host_atomic_temporary_create(const char* path, char* name, size_t name_capac
   return -1;
 }
 
-int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
-                                 size_t name_capacity) {
+namespace {
+
+// The temporary written and committed beside path, its name in name; the
+// path's bytes are taken as they are.
+int stage_bytes(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
+  if (!path || !path[0] || (!bytes && length > 0) || !name) {
+    errno = EINVAL;
+    return 0;
+  }
   int fd = host_atomic_temporary_create(path, name, name_capacity);
   if (fd < 0) return 0;
-  // The target is first touched by the replace: every earlier failure keeps
-  // the old file.
-  if (write_temporary(fd, bytes, length) && platform_file_replace(name, path)) return 1;
+  if (write_temporary(fd, bytes, length)) return 1;
   int saved = errno;
   platform_file_remove(name);
   errno = saved;
   return 0;
+}
+
+}  // namespace
+
+int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
+  if (path && !host_utf8_valid(path)) {
+    errno = EINVAL;
+    return 0;
+  }
+  return stage_bytes(path, bytes, length, name, name_capacity);
+}
+
+int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
+                                 size_t name_capacity) {
+  if (!stage_bytes(path, bytes, length, name, name_capacity)) return 0;
+  // The target is first touched by the replace: every earlier failure keeps
+  // the old file.
+  if (platform_file_replace(name, path)) return 1;
+  int saved = errno;
+  platform_file_remove(name);
+  errno = saved;
+  return 0;
+}
+
+unsigned long host_atomic_temporary_pid(const char* name) {
+  // "<target>.tmp-<pid>-0x<hex>-<attempt>" at the end of the name; the target
+  // may hold ".tmp-" itself, so the last one counts.
+  const char* tag = nullptr;
+  for (const char* p = strstr(name, ".tmp-"); p; p = strstr(p + 1, ".tmp-")) tag = p;
+  if (!tag || tag == name) return 0;
+  const char* p = tag + 5;
+  unsigned long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && p - digits < 10) pid = pid * 10 + unsigned(*p++ - '0');
+  if (p == digits || pid == 0 || p[0] != '-' || p[1] != '0' || p[2] != 'x') return 0;
+  p += 3;
+  const char* hex = p;
+  while ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')) ++p;
+  if (p == hex || *p++ != '-') return 0;
+  const char* attempt = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p != attempt && *p == '\0' ? pid : 0;
+}
+
+int genesis_atomic_sweep_stale(const char* folder) {
+  std::vector<std::string> names;
+  if (!folder || !platform_folder_files(folder, &names)) return 0;
+  const std::string prefix = std::string(folder) + (folder[strlen(folder) - 1] == '/' ? "" : "/");
+  int removed = 0;
+  for (const std::string& name : names) {
+    const unsigned long pid = host_atomic_temporary_pid(name.c_str());
+    if (pid && !platform_process_alive(pid) && platform_file_remove((prefix + name).c_str())) ++removed;
+  }
+  return removed;
 }
 
 int genesis_atomic_file_store(const char* path, const void* bytes, size_t length) {

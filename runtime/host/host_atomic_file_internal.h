@@ -15,3 +15,6 @@ int host_atomic_temporary_create(const char* path, char* name, size_t name_capac
 // the temporary names are "<path>.tmp-<pid>-<buffer address>-<attempt>".
 int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                  size_t name_capacity);
+// The process id in a temporary name of this store's naming (the name part
+// only, "<target>.tmp-<pid>-0x<hex>-<attempt>"); 0 when name is not one.
+unsigned long host_atomic_temporary_pid(const char* name);

@@ -28,6 +28,7 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/run_diagnostics.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
@@ -130,12 +131,23 @@ void end_loop(HostRun* run, HostLoopEnd end) {
 
 void state_file_name(char* out, size_t size, int slot) { snprintf(out, size, "native_save_%d.bin", slot); }
 
+// A game that refuses save states: the player is told on the screen, and
+// 1; else 0.
+int states_refused_notice(void) {
+  if (!g_game_spec.snapshot_reason || !g_game_spec.snapshot_reason()) return 0;
+  runner_notice_show(RUNNER_STATES_UNAVAILABLE, 1);
+  return 1;
+}
+
 // A save to slot 1..9 by key or controller; a thumbnail when no backend.
 void quick_save(int slot) {
   char name[32];
   genesis_load_hold_cancel(&s_load_hold);
   state_file_name(name, sizeof name, slot);
-  if (runner_save_state_file(name) && !has_state_backend()) genesis_local_states_slot_saved(slot);
+  if (has_state_backend())
+    runner_save_state_file(name);
+  else
+    genesis_local_states_quick_save(slot);
 }
 
 void toggle_fullscreen(const HostRun* run) {
@@ -232,6 +244,7 @@ void hotkey(Loop* L, const SDL_KeyboardEvent& key) {
   }
   if (!repeat && s_load_hold.source == 0 && s_load_hold_focused && !input_gameplay_blocked() &&
       window_focused(run) && (!menu_key || ctrl)) {
+    if (states_refused_notice()) return;
     genesis_load_hold_begin(&s_load_hold, 2, slot, now_ms());
     s_load_key = sym;
   }
@@ -244,6 +257,7 @@ int handle_event(Loop* L, const SDL_Event& e) {
   if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
     runner_present_render_reset();
     genesis_load_hold_destroy_texture();
+    runner_notice_destroy_texture();
   }
   if (e.type == SDL_MOUSEMOTION) {
     if (s_cursor_hidden) {
@@ -316,11 +330,11 @@ int overlays(Loop* L) {
   if (chord(0x3))
     opened = genesis_local_states_open_rewind();
   else if (chord(0x5))
-    opened = genesis_local_states_open_menu();
+    opened = !states_refused_notice() && genesis_local_states_open_menu();
   else if (L->open_rewind_key)
     opened = genesis_local_states_open_rewind();
   else if (L->open_menu_key)
-    opened = genesis_local_states_open_menu();
+    opened = !states_refused_notice() && genesis_local_states_open_menu();
   if (!opened) return 1;
   local_states_modal(run->renderer, run->texture, &run->running, L->turbo);
   if (!run->running) {
@@ -473,7 +487,7 @@ void quick_save_and_load(Loop* L) {
   if ((!save && !load) || input_gameplay_blocked()) return;
   if (save) {
     quick_save(save);
-  } else if (s_load_hold_focused && window_focused(L->run)) {
+  } else if (s_load_hold_focused && window_focused(L->run) && !states_refused_notice()) {
     genesis_load_hold_begin(&s_load_hold, 1, load, now_ms());
   }
 }
@@ -531,6 +545,8 @@ void layout(void) {
   }
   s_screen_width = width;
   s_screen_height = height;
+  // Screenshots before the first present take this frame.
+  runner_screenshot_source(s_framebuf, width, height, s_frame_stride);
 }
 
 void clear_audio_used(void) {

@@ -16,6 +16,7 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
+#include "runtime/host/host_atomic_file.h"
 #include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
@@ -35,6 +36,7 @@
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/rom_identity.h"
 #include "runtime/host/run_diagnostics.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_screenshot.h"
@@ -80,6 +82,9 @@ enum : uint32_t {
 };
 
 char s_remembered_rom[600];
+// The remembered ROM's bytes, read and identified by the launcher decision.
+uint8_t* s_remembered_bytes;
+size_t s_remembered_length;
 char s_launcher_rom[600];
 char s_dialog_rom[512];
 FerroxRuntimeUiItem s_catalogue[FERROX_UI_MAX_ROWS];
@@ -118,16 +123,26 @@ int launcher_decision(HostRun* run, int* code) {
   if (o.launcher_suppressed) return 1;
   const char* settings_path = run->startup.settings_path;
   const char* rom_cfg_path = run->startup.rom_cfg_path;
+  int forget = 0;
   if (g_app_config.skip_launcher && !o.launcher &&
       rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom)) {
-    if (FILE* f = fopen(s_remembered_rom, "rb")) {
-      fclose(f);
+    // Read and identified here: a ROM that is gone or refused (the line
+    // before says why) leaves the choice to the player, as if none were
+    // remembered.
+    size_t length = 0;
+    uint8_t* bytes = host_rom_read(s_remembered_rom, &length);
+    if (bytes && rom_identity_check(&g_game_spec, bytes, length)) {
+      s_remembered_bytes = bytes;
+      s_remembered_length = length;
       run->rom_path = s_remembered_rom;
       return 1;
     }
+    free(bytes);
+    fprintf(stderr, "[launcher] remembered ROM '%s' not used; choose one\n", s_remembered_rom);
+    forget = 1;
   }
   memset(s_remembered_rom, 0, sizeof s_remembered_rom);
-  rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom);
+  if (!forget) rom_cfg_read(rom_cfg_path, s_remembered_rom, sizeof s_remembered_rom);
   char title[200];
   snprintf(title, sizeof title, "%s", spec_title("Genesis"));
   const int result = run_ferrox_launcher(title, s_remembered_rom, s_launcher_rom, sizeof s_launcher_rom,
@@ -257,6 +272,14 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   fprintf(stderr, "%s name=%s vsync=%d\n", o.benchmark ? "VUREZUDOVAZED_BENCHMARK_RENDERER" : "[VIDEO] renderer",
           have_info && info.name ? info.name : "(unknown)",
           have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+  // No scale whose picture the renderer's textures cannot hold.
+  if (have_info && s_hd_scale > 1) {
+    const int fitted = host_hd_scale_fit(s_hd_scale, info.max_texture_width, info.max_texture_height);
+    if (fitted != s_hd_scale)
+      fprintf(stderr, "[HD_GPU] internal scale %dx lowered to %dx: the renderer's textures hold %dx%d\n",
+              int(s_hd_scale), fitted, info.max_texture_width, info.max_texture_height);
+    s_hd_scale = fitted;
+  }
   update_render_logical_size(run->renderer);
 
   run->texture = SDL_CreateTexture(run->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -340,7 +363,8 @@ void pacing(const HostRun* run, const HostDebugIni& ini) {
 
 // Step 35: the command server.
 void command_server(const HostRun* run, const HostDebugIni& ini) {
-  const int32_t port = host_server_port(run->startup.options.port, ini.port);
+  const HostOptions& o = run->startup.options;
+  const int32_t port = host_server_port(o.port, o.port_given, ini.port, ini.port_given);
   if (s_debug_enabled) {
     s_debug_enabled = cmd_server_init(port) ? 1 : 0;
     if (s_debug_enabled && g_game_spec.diagnostic_session) g_game_spec.diagnostic_session();
@@ -414,6 +438,11 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   }
   host_env_read(nullptr, &run->env);
   const HostOptions& o = run->startup.options;
+  // Temporaries of stores that a killed run of this or another program left.
+  const int stale = genesis_atomic_sweep_stale(host_startup_user_folder(&run->startup));
+  if (stale > 0)
+    fprintf(stderr, "[files] removed %d stale temporary file%s of ended runs from %s\n", stale, stale == 1 ? "" : "s",
+            host_startup_user_folder(&run->startup));
   run->rom_path = o.rom_path;
   s_script_start_frame = o.script_start_frame;
   s_script_right_frame = o.script_right_frame;
@@ -426,9 +455,12 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   }
 
   // 10-15: read, identity, replay mods, symbols.
-  size_t rom_length = 0;
-  uint8_t* rom = host_rom_read(run->rom_path, &rom_length);
-  if (!rom || !rom_identity_check(&g_game_spec, rom, rom_length)) {
+  size_t rom_length = s_remembered_length;
+  uint8_t* rom = s_remembered_bytes;  // the remembered ROM, identified already
+  const int identified = rom != nullptr;
+  s_remembered_bytes = nullptr;
+  if (!identified) rom = host_rom_read(run->rom_path, &rom_length);
+  if (!rom || (!identified && !rom_identity_check(&g_game_spec, rom, rom_length))) {
     free(rom);
     *code = 1;
     return 0;
@@ -621,6 +653,7 @@ int shut_down(HostRun* run) {
   runner_present_render_reset();
   genesis_load_hold_cancel(&s_load_hold);
   genesis_load_hold_destroy_texture();
+  runner_notice_destroy_texture();
   SDL_DestroyTexture(run->texture);
   runner_present_shutdown();
   gamepad_shutdown();

@@ -26,6 +26,12 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
                                 int legacy_request, int layout_widescreen, int32_t cells, int32_t option_w,
                                 int32_t option_h);
 
+// ---- HD internal scale ------------------------------------------------------
+
+// The largest internal scale up to scale (at least 1) whose 320 x 240 picture
+// fits the renderer's textures of max_w x max_h (0: no limit reported).
+int host_hd_scale_fit(int scale, int max_w, int max_h);
+
 // ---- In-game menu catalogue -------------------------------------------------
 
 // The runner's rows, each present as the game allows, then the game's rows.
@@ -40,6 +46,7 @@ uint32_t host_catalogue_features(const GameSpec* spec);
 
 struct HostDebugIni {
   int32_t port;             // 0 when not given
+  int32_t port_given;       // the key is there (its value may be 0)
   double target_fps;        // 0 when not given
   char pacing[32];          // empty when not given
   char interlace_display[32];
@@ -47,8 +54,9 @@ struct HostDebugIni {
 
 // Reads the file into out (cleared first). 1 when it opened (even empty).
 int host_debug_ini_read(const char* path, HostDebugIni* out);
-// --port when non-zero, else debug.ini's port when non-zero, else 4390.
-int32_t host_server_port(int32_t option_port, int32_t ini_port);
+// --port when given, else debug.ini's port when given, else 4390. A given 0
+// stays 0 (the server refuses every port outside 1..65535).
+int32_t host_server_port(int32_t option_port, int option_given, int32_t ini_port, int ini_given);
 
 // ---- ROM image -------------------------------------------------------------
 

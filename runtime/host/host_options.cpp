@@ -105,7 +105,10 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     o->no_launcher = 1;
     took = false;
   } else if (is(a, "--port")) {
-    if (v) o->port = dec32(v);
+    if (v) {
+      o->port = dec32(v);
+      o->port_given = 1;
+    }
   } else if (is(a, "--target-fps")) {
     if (v) o->target_fps = strtod(v, nullptr);
   } else if (is(a, "--snd-dump-frame")) {

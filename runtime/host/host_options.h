@@ -42,6 +42,7 @@ struct HostOptions {
   uint32_t fullscreen;
   uint32_t no_launcher;          // --no-launcher, a replay, a measured run or benchmark
   int32_t port;
+  int32_t port_given;            // --port had a value (0 among them)
   double target_fps;
   int32_t snd_dump_frame;
   int32_t snd_dump_vint;

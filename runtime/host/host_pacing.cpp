@@ -25,6 +25,16 @@ namespace {
 double s_target_rate = 60000.0 / 1001.0;
 uint64_t s_frequency;
 
+// A given rate below one frame a second is refused (each wait would outlast
+// any reason to wait): the line, and 0, as if none were given.
+double usable_rate(double fps, const char* source) {
+  if (fps > 0.0 && fps < 1.0) {
+    fprintf(stderr, "[pacer] %s %g fps is below 1 fps; ignored\n", source, fps);
+    return 0.0;
+  }
+  return fps;
+}
+
 }  // namespace
 
 // ---- Target rate, guest pacer, start-up modes ----------------------------------
@@ -100,10 +110,12 @@ void host_pacing_start(const HostPacingStart* start) {
   s_interlace_display_mode =
       host_interlace_mode_choose(start->option_interlace, start->ini_interlace, s_interlace_display_mode);
   const uint32_t clock = g_game_spec.master_clock_hz, cycles = g_game_spec.cycles_per_frame;
-  s_target_rate = host_pacing_rate(start->option_fps, start->ini_fps, clock, cycles);
+  const double option_fps = usable_rate(start->option_fps, "--target-fps");
+  const double ini_fps = usable_rate(start->ini_fps, "debug.ini target_fps");
+  s_target_rate = host_pacing_rate(option_fps, ini_fps, clock, cycles);
   fprintf(stderr, "[pacer] target frame rate: %.4f fps\n", s_target_rate);
   s_frequency = SDL_GetPerformanceFrequency();
-  const int rate_given = start->option_fps > 0.0 || start->ini_fps > 0.0;
+  const int rate_given = option_fps > 0.0 || ini_fps > 0.0;
   host_guest_pacer_setup(&s_guest_pacer, s_frequency, s_target_rate, !rate_given, clock, cycles);
 }
 

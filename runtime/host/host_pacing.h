@@ -28,7 +28,8 @@ struct HostPacingStart {
 };
 // The interlace display mode and its line, the target rate and its line
 // ("[pacer] target frame rate: %.4f fps"), and the guest pacer from the rate
-// or, with no rate given, exactly from the descriptor's clock.
+// or, with no rate given, exactly from the descriptor's clock. A given rate
+// below 1 fps is refused with a line and counts as not given.
 void host_pacing_start(const HostPacingStart* start);
 // The presentation trace of the interpolated presents (path null or empty:
 // none; a file that cannot be opened is not reported) and the present

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
@@ -32,6 +33,14 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
     plan.height = option_h;
   }
   return plan;
+}
+
+// ---- HD internal scale ------------------------------------------------------
+
+int host_hd_scale_fit(int scale, int max_w, int max_h) {
+  int s = scale < 1 ? 1 : scale;
+  while (s > 1 && ((max_w > 0 && 320 * s > max_w) || (max_h > 0 && 240 * s > max_h))) --s;
+  return s;
 }
 
 // ---- In-game menu catalogue -------------------------------------------------
@@ -126,6 +135,7 @@ int host_debug_ini_read(const char* path, HostDebugIni* out) {
     const char* value = trim(eq + 1, "\r\n");
     if (strcmp(key, "port") == 0) {
       out->port = int32_t(strtol(value, nullptr, 10));
+      out->port_given = 1;
     } else if (strcmp(key, "target_fps") == 0) {
       out->target_fps = strtod(value, nullptr);
     } else if (strcmp(key, "pacing") == 0) {
@@ -138,9 +148,9 @@ int host_debug_ini_read(const char* path, HostDebugIni* out) {
   return 1;
 }
 
-int32_t host_server_port(int32_t option_port, int32_t ini_port) {
-  if (option_port) return option_port;
-  if (ini_port) return ini_port;
+int32_t host_server_port(int32_t option_port, int option_given, int32_t ini_port, int ini_given) {
+  if (option_given) return option_port;
+  if (ini_given) return ini_port;
   return 4390;
 }
 
@@ -148,6 +158,11 @@ int32_t host_server_port(int32_t option_port, int32_t ini_port) {
 
 uint8_t* host_rom_read(const char* path, size_t* length) {
   *length = 0;
+  // A folder opens for reading here, and its size reads as the largest offset.
+  if (platform_folder_exists(path)) {
+    fprintf(stderr, "'%s' is a folder, not a ROM image\n", path);
+    return nullptr;
+  }
   FILE* f = fopen(path, "rb");
   if (!f) {
     fprintf(stderr, "fopen: %s\n", strerror(errno));

@@ -1,17 +1,54 @@
 // Start-up up to the settings: folders, input defaults, options, settings.ini.
 #include "runtime/host/host_startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/host_atomic_file_internal.h"
 #include "runtime/host/input_map.h"
 
 const char* host_startup_user_folder(const HostStartup* s) {
   return s->options.user_dir[0] ? s->options.user_dir : s->exe_dir;
+}
+
+namespace {
+
+// Why a folder step failed, in the player's words where the system's are
+// unclear.
+const char* folder_reason(int error) { return error == ENOTDIR ? "not a folder" : strerror(error); }
+
+}  // namespace
+
+int host_user_folder_ready(const char* folder, HostExit* exit) {
+  static char message[700];
+  char path[520];
+  snprintf(path, sizeof path, "%s", folder ? folder : "");
+  size_t n = strlen(path);
+  while (n > 1 && path[n - 1] == '/') path[--n] = 0;
+  int ok = platform_folder_create_all(path);
+  if (ok) {
+    // Taking a file is the one sure test (permissions, read-only mounts); the
+    // probe has the temporaries' name, which the start-up sweep knows.
+    char probe[600], name[700];
+    snprintf(probe, sizeof probe, "%s/user-folder-check", path);
+    const int fd = host_atomic_temporary_create(probe, name, sizeof name);
+    ok = fd >= 0;
+    if (ok) {
+      platform_file_close(fd);
+      platform_file_remove(name);
+    }
+  }
+  if (ok) return 1;
+  snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, folder_reason(errno));
+  exit->message = message;
+  exit->code = 1;
+  return 0;
 }
 
 int host_startup_settings(int argc, char* const* argv, const GameSpec* spec, const HostVideoEntries* video,
@@ -32,6 +69,7 @@ int host_startup_settings(int argc, char* const* argv, const GameSpec* spec, con
   if (!host_options_parse(argc, argv, env, video, &out->options, exit)) return 0;
 
   const char* user = host_startup_user_folder(out);
+  if (!host_user_folder_ready(user, exit)) return 0;
   const char* exe_id = spec && spec->exe_id ? spec->exe_id : "game";
   snprintf(out->settings_path, sizeof out->settings_path, "%ssettings.ini", user);
   snprintf(out->rom_cfg_path, sizeof out->rom_cfg_path, "%srom-%s.cfg", user, exe_id);

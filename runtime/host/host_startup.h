@@ -17,7 +17,11 @@ struct HostStartup {
 
 // GENESIS_USER_DIR with "/" when set, else the program's folder.
 const char* host_startup_user_folder(const HostStartup* startup);
-// Runs the steps in order; the game's video default applies only when spec
+// The per-user folder (or the program's folder) as the session needs it:
+// created with its missing parents (mode 0700) and taking new files. 1, or 0
+// with *exit: "user folder '<path>' cannot be used: <reason>", code 1.
+int host_user_folder_ready(const char* folder, HostExit* exit);
+// Runs the steps in order (the folder's check right after the options); the game's video default applies only when spec
 // has a video table. 1 to go on; 0 with *exit to end the process.
 int host_startup_settings(int argc, char* const* argv, const GameSpec* spec, const HostVideoEntries* video,
                           HostEnvLookup env, HostStartup* out, HostExit* exit);

@@ -12,13 +12,22 @@ enum : uint64_t {
   UNITS_PER_SECOND = 10000000,  // the timer's 100-ns units
   SPIN_ONLY_UNITS = 2000,       // 0.2 ms and less: busy wait only
   EARLY_UNITS = 1000,           // the timer wakes 0.1 ms before the deadline
+  SLICE_MS = 50,                // longer waits look for a quit request this often
 };
 
 uint64_t sdl_counter(void) { return SDL_GetPerformanceCounter(); }
 void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+// Events pumped (SDL turns SIGINT and SIGTERM into a quit request there);
+// the request stays queued for the frame loop.
+int sdl_quit_pending(void) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+  SDL_PumpEvents();
+  return SDL_HasEvent(SDL_QUIT) ? 1 : 0;
+}
 
-const HostWaitOps s_default_ops = {sdl_counter,       sdl_delay,         platform_timer_create,
-                                   platform_timer_arm, platform_timer_wait, platform_timer_close};
+const HostWaitOps s_default_ops = {sdl_counter,        sdl_delay,           platform_timer_create,
+                                   platform_timer_arm, platform_timer_wait, platform_timer_close,
+                                   sdl_quit_pending};
 const HostWaitOps* s_ops = &s_default_ops;
 
 PlatformTimer* s_timer;
@@ -51,6 +60,37 @@ uint64_t spin_until(uint64_t deadline) {
   return now;
 }
 
+// Sleeps until the counter (now its last reading) reaches deadline, without
+// a final busy wait.
+void park(uint64_t deadline, uint64_t frequency, uint64_t now) {
+  for (; now < deadline; now = s_ops->counter()) {
+    const uint64_t remaining = deadline - now;
+    PlatformTimer* t = timer();
+    if (t) {
+      const uint64_t units = mul_div(remaining, UNITS_PER_SECOND, frequency);
+      if (units == 0) continue;  // under 100 ns: read the counter again
+      if (s_ops->timer_arm(t, units) && s_ops->timer_wait(t)) continue;
+    }
+    const uint64_t ms = mul_div(remaining, 1000, frequency, true);
+    s_ops->delay_ms(ms == 0 ? 1 : ms > UINT32_MAX ? UINT32_MAX : uint32_t(ms));
+  }
+}
+
+// A wait with more than a slice left (now the counter's last reading) sleeps
+// slice by slice, asking after each one whether a quit request came, until
+// at most one slice is left. 1 when one came (the wait ends early); else 0
+// with *now read again.
+int park_slices(uint64_t deadline, uint64_t frequency, uint64_t* now) {
+  const uint64_t slice = mul_div(SLICE_MS, frequency, 1000);
+  if (slice == 0) return 0;
+  while (*now < deadline && deadline - *now > slice) {
+    park(*now + slice, frequency, *now);
+    if (s_ops->quit_pending && s_ops->quit_pending()) return 1;
+    *now = s_ops->counter();
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint64_t host_wait_counter(void) { return s_ops->counter(); }
@@ -62,8 +102,10 @@ void host_wait_set_ops(const HostWaitOps* ops) {
 }
 
 uint64_t genesis_host_wait_until(uint64_t deadline, uint64_t frequency) {
-  const uint64_t now = s_ops->counter();
+  uint64_t now = s_ops->counter();
   if (frequency == 0 || now >= deadline) return now;
+  if (park_slices(deadline, frequency, &now)) return s_ops->counter();
+  if (now >= deadline) return now;
   const uint64_t remaining = deadline - now;
   if (PlatformTimer* t = timer()) {
     const uint64_t units = mul_div(remaining, UNITS_PER_SECOND, frequency);
@@ -78,17 +120,9 @@ uint64_t genesis_host_wait_until(uint64_t deadline, uint64_t frequency) {
 
 void genesis_host_park_until(uint64_t deadline, uint64_t frequency) {
   if (frequency == 0) return;
-  for (uint64_t now = s_ops->counter(); now < deadline; now = s_ops->counter()) {
-    const uint64_t remaining = deadline - now;
-    PlatformTimer* t = timer();
-    if (t) {
-      const uint64_t units = mul_div(remaining, UNITS_PER_SECOND, frequency);
-      if (units == 0) continue;  // under 100 ns: read the counter again
-      if (s_ops->timer_arm(t, units) && s_ops->timer_wait(t)) continue;
-    }
-    const uint64_t ms = mul_div(remaining, 1000, frequency, true);
-    s_ops->delay_ms(ms == 0 ? 1 : ms > UINT32_MAX ? UINT32_MAX : uint32_t(ms));
-  }
+  uint64_t now = s_ops->counter();
+  if (park_slices(deadline, frequency, &now)) return;
+  park(deadline, frequency, now);
 }
 
 int genesis_host_wait_native_active(void) { return s_timer != nullptr; }

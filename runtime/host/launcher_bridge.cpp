@@ -32,6 +32,7 @@
 #include "runtime/sound/mixer.h"
 
 int32_t s_quickstate_slot = 1;
+int32_t s_window_resize_request[2];
 
 // ---- The descriptor in use --------------------------------------------------------
 
@@ -386,8 +387,11 @@ int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t v) {
     // beyond reason (or to nothing).
     const int32_t scale = v < 1 ? 1 : v > 8 ? 8 : v;
     c.window_scale = scale;
-    if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+    if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+      s_window_resize_request[0] = 320 * scale;
+      s_window_resize_request[1] = 224 * scale;
       SDL_SetWindowSize(window, 320 * scale, 224 * scale);
+    }
   } else if (is(item, "display.view_mode")) {
     if (ctx) ctx->view_mode = v;
     runner_ws_set_user(v != 0);

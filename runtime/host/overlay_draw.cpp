@@ -133,6 +133,10 @@ constexpr FontBuild build_font(void) {
 
 static_assert(build_font().well_formed && build_font().glyphs == FONT8_GLYPHS, "FONT8 pictures: 59 glyphs of 8 x 8");
 
+// "|", outside FONT8's range, which the help lines of the save-slot and
+// rewind pictures use as a separator: one column, rows 0-6.
+constexpr uint8_t kBarGlyph[8] = {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x00};
+
 // ---- Clipped rectangles --------------------------------------------------------
 
 // Wide coordinates: a glyph's blocks and a text's advance may leave int range.
@@ -152,6 +156,7 @@ void fill_clipped(uint32_t* pixels, int width, int height, int64_t x, int64_t y,
 const uint8_t* glyph_of(char ch) {
   int code = static_cast<unsigned char>(ch);
   if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  if (code == '|') return kBarGlyph;
   if (code < FONT8_FIRST || code > FONT8_LAST) code = '?';
   return &FONT8[size_t(code - FONT8_FIRST) * 8];
 }

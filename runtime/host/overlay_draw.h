@@ -29,7 +29,8 @@ void gen_ovl_fill_rect(uint32_t* pixels, int width, int height, int x, int y, in
 void gen_ovl_stroke_rect(uint32_t* pixels, int width, int height, int x, int y, int w, int h, uint32_t colour);
 // One glyph with its top-left corner at (x, y), each ink bit a scale x scale
 // block; background pixels stay. "a".."z" use their capitals' glyphs, codes
-// 32..90 their own, everything else (line breaks, codes above 122) "?".
+// 32..90 their own, "|" a bar of its own (column 3, rows 0-6), everything
+// else (line breaks, codes above 122) "?".
 // Nothing when scale is not positive.
 void gen_ovl_draw_char(uint32_t* pixels, int width, int height, int x, int y, char ch, uint32_t colour, int scale);
 // Each character of text in turn, x advancing by 8 x scale; no line breaks.

@@ -12,6 +12,7 @@
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/input_map.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay_internal.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/sound/audio.h"
@@ -242,6 +243,7 @@ int modal_picture(Modal* m) {
   SDL_RenderClear(m->renderer);
   if (m->frame) SDL_RenderCopy(m->renderer, m->frame, &native, nullptr);
   SDL_RenderCopy(m->renderer, m->overlay, &part, &dest);
+  runner_notice_draw(m->renderer);  // a save made in the slot menu says so
   SDL_RenderPresent(m->renderer);
   return 1;
 }

@@ -14,7 +14,9 @@
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present_internal.h"
 #include "runtime/host/runner_screenshot.h"
@@ -31,11 +33,31 @@ SDL_Texture* s_video_texture;
 SDL_Renderer* s_video_renderer;
 int32_t s_frame_texture_filtered;
 
+int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget) {
+  if (ticks <= budget) {
+    guard->over = 0;
+    return 0;
+  }
+  if (++guard->over < HD_SLOW_FRAMES) return 0;
+  guard->over = 0;
+  return 1;
+}
+
+int hd_scale_step_down(int scale) {
+  int step = 1;
+  while (step * 2 < scale) step *= 2;
+  return scale <= 1 ? 1 : step;
+}
+
 namespace {
 
 GenesisHdGpu* s_hd_gpu;
 int32_t s_hd_attempted;  // creation tried since the last render reset
 uint64_t s_presents;
+HdLoadGuard s_hd_guard;
+// The GPU's own time of the latest timed frame (its timestamps arrive some
+// frames late), in nanoseconds, and the sums it came from.
+uint64_t s_hd_gpu_ns, s_hd_gpu_samples_seen, s_hd_gpu_ns_seen;
 PresentDrawn s_drawn;
 SDL_Texture* s_drawn_texture;  // the frame texture the frame went through
 
@@ -74,6 +96,31 @@ const SDL_Rect* canvas_destination(SDL_Renderer* renderer, int width, int height
   const int k = f.canvas_scale;
   *rect = {(ow - width * k) / 2, (oh - height * k) / 2, width * k, height * k};
   return rect;
+}
+
+// A drawn HD frame's time (its draw call, plus the GPU's own time when it
+// reports one) against the frame budget; 60 slow frames in a row lower the
+// internal scale by one choice, with a line and a notice.
+void hd_load_check(uint64_t draw_ticks) {
+  HdGpuMetrics m;
+  genesis_hd_gpu_metrics(s_hd_gpu, &m);
+  if (m.gpu_samples > s_hd_gpu_samples_seen) {
+    const uint64_t ns = m.gpu_upload_ns + m.gpu_draw_ns;
+    s_hd_gpu_ns = (ns - s_hd_gpu_ns_seen) / (m.gpu_samples - s_hd_gpu_samples_seen);
+    s_hd_gpu_samples_seen = m.gpu_samples;
+    s_hd_gpu_ns_seen = ns;
+  }
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const double rate = host_target_rate();
+  if (!frequency || rate <= 0.0 || s_hd_scale <= 1) return;
+  const uint64_t budget = uint64_t(double(frequency) / rate);
+  const uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
+  if (!hd_guard_frame(&s_hd_guard, ticks, budget)) return;
+  const int lower = hd_scale_step_down(s_hd_scale);
+  fprintf(stderr, "[HD_GPU] %u frames in a row over the frame budget at %dx; internal scale lowered to %dx\n",
+          unsigned(HD_SLOW_FRAMES), int(s_hd_scale), lower);
+  s_hd_scale = lower;
+  runner_notice_showf(0, "Internal resolution lowered to %dx", lower);
 }
 
 // A 256-pixel picture widened in place to 320 (from the right, so every
@@ -152,7 +199,10 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
       if (const HdRasterHeader* frame = gvdp_hd_acquire()) {
         if (int(frame->width) == width && int(frame->height) == height) {
           const ColorLut* lut = s_color_lut_on ? &s_color_lut : nullptr;
-          if (SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, s_hd_scale, lut)) {
+          const uint64_t started = SDL_GetPerformanceCounter();
+          SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, s_hd_scale, lut);
+          if (hd) hd_load_check(SDL_GetPerformanceCounter() - started);
+          if (hd) {
             SDL_SetTextureScaleMode(hd, s_frame_texture_filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             int tw = 0, th = 0;
             SDL_QueryTexture(hd, nullptr, nullptr, &tw, &th);
@@ -184,6 +234,7 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
 
 void runner_present_show(SDL_Renderer* renderer) {
   draw_load_hold(renderer);
+  runner_notice_draw(renderer);
   SDL_Window* window = SDL_RenderGetWindow(renderer);
   if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
   SDL_RenderPresent(renderer);
@@ -225,6 +276,8 @@ void runner_present_game_modal(SDL_Renderer* renderer, SDL_Texture* texture) {
 void runner_present_render_reset(void) {
   genesis_hd_gpu_destroy(s_hd_gpu);
   s_hd_gpu = nullptr;
+  s_hd_guard = HdLoadGuard{};
+  s_hd_gpu_ns = s_hd_gpu_samples_seen = s_hd_gpu_ns_seen = 0;
   s_hd_attempted = 0;
 }
 

@@ -59,6 +59,19 @@ void present_buffers_release(void);
 // runner_custom_video_set over a given table.
 int runner_custom_video_set_with(const GameVideo* video, const char* mode, int width, int height);
 
+// The HD renderer's load guard: frames in a row whose HD pass took longer
+// than the frame budget.
+struct HdLoadGuard {
+  uint32_t over;
+};
+enum : uint32_t { HD_SLOW_FRAMES = 60 };
+// One drawn HD frame's time against the budget (both in counter ticks): 1
+// when it is the 60th slow frame in a row (the count starts again), else 0.
+int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget);
+// The internal-resolution choice below scale: the largest power of two under
+// it (64 -> 32, 12 -> 8, 2 -> 1); 1 stays 1.
+int hd_scale_step_down(int scale);
+
 // The present path's HD state: a GPU renderer exists / creation was tried.
 int runner_present_hd_gpu_exists(void);
 int runner_present_hd_attempted(void);

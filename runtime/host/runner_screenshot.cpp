@@ -8,6 +8,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_atomic_file.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/rom_identity.h"
 
 namespace {
@@ -125,6 +126,14 @@ int runner_write_screenshot_file(const char* path) {
   char full[512];
   if (!resolve_runner_path(path, full, sizeof full)) {
     fprintf(stderr, "[SCREENSHOT] failed to write %s\n", path ? path : "");
+    runner_notice_show("Screenshot failed: bad file name", 1);
+    return 0;
+  }
+  // The machine's last rendered frame (the loop sets it after each frame's
+  // layout, before anything is presented); none before the first frame.
+  if (!s_pixels || s_width <= 0 || s_height <= 0) {
+    fprintf(stderr, "[SCREENSHOT] failed to write %s: no frame yet\n", full);
+    runner_notice_show("Screenshot failed: no frame yet", 1);
     return 0;
   }
   const uint32_t* source = s_pixels;
@@ -136,6 +145,7 @@ int runner_write_screenshot_file(const char* path) {
     copy = static_cast<uint32_t*>(malloc(count ? count * 4 : 4));
     if (!copy) {
       fprintf(stderr, "[SCREENSHOT] host composition allocation failed\n");
+      runner_notice_show("Screenshot failed: out of memory", 1);
       return 0;
     }
     memcpy(copy, source, count * 4);
@@ -146,5 +156,9 @@ int runner_write_screenshot_file(const char* path) {
   const int written = png_write_argb(full, source, s_width, s_height, s_stride) == 0;
   free(copy);
   fprintf(stderr, written ? "[SCREENSHOT] wrote %s\n" : "[SCREENSHOT] failed to write %s\n", full);
+  if (written)
+    runner_notice_show("Screenshot saved", 0);
+  else
+    runner_notice_show("Screenshot failed: cannot write the file", 1);
   return written ? 1 : 0;
 }

@@ -11,10 +11,12 @@
 // the atomic file replace: 0 on success; -1 when a buffer cannot be had, the
 // size is unusable or the store fails (no partial file is left).
 int png_write_argb(const char* path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
-// The frame a screenshot takes: the runner's presentation frame buffer with
-// its current size (the presentation updates it every frame; null: none).
+// The frame a screenshot takes: the runner's frame buffer with its current
+// size (the frame loop sets it after each frame's layout and the presentation
+// again; null: none yet).
 void runner_screenshot_source(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
 // Writes the current frame at path (relative: under the runner's file
 // folder); with GENESIS_SCREENSHOT_HOST_UI exactly "1" and game UI showing,
-// the game's overlays are drawn on a copy first. 1 when written, else 0.
+// the game's overlays are drawn on a copy first. 1 when written, else 0
+// (also before the first frame: "no frame yet"); a notice either way.
 int runner_write_screenshot_file(const char* path);

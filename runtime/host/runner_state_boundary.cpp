@@ -19,6 +19,7 @@
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_state_file.h"
 #include "runtime/host/runner_state_file_internal.h"
 #include "runtime/sound/audio.h"
@@ -72,6 +73,10 @@ const char* const kSaveFailed = "Save failed: previous state retained";
 void host_state_set_window(SDL_Window* window) { s_window = window; }
 
 void host_state_notice(const char* text) {
+  // On the screen too: progress and success in the usual outline, the rest
+  // as failures.
+  const int progress = strncmp(text, "State ", 6) == 0 || strncmp(text, "Saving", 6) == 0;
+  runner_notice_show(text, !progress);
   if (!s_window) return;
   char title[320];
   snprintf(title, sizeof title, "%s - %s", window_title(), text);

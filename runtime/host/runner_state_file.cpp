@@ -23,6 +23,7 @@
 #include "runtime/host/host_atomic_file.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_state_file_internal.h"
 #include "runtime/machine/machine.h"
 #include "runtime/sound/audio_event.h"
@@ -37,6 +38,10 @@ const char OWN_SAVE_MAGIC[8] = {'G', 'F', 'O', 'W', 'N', 'S', '3', 0};
 
 namespace {
 
+// Why the save or load in progress failed, in the player's words (the
+// on-screen notice); the standard-error line says it in full.
+const char* s_why;
+
 // ---- Refusals and the game fiber ---------------------------------------------
 
 int restart_configured(void) {
@@ -47,6 +52,7 @@ int restart_configured(void) {
 // after a load anyway); else 0 after the line for tag and verb.
 int fiber_between_instructions(const char* tag, const char* verb) {
   if (restart_configured() || glue_yield_site() == YIELD_BUDGET) return 1;
+  s_why = "game busy, try again";
   fprintf(stderr, "%s the game fiber is inside an instruction (yield site %u); not %s\n", tag,
           (unsigned)glue_yield_site(), verb);
   return 0;
@@ -61,6 +67,7 @@ uint8_t* read_own_file(const char* path, size_t length) {
   if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size <= 0) {
     if (f) fclose(f);
+    s_why = "no state saved there";
     fprintf(stderr, "[LOAD] empty/missing %s\n", path);
     return nullptr;
   }
@@ -68,6 +75,7 @@ uint8_t* read_own_file(const char* path, size_t length) {
   if (fseek(f, 0, SEEK_SET) != 0 || fread(magic, 1, sizeof magic, f) != sizeof magic ||
       memcmp(magic, OWN_SAVE_MAGIC, sizeof magic) != 0) {
     fclose(f);
+    s_why = "not a state file";
     fprintf(stderr, "[LOAD] %s is not an own-backend save (old format?)\n", path);
     return nullptr;
   }
@@ -77,14 +85,19 @@ uint8_t* read_own_file(const char* path, size_t length) {
     bytes = nullptr;
   }
   fclose(f);
-  if (!bytes) fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+  if (!bytes) {
+    s_why = "damaged file";
+    fprintf(stderr, "[LOAD] failed/truncated %s\n", path);
+  }
   return bytes;
 }
 
 }  // namespace
 
+const char* runner_state_refusal(void) { return g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr; }
+
 int runner_state_refused(const char* tag) {
-  const char* reason = g_game_spec.snapshot_reason ? g_game_spec.snapshot_reason() : nullptr;
+  const char* reason = runner_state_refusal();
   if (!reason) return 0;
   fprintf(stderr, "%s unavailable: %s\n", tag, reason);
   return 1;
@@ -162,11 +175,12 @@ int genesis_state_crc32_file(FILE* file, uint64_t length, uint32_t* out) {
 
 // ---- Direct save -------------------------------------------------------------------
 
-int runner_save_state_file(const char* path) {
-  if (runner_state_refused("[SAVE]")) return 0;
-  if (g_game_spec.state_collect) return host_state_save_boundary(path);
+namespace {
+
+int save_direct(const char* path, RunnerStateBeforeCommit before_commit, void* user) {
   char full[HOST_STATE_PATH_MAX + 1];
   if (!resolve_runner_path(path, full, sizeof full)) {
+    s_why = "bad file name";
     fprintf(stderr, "[SAVE] failed to open %s\n", path ? path : "");
     return 0;
   }
@@ -177,14 +191,17 @@ int runner_save_state_file(const char* path) {
   size_t length = 0;
   FILE* f = platform_memory_stream_open(&bytes, &length);
   if (!f) {
+    s_why = "out of memory";
     fprintf(stderr, "[SAVE] failed to open %s\n", full);
     return 0;
   }
   int ok = fwrite(OWN_SAVE_MAGIC, 1, OWN_SAVE_MAGIC_SIZE, f) == OWN_SAVE_MAGIC_SIZE && host_machine_write(f, nullptr);
   ok = fclose(f) == 0 && ok;
+  if (ok && before_commit) before_commit(bytes, length, user);
   ok = ok && genesis_atomic_file_store(full, bytes, length);
   free(bytes);
   if (!ok) {
+    s_why = "cannot write the file";
     fprintf(stderr, "[SAVE] failed while writing %s\n", full);
     return 0;
   }
@@ -194,11 +211,10 @@ int runner_save_state_file(const char* path) {
 
 // ---- Direct load -------------------------------------------------------------------
 
-int runner_load_state_file(const char* path) {
-  if (runner_state_refused("[LOAD]")) return 0;
-  if (g_game_spec.state_collect) return host_state_load_boundary(path);
+int load_direct(const char* path) {
   char full[HOST_STATE_PATH_MAX + 1];
   if (!resolve_runner_path(path, full, sizeof full)) {
+    s_why = "bad file name";
     fprintf(stderr, "[LOAD] empty/missing %s\n", path ? path : "");
     return 0;
   }
@@ -207,6 +223,7 @@ int runner_load_state_file(const char* path) {
   size_t sections = 0;
   uint8_t* current = host_machine_image(&sections, nullptr);
   if (!current) {
+    s_why = "out of memory";
     fprintf(stderr, "[LOAD] could not preserve current state: %s\n", full);
     return 0;
   }
@@ -221,6 +238,7 @@ int runner_load_state_file(const char* path) {
   uint8_t* before = static_cast<uint8_t*>(malloc(bound ? bound : 1));
   const size_t before_length = before ? genesis_rb_save(before, bound) : 0;
   if (before_length == 0) {
+    s_why = "out of memory";
     fprintf(stderr, "[LOAD] could not preserve current state: %s\n", full);
     free(before);
     free(file);
@@ -238,12 +256,66 @@ int runner_load_state_file(const char* path) {
       fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
       abort();
     }
+    s_why = "damaged file";
     fprintf(stderr, "[LOAD] failed/truncated %s\n", full);
     return 0;
   }
   free(before);
   audio_event_queue_reset();
   return runner_state_after_load(full, 0);
+}
+
+// "State N" for the slot files ("native_save_N.bin"), else "State".
+void state_name(const char* path, char* out, size_t cap) {
+  const char* base = path ? path : "";
+  for (const char* p = base; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  int slot = 0, end = 0;
+  if (sscanf(base, "native_save_%d.bin%n", &slot, &end) == 1 && base[end] == 0 && slot >= 1 && slot <= 9)
+    snprintf(out, cap, "State %d", slot);
+  else
+    snprintf(out, cap, "State");
+}
+
+}  // namespace
+
+// ---- Entry points and their notices ------------------------------------------------
+
+int runner_save_state_file(const char* path) { return runner_save_state_file_staged(path, nullptr, nullptr); }
+
+int runner_save_state_file_staged(const char* path, RunnerStateBeforeCommit before_commit, void* user) {
+  if (runner_state_refused("[SAVE]")) {
+    runner_notice_show(RUNNER_STATES_UNAVAILABLE, 1);
+    return 0;
+  }
+  // The boundary path tells of its own progress.
+  if (g_game_spec.state_collect) return host_state_save_boundary(path);
+  s_why = "not saved";
+  const int ok = save_direct(path, before_commit, user);
+  char name[16];
+  state_name(path, name, sizeof name);
+  if (ok)
+    runner_notice_showf(0, "%s saved", name);
+  else
+    runner_notice_showf(1, "Save failed: %s", s_why);
+  return ok;
+}
+
+int runner_load_state_file(const char* path) {
+  if (runner_state_refused("[LOAD]")) {
+    runner_notice_show(RUNNER_STATES_UNAVAILABLE, 1);
+    return 0;
+  }
+  if (g_game_spec.state_collect) return host_state_load_boundary(path);
+  s_why = "not loaded";
+  const int ok = load_direct(path);
+  char name[16];
+  state_name(path, name, sizeof name);
+  if (ok)
+    runner_notice_showf(0, "%s loaded", name);
+  else
+    runner_notice_showf(1, "Load failed: %s", s_why);
+  return ok;
 }
 
 // ---- After a load -------------------------------------------------------------------

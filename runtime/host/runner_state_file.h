@@ -12,15 +12,32 @@
 //   runner_state_boundary.cpp  the boundary path, host_state_*
 #pragma once
 
+#include <cstddef>
+
 struct SDL_Window;
+
+// The notice of a game that refuses save states.
+#define RUNNER_STATES_UNAVAILABLE "Save states are not available in this game"
 
 // Writes the machine to path (relative: under the runner's file folder). 1
 // when written (direct format) or a boundary capture was queued; 0 after a
 // line that says why (states refused by the game, the game fiber inside an
-// instruction, a failed store: a previous file at path stays whole).
+// instruction, a failed store: a previous file at path stays whole). The
+// on-screen notice tells the player ("State 3 saved", "Save failed: ...").
 int runner_save_state_file(const char* path);
+// The same save with a step before its commit: for a direct file,
+// before_commit (bytes, length, user) sees the whole file just before it is
+// stored, so a companion file can be staged first and the state's replace
+// stays the last act. Not called when the save fails earlier, nor on the
+// boundary path.
+typedef void (*RunnerStateBeforeCommit)(const void* bytes, size_t length, void* user);
+int runner_save_state_file_staged(const char* path, RunnerStateBeforeCommit before_commit, void* user);
+// The running game's refusal of save states (its descriptor's
+// snapshot_reason), or null when states are allowed. Prints nothing.
+const char* runner_state_refusal(void);
 // Loads the machine from path. 1 when it now runs from the file's state; 0
-// after a line, with the machine as it was.
+// after a line, with the machine as it was; a notice either way ("State 3
+// loaded", "Load failed: damaged file").
 int runner_load_state_file(const char* path);
 
 // The window whose title carries the state notices (null: none).

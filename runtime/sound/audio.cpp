@@ -35,6 +35,7 @@ AudioExtraSource s_extra_source;
 
 RabBridge s_bridge;
 int16_t s_out[2 * AUDIO_MAX_FRAMES];
+AudioFmStretch s_fm_stretch;  // the FM stretch's position and history across frames
 float s_prepared[2 * AUDIO_MAX_FRAMES];
 
 AudioStats s_stats = {0, 0, 0, 0, 0, 0, 0, 0, kNoMinimum};
@@ -97,31 +98,90 @@ int audio_psg_vol_div(void) { return s_psg_vol_div; }
 
 // ---- frame mix -------------------------------------------------------------
 
-size_t audio_frame_mix(const int16_t* fm, size_t fm_count, const int16_t* psg, size_t psg_count, int psg_div,
-                       int16_t* out) {
+namespace {
+
+// One FM frame of the stream: history (negative i) or block.
+struct FmSource {
+  const int16_t* history;  // AUDIO_FM_HISTORY frames, index -AUDIO_FM_HISTORY..-1
+  const int16_t* block;
+  const int16_t* at(int64_t i) const { return i < 0 ? history + 2 * (i + AUDIO_FM_HISTORY) : block + 2 * i; }
+};
+
+// The stretch of one frame: the first position, in 1 / d input frames, and the
+// step between output frames. Nominal is one mixer frame of FM time over n;
+// a block that cannot carry it is stretched from the position (within the
+// history and the block) to two frames before its end.
+void stretch_plan(AudioFmStretch* st, size_t fm_count, size_t n, int64_t d, int64_t* first, int64_t* step) {
+  const int64_t h = AUDIO_FM_HISTORY, count = int64_t(fm_count), frames = int64_t(n);
+  if (st->n == 0) {
+    st->position = -2 * d;
+  } else if (st->n != n) {
+    st->position = st->position * frames / int64_t(st->n);
+  }
+  st->n = uint32_t(n);
+  int64_t p = st->position;
+  const int64_t nominal = AUDIO_MIX_FRAME_CYCLES;  // (895,780 / 1,008) / n input frames, in 1 / d
+  const int64_t last = p + (frames - 1) * nominal;
+  const int64_t carry = p + frames * nominal - count * d;
+  if (p >= -h * d && last < (count - 1) * d && carry >= -h * d) {
+    *first = p;
+    *step = nominal;
+    return;
+  }
+  if (p < -h * d || p > (count - 2) * d) p = -2 * d;
+  *first = p;
+  *step = ((count - 2) * d - p) / frames;
+}
+
+}  // namespace
+
+size_t audio_frame_mix(AudioFmStretch* st, const int16_t* fm, size_t fm_count, const int16_t* psg,
+                       size_t psg_count, int psg_div, int16_t* out) {
   const size_t n = std::min(psg_count, size_t(AUDIO_MAX_FRAMES));
   if (!fm) fm_count = 0;
   // Truncating division by psg_div as a multiply: with m = floor(2^32 / d) + 1
   // the error of |p| x m / 2^32 stays below 32,768 / 2^32, less than the
   // 1 / 64 a quotient's fraction keeps below 1, so the quotient is exact.
   const uint64_t m = (uint64_t(1) << 32) / uint64_t(psg_div) + 1;
-  // The FM block (about 889 frames) is stretched to the PSG count by holding
-  // frames: frame i takes FM frame j = floor(i x fm_count / n), kept as j and
-  // the remainder of i x fm_count.
-  size_t j = 0, rest = 0;
-  for (size_t i = 0; i < n; ++i) {
+  auto psg_at = [&](size_t i) {
     const int32_t sign = psg[i] < 0 ? -1 : 0;
     const uint64_t magnitude = uint64_t(uint32_t((int32_t(psg[i]) ^ sign) - sign));
-    const int32_t p = (int32_t((magnitude * m) >> 32) ^ sign) - sign;
-    if (fm_count > 0) {
-      out[2 * i] = clamp16(p + fm[2 * j]);
-      out[2 * i + 1] = clamp16(p + fm[2 * j + 1]);
-      rest += fm_count;
-      while (rest >= n) rest -= n, ++j;
-    } else {
-      out[2 * i] = out[2 * i + 1] = clamp16(p);
-    }
+    return (int32_t((magnitude * m) >> 32) ^ sign) - sign;
+  };
+  if (fm_count == 0 || n == 0) {
+    for (size_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = clamp16(psg_at(i));
+    return n;
   }
+  // Positions in 1 / d input frames, d = 1,008 x n: a whole index and a
+  // fraction below d, whose 15-bit weight is fraction x 2^47 / d >> 32.
+  const int64_t d = int64_t(AUDIO_FM_SAMPLE_CYCLES) * int64_t(n);
+  int64_t first = 0, step = 0;
+  stretch_plan(st, fm_count, n, d, &first, &step);
+  const FmSource src = {st->history, fm};
+  const uint64_t inv = (uint64_t(1) << 47) / uint64_t(d);
+  const int64_t step_whole = step / d, step_frac = step % d;
+  int64_t index = first >= 0 ? first / d : -((-first + d - 1) / d);
+  int64_t frac = first - index * d;
+  for (size_t i = 0; i < n; ++i) {
+    const int16_t* a = src.at(index);
+    const int16_t* b = src.at(index + 1);
+    const int32_t w = int32_t((uint64_t(frac) * inv) >> 32);
+    const int32_t p = psg_at(i);
+    out[2 * i] = clamp16(p + a[0] + (((b[0] - a[0]) * w) >> 15));
+    out[2 * i + 1] = clamp16(p + a[1] + (((b[1] - a[1]) * w) >> 15));
+    index += step_whole;
+    frac += step_frac;
+    if (frac >= d) frac -= d, ++index;
+  }
+  st->position = index * d + frac - int64_t(fm_count) * d;
+  // The last AUDIO_FM_HISTORY frames of history and block, for the next frame.
+  int16_t keep[2 * AUDIO_FM_HISTORY];
+  for (int64_t k = 0; k < AUDIO_FM_HISTORY; ++k) {
+    const int16_t* f = src.at(int64_t(fm_count) - AUDIO_FM_HISTORY + k);
+    keep[2 * k] = f[0];
+    keep[2 * k + 1] = f[1];
+  }
+  std::memcpy(st->history, keep, sizeof keep);
   return n;
 }
 
@@ -360,7 +420,7 @@ void audio_flush(uint32_t frame, int deliver, const int16_t* fm, size_t fm_count
     // No device (none could be opened, or --benchmark): a running capture
     // still takes the frame; nothing else happens.
     if (audio_wav_active())
-      audio_wav_capture(s_out, audio_frame_mix(fm, fm_count, psg, psg_count, s_psg_vol_div, s_out));
+      audio_wav_capture(s_out, audio_frame_mix(&s_fm_stretch, fm, fm_count, psg, psg_count, s_psg_vol_div, s_out));
     return;
   }
   uint32_t dt_us = 0;
@@ -369,7 +429,7 @@ void audio_flush(uint32_t frame, int deliver, const int16_t* fm, size_t fm_count
     if (s_last_flush_pc) dt_us = ticks_to_us(now - s_last_flush_pc);
     s_last_flush_pc = now;
   }
-  const size_t n = audio_frame_mix(fm, fm_count, psg, psg_count, s_psg_vol_div, s_out);
+  const size_t n = audio_frame_mix(&s_fm_stretch, fm, fm_count, psg, psg_count, s_psg_vol_div, s_out);
   if (s_extra_source) s_extra_source(s_out, n, s_mix_rate, psg);
   audio_wav_capture(s_out, n);  // before the master volume
   if (s_master_vol != kFullVolume) audio_apply_volume(s_out, 2 * n, s_master_vol);

@@ -109,11 +109,34 @@ struct AudioDepthRecord {
   uint32_t dt_us;
 };
 
+// The FM stretch: one continuous linear resampling of the FM stream onto the
+// PSG's sample count. A frame's n output frames span one mixer frame of FM time
+// (AUDIO_MIX_FRAME_CYCLES / AUDIO_FM_SAMPLE_CYCLES, about 888.67 FM frames),
+// whatever that frame's block holds (888 or 889), so the stretch follows the FM
+// core's own sample times; the position and the last input frames carry over
+// to the next frame. All zero is the starting state.
+enum : uint32_t {
+  AUDIO_MIX_FRAME_CYCLES = 895780,  // master cycles one mixer frame takes
+  AUDIO_FM_SAMPLE_CYCLES = 1008,    // master cycles of one FM frame
+  AUDIO_FM_HISTORY = 3,             // input frames kept from the last block
+};
+struct AudioFmStretch {
+  // Position of the next output frame in 1 / (1,008 x n) FM frames from the
+  // next block's first frame; negative positions read the history.
+  int64_t position;
+  uint32_t n;  // the output count position is scaled to; 0: not started
+  int16_t history[2 * AUDIO_FM_HISTORY];  // the last input frames, oldest first
+};
 // The frame mix: min(psg_count, AUDIO_MAX_FRAMES) stereo frames into out, each
-// PSG sample / psg_div (truncated) plus FM frame floor(i x fm_count / n), both
-// channels clamped to 16 bits; without FM both carry the PSG value. Returns n.
-size_t audio_frame_mix(const int16_t* fm, size_t fm_count, const int16_t* psg, size_t psg_count, int psg_div,
-                       int16_t* out);
+// PSG sample / psg_div (truncated) plus the FM stream at that frame's position
+// (linear between the two input frames around it), both channels clamped to 16
+// bits; without FM both carry the PSG value. The position runs on by one mixer
+// frame of FM time a call, starting two input frames behind the block's first
+// frame; a block too short or too long for that (not the FM core's stream: a
+// skipped frame, a restored state) is stretched from the carried position to
+// two frames before its end, where the next frame starts. Returns n.
+size_t audio_frame_mix(AudioFmStretch* stretch, const int16_t* fm, size_t fm_count, const int16_t* psg,
+                       size_t psg_count, int psg_div, int16_t* out);
 // Every sample x volume / 256, truncated toward zero (volume 0..256).
 void audio_apply_volume(int16_t* samples, size_t count, int volume);
 // The stored settings: rate asked for, volume 0..256, PSG divisor.

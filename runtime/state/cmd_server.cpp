@@ -208,6 +208,11 @@ void jb_send(int32_t id, JsonBuilder* jb) {
 // ---- Set-up ----------------------------------------------------------------------
 
 int cmd_server_init(int32_t port) {
+  // Only a port that is one: no other would be the one bound and announced.
+  if (port < 1 || port > 65535) {
+    fprintf(stderr, "[cmd] port %d is outside 1..65535; the command server stays off\n", port);
+    return 0;
+  }
   if (!platform_socket_startup() || (s_listen = platform_socket_tcp4()) == PLATFORM_SOCKET_NONE) {
     fprintf(stderr, "[cmd] Failed to create socket\n");
     return 1;

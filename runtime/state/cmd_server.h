@@ -81,9 +81,10 @@ extern int32_t (*g_cmd_server_online)(void);
 // With GENESIS_OWNER_REVIEW's value (null when unset): owner review is on,
 // and the game starts held, exactly when the value is "1".
 void cmd_server_owner_review_init(const char* value);
-// Opens the listener on 127.0.0.1 at the low 16 bits of port and prints the
-// "[cmd]" line. Always 1: after a failed set-up the server stays enabled,
-// its polls answer nothing and shutdown has no socket to close.
+// Opens the listener on 127.0.0.1 at port and prints the "[cmd]" line. 0
+// for a port outside 1..65535 (refused with a line: the server stays off);
+// otherwise 1, also after a failed set-up: the server stays enabled, its
+// polls answer nothing and shutdown has no socket to close.
 int cmd_server_init(int32_t port);
 // Accepts a client, sends queued replies and watchpoint notices, serves every
 // complete request line received; what the frame loop must do.

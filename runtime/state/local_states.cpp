@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/files.h"
 #include "runtime/host/host_atomic_file.h"
+#include "runtime/host/rom_identity.h"
+#include "runtime/host/runner_state_file.h"
 #include "runtime/state/local_states_internal.h"
 #include "runtime/state/rbe_snap_ring.h"
 
@@ -23,6 +27,9 @@ LocalStates g_local_states;
 static_assert(sizeof(k_slot_thumb_magic) == 8 && SLOT_THUMB_MAGIC_BYTES + SLOT_THUMB_PIXELS * 4 == 46088,
               "a thumbnail file is 8 bytes of magic and 46,080 of pixels");
 const char k_slot_thumb_magic[SLOT_THUMB_MAGIC_BYTES] = {'G', 'T', 'H', 'U', 'M', 'B', '1', '\0'};
+const char k_slot_thumb_state_magic[8] = {'G', 'T', 'S', 'T', 'A', 'T', 'E', '\0'};
+static_assert(SLOT_THUMB_BOUND_BYTES == 46108, "a bound thumbnail adds 20 bytes naming its state file");
+void (*g_local_states_fault)(int point);
 
 namespace {
 
@@ -131,17 +138,54 @@ int slot_name(int n, const char* suffix, char* out, size_t cap) {
   return len > 0 && size_t(len) < cap;
 }
 
-// 1 when the thumbnail file at path reads whole with the magic; pixels filled.
-int read_thumbnail(const char* path, uint32_t* pixels) {
+void put_le(uint8_t* p, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(value >> (8 * i));
+}
+uint64_t get_le(const uint8_t* p, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint64_t(p[i]) << (8 * i);
+  return value;
+}
+
+// The state trailer's length and CRC-32 fields for a state file's bytes.
+void state_mark(const void* state, size_t length, uint8_t* mark) {
+  memcpy(mark, k_slot_thumb_state_magic, 8);
+  put_le(mark + 8, length, 8);
+  put_le(mark + 16, rom_identity_crc32(static_cast<const uint8_t*>(state), length), 4);
+}
+
+// A thumbnail file's bytes for pixels; with a state file's bytes, the
+// trailer that binds it to them. The length used.
+size_t thumbnail_file(const uint32_t* pixels, const void* state, size_t state_length,
+                      uint8_t (&bytes)[SLOT_THUMB_BOUND_BYTES]) {
+  memcpy(bytes, k_slot_thumb_magic, SLOT_THUMB_MAGIC_BYTES);
+  uint8_t* p = bytes + SLOT_THUMB_MAGIC_BYTES;
+  for (int i = 0; i < SLOT_THUMB_PIXELS; ++i, p += 4) put_le(p, pixels[i], 4);
+  if (!state) return SLOT_THUMB_FILE_BYTES;
+  state_mark(state, state_length, p);
+  return SLOT_THUMB_BOUND_BYTES;
+}
+
+// 1 when the thumbnail file at path reads whole with the magic and, when it
+// names a state file, state_path holds that file; pixels filled. A picture
+// older than its state (a save cut between the two files) is not shown.
+int read_thumbnail(const char* path, const char* state_path, uint32_t* pixels) {
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
-  static uint8_t bytes[SLOT_THUMB_FILE_BYTES];
+  static uint8_t bytes[SLOT_THUMB_BOUND_BYTES];
   const size_t got = fread(bytes, 1, sizeof bytes, f);
   fclose(f);
-  if (got != sizeof bytes || memcmp(bytes, k_slot_thumb_magic, SLOT_THUMB_MAGIC_BYTES) != 0) return 0;
+  if (got < SLOT_THUMB_FILE_BYTES || memcmp(bytes, k_slot_thumb_magic, SLOT_THUMB_MAGIC_BYTES) != 0) return 0;
+  const uint8_t* mark = bytes + SLOT_THUMB_FILE_BYTES;
+  if (got == SLOT_THUMB_BOUND_BYTES && memcmp(mark, k_slot_thumb_state_magic, 8) == 0) {
+    std::vector<uint8_t> state;
+    if (!platform_file_read_all(state_path, &state)) return 0;
+    uint8_t now[SLOT_THUMB_STATE_BYTES];
+    state_mark(state.data(), state.size(), now);
+    if (memcmp(now, mark, sizeof now) != 0) return 0;
+  }
   const uint8_t* p = bytes + SLOT_THUMB_MAGIC_BYTES;
-  for (int i = 0; i < SLOT_THUMB_PIXELS; ++i, p += 4)
-    pixels[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  for (int i = 0; i < SLOT_THUMB_PIXELS; ++i, p += 4) pixels[i] = uint32_t(get_le(p, 4));
   return 1;
 }
 
@@ -153,7 +197,7 @@ int local_states_thumb_path(int n, char* out, size_t cap) { return slot_name(n, 
 void local_states_refresh_slots(void) {
   for (int n = 1; n <= LOCAL_STATES_SLOTS; ++n) {
     LocalStateSlot& s = g_local_states.slots[n - 1];
-    char path[LOCAL_STATES_PATH_MAX];
+    char path[LOCAL_STATES_PATH_MAX], thumb[LOCAL_STATES_PATH_MAX];
     s.exists = 0;
     s.thumb_valid = 0;
     if (!local_states_slot_path(n, path, sizeof path)) continue;
@@ -161,27 +205,63 @@ void local_states_refresh_slots(void) {
       s.exists = 1;
       fclose(f);
     }
-    if (local_states_thumb_path(n, path, sizeof path)) s.thumb_valid = read_thumbnail(path, s.thumb);
+    if (s.exists && local_states_thumb_path(n, thumb, sizeof thumb))
+      s.thumb_valid = read_thumbnail(thumb, path, s.thumb);
   }
 }
 
 void local_states_write_thumbnail(int n, const uint32_t* pixels) {
-  char path[LOCAL_STATES_PATH_MAX];
-  if (pixels && local_states_thumb_path(n, path, sizeof path)) {
+  char path[LOCAL_STATES_PATH_MAX], state_path[LOCAL_STATES_PATH_MAX];
+  if (pixels && local_states_thumb_path(n, path, sizeof path) &&
+      local_states_slot_path(n, state_path, sizeof state_path)) {
     // Built whole and stored by the atomic replace: a crash mid-write leaves
     // the previous thumbnail, never a torn one.
-    static uint8_t bytes[SLOT_THUMB_FILE_BYTES];
-    memcpy(bytes, k_slot_thumb_magic, SLOT_THUMB_MAGIC_BYTES);
-    uint8_t* p = bytes + SLOT_THUMB_MAGIC_BYTES;
-    for (int i = 0; i < SLOT_THUMB_PIXELS; ++i, p += 4) {
-      p[0] = uint8_t(pixels[i]);
-      p[1] = uint8_t(pixels[i] >> 8);
-      p[2] = uint8_t(pixels[i] >> 16);
-      p[3] = uint8_t(pixels[i] >> 24);
-    }
-    genesis_atomic_file_store(path, bytes, sizeof bytes);
+    std::vector<uint8_t> state;
+    const int bound = platform_file_read_all(state_path, &state) && !state.empty();
+    static uint8_t bytes[SLOT_THUMB_BOUND_BYTES];
+    const size_t length = thumbnail_file(pixels, bound ? state.data() : nullptr, state.size(), bytes);
+    genesis_atomic_file_store(path, bytes, length);
   }
   local_states_refresh_slots();
+}
+
+namespace {
+
+struct StagedThumbnail {
+  const uint32_t* pixels;
+  char path[LOCAL_STATES_PATH_MAX];
+  char temporary[LOCAL_STATES_PATH_MAX + 64];
+  int staged;
+};
+
+// Before the state's replace: the thumbnail, bound to the bytes about to be
+// stored, waits in a temporary file beside its name.
+void stage_thumbnail(const void* state, size_t length, void* user) {
+  StagedThumbnail* t = static_cast<StagedThumbnail*>(user);
+  static uint8_t bytes[SLOT_THUMB_BOUND_BYTES];
+  const size_t n = thumbnail_file(t->pixels, state, length, bytes);
+  t->staged = genesis_atomic_file_stage(t->path, bytes, n, t->temporary, sizeof t->temporary);
+  if (g_local_states_fault) g_local_states_fault(LOCAL_STATES_FAULT_THUMB_STAGED);
+}
+
+}  // namespace
+
+int local_states_save_slot(int n, const uint32_t* pixels) {
+  char state[LOCAL_STATES_PATH_MAX];
+  StagedThumbnail t = {};
+  t.pixels = pixels;
+  if (!pixels || !local_states_slot_path(n, state, sizeof state) || !local_states_thumb_path(n, t.path, sizeof t.path))
+    return 0;
+  // The state's replace commits the save: a kill before it keeps the old
+  // pair, one after it leaves the new state beside the old thumbnail, which
+  // then no longer matches its state and is not shown.
+  const int saved = runner_save_state_file_staged(state, stage_thumbnail, &t);
+  if (t.staged) {
+    if (saved && g_local_states_fault) g_local_states_fault(LOCAL_STATES_FAULT_STATE_STORED);
+    if (!saved || !platform_file_replace(t.temporary, t.path)) platform_file_remove(t.temporary);
+  }
+  local_states_refresh_slots();
+  return saved;
 }
 
 // ---- The live thumbnail and the frame note ----------------------------------------
@@ -251,7 +331,7 @@ void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int widt
 
 int genesis_local_states_open_menu(void) {
   LocalStates& m = g_local_states;
-  if (m.mode != LOCAL_STATES_CLOSED) return 0;
+  if (m.mode != LOCAL_STATES_CLOSED || runner_state_refusal()) return 0;
   local_states_refresh_slots();
   m.status[0] = '\0';
   m.selected = 0;
@@ -261,6 +341,10 @@ int genesis_local_states_open_menu(void) {
 
 void genesis_local_states_slot_saved(int slot) {
   if (slot >= 1 && slot <= LOCAL_STATES_SLOTS) local_states_write_thumbnail(slot, g_local_states.live);
+}
+
+int genesis_local_states_quick_save(int slot) {
+  return slot >= 1 && slot <= LOCAL_STATES_SLOTS ? local_states_save_slot(slot, g_local_states.live) : 0;
 }
 
 namespace {

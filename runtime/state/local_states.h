@@ -7,7 +7,8 @@
 //
 // Functions, by file:
 //   local_states.cpp        configure, shutdown, clear, note_frame, open_menu,
-//                           slot_saved, save_started / save_finished,
+//                           slot_saved, quick_save, save_started /
+//                           save_finished,
 //                           history_bytes; the slot files and thumbnails
 //   local_states_view.cpp   open_rewind, move, selected_slot, accept
 //   local_states_modal.cpp  is_open, cancel, save, overlay (both pictures)
@@ -25,7 +26,8 @@ void genesis_local_states_configure(const char* prefix, int enabled, int depth, 
 // Frees the history and closes any modal (at exit).
 void genesis_local_states_shutdown(void);
 // Open the rewind view or the slot menu: 1, or 0 when refused (a modal is
-// open; for rewind also: off, or fewer than two snapshots).
+// open; for rewind also: off, or fewer than two snapshots; for the menu
+// also: the running game refuses save states, runner_state_refusal).
 int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
 // The open modal's mode: 0 none, 1 the rewind view, 2 the slot menu.
@@ -46,6 +48,11 @@ int genesis_local_states_save(void);
 int genesis_local_states_overlay(const uint32_t** pixels, int* width, int* height);
 // Slot 1..9 was saved by key: its thumbnail from the live picture.
 void genesis_local_states_slot_saved(int slot);
+// Saves the machine into slot 1..9 (a quick save by key) with the live
+// picture as its thumbnail: the thumbnail is staged first and moved into
+// place after the state file's replace, which commits the save. 1 when the
+// state was saved.
+int genesis_local_states_quick_save(int slot);
 // The presented picture (pitch in pixels), after every frame with the in-game
 // menu closed: the live thumbnail and, every interval frames, a snapshot.
 void genesis_local_states_note_frame(const uint32_t* pixels, int pitch, int width, int height);

@@ -13,6 +13,10 @@ enum : int {
   SLOT_THUMB_PIXELS = SLOT_THUMB_W * SLOT_THUMB_H,
   SLOT_THUMB_MAGIC_BYTES = 8,
   SLOT_THUMB_FILE_BYTES = SLOT_THUMB_MAGIC_BYTES + SLOT_THUMB_PIXELS * 4,
+  // After the pixels: "GTSTATE" and a zero byte, the u64 length and the u32
+  // CRC-32 of the state file the picture belongs to (little-endian).
+  SLOT_THUMB_STATE_BYTES = 8 + 8 + 4,
+  SLOT_THUMB_BOUND_BYTES = SLOT_THUMB_FILE_BYTES + SLOT_THUMB_STATE_BYTES,
   LOCAL_STATES_PICTURE_W = 640,
   LOCAL_STATES_PICTURE_H = 448,
   LOCAL_STATES_STATUS_MAX = 64,   // 63 characters and the terminator
@@ -23,12 +27,19 @@ static_assert(SLOT_THUMB_FILE_BYTES == 46088, "a thumbnail file is the magic and
 
 enum : int { LOCAL_STATES_CLOSED = 0, LOCAL_STATES_REWIND = 1, LOCAL_STATES_MENU = 2 };
 
-// "GTHUMB1" and a zero byte.
+// "GTHUMB1" and a zero byte; "GTSTATE" and a zero byte.
 extern const char k_slot_thumb_magic[SLOT_THUMB_MAGIC_BYTES];
+extern const char k_slot_thumb_state_magic[8];
+
+// Fault injection for the tests: called at the two points of a slot save
+// where a kill splits the thumbnail from its state (null: nothing).
+enum : int { LOCAL_STATES_FAULT_THUMB_STAGED = 1, LOCAL_STATES_FAULT_STATE_STORED = 2 };
+extern void (*g_local_states_fault)(int point);
 
 struct LocalStateSlot {
   int32_t exists;       // the state file opens for reading
-  int32_t thumb_valid;  // its thumbnail file read whole with the magic
+  int32_t thumb_valid;  // its thumbnail file read whole with the magic, and
+                        // it pictures the state file there now
   uint32_t thumb[SLOT_THUMB_PIXELS];
 };
 
@@ -88,9 +99,14 @@ int local_states_slot_path(int n, char* out, size_t cap);
 int local_states_thumb_path(int n, char* out, size_t cap);
 // Rescans the nine slots: state file present, thumbnail read and checked.
 void local_states_refresh_slots(void);
-// Stores pixels as slot n's thumbnail file through the atomic replace
-// (failures silent: the previous file stays whole), then rescans.
+// Stores pixels as slot n's thumbnail file, bound to the slot's state file
+// as it is now, through the atomic replace (failures silent: the previous
+// file stays whole), then rescans.
 void local_states_write_thumbnail(int n, const uint32_t* pixels);
+// Saves the machine into slot n with pixels as its thumbnail, in the order
+// that keeps the pair true to each other: thumbnail staged, state stored,
+// thumbnail moved into place. The runner's answer (1 saved).
+int local_states_save_slot(int n, const uint32_t* pixels);
 // The frame (w x h, pitch in pixels) fitted into 128 x 90 with its aspect,
 // black around it, nearest-neighbour, every pixel opaque.
 void local_states_fit_thumbnail(const uint32_t* pixels, int pitch, int width, int height,

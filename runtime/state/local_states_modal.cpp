@@ -23,8 +23,7 @@ int genesis_local_states_save(void) {
   LocalStates& m = g_local_states;
   if (m.mode != LOCAL_STATES_MENU) return 0;
   const int slot = m.selected + 1;
-  char path[LOCAL_STATES_PATH_MAX];
-  if (!local_states_slot_path(slot, path, sizeof path) || !runner_save_state_file(path)) {
+  if (!local_states_save_slot(slot, m.live)) {
     snprintf(m.status, sizeof m.status, "SAVE FAILED");
     return 0;
   }
@@ -33,7 +32,6 @@ int genesis_local_states_save(void) {
     genesis_local_states_cancel();
     return 1;
   }
-  local_states_write_thumbnail(slot, m.live);
   snprintf(m.status, sizeof m.status, "SLOT %d SAVED", slot);
   return 1;
 }

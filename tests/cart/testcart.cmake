@@ -7,8 +7,8 @@
 # switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp).
 # TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
 # and TestcartAOT_columns offers the runner's side columns through its game
-# layout; both read their presents back on request (testcart_readback.cpp,
-# linked with SDL_RenderPresent wrapped).
+# layout; both and the fixture read their presents back on request
+# (testcart_readback.cpp, linked with SDL_RenderPresent wrapped).
 
 set(_tc_dir ${CMAKE_CURRENT_BINARY_DIR}/testcart)
 file(MAKE_DIRECTORY ${_tc_dir})
@@ -41,13 +41,15 @@ endfunction()
 
 _testcart_program(TestcartAOT)
 _testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
-_testcart_program(testcart_fixture SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp DEFINES TESTCART_FIXTURE=1)
+_testcart_program(testcart_fixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
+  DEFINES TESTCART_FIXTURE=1)
 _testcart_program(TestcartAOT_wide
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_wide.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
   DEFINES TESTCART_WIDE=1)
 _testcart_program(TestcartAOT_columns SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
   DEFINES TESTCART_COLUMNS=1)
-foreach(_p TestcartAOT_wide TestcartAOT_columns)
+foreach(_p TestcartAOT_wide TestcartAOT_columns testcart_fixture)
   target_link_options(${_p} PRIVATE -Wl,--wrap=SDL_RenderPresent)
 endforeach()
 

@@ -10,8 +10,9 @@
 //                              overlay bits MASK while the frame tick lies in A..B
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
 //                              cartridge's frame counter, the title detection, the
-//                              FNV-1a 64 of work RAM as the frame begins and whether
-//                              the in-game menu is open; and "[flush]" for each
+//                              FNV-1a 64 of work RAM as the frame begins, whether
+//                              the in-game menu is open and the window's fullscreen
+//                              flags (0 none, 1 desktop, 2 exclusive); and "[flush]" for each
 //                              block the audio output mixes
 //   VASK_FAKE_TITLE_AFTER      the title is detected only from that value of the
 //                              cartridge's frame counter on
@@ -25,6 +26,8 @@
 //                              for them to be released)
 //   VASK_FAKE_MENU_ACTION      "TICK:KEY": the in-game menu's row KEY is chosen
 //                              at frame TICK and again at the next (confirmed)
+//   VASK_FAKE_STATES_REFUSED   the game refuses save states (testcart_spec.cpp)
+//   VASK_FAKE_READBACK(_AT)    a present read back (testcart_readback.cpp)
 //
 // The launcher prints what it was given; at exit the call journal
 // is printed as one "[journal]" line, the presents made as "[presents] %llu"
@@ -167,9 +170,13 @@ void testcart_fixture_frame_begin(uint32_t tick) {
   const int flag = glue_peek16(E2E_RAM_TITLE_FLAG) != 0;
   uint64_t ram = 0xcbf29ce484222325ull;
   for (size_t i = 0; i < GLUE_RAM_SIZE; ++i) ram = (ram ^ g_ram[i]) * 0x100000001b3ull;
-  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d wram=%016llX menu=%d\n", tick, genesis_sim_pad(0),
+  const Uint32 window = s_runtime_ui.window ? SDL_GetWindowFlags(s_runtime_ui.window) : 0;
+  const int fullscreen = (window & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1
+                         : (window & SDL_WINDOW_FULLSCREEN)                                        ? 2
+                                                                                                   : 0;
+  fprintf(stderr, "[frame] tick=%u p1=%03X count=%u title=%d wram=%016llX menu=%d fs=%d\n", tick, genesis_sim_pad(0),
           glue_peek32(E2E_RAM_FRAME_COUNT), testcart_fixture_title_active(flag), static_cast<unsigned long long>(ram),
-          ferrox_runtime_ui_is_open(s_runtime_ui.menu));
+          ferrox_runtime_ui_is_open(s_runtime_ui.menu), fullscreen);
 }
 
 namespace {

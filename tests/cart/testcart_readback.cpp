@@ -1,4 +1,5 @@
-// The present readback of TestcartAOT_wide and TestcartAOT_columns: linked
+// The present readback of TestcartAOT_wide, TestcartAOT_columns and
+// testcart_fixture: linked
 // with --wrap=SDL_RenderPresent, so every present of the runner comes here
 // first. With VASK_FAKE_READBACK naming a file, present number
 // VASK_FAKE_READBACK_AT (1-based, default 60) writes, before it is

@@ -11,8 +11,9 @@
 // "pause" that shadows the built-in one and answers through the command
 // server's services, a row "dump_live" that answers with the live work RAM
 // and VRAM as hexadecimal text, a row "record_blocks" that fills the crash
-// report's block trail, and the title detection and the rollback
-// part's save go through the fixture. Built with TESTCART_WIDE it fills the
+// report's block trail, a snapshot refusal while VASK_FAKE_STATES_REFUSED is
+// set, and the title detection and the rollback part's save go through the
+// fixture. Built with TESTCART_WIDE it fills the
 // video slot with a test table (testcart_wide.cpp: TestcartAOT_wide); with
 // TESTCART_COLUMNS its game layout offers the runner's own side columns
 // (TestcartAOT_columns).
@@ -80,6 +81,10 @@ void game_ui_render(uint32_t*, int32_t, int32_t, int32_t) {}
 
 #ifdef TESTCART_FIXTURE
 const char* sram_name(void) { return getenv("VASK_TESTCART_SRAM_NAME"); }
+// VASK_FAKE_STATES_REFUSED: the game refuses save states, as game 2 does.
+const char* snapshot_reason(void) {
+  return getenv("VASK_FAKE_STATES_REFUSED") ? "Save states are off in this test." : nullptr;
+}
 // Byte 1 is the cartridge's frame counter (its SRAM window's first odd byte).
 void sram_loaded(const char* path, const uint8_t* bytes, uint32_t size, int32_t flag) {
   fprintf(stderr, "[testcart] sram_loaded %s size=%u flag=%d byte1=%u\n", path, size, flag, size > 1 ? bytes[1] : 0);
@@ -173,6 +178,7 @@ GameSpec make_spec(void) {
   s.frame_begin = testcart_fixture_frame_begin;
   s.rb_save = testcart_fixture_rb_save;
   s.sram_name = sram_name;
+  s.snapshot_reason = snapshot_reason;
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
   s.commands = kCommands;

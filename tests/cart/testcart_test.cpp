@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,13 @@
 extern char** environ;
 
 namespace {
+
+// How often what occurs in text.
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
 
 struct Outcome {
   int code = -1;
@@ -133,7 +141,7 @@ class TestcartProcess : public ::testing::Test {
 
   Outcome testcart(const std::vector<std::string>& args) { return run(VASK_TESTCART, args); }
 
-  std::string file(const char* name) const { return dir_ + "/" + name; }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
   // The cartridge image with one byte changed at offset.
   std::string changed_image(size_t offset) {
     std::string bytes = slurp(VASK_E2E_IMAGE);
@@ -195,10 +203,40 @@ TEST_F(TestcartProcess, RomSizeBounds) {
   }
 }
 
-TEST_F(TestcartProcess, MissingRomNamesTheOpenError) {
-  Outcome r = testcart({"--max-frames", "1", file("absent.bin")});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "fopen: No such file or directory\n");
+TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
+  ASSERT_EQ(mkdir(file("roms").c_str(), 0755), 0);
+  const struct {
+    std::string path, err;
+  } cases[] = {
+      {file("absent.bin"), "fopen: No such file or directory\n"},
+      {file("roms"), "'" + file("roms") + "' is a folder, not a ROM image\n"},
+      {file("roms") + "/", "'" + file("roms") + "/' is a folder, not a ROM image\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = testcart({"--max-frames", "1", c.path});
+    EXPECT_EQ(r.code, 1) << c.path;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A killed run's temporaries go at the next start, with one line.
+TEST_F(TestcartProcess, StartUpRemovesTheTemporariesOfEndedRuns) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string stale = file("native_save_1.bin.tmp-" + std::to_string(ended) + "-0x7ffd00001000-0");
+  const std::string live = file("settings.ini.tmp-" + std::to_string(getpid()) + "-0x7ffd00001000-0");
+  write_file(stale, "cut");
+  write_file(live, "being written");
+  Outcome r = testcart({"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[files] removed 1 stale temporary file of ended runs from " + dir_ + "/\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::ifstream(stale).good());
+  EXPECT_TRUE(std::ifstream(live).good());
 }
 
 TEST_F(TestcartProcess, ChangedByteIsRefusedWithBothCrcs) {
@@ -276,6 +314,102 @@ TEST_F(TestcartProcess, PacingAndInterlaceNamesAndTheTargetRate) {
   }
 }
 
+// A user folder that is missing is made and keeps the session's SRAM; one
+// that cannot be is refused before the window opens.
+TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
+  const std::string made = file("new/nested/user");
+  env_["GENESIS_USER_DIR"] = made;
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(slurp(made + "/game.srm").size(), 1024u) << r.err;
+  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+
+  write_file(file("plain"), "x");
+  for (const std::string& folder : {file("plain"), file("plain/below")}) {
+    env_["GENESIS_USER_DIR"] = folder;
+    r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 1) << folder;
+    EXPECT_EQ(r.err, "user folder '" + folder + "' cannot be used: not a folder\n") << "nothing else ran";
+  }
+}
+
+// Rates below 1 fps are refused; a long wait (1 fps) still ends at once when
+// SIGTERM asks the program to quit.
+TEST_F(TestcartProcess, TinyTargetRatesAreRefusedAndLongWaitsEndAtATermSignal) {
+  write_file(file("debug.ini"), "target_fps=0.001\nport=" + std::to_string(cmd_free_port()) + "\n");
+  Outcome r = testcart({"--max-frames", "3", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[pacer] debug.ini target_fps 0.001 fps is below 1 fps; ignored\n"
+                       "[pacer] target frame rate: 59.9227 fps\n"),
+            std::string::npos)
+      << r.err;
+  unlink(file("debug.ini").c_str());
+
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
+  const Running p = start(VASK_TESTCART_FIXTURE, {"--target-fps", "1", VASK_E2E_IMAGE});
+  // The second frame has begun: its wait of about a second is under way.
+  for (int i = 0; i < 3000 && occurrences(slurp(p.err_path), "[frame] ") < 2; ++i) usleep(10000);
+  usleep(100000);
+  const auto asked = std::chrono::steady_clock::now();
+  kill(p.pid, SIGTERM);
+  r = finish(p, false);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[pacer] target frame rate: 1.0000 fps\n"), std::string::npos) << r.err;
+  EXPECT_LT(took.count(), 600) << "the wait did not end at the request";
+}
+
+// Screenshots before anything was presented: a script's at frame 1 and the
+// exit screenshot of a benchmark take the last rendered frame.
+TEST_F(TestcartProcess, ScreenshotsBeforeTheFirstPresentTakeTheRenderedFrame) {
+  write_file(file("shot.script"), "SCREENSHOT first.png\n");
+  env_["GENESIS_SCREENSHOT_AT_EXIT"] = file("exit.png");
+  Outcome r = testcart({"--benchmark", "5", "--input-script", "shot.script", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"first.png", "exit.png"}) {
+    EXPECT_NE(r.err.find("[SCREENSHOT] wrote " + file(name) + "\n"), std::string::npos) << name << ": " << r.err;
+    const std::string png = slurp(file(name));
+    ASSERT_GT(png.size(), 33u) << name;
+    EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+    // IHDR: 320 x 224.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xE0", 8)) << name;
+  }
+}
+
+// A port outside 1..65535, given on the command line or in debug.ini, keeps
+// the server off; one inside is the one announced and bound.
+TEST_F(TestcartProcess, CommandServerPortsOutsideTheRangeAreRefused) {
+  write_file(file("debug.ini"), "");
+  for (const char* port : {"0", "65536", "99999", "-1"}) {
+    for (const bool in_ini : {false, true}) {
+      std::vector<std::string> args = {"--max-frames", "1", VASK_E2E_IMAGE};
+      if (in_ini)
+        write_file(file("debug.ini"), std::string("port=") + port + "\n");
+      else
+        args.insert(args.begin(), {"--port", port});
+      Outcome r = testcart(args);
+      EXPECT_EQ(r.code, 0) << port << ": " << r.err;
+      EXPECT_NE(r.err.find(std::string("[cmd] port ") + port + " is outside 1..65535; the command server stays off\n"),
+                std::string::npos)
+          << port << ": " << r.err;
+      EXPECT_EQ(r.err.find("[cmd] Listening"), std::string::npos) << port << ": " << r.err;
+      EXPECT_EQ(r.err.find("[cmd] Shutdown"), std::string::npos) << port << ": " << r.err;
+    }
+  }
+  const int port = cmd_free_port();
+  ASSERT_GT(port, 0);
+  write_file(file("debug.ini"), "port=" + std::to_string(port) + "\n");
+  const Running p = start(VASK_TESTCART, {VASK_E2E_IMAGE});
+  const bool listening = wait_for(p, ("[cmd] Listening on 127.0.0.1:" + std::to_string(port) + "\n").c_str());
+  CmdClient c;
+  const bool connected = listening && c.connect_to(port);
+  const std::string reply = connected ? c.request("{\"id\":4,\"cmd\":\"quit\"}") : std::string();
+  Outcome r = finish(p, !connected);
+  EXPECT_TRUE(connected) << r.err;
+  EXPECT_EQ(reply, "{\"id\":4,\"ok\":true}");
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(TestcartProcess, WindowSizeOptionOpensWindowedAtThatSize) {
   write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
   Outcome r = testcart({"--window-size", "640x480", "--max-frames", "1", VASK_E2E_IMAGE});
@@ -290,27 +424,49 @@ TEST_F(TestcartProcess, MenuHooksProgramRuns) {
 
 // ---- The scripted launcher (testcart_fixture) ----------------------------
 
-TEST_F(TestcartProcess, LauncherRunsWhenTheRememberedRomIsGone) {
+// With skip_launcher, a remembered ROM that is gone, out of range or not
+// this game's is named with the reason, and the start goes on as if none
+// were remembered: the launcher, with no ROM to offer (here it quits).
+TEST_F(TestcartProcess, RememberedRomThatCannotBeUsedLeavesTheChoiceToTheLauncher) {
   write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
-  write_file(file("rom-TestcartAOT.cfg"), file("vanished.bin") + "\n");
+  struct Case {
+    std::string rom;
+    std::string why;
+  } cases[] = {
+      {file("vanished.bin"), "fopen: No such file or directory\n"},
+      {sized_image("big.bin", 8388609), "ROM size out of range: 8388609 bytes\n"},
+      {changed_image(0x7000), "ROM identity mismatch for Synthetic Test Cart: CRC32="},
+  };
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";
-  Outcome r = run(VASK_TESTCART_FIXTURE, {});
-  EXPECT_EQ(r.code, 0) << "launcher result 1 ends the program normally";
-  EXPECT_NE(r.err.find("[fake-launcher] title=Synthetic Test Cart default=" + file("vanished.bin") +
-                       " out_size=600 settings=" + file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
-                       " in_game=0 skip=1\n"),
-            std::string::npos)
-      << r.err;
-}
-
-TEST_F(TestcartProcess, RememberedRomThatOpensSkipsTheLauncher) {
-  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
-  const std::string rom = sized_image("remembered.bin", 8388609);
-  write_file(file("rom-TestcartAOT.cfg"), rom + "\n");
+  for (const Case& c : cases) {
+    write_file(file("rom-TestcartAOT.cfg"), c.rom + "\n");
+    Outcome r = run(VASK_TESTCART_FIXTURE, {});
+    EXPECT_EQ(r.code, 0) << "launcher result 1 ends the program normally: " << r.err;
+    const size_t why = r.err.find(c.why);
+    const size_t named = r.err.find("[launcher] remembered ROM '" + c.rom + "' not used; choose one\n");
+    const size_t launcher = r.err.find("[fake-launcher] title=Synthetic Test Cart default= out_size=600 settings=" +
+                                       file("settings.ini") + " rom_cfg=" + file("rom-TestcartAOT.cfg") +
+                                       " in_game=0 skip=1\n");
+    ASSERT_NE(why, std::string::npos) << r.err;
+    ASSERT_NE(named, std::string::npos) << r.err;
+    ASSERT_NE(launcher, std::string::npos) << r.err;
+    EXPECT_LT(why, named);
+    EXPECT_LT(named, launcher);
+  }
+  // Without a launcher to choose in, the file dialog asks (none here).
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "2";
   Outcome r = run(VASK_TESTCART_FIXTURE, {});
   EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
+}
+
+TEST_F(TestcartProcess, RememberedRomThatIsThisGameSkipsTheLauncher) {
+  write_file(file("settings.ini"), "[launcher]\nskip_launcher=1\n");
+  write_file(file("rom-TestcartAOT.cfg"), std::string(VASK_E2E_IMAGE) + "\n");
+  Outcome r = run(VASK_TESTCART_FIXTURE, {}, "[VIDEO] window");
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[fake-launcher]"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("ROM size out of range: 8388609 bytes\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
 }
 
 TEST_F(TestcartProcess, ChosenPathBecomesTheRomAndIsRemembered) {
@@ -406,12 +562,6 @@ std::vector<std::string> journal(const std::string& err) {
   return names;
 }
 
-size_t occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 // The presents the fixture counted at exit, -1 without its line.
 long presents(const std::string& err) {
   const size_t at = err.rfind("[presents] ");
@@ -458,6 +608,7 @@ TEST_F(TestcartProcess, StartUpLoopAndShutdownReachTheStandInsInOrder) {
 // the close) and the final teardown's second close does nothing.
 TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   env_["GENESIS_AUDIO_BUFFER_TRACE"] = "1";
+  env_["VASK_FAKE_FRAME_TRACE"] = "1";
   Outcome r = run(VASK_TESTCART_FIXTURE, {VASK_E2E_IMAGE}, "[fiber] game stack");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[session] loop ended"), std::string::npos) << r.err;
@@ -468,7 +619,9 @@ TEST_F(TestcartProcess, CloseRequestClosesAudioOnceAndPrintsNoLoopLine) {
   const std::vector<std::string> names = journal(r.err);
   // Frames presented until the quit request came, then the shutdown.
   EXPECT_EQ(names, run_journal()) << r.err;
-  EXPECT_GE(presents(r.err), 0) << "the close may come before the first present: " << r.err;
+  // The request is read before a frame begins: every frame begun was
+  // presented (none, when it came before the first).
+  EXPECT_EQ(presents(r.err), long(occurrences(r.err, "[frame] "))) << r.err;
 }
 
 TEST_F(TestcartProcess, WithoutDebugIniTheServerStaysOff) {
@@ -790,7 +943,30 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   Running p = start_focused({VASK_E2E_IMAGE});
   keys(p, {"key", "Escape"});
   Outcome r = finish(p, true);
-  EXPECT_NE(r.err.find(" menu=1\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" menu=1 "), std::string::npos) << r.err;
+}
+
+// The window's fullscreen flags in the newest "[frame]" line; -1 without one.
+int last_fullscreen(const std::string& err) {
+  const size_t at = err.rfind(" fs=");
+  return at == std::string::npos ? -1 : atoi(err.c_str() + at + 4);
+}
+
+// F11, Alt+Enter and Ctrl+F each enter desktop fullscreen (the fullscreen
+// setting is 0) and leave it again.
+TEST_F(TestcartWindow, FullscreenHotkeysToggleTheWindowsFlags) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0);
+  for (const char* key : {"F11", "alt+Return", "ctrl+f"}) {
+    keys(p, {"key", key});
+    EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 1) << key;
+    keys(p, {"key", key});
+    EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0) << key;
+  }
+  keys(p, {"key", "f"});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0) << "F alone is the game's";
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(TestcartWindow, FunctionKeysSaveStartHoldsAndOpenTheSlotMenu) {
@@ -1056,3 +1232,79 @@ TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
 }
 
 }  // namespace
+
+// ---- The on-screen notice, read back under Xvfb (testcart_fixture) ---------
+
+// The notice's colours in the band of the window it is drawn in (the top 60
+// rows of the 640 x 480 output: 8 logical rows down, 18 high, twice the size).
+struct NoticeBand {
+  int ok = 0, failed = 0, ink = 0;
+};
+NoticeBand notice_band(const Picture& shown) {
+  NoticeBand b;
+  for (int y = 0; y < 60 && y < shown.h; ++y)  // the 640 x 480 output
+    for (int x = 0; x < shown.w; ++x) {
+      const uint32_t c = shown.at(x, y);
+      b.ok += c == 0xF6C66Bu;
+      b.failed += c == 0xE0524Au;
+      b.ink += c == 0xF2F1EAu;
+    }
+  return b;
+}
+
+// A script's save at frame 40 and a load of a slot never saved each put
+// their notice in the band of the 60th present; without either the band
+// holds none of its colours.
+TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
+  struct Case {
+    const char* script;  // null: none
+    const char* line;
+    bool ok, failed;
+  } cases[] = {
+      {nullptr, nullptr, false, false},
+      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", "[SAVE] saved ", true, false},
+      {"WAIT 40\nLOAD_STATE native_save_9.bin\n", "[LOAD] empty/missing ", false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--window-size", "640x480"};
+    if (c.script) {
+      write_file(file("notice.script"), c.script);
+      args.insert(args.end(), {"--input-script", "notice.script"});
+    }
+    std::string err;
+    const Readback r = present(VASK_TESTCART_FIXTURE, args, &err);
+    if (c.line) {
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    }
+    const NoticeBand band = notice_band(r.shown);
+    EXPECT_EQ(band.ok > 100, c.ok) << (c.script ? c.script : "none") << " ok=" << band.ok;
+    EXPECT_EQ(band.failed > 100, c.failed) << (c.script ? c.script : "none") << " failed=" << band.failed;
+    EXPECT_EQ(band.ink > 100, c.ok || c.failed) << (c.script ? c.script : "none") << " ink=" << band.ink;
+    if (c.script && getenv("VASK_KEEP_READBACK"))
+      std::rename(file("readback.bin").c_str(), (file("readback.bin") + (c.ok ? ".saved" : ".failed")).c_str());
+  }
+}
+
+// A game that refuses save states: the slot menu's chord (held from frame 10)
+// opens no menu and says so on the screen instead.
+TEST_F(TestcartPresent, RefusedStatesAreSaidOnTheScreenAndNoSlotMenuOpens) {
+  env_["VASK_FAKE_STATES_REFUSED"] = "1";
+  env_["VASK_FAKE_OVERLAY"] = "10-25:5";
+  env_["VASK_FAKE_MODAL_CLOSE"] = "1";
+  env_["VASK_FAKE_READBACK_AT"] = "40";
+  std::string err;
+  const Readback r = present(VASK_TESTCART_FIXTURE, {"--window-size", "640x480"}, &err);
+  ASSERT_EQ(r.shown.w, 640);
+  EXPECT_EQ(err.find("[fixture] modal="), std::string::npos) << err;
+  const NoticeBand band = notice_band(r.shown);
+  EXPECT_GT(band.failed, 100) << err;
+  EXPECT_GT(band.ink, 100) << err;
+  // "Save states are not available in this game": 42 characters, wider than
+  // the others, so its panel reaches further left.
+  int left = r.shown.w;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < r.shown.w; ++x)
+      if (r.shown.at(x, y) == 0xE0524Au && x < left) left = x;
+  EXPECT_EQ(left, 320 - (42 * 6 + 12)) << "the panel of the 42-character text, centred at twice its size";
+  if (getenv("VASK_KEEP_READBACK")) std::rename(file("readback.bin").c_str(), (file("readback.bin") + ".refused").c_str());
+}

@@ -53,6 +53,7 @@
 #include "tests/cpu/interp_flat.h"
 #include "tests/generated/vector_file.h"
 #include "tests/support/testdata.h"
+#include "tests/support/vectors_needed.h"
 
 namespace {
 
@@ -353,8 +354,10 @@ INSTANTIATE_TEST_SUITE_P(Groups, InterpVectors, ::testing::ValuesIn(vector_files
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterpVectors);
 
 TEST(InterpVectorsSetup, VectorsPresent) {
-  if (vector_files().empty()) GTEST_SKIP() << "no 68000 vectors under " << vask_testdata_dir();
-  SUCCEED();
+  if (vector_files().empty()) {
+    vask_vectors_missing("interp_vectors_test", vask_testdata_dir() + "/m68000");
+    GTEST_SKIP() << "no 68000 vectors under " << vask_testdata_dir();
+  }
 }
 
 // The totals of every group run, after the last one.

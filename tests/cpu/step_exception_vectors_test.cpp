@@ -18,6 +18,7 @@
 
 #include "runtime/cpu/step_cpu.h"
 #include "tests/support/testdata.h"
+#include "tests/support/vectors_needed.h"
 
 namespace {
 
@@ -303,7 +304,10 @@ class StepExceptionVectors : public ::testing::TestWithParam<Group> {};
 
 TEST_P(StepExceptionVectors, Group) {
   std::string folder = vask_testdata_path("m68000");
-  if (folder.empty()) GTEST_SKIP() << "68000 vectors not present";
+  if (folder.empty()) {
+    vask_vectors_missing("step_exception_vectors_test", vask_testdata_dir() + "/m68000");
+    GTEST_SKIP() << "68000 vectors not present";
+  }
   const Group& g = GetParam();
   static FlatBus bus;
   int passed = 0, failed = 0, not_applicable = 0, shown = 0;

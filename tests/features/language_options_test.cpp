@@ -389,6 +389,43 @@ TEST_F(LanguageMods, RestartRequiredOnceStartedWithAnotherChoice) {
   vask_language_started();
 }
 
+// Without a span table the image's language is the only one: it is the
+// choice over the file's, every road to the other is refused, nothing is
+// saved over the stored choice, and the launcher says English is
+// unavailable. An English image keeps English.
+TEST_F(LanguageMods, UntranslatedImageKeepsItsOwnLanguage) {
+  put("english=1\n");
+  vask_language_settings_load(settings_.c_str());
+  ASSERT_EQ(vask_language_english(), 1);
+  vask_language_untranslated(0);
+  int32_t v = -1;
+  EXPECT_EQ(vask_language_english(), 0);
+  ASSERT_EQ(vask_language_runtime_get("vask.english", &v), 1);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(vask_language_runtime_set("vask.english", 1), 0);
+  EXPECT_EQ(vask_language_runtime_set("vask.english", 0), 1);
+  EXPECT_EQ(p_->feature_enable(p_->user, "vask-language", "english", 1), 0);
+  EXPECT_EQ(p_->package_enable(p_->user, "vask-language", 1), 0);
+  EXPECT_EQ(vask_language_english(), 0);
+  const FerroxLauncherCModFeature f = feature(2);
+  EXPECT_STREQ(f.status, "English unavailable");
+  EXPECT_EQ(f.enabled, 0);
+  EXPECT_EQ(vask_language_started(), 0);
+  EXPECT_STREQ(feature(2).status, "English unavailable") << "no restart asked for";
+  fake_.commit_result = 1;
+  EXPECT_EQ(p_->commit(p_->user, "rom.bin"), 1);
+  EXPECT_EQ(read_file(file_), "english=1\n") << "the stored choice stays for a build with a translation";
+
+  vask_language_settings_load(settings_.c_str());
+  vask_language_untranslated(1);
+  EXPECT_EQ(vask_language_started(), 1);
+  EXPECT_STREQ(feature(2).status, "English (partial)");
+  EXPECT_EQ(vask_language_runtime_set("vask.english", 0), 0);
+
+  vask_language_settings_load(settings_.c_str());
+  EXPECT_EQ(vask_language_runtime_set("vask.english", 0), 1) << "a new load forgets it";
+}
+
 // ---- Controller layouts on a virtual controller -----------------------------
 
 class LanguageControls : public LanguageMods {

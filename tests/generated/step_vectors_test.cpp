@@ -18,6 +18,7 @@
 #include "runtime/cpu/step_cpu.h"
 #include "tests/generated/vector_file.h"
 #include "tests/generated/vector_groups.h"
+#include "tests/support/vectors_needed.h"
 #include "tests/generated/vector_run.h"
 
 namespace {
@@ -43,7 +44,10 @@ TEST_P(StepVectors, MatchesFinalState) {
   // The rows were generated from the vectors found at configure time, so the
   // same copy is read here whatever VASK_TESTDATA_DIR says now.
   struct stat st;
-  if (stat(kVectorDir, &st) != 0) GTEST_SKIP() << kVectorDir << " is gone; reconfigure";
+  if (stat(kVectorDir, &st) != 0) {
+    vask_vectors_missing("vask_step_vectors", kVectorDir);
+    GTEST_SKIP() << kVectorDir << " is gone; reconfigure";
+  }
   std::string path = std::string(kVectorDir) + "/" + g.file;
   ASSERT_TRUE(vec_read_file(path, &tests, &error)) << error;
 
@@ -114,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Groups, StepVectors, ::testing::Range<size_t>(0, kVecto
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StepVectors);
 
 TEST(StepVectorsSetup, VectorsPresent) {
-  if (kVectorGroupCount == 0) GTEST_SKIP() << "no vectors were found at configure time";
-  SUCCEED();
+  if (kVectorGroupCount == 0) {
+    vask_vectors_missing("vask_step_vectors", kVectorDir);
+    GTEST_SKIP() << "no vectors were found at configure time";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/process.h"
 #include "runtime/host/host_atomic_file.h"
@@ -160,4 +163,36 @@ TEST(AtomicFile, KilledWritersLeaveOneContentWhole) {
     ASSERT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
                                       << " bytes";
   }
+  // What the killed writers left goes at the next start.
+  genesis_atomic_sweep_stale(dir.path().c_str());
+  EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"target.bin"});
+}
+
+// The start-up sweep: temporaries of an ended process go, those of a running
+// one and names of another making stay.
+TEST(AtomicFile, SweepRemovesOnlyTheTemporariesOfEndedProcesses) {
+  TempDir dir;
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended), live = std::to_string(platform_process_id());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"native_save_1.bin.tmp-" + dead + "-0x7ffd1c2e3a40-0", true},
+      {"settings.ini.tmp-" + dead + "-0x55d0e1f2a2b0-3", true},
+      {"native_save_2.bin.tmp-" + live + "-0x7ffd1c2e3a40-0", false},
+      {"notes.tmp-" + dead + "-1", false},                      // not the store's naming
+      {"notes.tmp-" + dead + "-0x12-", false},                  // no attempt number
+      {"dispatch_misses.toml.tmp", false},
+      {"native_save_3.bin", false},
+  };
+  for (const Case& c : cases) write_file(dir.file(c.name), "x");
+  ASSERT_EQ(mkdir(dir.file("logs.tmp-" + dead + "-0x1-0").c_str(), 0755), 0);  // a folder stays
+  EXPECT_EQ(genesis_atomic_sweep_stale(dir.path().c_str()), 2);
+  for (const Case& c : cases) EXPECT_EQ(file_exists(dir.file(c.name)), !c.removed) << c.name;
+  EXPECT_EQ(genesis_atomic_sweep_stale((dir.path() + "/absent").c_str()), 0);
 }

@@ -158,6 +158,21 @@ TEST(HostCatalogue, CountWithoutRowsIsInvalid) {
   EXPECT_EQ(host_catalogue_build(&spec, 1, rows, &n), 0);
 }
 
+// ---- HD internal scale ------------------------------------------------------
+
+TEST(HostHdScale, ClampedToTheRenderersTextures) {
+  const struct {
+    int scale, max_w, max_h, fitted;
+  } cases[] = {
+      {16, 16384, 16384, 16}, {64, 16384, 16384, 51},  // 320 x 51 = 16,320
+      {64, 8192, 4096, 17},                            // 240 x 17 = 4,080
+      {8, 0, 0, 8},                                    // no limit reported
+      {4, 1000, 1000, 3},     {2, 100, 100, 1},        {0, 16384, 16384, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host_hd_scale_fit(c.scale, c.max_w, c.max_h), c.fitted) << c.scale << " in " << c.max_w;
+}
+
 // ---- debug.ini and the port ------------------------------------------------
 
 TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
@@ -166,7 +181,7 @@ TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
   EXPECT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 0) << "missing: the server stays off";
   write_file(dir.file("debug.ini"), "");
   EXPECT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 1) << "present, even empty: on";
-  EXPECT_EQ(host_server_port(0, ini.port), 4390);
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 4390);
   write_file(dir.file("debug.ini"),
              "; comment lines have no '='\n"
              " port \t= 5001 \r\n"
@@ -179,8 +194,12 @@ TEST(HostDebugIni, MissingEmptyAndKeyedFiles) {
   EXPECT_DOUBLE_EQ(ini.target_fps, 119.5);
   EXPECT_STREQ(ini.pacing, "fiber");
   EXPECT_STREQ(ini.interlace_display, "weave-long-name-cut-at-thirty-o");
-  EXPECT_EQ(host_server_port(0, ini.port), 5001);
-  EXPECT_EQ(host_server_port(6000, ini.port), 6000) << "--port wins";
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 5001);
+  EXPECT_EQ(host_server_port(6000, 1, ini.port, ini.port_given), 6000) << "--port wins";
+  EXPECT_EQ(host_server_port(0, 1, ini.port, ini.port_given), 0) << "a given 0 is kept, to be refused";
+  write_file(dir.file("debug.ini"), "port=0\n");
+  ASSERT_EQ(host_debug_ini_read(dir.file("debug.ini").c_str(), &ini), 1);
+  EXPECT_EQ(host_server_port(0, 0, ini.port, ini.port_given), 0);
 }
 
 // ---- ROM read --------------------------------------------------------------

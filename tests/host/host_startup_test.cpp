@@ -2,6 +2,9 @@
 // default, the settings file, the game's settings hook and --fullscreen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,4 +105,57 @@ TEST(HostStartup, OptionErrorsEndTheStartUp) {
   s_env = {};
   EXPECT_EQ(StartupRun({"--benchmark", "0"}, nullptr, &s, &exit), 0);
   EXPECT_EQ(exit.code, 2);
+}
+
+// The user folder: a missing one is made with its parents, private to the
+// user; one that is a file, lies under a file or takes no new files is
+// refused with the reason before anything else is read.
+TEST(HostStartup, UserFolderIsCreatedOrRefused) {
+  TempDir dir;
+  write_file(dir.file("plain"), "x");
+  struct Case {
+    std::string folder;
+    const char* reason;  // null: usable
+  } cases[] = {
+      {dir.path(), nullptr},
+      {dir.file("missing"), nullptr},
+      {dir.file("a/b/c"), nullptr},
+      {dir.file("plain"), "not a folder"},
+      {dir.file("plain/below"), "not a folder"},
+      {"/proc", ""},  // a folder that takes no files, even for root
+  };
+  for (const Case& c : cases) {
+    s_env = {{"GENESIS_USER_DIR", c.folder}};
+    static HostStartup s;
+    HostExit exit = {nullptr, 0};
+    write_file(dir.file("settings.ini"), "");
+    const int ok = StartupRun({}, nullptr, &s, &exit);
+    if (!c.reason) {
+      EXPECT_EQ(ok, 1) << c.folder << ": " << (exit.message ? exit.message : "");
+      struct stat st = {};
+      ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.folder;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.folder;
+      if (c.folder != dir.path()) {
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.folder;
+      }
+      // Nothing of the check is left behind.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.folder), {}),
+                c.folder == dir.path() ? 2 : 0)
+          << c.folder;
+      continue;
+    }
+    EXPECT_EQ(ok, 0) << c.folder;
+    EXPECT_EQ(exit.code, 1) << c.folder;
+    const std::string lead = "user folder '" + c.folder + "' cannot be used: ";
+    ASSERT_NE(exit.message, nullptr) << c.folder;
+    const std::string message = exit.message;
+    EXPECT_EQ(message.rfind(lead, 0), 0u) << message;
+    EXPECT_EQ(message.back(), '\n');
+    if (c.reason[0]) {
+      EXPECT_EQ(message, lead + c.reason + "\n");
+    }
+  }
+  struct stat parent = {};
+  ASSERT_EQ(stat(dir.file("a").c_str(), &parent), 0);
+  EXPECT_EQ(parent.st_mode & 0777, 0700u) << "the parents too";
 }

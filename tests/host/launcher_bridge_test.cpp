@@ -560,19 +560,23 @@ TEST_F(Bridge, WindowHooks) {
     SDL_GetWindowSize(window, &w, &h);
     EXPECT_EQ(w, c.w) << c.v;
     EXPECT_EQ(h, c.h) << c.v;
+    EXPECT_EQ(s_window_resize_request[0], c.w) << c.v;
+    EXPECT_EQ(s_window_resize_request[1], c.h) << c.v;
   }
   EXPECT_EQ(set("display.fullscreen", 1), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, unsigned(SDL_WINDOW_FULLSCREEN_DESKTOP));
-  int fw = 0, fh = 0;
-  SDL_GetWindowSize(window, &fw, &fh);
+  // A desktop-fullscreen window reports the same size resized or not: the
+  // hook's own request tells.
+  s_window_resize_request[0] = s_window_resize_request[1] = 0;
   EXPECT_EQ(set("display.window_scale", 3), 1);
   EXPECT_EQ(g_app_config.window_scale, 3);
-  SDL_GetWindowSize(window, &w, &h);
-  EXPECT_EQ(w, fw) << "no resize in fullscreen";
-  EXPECT_EQ(h, fh);
+  EXPECT_EQ(s_window_resize_request[0], 0) << "no resize in fullscreen";
+  EXPECT_EQ(s_window_resize_request[1], 0);
   EXPECT_EQ(get("display.fullscreen"), 1);
   EXPECT_EQ(set("display.fullscreen", 0), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(set("display.window_scale", 2), 1);
+  EXPECT_EQ(s_window_resize_request[0], 640) << "in a window again, resized";
 
   s_frame_texture_filtered = 0;
   EXPECT_EQ(set("graphics.linear_filter", 1), 1);

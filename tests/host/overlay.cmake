@@ -1,5 +1,5 @@
-# Hold-to-load, the overlay drawing kit and the host timing dump, without a
-# window; then the runner's overlays on SDL: the hold's event filter, the
+# Hold-to-load, the overlay drawing kit, the host timing dump and the
+# on-screen notice (its panel also on a dummy-driver renderer); then the runner's overlays on SDL: the hold's event filter, the
 # panel on a renderer and the save-state modal against a scripted save-slot
 # module (keys through xdotool on the X display CTest runs under; those cases
 # are skipped without one) and virtual pads. The X11 and D-Bus libraries keep
@@ -8,6 +8,7 @@ vask_gtest(host_overlay_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_draw_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/load_hold_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host_timing_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/runner_notice_test.cpp
   LABELS host
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
 vask_link_runtime(host_overlay_test vask_host vask_sound vask_platform SDL2::SDL2)

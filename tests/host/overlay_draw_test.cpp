@@ -121,6 +121,14 @@ TEST(OverlayDraw, TextAdvancesEightTimesTheScaleAndReplacesUnknownCharacters) {
             char_at(8, 8, 0, 0, ' ', 1));
 }
 
+// The help lines' separator has its own glyph outside the font's range.
+TEST(OverlayDraw, BarIsDrawnAsABarNotAQuestionMark) {
+  std::vector<std::string> bar(7, "...#....");
+  bar.push_back("........");
+  EXPECT_EQ(char_at(8, 8, 0, 0, '|', 1), bar);
+  EXPECT_NE(char_at(8, 8, 0, 0, '|', 1), glyph_rows('?'));
+}
+
 TEST(OverlayDraw, FontRowSevenAndColumnSevenRules) {
   ASSERT_EQ(FONT8.size(), 472u);
   for (int code = FONT8_FIRST; code <= FONT8_LAST; ++code) {

@@ -44,6 +44,8 @@ struct FakeClock {
   uint64_t armed_units = 0;
   std::vector<uint64_t> arm_log;
   std::vector<uint32_t> delay_log;
+  int quit_asks = 0;
+  int quit_after = -1;  // the ask that finds a quit request; -1 never
 };
 FakeClock g_clock;
 int g_timer_token;
@@ -70,7 +72,11 @@ int fake_wait(PlatformTimer*) {
   return 1;
 }
 void fake_close(PlatformTimer*) { ++g_clock.closes; }
-const HostWaitOps kFakeOps = {fake_counter, fake_delay, fake_create, fake_arm, fake_wait, fake_close};
+int fake_quit(void) {
+  ++g_clock.quit_asks;
+  return g_clock.quit_after >= 0 && g_clock.quit_asks >= g_clock.quit_after;
+}
+const HostWaitOps kFakeOps = {fake_counter, fake_delay, fake_create, fake_arm, fake_wait, fake_close, fake_quit};
 
 class FakeClockTest : public ::testing::Test {
  protected:
@@ -333,6 +339,35 @@ TEST_F(HostWait, ParkSleepsTheWholeWayWithoutASpin) {
   ASSERT_FALSE(g_clock.delay_log.empty());
   EXPECT_EQ(g_clock.delay_log[0], 3u);
   for (uint32_t ms : g_clock.delay_log) EXPECT_GE(ms, 1u);
+}
+
+// Waits over 50 ms go in slices that look for a quit request: a wait of
+// 1,000 s (a target of 0.001 fps) ends at the first request; a short one
+// never asks.
+TEST_F(HostWait, LongWaitsGoInSlicesAndEndAtAQuitRequest) {
+  const uint64_t ms = TEN_MHZ / 1000;
+  uint64_t deadline = g_clock.now + 40 * ms;
+  EXPECT_GE(genesis_host_wait_until(deadline, TEN_MHZ), deadline);
+  EXPECT_EQ(g_clock.quit_asks, 0);
+
+  deadline = g_clock.now + 120 * ms;  // two slices, then the last 20 ms as before
+  EXPECT_GE(genesis_host_wait_until(deadline, TEN_MHZ), deadline);
+  EXPECT_EQ(g_clock.quit_asks, 2);
+
+  g_clock.quit_asks = 0;
+  g_clock.quit_after = 3;
+  const uint64_t start = g_clock.now;
+  deadline = start + 1000000 * ms;
+  const uint64_t ended = genesis_host_wait_until(deadline, TEN_MHZ);
+  EXPECT_EQ(g_clock.quit_asks, 3);
+  EXPECT_LT(ended, start + 151 * ms) << "three slices, then the request ends the wait";
+  EXPECT_GE(ended, start + 150 * ms);
+
+  g_clock.quit_asks = 0;
+  g_clock.quit_after = 2;
+  genesis_host_park_until(g_clock.now + 1000000 * ms, TEN_MHZ);
+  EXPECT_EQ(g_clock.quit_asks, 2);
+  EXPECT_LT(g_clock.now, deadline);
 }
 
 // ---- Interpolated presents -----------------------------------------------------------

@@ -669,6 +669,21 @@ TEST(AdaptiveCells, FollowTheWindowsWidthAt224Lines) {
   EXPECT_EQ(present_adaptive_cells(1000, 0), 0);
 }
 
+// The HD load guard: only 60 slow frames in a row lower the scale, one
+// choice at a time.
+TEST(HdLoadGuard, SixtySlowFramesInARowStepTheScaleDown) {
+  HdLoadGuard g = {};
+  for (int i = 0; i < 59; ++i) EXPECT_EQ(hd_guard_frame(&g, 20, 16), 0) << i;
+  EXPECT_EQ(hd_guard_frame(&g, 16, 16), 0) << "one frame within the budget";
+  for (int i = 0; i < 59; ++i) EXPECT_EQ(hd_guard_frame(&g, 17, 16), 0) << i;
+  EXPECT_EQ(hd_guard_frame(&g, 17, 16), 1) << "the 60th in a row";
+  EXPECT_EQ(hd_guard_frame(&g, 17, 16), 0) << "counted again from there";
+  const struct {
+    int scale, lower;
+  } steps[] = {{64, 32}, {51, 32}, {32, 16}, {12, 8}, {3, 2}, {2, 1}, {1, 1}, {0, 1}};
+  for (const auto& s : steps) EXPECT_EQ(hd_scale_step_down(s.scale), s.lower) << s.scale;
+}
+
 // ---- In a window --------------------------------------------------------------------------------
 
 // SDL's software renderer, or (with a display) its OpenGL renderer.

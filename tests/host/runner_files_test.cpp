@@ -11,6 +11,8 @@
 // unwritable path). The suites share one machine and run in this order.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -29,6 +31,7 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_screenshot.h"
 #include "runtime/host/runner_sram.h"
 #include "runtime/host/runner_sram_internal.h"
@@ -94,6 +97,12 @@ namespace {
 // ---- Helpers ------------------------------------------------------------------------
 
 std::string user_file(const std::string& name) { return std::string(getenv("GENESIS_USER_DIR")) + "/" + name; }
+
+// The on-screen notice showing now ("" when none).
+const char* notice(void) {
+  const char* text = runner_notice_text(SDL_GetTicks64());
+  return text ? text : "";
+}
 
 bool start_machine(void) {
   static int started = -1;
@@ -183,8 +192,10 @@ TEST_F(StateFile, SaveRunOnLoadReturnsToTheSavedMoment) {
     straight.push_back(e2e_hashes());
   }
   const int restores = s_after_restore;
+  EXPECT_STREQ(notice(), "State 3 saved");
   err = captured([] { EXPECT_EQ(runner_load_state_file("native_save_3.bin"), 1); });
   EXPECT_EQ(err, "[LOAD] loaded " + path + "\n");
+  EXPECT_STREQ(notice(), "State 3 loaded");
   EXPECT_EQ(s_after_restore, restores + 1);
   EXPECT_EQ(g_frame_count, guest_frames);
   for (int i = 1; i <= 5; ++i) {
@@ -221,20 +232,23 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     bool absent;
     const char* message;
     const char* also;  // the refusing part's own line, or null
+    const char* why;   // the notice's reason
   } cases[] = {
-      {"magic_only.bin", valid.substr(0, 8), false, "[LOAD] failed/truncated ", nullptr},
-      {"one_more.bin", valid + std::string(1, '\0'), false, "[LOAD] failed/truncated ", nullptr},
-      {"one_less.bin", valid.substr(0, valid.size() - 1), false, "[LOAD] failed/truncated ", nullptr},
-      {"foreign.bin", "GFOWNS2", false, " is not an own-backend save (old format?)\n", nullptr},
-      {"short.bin", "GFO", false, " is not an own-backend save (old format?)\n", nullptr},
-      {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr},
-      {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr},
-      {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n"},
-      {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] failed/truncated ", "glue: CPU state refused: odd PC $"},
+      {"magic_only.bin", valid.substr(0, 8), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
+      {"one_more.bin", valid + std::string(1, '\0'), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
+      {"one_less.bin", valid.substr(0, valid.size() - 1), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
+      {"foreign.bin", "GFOWNS2", false, " is not an own-backend save (old format?)\n", nullptr, "not a state file"},
+      {"short.bin", "GFO", false, " is not an own-backend save (old format?)\n", nullptr, "not a state file"},
+      {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr, "no state saved there"},
+      {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr, "no state saved there"},
+      {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n",
+       "damaged file"},
+      {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] failed/truncated ", "glue: CPU state refused: odd PC $",
+       "damaged file"},
       {"io_pc.bin", with_u32(76, 0xA10000), false, "[LOAD] failed/truncated ",
-       "glue: CPU state refused: PC $A10000 is neither ROM nor work RAM; not loaded\n"},
+       "glue: CPU state refused: PC $A10000 is neither ROM nor work RAM; not loaded\n", "damaged file"},
       {"odd_sp.bin", with_u32(68, g_cpu.a[7] | 1), false, "[LOAD] failed/truncated ",
-       "glue: CPU state refused: odd stack pointer $"},
+       "glue: CPU state refused: odd stack pointer $", "damaged file"},
   };
   cases[3].bytes.push_back('\0');
   for (const Case& c : cases) {
@@ -246,6 +260,7 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     const int restores = s_after_restore;
     const std::string err = captured([&] { EXPECT_EQ(runner_load_state_file(c.name), 0) << c.name; });
     EXPECT_TRUE(has(err, c.message)) << c.name << ": " << err;
+    EXPECT_EQ(std::string(notice()), std::string("Load failed: ") + c.why) << c.name;
     if (c.also) {
       EXPECT_TRUE(has(err, c.also)) << c.name << ": " << err;
     }
@@ -395,6 +410,7 @@ TEST_F(StateFile, GameRefusalPrintsTheUnavailableLines) {
     EXPECT_EQ(runner_load_state_file("valid.bin"), 0);
   });
   EXPECT_EQ(err, std::string("[SAVE] unavailable: ") + s_reason + "\n[LOAD] unavailable: " + s_reason + "\n");
+  EXPECT_STREQ(notice(), "Save states are not available in this game");
   EXPECT_FALSE(file_exists(user_file("refused.bin")));
 }
 
@@ -751,6 +767,7 @@ TEST(Png, ScreenshotComposesGameOverlaysOnlyForExactlyOne) {
     const std::string path = user_file("shot.png");
     EXPECT_EQ(has(err, "[SCREENSHOT] game-owned host overlays composed on private copy\n"), c.composed) << err;
     EXPECT_TRUE(has(err, "[SCREENSHOT] wrote " + path + "\n")) << err;
+    EXPECT_STREQ(notice(), "Screenshot saved");
     Frame expected = f;
     if (c.composed) {
       expected.pixels[0] = 0xFFFF0000u;
@@ -768,8 +785,17 @@ TEST(Png, UnwritablePathFails) {
   runner_screenshot_source(f.pixels.data(), 4, 4, 4);
   const std::string err = captured([] { EXPECT_EQ(runner_write_screenshot_file("/nonexistent-folder/x.png"), 0); });
   EXPECT_EQ(err, "[SCREENSHOT] failed to write /nonexistent-folder/x.png\n");
+  EXPECT_STREQ(notice(), "Screenshot failed: cannot write the file");
   EXPECT_EQ(png_write_argb("/nonexistent-folder/x.png", f.pixels.data(), 4, 4, 4), -1);
   EXPECT_FALSE(file_exists("/nonexistent-folder"));
+}
+
+TEST(Png, NoFrameYetIsSaid) {
+  runner_screenshot_source(nullptr, 0, 0, 0);
+  const std::string err = captured([] { EXPECT_EQ(runner_write_screenshot_file("early.png"), 0); });
+  EXPECT_EQ(err, "[SCREENSHOT] failed to write " + user_file("early.png") + ": no frame yet\n");
+  EXPECT_STREQ(notice(), "Screenshot failed: no frame yet");
+  EXPECT_FALSE(file_exists(user_file("early.png")));
 }
 
 }  // namespace

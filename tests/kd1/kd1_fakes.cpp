@@ -41,6 +41,7 @@ void vask_language_settings_load(const char* path) {
   call_journal_note("vask_language_settings_load");
   g_fakes.paths.push_back(path ? path : "");
 }
+void vask_language_untranslated(int) { call_journal_note("vask_language_untranslated"); }
 int vask_language_english(void) { return g_fakes.english; }
 int vask_language_started(void) {
   call_journal_note("vask_language_started");

@@ -112,13 +112,18 @@ TEST_F(Kd1HooksRun, TheVideoObserverRunsExactlyAtItsPcs) {
     EXPECT_NE(std::find(want.begin(), want.end(), pc), want.end()) << std::hex << pc;
 }
 
-// The entry's calls in order; saved progress gets the images' SHA-256, as
+// The entry's calls in order (without spans the language patch tells the
+// store the image's language); saved progress gets the images' SHA-256, as
 // sha256sum computes them.
 TEST_F(Kd1HooksRun, TheEntryHandsSavedProgressTheImagesIdentities) {
-  const std::vector<std::string> order = {
-      "vask_achievement_session_reset", "kd1_video_reset",      "kd1_title_menu_smoke_init",
-      "kd1_video_set_english",          "vask_progress_runtime_kd1_identities", "vask_progress_runtime_start",
-      "vask_language_started"};
+  const std::vector<std::string> order = {"vask_achievement_session_reset",
+                                          "kd1_video_reset",
+                                          "kd1_title_menu_smoke_init",
+                                          "vask_language_untranslated",
+                                          "kd1_video_set_english",
+                                          "vask_progress_runtime_kd1_identities",
+                                          "vask_progress_runtime_start",
+                                          "vask_language_started"};
   EXPECT_EQ(s_run.entry_calls, order);
 
   ChildResult sums = run_child("/usr/bin/sha256sum", {VASK_KD1_SYNTH_IMAGE, VASK_KD1_SYNTH_JP});
@@ -170,8 +175,9 @@ TEST_P(Kd1Settings, TenStepsInOrderThenTheFileWins) {
   kd1::settings(path.c_str());
 
   const std::vector<std::string> order = {
-      "vask_language_settings_load", "vask_visor_settings_bind", "vask_visor_settings_load",
-      "vask_progress_runtime_settings", "vask_achievement_session_init", "vask_extras_ui_init"};
+      "vask_language_settings_load",    "vask_language_untranslated",    "vask_visor_settings_bind",
+      "vask_visor_settings_load",       "vask_progress_runtime_settings", "vask_achievement_session_init",
+      "vask_extras_ui_init"};
   EXPECT_EQ(journal_since(journal), order);
   EXPECT_EQ(g_fakes.paths, std::vector<std::string>(4, path));
   EXPECT_NE(g_fakes.visor_callback, nullptr);

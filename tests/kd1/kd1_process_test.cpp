@@ -76,18 +76,17 @@ class Kd1Process : public ::testing::Test {
 TEST_F(Kd1Process, TheTranslatedImagePassesInItsOwnLanguage) {
   ChildResult r = run(70, {});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("[language] Language target CRC failed; original restored\n"
-                          "[language] Japanese original (translation remains partial)\n"),
-            std::string::npos)
+  EXPECT_NE(r.output.find("[language] Japanese original (translation remains partial)\n"), std::string::npos)
       << r.output;
+  EXPECT_EQ(r.output.find("Language target CRC failed"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("ROM verified"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("[AOT]"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[session] loop ended: running=0 frame=70\n"), std::string::npos) << r.output;
 }
 
 // The Japanese original is accepted under its label and its differing code
-// runs on kd1jp's rows. English is the choice without a language file, and
-// its variant is unknown here: the patch towards it restores the image.
+// runs on kd1jp's rows. Without spans no patch is tried: the image runs in
+// its own language.
 TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
   const std::vector<uint8_t> japanese = read_image_file(VASK_KD1_SYNTH_JP);
   ChildResult r = run(70, {}, VASK_KD1_SYNTH_JP);
@@ -96,8 +95,7 @@ TEST_F(Kd1Process, TheJapaneseImageIsAcceptedUnderItsLabelAndPasses) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(lines_with(r.output, "[language]"),
-            (std::vector<std::string>{"[language] Language target CRC failed; original restored",
-                                      "[language] Japanese original (translation remains partial)"}))
+            (std::vector<std::string>{"[language] Japanese original (translation remains partial)"}))
       << r.output;
   EXPECT_NE(r.output.find("[session] loop ended: running=0 frame=70\n"), std::string::npos) << r.output;
 }

@@ -106,13 +106,13 @@ class Kd1Run : public ::testing::Test {
   }
 };
 
-// No spans: the patch towards the Japanese original fails its target CRC
-// and the translated image runs as it was.
+// No spans: no patch is tried, nothing about it is printed, and the
+// translated image runs as it was, in its own language.
 TEST_F(Kd1Run, TheImageRunsAsItWasAndPasses) {
-  EXPECT_NE(s_run.startup_lines.find("[language] Language target CRC failed; original restored\n"
-                                     "[language] Japanese original (translation remains partial)\n"),
+  EXPECT_NE(s_run.startup_lines.find("[language] Japanese original (translation remains partial)\n"),
             std::string::npos)
       << s_run.startup_lines;
+  EXPECT_EQ(s_run.startup_lines.find("Language target CRC failed"), std::string::npos) << s_run.startup_lines;
   EXPECT_TRUE(s_run.rom_unchanged);
   EXPECT_EQ(s_run.verdict, PASS) << std::hex << s_run.verdict;
   EXPECT_EQ(e2e_peek16(FORWARD_RESULT), (1 + 0x100) * 2);

@@ -87,9 +87,9 @@ TEST(Kd2Descriptor, Values) {
   EXPECT_EQ(s.controller_mask, vask_controller_mask);
   EXPECT_EQ(s.controller_removed, vask_controller_removed);
   EXPECT_EQ(s.settings, kd2::settings);
-  EXPECT_EQ(s.game_mods, kd2::game_mods);
-  EXPECT_EQ(s.game_runtime_get, kd2::game_runtime_get);
-  EXPECT_EQ(s.game_runtime_set, kd2::game_runtime_set);
+  EXPECT_EQ(s.game_mods, vask::game_mods);
+  EXPECT_EQ(s.game_runtime_get, vask::game_runtime_get);
+  EXPECT_EQ(s.game_runtime_set, vask::game_runtime_set);
   EXPECT_EQ(s.game_ui_action, vask::game_ui_action);
   EXPECT_EQ(s.title_active, kd2::title_active);
   EXPECT_EQ(s.game_ui_open, vask::game_ui_open);
@@ -97,7 +97,7 @@ TEST(Kd2Descriptor, Values) {
   EXPECT_EQ(s.game_ui_input, vask::game_ui_input);
   EXPECT_EQ(s.game_ui_render, kd2::game_ui_render);
   EXPECT_EQ(s.game_input_filter, kd2::game_input_filter);
-  EXPECT_EQ(s.menu_tick, kd2::menu_tick);
+  EXPECT_EQ(s.menu_tick, vask::menu_tick);
   EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
   EXPECT_EQ(s.frame_end, vask_achievement_session_frame);
 }

@@ -87,7 +87,6 @@ class Kd2Blob : public ::testing::Test {
     ASSERT_FALSE(image.empty());
     ASSERT_EQ(e2e_start_image(image.data(), image.size()), 1);
   }
-  static bool running(void) { return g_game_spec.entry != nullptr; }
   static uint64_t s_frame;
   static void run_frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -100,9 +99,9 @@ uint64_t Kd2Blob::s_frame;
 
 // Game 2 fills the game section: a blob whose game section has another length
 // (a build without the entries writes it empty) is refused, with the machine
-// as it was. Idle until the entry exists, then on the running program.
+// as it was, on the running program.
 TEST_F(Kd2Blob, GameSectionOfAnotherLengthIsRefused) {
-  if (running()) run_frames(30);
+  run_frames(30);
   const std::vector<uint8_t> blob = rb_test_save();
   ASSERT_EQ(rb_test_section(blob, RB_SEC_GAME).size(), 24u);
   const RbDigest digest = rb_test_digest();
@@ -123,7 +122,6 @@ TEST_F(Kd2Blob, GameSectionOfAnotherLengthIsRefused) {
 // The synthetic program sleeps in STOP between its interrupts. A blob taken
 // asleep, loaded while the CPU runs, must resume asleep: the same frames follow.
 TEST_F(Kd2Blob, StopSleepSurvivesTheBlob) {
-  if (!running()) GTEST_SKIP() << "needs game 2's entry and retire hook in the descriptor";
   for (int i = 0; i < 120 && !main_cpu.stopped; ++i) run_frames(1);
   ASSERT_EQ(main_cpu.stopped, 1) << "the main loop sleeps in STOP at a frame's end";
   const std::vector<uint8_t> blob = rb_test_save();

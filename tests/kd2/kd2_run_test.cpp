@@ -123,10 +123,11 @@ class Kd2Run : public ::testing::Test {
 };
 
 TEST_F(Kd2Run, EnglishChosenWithoutSpansRunsTheImageAsItWas) {
-  const std::string lines =
-      "[language] Language target CRC failed; original restored\n"
-      "[language] Japanese original (translation remains partial)\n";
-  EXPECT_NE(s_run.startup_lines.find(lines), std::string::npos) << s_run.startup_lines;
+  EXPECT_NE(s_run.startup_lines.find("[language] Japanese original (translation remains partial)\n"),
+            std::string::npos)
+      << s_run.startup_lines;
+  EXPECT_EQ(s_run.startup_lines.find("Language target CRC failed"), std::string::npos) << s_run.startup_lines;
+  EXPECT_EQ(vask_language_english(), 0) << "the image's own language became the choice";
   EXPECT_TRUE(s_run.rom_unchanged);
   EXPECT_EQ(s_run.verdict, PASS) << std::hex << s_run.verdict;
   EXPECT_EQ(e2e_peek32(TRAP_COUNT), e2e_peek32(FRAME_COUNT));

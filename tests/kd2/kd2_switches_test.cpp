@@ -113,17 +113,14 @@ TEST_F(Kd2Switches, LzTraceAtTheUnpackRoutine) {
 }
 
 // The language is the image's: without spans only the image's own variant
-// can be reached. English is the choice without a language file, so the
-// Japanese image is restored and stays Japanese, and the English image needs
-// no change.
+// can be reached, so it is the choice, even over a language file asking for
+// English, and no patch towards the other is tried (no failure line).
 TEST_F(Kd2Switches, LanguageLines) {
   ChildResult japanese = run(1, {});
   ASSERT_EQ(japanese.exit_code, 0) << japanese.output;
-  EXPECT_NE(japanese.output.find("[language] Language target CRC failed; original restored\n"
-                                 "[language] Japanese original (translation remains partial)\n"),
-            std::string::npos)
+  EXPECT_NE(japanese.output.find("[language] Japanese original (translation remains partial)\n"), std::string::npos)
       << japanese.output;
-  EXPECT_EQ(count(japanese.output, "[language]"), 2u) << japanese.output;
+  EXPECT_EQ(count(japanese.output, "[language]"), 1u) << japanese.output;
 
   ChildResult english = run(1, {}, VASK_KD2_SYNTH_ENGLISH);
   ASSERT_EQ(english.exit_code, 0) << english.output;

@@ -12,6 +12,7 @@
 #include "games/features/language_options.h"
 #include "games/features/progress_runtime.h"
 #include "games/features/display_options.h"
+#include "games/features/game_ui_routes.h"
 #include "games/kd2/kd2_internal.h"
 #include "launcher/core/menu_controls.h"
 #include "runtime/host/app_config.h"
@@ -59,7 +60,7 @@ void kd2_fakes_reset(int keyboard_length) {
   memset(s_keys, 0, sizeof s_keys);
   s_keyboard_length = keyboard_length;
   s_keyboard_present = true;
-  kd2::read_keyboard = fake_keyboard;
+  vask::read_keyboard = fake_keyboard;
 }
 
 void kd2_fake_key(int scancode, bool down) {
@@ -156,6 +157,9 @@ int vask_progress_runtime_action(const char* id) {
 // ---- Language -------------------------------------------------------------------------
 
 void vask_language_settings_load(const char* path) { note(call("language_settings_load", text(path))); }
+void vask_language_untranslated(int english_image) {
+  note(call("language_untranslated", std::to_string(english_image)));
+}
 int vask_language_english(void) { return 0; }
 int vask_language_started(void) { return 1; }
 int vask_language_runtime_get(const char* key, int32_t* value) {

@@ -53,6 +53,7 @@ TEST_F(Kd2UiSettings, FeatureStepsInOrderThenDefaultsFileAndControllers) {
   spec.settings(path_.c_str());
   const Log want = {
       "language_settings_load(" + path_ + ")",
+      "language_untranslated(0)",  // no span table is built in
       "visor_settings_bind()",
       "free_hud_bind()",
       "visor_settings_load(" + path_ + ",2)",

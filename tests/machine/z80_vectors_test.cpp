@@ -24,6 +24,7 @@
 #include "runtime/machine/z80.h"
 #include "tests/support/json_lite.h"
 #include "tests/support/testdata.h"
+#include "tests/support/vectors_needed.h"
 
 namespace {
 
@@ -382,7 +383,10 @@ void run_file(const std::string& dir, const std::string& file, VecBus* bus, File
 
 TEST(Z80Vectors, EveryFile) {
   std::string dir = vask_testdata_path("z80");
-  if (dir.empty()) GTEST_SKIP() << "no z80 vectors";
+  if (dir.empty()) {
+    vask_vectors_missing("z80_vectors_test", vask_testdata_dir() + "/z80");
+    GTEST_SKIP() << "no z80 vectors";
+  }
   std::vector<std::string> files = list_vector_files(dir);
   ASSERT_FALSE(files.empty());
 

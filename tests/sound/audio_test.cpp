@@ -4,7 +4,10 @@
 // folder, a failed move, a restart, the end at the u32 limit, killed writers).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "runtime/sound/audio.h"
 #include "runtime/sound/audio_internal.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/spectrum.h"
 
 namespace {
 
@@ -60,44 +64,160 @@ TEST(AudioSetters, StoreOnlyWhatTheyAccept) {
 
 // ---- Frame mix -------------------------------------------------------------
 
-TEST(AudioFrameMix, StretchClampAndCut) {
+TEST(AudioFrameMix, DivisorAndClamp) {
   struct Case {
     const char* name;
-    std::vector<int16_t> fm;   // stereo frames
     std::vector<int16_t> psg;
     int div;
     std::vector<int16_t> expected;  // stereo frames
   };
   const Case cases[] = {
-      // 3 FM frames held over 8 PSG samples: frame i takes floor(i x 3 / 8).
-      {"stretch", {100, -100, 200, -200, 300, -300}, std::vector<int16_t>(8, 0), 8,
-       {100, -100, 100, -100, 100, -100, 200, -200, 200, -200, 200, -200, 300, -300, 300, -300}},
-      {"divisor truncates toward zero", {}, {15, -15, 7, -7, -8}, 8, {1, 1, -1, -1, 0, 0, 0, 0, -1, -1}},
-      {"clamp at divisor 1 with full-scale PSG and FM",
-       {32767, -32768, -32768, 32767},
-       {32767, -32768},
-       1,
-       {32767, -1, -32768, -1}},
-      {"without FM both sides carry the PSG", {}, {-32768, 32767}, 1, {-32768, -32768, 32767, 32767}},
+      {"divisor truncates toward zero", {15, -15, 7, -7, -8}, 8, {1, 1, -1, -1, 0, 0, 0, 0, -1, -1}},
+      {"without FM both sides carry the PSG", {-32768, 32767}, 1, {-32768, -32768, 32767, 32767}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    AudioFmStretch st = {};
     std::vector<int16_t> out(2 * c.psg.size(), 0x5555);
-    const size_t n = audio_frame_mix(c.fm.empty() ? nullptr : c.fm.data(), c.fm.size() / 2, c.psg.data(),
-                                     c.psg.size(), c.div, out.data());
-    ASSERT_EQ(n, c.psg.size());
+    ASSERT_EQ(audio_frame_mix(&st, nullptr, 0, c.psg.data(), c.psg.size(), c.div, out.data()), c.psg.size());
     EXPECT_EQ(out, c.expected);
   }
 
-  // 20,000 samples are cut to 16,384 frames; the stretch spans those.
-  std::vector<int16_t> psg(20000, 80), fm(2 * 4);
-  for (int i = 0; i < 4; ++i) fm[2 * i] = fm[2 * i + 1] = int16_t(1000 * i);
-  std::vector<int16_t> out(2 * 20000, 0x5555);
-  ASSERT_EQ(audio_frame_mix(fm.data(), 4, psg.data(), psg.size(), 8, out.data()), size_t(AUDIO_MAX_FRAMES));
-  EXPECT_EQ(out[2 * 4095], 10);
-  EXPECT_EQ(out[2 * 4096], 1010);
-  EXPECT_EQ(out[2 * 16383 + 1], 3010);
-  EXPECT_EQ(out[2 * 16384], 0x5555) << "nothing past the cut";
+  // Full-scale FM (left high, right low) on full-scale PSG at divisor 1: once
+  // the stretch reads nothing but the block, every frame clamps.
+  AudioFmStretch st = {};
+  std::vector<int16_t> fm(2 * 889), psg(3732), out(2 * 3732);
+  for (size_t i = 0; i < 889; ++i) fm[2 * i] = 32767, fm[2 * i + 1] = -32768;
+  for (int frame = 0; frame < 2; ++frame) {
+    for (size_t i = 0; i < psg.size(); ++i) psg[i] = i % 2 ? 32767 : -32768;
+    audio_frame_mix(&st, fm.data(), 889, psg.data(), psg.size(), 1, out.data());
+  }
+  for (size_t i = 0; i < psg.size(); ++i) {
+    ASSERT_EQ(out[2 * i], i % 2 ? 32767 : -1) << i;
+    ASSERT_EQ(out[2 * i + 1], i % 2 ? -1 : -32768) << i;
+  }
+
+  // 20,000 samples are cut to 16,384 frames, and nothing is written past them.
+  std::vector<int16_t> many(20000, 80), wide(2 * 20000, 0x5555);
+  ASSERT_EQ(audio_frame_mix(&st, fm.data(), 889, many.data(), many.size(), 8, wide.data()),
+            size_t(AUDIO_MAX_FRAMES));
+  EXPECT_EQ(wide[2 * 16384], 0x5555);
+}
+
+// The FM core's cadence: a mixer frame of 895,780 master cycles yields 888 or
+// 889 FM frames of 1,008 cycles, the remainder carried.
+std::vector<size_t> fm_block_counts(size_t frames, uint32_t start_cycles) {
+  std::vector<size_t> counts;
+  uint32_t acc = start_cycles;
+  for (size_t f = 0; f < frames; ++f) {
+    acc += 895780;
+    counts.push_back(acc / 1008);
+    acc %= 1008;
+  }
+  return counts;
+}
+
+// A ramp through the FM stream in the core's blocks: output frame k of the
+// stream reads the ramp at k x 895,780 / (1,008 x 3,732) input frames, two
+// frames behind, across every frame boundary, with 3,732 frames every frame.
+TEST(AudioFrameMix, StretchIsOneContinuousResamplingAcrossFrames) {
+  for (uint32_t start : {0u, 500u, 1007u}) {
+    SCOPED_TRACE(start);
+    AudioFmStretch st = {};
+    const std::vector<size_t> counts = fm_block_counts(30, start);
+    std::vector<int16_t> psg(3732, 0), out(2 * 3732);
+    size_t input = 0, k = 0;
+    for (size_t count : counts) {
+      std::vector<int16_t> fm(2 * count);
+      for (size_t i = 0; i < count; ++i) {
+        fm[2 * i] = int16_t(((input + i) % 8192) * 4);
+        fm[2 * i + 1] = int16_t(-fm[2 * i]);
+      }
+      ASSERT_EQ(audio_frame_mix(&st, fm.data(), count, psg.data(), psg.size(), 8, out.data()), size_t(3732));
+      for (size_t i = 0; i < 3732; ++i, ++k) {
+        const double at = double(k) * 895780.0 / (1008.0 * 3732.0) - 2.0;
+        const double r = std::fmod(at, 8192.0);
+        if (at < 1.0 || r > 8190.0) continue;  // the silent history, the ramp's wrap
+        ASSERT_NEAR(out[2 * i], 4.0 * r, 1.0) << "output " << k;
+        ASSERT_NEAR(out[2 * i + 1], -4.0 * r, 1.0) << "output " << k;
+      }
+      input += count;
+    }
+  }
+}
+
+// Largest component of out (one side of interleaved frames at 223,721 Hz)
+// from 20 Hz to 20 kHz, more than 8 Hz from the tone f, in dB below the tone.
+double largest_spur_db(const std::vector<int16_t>& out, double f) {
+  const double rate = 223721.0, pi = 3.14159265358979323846;
+  const size_t n = out.size() / 2;
+  size_t size = 1;
+  while (size < n) size <<= 1;
+  std::vector<std::complex<double>> a(size);
+  for (size_t i = 0; i < n; ++i) {
+    const double x = 2 * pi * double(i) / double(n - 1);
+    const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+    a[i] = w * out[2 * i];
+  }
+  spectrum_detail::fft(a);
+  double tone = 0, spur = 0;
+  for (size_t b = 1; b < size / 2; ++b) {
+    const double hz = double(b) * rate / double(size), m = std::abs(a[b]);
+    if (std::fabs(hz - f) <= 8.0)
+      tone = std::max(tone, m);
+    else if (hz >= 20.0 && hz <= 20000.0)
+      spur = std::max(spur, m);
+  }
+  return 20.0 * std::log10(spur / tone);
+}
+
+// A pure tone in the FM core's blocks through 120 frames of the mix: no
+// sidebands at the frame rate, nothing else above -60 dB.
+TEST(AudioFrameMix, PureFmToneStaysPure) {
+  const double pi = 3.14159265358979323846, fm_rate = 7670453.0 / 144.0;
+  for (double f : {1000.0, 4000.0}) {
+    SCOPED_TRACE(f);
+    AudioFmStretch st = {};
+    std::vector<int16_t> psg(3732, 0), frame(2 * 3732), out;
+    size_t input = 0;
+    for (size_t count : fm_block_counts(120, 300)) {
+      std::vector<int16_t> fm(2 * count);
+      for (size_t i = 0; i < count; ++i)
+        fm[2 * i] = fm[2 * i + 1] = int16_t(std::lround(16000.0 * std::sin(2 * pi * f * double(input + i) / fm_rate)));
+      input += count;
+      ASSERT_EQ(audio_frame_mix(&st, fm.data(), count, psg.data(), psg.size(), 8, frame.data()), size_t(3732));
+      out.insert(out.end(), frame.begin(), frame.end());
+    }
+    const double spur = largest_spur_db(out, f);
+    EXPECT_LT(spur, -60.0);
+    std::printf("tone %.0f Hz: largest spur %.1f dB\n", f, spur);
+  }
+}
+
+// Blocks that are not the core's stream (a few frames over a few samples) are
+// stretched on their own from where the last frame ended: no frame is read
+// that the blocks did not hold, and the next frame starts where this one ended.
+TEST(AudioFrameMix, OddBlocksStretchFromTheCarriedPosition) {
+  AudioFmStretch st = {};
+  const std::vector<int16_t> fm = {100, -100, 200, -200, 300, -300, 400, -400};
+  const std::vector<int16_t> psg(8, 0);
+  std::vector<int16_t> out(16);
+  audio_frame_mix(&st, fm.data(), 4, psg.data(), psg.size(), 8, out.data());
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_GE(out[2 * i], 0) << i;  // the silent history, then the block's first frames
+    EXPECT_LE(out[2 * i], 300) << i;
+    EXPECT_NEAR(out[2 * i + 1], -out[2 * i], 1) << i;  // the weights round down on both sides
+    if (i) {
+      EXPECT_GE(out[2 * i], out[2 * i - 2]) << i;
+    }
+  }
+  EXPECT_EQ(out[0], 0);
+  // The next block continues from the carried frames (300, 400) upward.
+  const std::vector<int16_t> next = {500, -500, 600, -600, 700, -700, 800, -800};
+  audio_frame_mix(&st, next.data(), 4, psg.data(), psg.size(), 8, out.data());
+  EXPECT_GE(out[0], 200);
+  EXPECT_LE(out[0], 400);
+  for (size_t i = 1; i < 8; ++i) EXPECT_GE(out[2 * i], out[2 * i - 2]) << i;
 }
 
 // The mix divides by a multiply: every sample against C's division, for
@@ -107,7 +227,8 @@ TEST(AudioFrameMix, EveryDivisorTruncatesAsDivision) {
   for (int div = 1; div <= 64; ++div) {
     for (int32_t base = -32768; base < 32768; base += AUDIO_MAX_FRAMES) {
       for (size_t i = 0; i < psg.size(); ++i) psg[i] = int16_t(base + int32_t(i));
-      audio_frame_mix(nullptr, 0, psg.data(), psg.size(), div, out.data());
+      AudioFmStretch st = {};
+      audio_frame_mix(&st, nullptr, 0, psg.data(), psg.size(), div, out.data());
       for (size_t i = 0; i < psg.size(); ++i)
         ASSERT_EQ(out[2 * i], psg[i] / div) << psg[i] << " / " << div;
     }

@@ -1,6 +1,6 @@
 // FM envelope generator against the documented rate tables, scaled to this
-// clock (one envelope tick every 3 samples at 53,267 Hz): decay and release
-// times by rate and key code, the exponential attack and its instant top rates,
+// clock (one envelope tick every 3 samples at 53,267 Hz): decay times by rate
+// and key code, release times to -20 and -40 dB by RR and key code, the exponential attack and its instant top rates,
 // sustain levels in 3 dB steps, and key-on / key-off in every phase.
 //
 // Times are read from operator 1's attenuation through the chip's read-only
@@ -92,22 +92,48 @@ TEST(FmEnvelope, DecayTimeFollowsTheRateTable) {
   }
 }
 
-const RateCase kRelease[] = {
-    {7, 0, kKc0},   {8, 2, kKc30},  {10, 1, kKc18}, {13, 3, kKc16},
-    {15, 0, kKc30}, {12, 1, kKc30}, {15, 3, kKc30}, {14, 2, kKc4},
+// Release times from the documented rates: the 4-bit RR is 2 x RR + 1 on the
+// 5-bit scale (rate 4 x RR + 2 plus the key-scale part), and each rate's speed
+// is the table's (see mean_increment). Milliseconds at this clock until the
+// output has fallen 20 dB (213.3 units of 0.09375 dB) and 40 dB (426.7 units).
+struct ReleaseCase {
+  uint8_t rr;
+  int ks;
+  Key key;
+  double ms_20db, ms_40db;
+};
+const Key kKc8 = {0x200, 2, 8}, kKc20 = {0x200, 5, 20}, kKc31 = {0x7FF, 7, 31};
+const ReleaseCase kRelease[] = {
+    {15, 0, kKc16, 1.50, 3.00},        // rate 63 (64 capped)
+    {15, 0, kKc0, 1.50, 3.00},         // rate 62
+    {13, 0, kKc8, 3.43, 6.87},         // rate 55
+    {12, 1, kKc30, 2.40, 4.81},        // rate 57
+    {10, 1, kKc4, 27.46, 54.93},       // rate 43
+    {8, 0, kKc20, 96.12, 192.24},      // rate 36
+    {4, 0, kKc20, 1537.91, 3075.82},   // rate 20
+    {1, 3, kKc31, 76.90, 153.79},      // rate 37
+    {0, 3, kKc31, 153.79, 307.58},     // rate 33
 };
 
-TEST(FmEnvelope, ReleaseTimeFollowsTheRateTable) {
-  for (const RateCase& c : kRelease) {
+TEST(FmEnvelope, ReleaseTimesByRateAndKeyCode) {
+  for (const ReleaseCase& c : kRelease) {
     Rig rig;
-    setup(rig, c.key, c.ks, 31, 0, uint8_t(c.r));
+    setup(rig, c.key, c.ks, 31, 0, uint8_t(c.rr));
     rig.key(0, 0xF);
     for (int i = 0; i < 8; ++i) rig.chip.clock();
     ASSERT_EQ(att(rig), 0);
     rig.key(0, 0);
-    long n = samples_until(rig, [](uint16_t a) { return a >= 0x200; }, 2000000);
-    // RR is a 4-bit rate: 2 x RR + 1.
-    expect_linear_time(n, rate_of(2 * c.r + 1, c.ks, c.key), "RR", c.r, c.ks, c.key.code);
+    const long limit = long(4.0 * fmtest::kRate);
+    const long n20 = samples_until(rig, [](uint16_t a) { return a * 0.09375 >= 20.0; }, limit);
+    const long n40 = samples_until(rig, [](uint16_t a) { return a * 0.09375 >= 40.0; }, limit);
+    ASSERT_GT(n20, 0);
+    ASSERT_GT(n40, 0);
+    const double ms20 = 1000.0 * double(n20) / fmtest::kRate, ms40 = ms20 + 1000.0 * double(n40) / fmtest::kRate;
+    // Allowance: where the first update falls in the rate's wait, and a few ticks.
+    EXPECT_NEAR(ms20, c.ms_20db, 0.03 * c.ms_20db + 0.15)
+        << "RR " << int(c.rr) << " KS " << c.ks << " key code " << c.key.code;
+    EXPECT_NEAR(ms40, c.ms_40db, 0.03 * c.ms_40db + 0.15)
+        << "RR " << int(c.rr) << " KS " << c.ks << " key code " << c.key.code;
   }
 }
 

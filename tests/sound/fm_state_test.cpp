@@ -164,7 +164,10 @@ const Refusal kRefusals[] = {
     {"key flag", [](std::vector<uint8_t>& b) { b[op_at(0, 0) + 7] = 2; }},
     {"key without its phase", [](std::vector<uint8_t>& b) { b[op_at(0, 1) + 6] = fm::kRelease; }},
     {"SSG inversion flag", [](std::vector<uint8_t>& b) { b[op_at(1, 0) + 8] = 2; }},
-    {"operator padding", [](std::vector<uint8_t>& b) { b[op_at(5, 3) + 11] = 1; }},
+    {"operator padding", [](std::vector<uint8_t>& b) { b[op_at(5, 3) + 9] = 1; }},
+    {"operator 2's output high", [](std::vector<uint8_t>& b) { set16(b, op_at(0, 1) + 10, 8192); }},
+    {"operator 2's output low", [](std::vector<uint8_t>& b) { set16(b, op_at(4, 1) + 10, uint16_t(-8193)); }},
+    {"an output beside operator 3", [](std::vector<uint8_t>& b) { b[op_at(5, 2) + 11] = 1; }},
 };
 
 TEST(FmState, MalformedImagesAreRefusedWithTheChipUnchanged) {

@@ -1,11 +1,14 @@
 // FM chip tones against the chip's documented figures: pitch (F-number, block,
-// MUL, DT1), a near-sine operator, TL steps, the eight algorithms' connections,
+// MUL), detune by the published DT1 table, a near-sine operator, TL steps, the
+// eight algorithms' connections and timbres (the operator order's delays),
 // feedback, the DAC and pan gating, the YM2612 output ladder and the register
 // interface (key-on codes, the F-number latch).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/sound/fm_rig.h"
@@ -19,30 +22,59 @@ using fm::Variant;
 // --- pitch --------------------------------------------------------------------
 
 struct PitchCase {
-  uint32_t fnum, block, mul, dt1;
-  int detune;  // documented DT1 value at this key code, in phase-step units (signed)
+  uint32_t fnum, block, mul;
 };
 
-// Key codes: 0x400 block 7 -> 30; 0x7FF block 7 -> 31; 0x26A block 4 -> 16; 0x100 block 1 -> 4.
 const PitchCase kPitch[] = {
-    {0x26A, 4, 1, 0, 0},   {0x26A, 4, 0, 0, 0},   {0x26A, 4, 3, 0, 0},  {0x400, 5, 2, 0, 0},
-    {0x100, 1, 15, 0, 0},  {0x7FF, 3, 1, 0, 0},   {0x400, 7, 4, 0, 0},  {0x400, 7, 4, 1, 6},
-    {0x400, 7, 4, 2, 16},  {0x400, 7, 4, 3, 22},  {0x400, 7, 4, 7, -22}, {0x400, 7, 4, 5, -6},
-    {0x7FF, 7, 1, 3, 22},  {0x26A, 4, 8, 2, 5},   {0x26A, 4, 8, 6, -5},
+    {0x26A, 4, 1}, {0x26A, 4, 0}, {0x26A, 4, 3}, {0x400, 5, 2}, {0x100, 1, 15},
+    {0x7FF, 3, 1}, {0x400, 7, 4}, {0x7FF, 7, 1}, {0x26A, 4, 8},
 };
 
-TEST(FmPitch, PeakIsFnumTimesBlockTimesMulMovedByDetune) {
+double peak_hz(uint32_t fnum, uint32_t block, uint32_t mul, uint32_t dt1) {
+  Rig rig;
+  rig.voice(0, 7, 0x1, fnum, block);
+  rig.op(0, 0, 0x30, uint8_t(dt1 << 4 | mul));
+  rig.key(0, 0xF);
+  std::vector<double> v = rig.left(65536);
+  return spectrum_analyse(v.data(), v.size(), fmtest::kRate).peak_hz;
+}
+
+TEST(FmPitch, PeakIsFnumTimesBlockTimesMul) {
   for (const PitchCase& c : kPitch) {
-    Rig rig;
-    rig.voice(0, 7, 0x1, c.fnum, c.block);
-    rig.op(0, 0, 0x30, uint8_t(c.dt1 << 4 | c.mul));
-    rig.key(0, 0xF);
-    std::vector<double> v = rig.left(32768);
-    SpectrumResult r = spectrum_analyse(v.data(), v.size(), fmtest::kRate);
     double mul = c.mul ? c.mul : 0.5;
-    double expected = (c.fnum * std::ldexp(1.0, int(c.block)) / 2.0 + c.detune) * mul * fmtest::kRate / 1048576.0;
-    EXPECT_NEAR(r.peak_hz, expected, 0.02) << "fnum " << c.fnum << " block " << c.block << " mul " << c.mul
-                                           << " dt1 " << c.dt1;
+    double expected = c.fnum * std::ldexp(1.0, int(c.block)) / 2.0 * mul * fmtest::kRate / 1048576.0;
+    EXPECT_NEAR(peak_hz(c.fnum, c.block, c.mul, 0), expected, 0.02)
+        << "fnum " << c.fnum << " block " << c.block << " mul " << c.mul;
+  }
+}
+
+// The published DT1 table by key code, as the frequency offset it gives at
+// MUL 2 on this clock (one table unit is 53,267 / 2^20 Hz before MUL); DT1 4-7
+// subtract what 0-3 add.
+struct DetuneCase {
+  uint32_t dt1;
+  uint32_t fnum, block;
+  int key_code;
+  double hz;
+};
+const DetuneCase kDetune[] = {
+    {1, 0x100, 0, 0, 0.000},  {2, 0x100, 0, 0, 0.102},  {3, 0x100, 0, 0, 0.203},
+    {1, 0x100, 1, 4, 0.102},  {2, 0x100, 1, 4, 0.203},  {3, 0x100, 1, 4, 0.203},
+    {1, 0x200, 3, 12, 0.203}, {2, 0x200, 3, 12, 0.406}, {3, 0x200, 3, 12, 0.508},
+    {1, 0x380, 4, 17, 0.305}, {2, 0x380, 4, 17, 0.610}, {3, 0x380, 4, 17, 0.813},
+    {1, 0x400, 6, 26, 0.610}, {2, 0x400, 6, 26, 1.321}, {3, 0x400, 6, 26, 1.930},
+    {1, 0x7FF, 7, 31, 0.813}, {2, 0x7FF, 7, 31, 1.626}, {3, 0x7FF, 7, 31, 2.235},
+    {5, 0x400, 6, 26, -0.610}, {7, 0x7FF, 7, 31, -2.235}, {4, 0x7FF, 7, 31, 0.000},
+};
+
+TEST(FmPitch, DetuneMovesThePeakByThePublishedTable) {
+  double base = 0;
+  for (size_t i = 0; i < std::size(kDetune); ++i) {
+    const DetuneCase& c = kDetune[i];
+    if (i == 0 || c.fnum != kDetune[i - 1].fnum || c.block != kDetune[i - 1].block)
+      base = peak_hz(c.fnum, c.block, 2, 0);
+    const double offset = peak_hz(c.fnum, c.block, 2, c.dt1) - base;
+    EXPECT_NEAR(offset, c.hz, 0.02) << "DT1 " << c.dt1 << " key code " << c.key_code;
   }
 }
 
@@ -174,6 +206,141 @@ TEST(FmAlgorithm, FeedbackZeroIsPureAndHarmonicsGrowWithFeedback) {
         EXPECT_GT(r.thd, last_thd) << "FB " << int(fb);
       }
       last_thd = r.thd;
+    }
+  }
+}
+
+// --- timbre ---------------------------------------------------------------------
+
+// A floating-point model of one channel as documented: ideal sines, operator k
+// at 8,168 x 2^(-TL / 8) (0.75 dB a TL step), its phase moved by half the
+// modulating outputs in 1/1024 cycles, the carriers' sum / 32 within 9 bits. The chip
+// computes the operators in the order 1, 3, 2, 4: operator 1 reaches what it
+// modulates a sample late, operator 2 reaches operator 3 a sample late, and
+// operators 2 and 3 reach operator 4 in the same sample. With `delayed` false
+// every modulator reaches its operator in the same sample instead.
+struct Timbre {
+  uint8_t alg;
+  uint8_t mul[4], tl[4];
+};
+
+std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t n, bool delayed) {
+  const double two_pi = 2 * 3.14159265358979323846;
+  double inc[4], amp[4];
+  for (int k = 0; k < 4; ++k) {
+    inc[k] = double((fnum << block) >> 1) * t.mul[k] / 1048576.0;
+    amp[k] = 8168.0 * std::exp2(-t.tl[k] / 8.0);
+  }
+  auto op = [&](int k, size_t i, double mod) {
+    return amp[k] * std::sin(two_pi * (double(i + 1) * inc[k] + mod / 2048.0));
+  };
+  std::vector<double> out(n);
+  double last1 = 0, last2 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double o1 = op(0, i, 0);
+    const double m1 = delayed ? last1 : o1;
+    double o2 = 0, o3 = 0, sum = 0;
+    switch (t.alg) {
+      case 0:
+        o2 = op(1, i, m1);
+        o3 = op(2, i, delayed ? last2 : o2);
+        sum = op(3, i, o3);
+        break;
+      case 1:
+        o2 = op(1, i, 0);
+        o3 = op(2, i, m1 + (delayed ? last2 : o2));
+        sum = op(3, i, o3);
+        break;
+      case 2:
+        o2 = op(1, i, 0);
+        o3 = op(2, i, delayed ? last2 : o2);
+        sum = op(3, i, m1 + o3);
+        break;
+      case 3:
+        o2 = op(1, i, m1);
+        sum = op(3, i, o2 + op(2, i, 0));
+        break;
+      case 4:
+        o2 = op(1, i, m1);
+        sum = o2 + op(3, i, op(2, i, 0));
+        break;
+      case 5:
+        o2 = op(1, i, m1);
+        sum = o2 + op(2, i, m1) + op(3, i, m1);
+        break;
+      case 6:
+        o2 = op(1, i, m1);
+        sum = o2 + op(2, i, 0) + op(3, i, 0);
+        break;
+      default:
+        o2 = op(1, i, 0);
+        sum = o1 + o2 + op(2, i, 0) + op(3, i, 0);
+        break;
+    }
+    last1 = o1;
+    last2 = o2;
+    out[i] = std::clamp(sum / 32.0, -256.0, 255.0);  // the channel's 9 bits
+  }
+  return out;
+}
+
+// One patch an algorithm: modulators at TL 16-30 (indexes of about 1-5 rad),
+// MUL 1-3, carriers low enough that their sum never clips, so the first six
+// harmonics of the note sound (algorithm 7's MULs leave out the 4th and 6th).
+const Timbre kTimbres[8] = {
+    {0, {1, 1, 2, 1}, {28, 30, 26, 0}},
+    {1, {2, 1, 1, 1}, {30, 28, 24, 0}},
+    {2, {1, 1, 1, 1}, {20, 20, 20, 0}},
+    {3, {3, 1, 2, 1}, {28, 24, 28, 0}},
+    {4, {1, 1, 1, 2}, {18, 12, 16, 12}},
+    {5, {1, 1, 1, 1}, {18, 16, 16, 16}},
+    {6, {1, 1, 1, 3}, {18, 16, 16, 16}},
+    {7, {1, 2, 3, 5}, {18, 18, 18, 18}},
+};
+
+// The chip's channel output against the model's levels of harmonics 1-6,
+// within 0.5 dB; a harmonic the model puts 40 dB below the strongest must stay
+// at least 35 dB below it. The same levels without the delays are further off,
+// so the test tells the two orders apart.
+TEST(FmTimbre, EachAlgorithmsHarmonicsFollowTheOperatorOrder) {
+  const uint32_t fnum = 0x284, block = 5;
+  const double f = fmtest::tone_hz(fnum, block);
+  const size_t n = 32768;
+  for (int i = 0; i < 16; ++i) {
+    const Timbre& t = kTimbres[i % 8];
+    const Variant v = i < 8 ? Variant::ym2612 : Variant::ym3438;
+    SCOPED_TRACE(std::string(v == Variant::ym2612 ? "ym2612" : "ym3438") + " algorithm " + std::to_string(t.alg));
+    Rig rig(v);
+    rig.voice(0, t.alg, 0xF, fnum, block);
+    for (int k = 0; k < 4; ++k) {
+      rig.op(0, k, 0x30, t.mul[k]);
+      rig.op(0, k, 0x40, t.tl[k]);
+    }
+    rig.key(0, 0xF);
+    std::vector<double> chip(n);
+    for (size_t i = 0; i < n; ++i) {
+      rig.chip.clock();
+      chip[i] = rig.chip.channel_output(0);
+    }
+    const std::vector<double> ref = model(t, fnum, block, n, true), plain = model(t, fnum, block, n, false);
+    double level[6], want[6], without[6], top = -1e9;
+    for (int h = 0; h < 6; ++h) {
+      level[h] = fmtest::db(fmtest::amplitude_at(chip, f * (h + 1)));
+      want[h] = fmtest::db(fmtest::amplitude_at(ref, f * (h + 1)));
+      without[h] = fmtest::db(fmtest::amplitude_at(plain, f * (h + 1)));
+      top = std::max(top, want[h]);
+    }
+    double worst_without = 0;
+    for (int h = 0; h < 6; ++h) {
+      if (want[h] < top - 40) {
+        EXPECT_LT(level[h], top - 35) << "harmonic " << h + 1;
+        continue;
+      }
+      EXPECT_NEAR(level[h], want[h], 0.5) << "harmonic " << h + 1;
+      worst_without = std::max(worst_without, std::fabs(without[h] - want[h]));
+    }
+    if (t.alg < 7) {
+      EXPECT_GT(worst_without, 1.0) << "the patch does not tell the orders apart";
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/cpu/glue.h"
 #include "runtime/machine/machine.h"
@@ -86,9 +87,6 @@ TEST_F(Cosim, RepeatedCallsAgreeAndMatchRecordsWorkedOutHere) {
   // cpu: the register block up to SR, then USP; the two pad bytes and the PC left out.
   const uint8_t* cpu = reinterpret_cast<const uint8_t*>(&g_cpu);
   EXPECT_EQ(a.cpu, fnv(fnv(kBasis, cpu, 66), cpu + 72, 4));
-  EXPECT_EQ(a.fm, ym2612_cosim_hash());
-  EXPECT_EQ(a.psg, psg_cosim_hash());
-  EXPECT_EQ(a.evq, audio_event_cosim_hash());
   for (int i = 0; i < 10; ++i) EXPECT_NE(parts(a)[i], kBasis) << kNames[i];
 }
 
@@ -98,6 +96,24 @@ TEST_F(Cosim, ChangesMoveOnlyTheirSubHash) {
   uint32_t saved32 = 0;
   uint8_t saved8 = 0;
   void* saved_ptr = nullptr;
+  std::vector<uint8_t> chip;
+  // A chip register written through its port: of two different values one
+  // differs from what the register holds. Undone by the chip's own section.
+  const auto fm_write = [&] {
+    chip.resize(ym2612_rb_save(nullptr, 0));
+    ASSERT_EQ(ym2612_rb_save(chip.data(), chip.size()), chip.size());
+    const uint64_t before = ym2612_cosim_hash();
+    ym2612_write(0, 0x30);  // channel 1, operator 1: detune and multiple
+    ym2612_write(1, 0x71);
+    if (ym2612_cosim_hash() == before) ym2612_write(1, 0x0F);
+  };
+  const auto psg_write_tone = [&] {
+    chip.resize(psg_rb_save(nullptr, 0));
+    ASSERT_EQ(psg_rb_save(chip.data(), chip.size()), chip.size());
+    const uint64_t before = psg_cosim_hash();
+    psg_write(0x85);  // tone 0, low four bits
+    if (psg_cosim_hash() == before) psg_write(0x8A);
+  };
   struct Case {
     const char* what;
     std::function<void()> change, undo;
@@ -138,6 +154,8 @@ TEST_F(Cosim, ChangesMoveOnlyTheirSubHash) {
        [&] { m.vdp.cram_changed_user = saved_ptr; }, ""},
       {"a queued PSG write", [&] { audio_event_push(100, AUDIO_EVENT_PORT_PSG, 0x9F); },
        [&] { audio_event_queue_reset(); }, "evq"},
+      {"FM register", fm_write, [&] { ASSERT_EQ(ym2612_rb_load(chip.data(), chip.size()), 1); }, "fm"},
+      {"PSG tone register", psg_write_tone, [&] { ASSERT_EQ(psg_rb_load(chip.data(), chip.size()), 1); }, "psg"},
   };
   ASSERT_EQ(audio_event_queue_count(), 0u) << "the frame's writes were drained";
   for (const Case& c : cases) EXPECT_EQ(moved_by(c.change, c.undo), c.expect) << c.what;

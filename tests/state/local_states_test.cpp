@@ -18,7 +18,9 @@
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/host_atomic_file.h"
 #include "runtime/host/overlay_draw.h"
+#include "runtime/host/rom_identity.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/local_states.h"
 #include "runtime/state/local_states_internal.h"
@@ -111,6 +113,16 @@ std::string thumb_bytes(const std::vector<uint32_t>& pixels, const char* magic =
   s.push_back('\0');
   for (uint32_t p : pixels)
     for (int b = 0; b < 4; ++b) s.push_back(char(p >> (8 * b)));
+  return s;
+}
+
+// The trailer that binds a thumbnail to the state file holding state.
+std::string state_mark(const std::string& state) {
+  std::string s("GTSTATE\0", 8);
+  const uint64_t length = state.size();
+  const uint32_t crc = rom_identity_crc32(reinterpret_cast<const uint8_t*>(state.data()), state.size());
+  for (int b = 0; b < 8; ++b) s.push_back(char(length >> (8 * b)));
+  for (int b = 0; b < 4; ++b) s.push_back(char(crc >> (8 * b)));
   return s;
 }
 
@@ -207,8 +219,9 @@ TEST_F(LocalStates, MenuSaveRunOnAcceptReturnsToTheSavedMoment) {
   EXPECT_EQ(genesis_local_states_is_open(), 2) << "a save keeps the menu open";
   EXPECT_TRUE(file_exists(slot_file(4)));
   const std::string thumb = read_file(thumb_file(4));
-  ASSERT_EQ(thumb.size(), 46088u);
+  ASSERT_EQ(thumb.size(), 46108u);
   EXPECT_EQ(thumb.compare(0, 8, std::string("GTHUMB1\0", 8)), 0);
+  EXPECT_EQ(thumb.substr(46088), state_mark(read_file(slot_file(4)))) << "bound to the state beside it";
   EXPECT_EQ(g_local_states.slots[3].exists, 1);
   EXPECT_EQ(g_local_states.slots[3].thumb_valid, 1);
   EXPECT_EQ(0, memcmp(g_local_states.slots[3].thumb, g_local_states.live, sizeof g_local_states.live));
@@ -269,6 +282,9 @@ TEST_F(LocalStates, ThumbnailValidityDecidesPictureOrWord) {
   } cases[] = {
       {1, true, whole.substr(0, 46087), "SAVED"},
       {2, true, whole + "x", nullptr},
+      {7, true, whole + state_mark("state"), nullptr},         // pictures the state beside it
+      {8, true, whole + state_mark("older state"), "SAVED"},   // pictures an earlier save
+      {9, true, whole + state_mark("state").substr(0, 19), nullptr},  // no whole trailer: unbound
       {3, true, thumb_bytes(thumb, "GTHUMB2"), "SAVED"},
       {4, false, whole, "EMPTY"},
       {5, true, "", "SAVED"},
@@ -370,16 +386,25 @@ TEST_F(LocalStates, MenuPictureProbes) {
 TEST_F(LocalStates, GamesRefusalFailsSavesAndLoads) {
   run_to_budget_yield();
   s_reason = vask::snapshot_reason;
-  ASSERT_EQ(genesis_local_states_open_menu(), 1);
-  std::string err = captured([] { EXPECT_EQ(genesis_local_states_save(), 0); });
+  std::string err = captured([] { EXPECT_EQ(genesis_local_states_open_menu(), 0); });
+  EXPECT_EQ(err, "") << "the refusal is the runner's to show";
+  EXPECT_EQ(genesis_local_states_is_open(), 0) << "no slot menu for a game that refuses states";
+  err = captured([] { EXPECT_EQ(genesis_local_states_quick_save(1), 0); });
   EXPECT_EQ(err,
             "[SAVE] unavailable: Mid-battle save states and rewind are unavailable. Save Game stores native progress "
             "codes.\n");
-  EXPECT_STREQ(g_local_states.status, "SAVE FAILED");
-  EXPECT_EQ(genesis_local_states_is_open(), 2);
   EXPECT_FALSE(file_exists(slot_file(1)));
   EXPECT_FALSE(file_exists(thumb_file(1)));
+  for (const std::string& name : list_folder(user_dir()))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << "nothing staged: " << name;
 
+  // Opened while allowed, the menu's save and load meet the refusal.
+  s_reason = nullptr;
+  ASSERT_EQ(genesis_local_states_open_menu(), 1);
+  s_reason = vask::snapshot_reason;
+  captured([] { EXPECT_EQ(genesis_local_states_save(), 0); });
+  EXPECT_STREQ(g_local_states.status, "SAVE FAILED");
+  EXPECT_EQ(genesis_local_states_is_open(), 2);
   s_reason = nullptr;
   ASSERT_EQ(genesis_local_states_save(), 1);
   s_reason = vask::snapshot_reason;
@@ -411,7 +436,7 @@ TEST_F(LocalStates, StoresCutOffByTheFileSizeLimitKeepThePreviousFiles) {
   genesis_local_states_cancel();
   const std::string state = read_file(slot_file(1));
   const std::string thumb = read_file(thumb_file(1));
-  ASSERT_EQ(thumb.size(), 46088u);
+  ASSERT_EQ(thumb.size(), 46108u);
   run_frames(10);
   run_to_budget_yield();
   const std::vector<uint32_t> second = pattern(256, 224, 256);
@@ -433,6 +458,64 @@ TEST_F(LocalStates, StoresCutOffByTheFileSizeLimitKeepThePreviousFiles) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(slot_file(1)), state);
   EXPECT_EQ(read_file(thumb_file(1)), thumb);
+  for (const std::string& name : list_folder(user_dir()))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << "no temporary left: " << name;
+}
+
+// A save killed between its two files (in a child, ended at the fault
+// point): before the state's replace the slot keeps its old state with its
+// old picture; after it the new state shows without a picture. The next
+// whole save binds a picture again; the killed child's temporary is swept.
+TEST_F(LocalStates, KilledSaveNeverShowsAPictureOfAnotherState) {
+  const std::vector<uint32_t> first = pattern(320, 224, 320);
+  genesis_local_states_note_frame(first.data(), 320, 320, 224);
+  run_to_budget_yield();
+  captured([] { ASSERT_EQ(genesis_local_states_quick_save(3), 1); });
+  const std::string old_state = read_file(slot_file(3)), old_thumb = read_file(thumb_file(3));
+  const std::vector<uint32_t> second = pattern(256, 224, 256);
+  genesis_local_states_note_frame(second.data(), 256, 256, 224);
+  run_frames(10);
+  run_to_budget_yield();
+
+  struct Case {
+    int point;
+    bool new_state;
+    const char* word;  // null: the old picture
+  } cases[] = {
+      {LOCAL_STATES_FAULT_THUMB_STAGED, false, nullptr},
+      {LOCAL_STATES_FAULT_STATE_STORED, true, "SAVED"},
+  };
+  for (const Case& c : cases) {
+    static int s_point;
+    s_point = c.point;
+    const int status = run_child([] {
+      g_local_states_fault = [](int point) {
+        if (point == s_point) _exit(0);
+      };
+      ::testing::internal::CaptureStderr();
+      genesis_local_states_quick_save(3);
+      return 1;  // not cut
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "cut at " << c.point;
+    EXPECT_EQ(read_file(slot_file(3)) != old_state, c.new_state) << c.point;
+    EXPECT_EQ(read_file(thumb_file(3)), old_thumb) << c.point;
+    ASSERT_EQ(genesis_local_states_open_menu(), 1);
+    draw();
+    const int x = cell_x(2), y = cell_y(2);
+    EXPECT_EQ(g_local_states.slots[2].thumb_valid, c.word ? 0 : 1) << c.point;
+    if (c.word)
+      EXPECT_TRUE(shows_word(x + 43, y + 44, c.word)) << c.point;
+    else
+      EXPECT_EQ(picture_at(x + 6, y + 5), g_local_states.slots[2].thumb[0]) << c.point;
+    genesis_local_states_cancel();
+    EXPECT_EQ(genesis_atomic_sweep_stale(user_dir().c_str()), 1) << "the child's staged thumbnail";
+    write_file(slot_file(3), old_state);
+  }
+  captured([] { ASSERT_EQ(genesis_local_states_quick_save(3), 1); });
+  local_states_refresh_slots();
+  EXPECT_EQ(g_local_states.slots[2].thumb_valid, 1);
+  EXPECT_EQ(0, memcmp(g_local_states.slots[2].thumb, g_local_states.live, sizeof g_local_states.live));
   for (const std::string& name : list_folder(user_dir()))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << "no temporary left: " << name;
 }

@@ -1,7 +1,7 @@
 // A game program run as a child the way a player runs it (the runner's main,
 // its options, the ROM path last), for the process tests of both games over
 // their synthetic images: each run in a fresh per-user folder of its own
-// (GENESIS_USER_DIR, removed with the object) with SDL's dummy drivers and no
+// (GENESIS_USER_DIR for the child, removed with the object) with SDL's dummy drivers and no
 // display. An input script, when given, is written there as "script.txt" and
 // played with --input-script; the ROM path, when not empty, goes last.
 #pragma once
@@ -20,10 +20,14 @@
 
 class GameRunFolder {
  public:
-  // A new folder "run-XXXXXX" under base (created when missing).
+  // A new folder "run-XXXXXX" under the test's own per-user folder (CTest
+  // gives every test a temporary one in GENESIS_USER_DIR), else under base
+  // (created when missing), so runs leave nothing in the build tree.
   explicit GameRunFolder(const std::string& base) {
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/run-XXXXXX";
+    const char* own = std::getenv("GENESIS_USER_DIR");
+    const std::string under = own && own[0] == '/' ? std::string(own) : base;
+    std::filesystem::create_directories(under);
+    std::string pattern = under + "/run-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data())) dir_ = name.data();

@@ -240,7 +240,7 @@ void Chip::refresh_operator(int ch, int op) {
   o.rate[kAttack] = eg_rate(2 * ar, ksr);
   o.rate[kDecay] = eg_rate(2 * d1r, ksr);
   o.rate[kSustain] = eg_rate(2 * d2r, ksr);
-  o.rate[kRelease] = eg_rate(2 * rr + 1, ksr);
+  o.rate[kRelease] = eg_rate(4 * rr + 2, ksr);  // RR is 2 x RR + 1 on the 5-bit scale
   o.inc = phase_step(fnum, block, dt1, mul, g_pm_scale[c.fms] * lfo_pm_);
   settle(o, c.am);
   c.eg_wait = 0;

@@ -55,6 +55,7 @@ struct Operator {
 struct Channel {
   Operator op[4];     // operators 1, 2, 3, 4
   int16_t fb[2];      // operator 1's last two outputs (feedback history)
+  int16_t mod2;       // operator 2's last output: operator 3, computed before it, hears it a sample late
   uint16_t fnum;      // applied 11-bit F-number
   uint8_t block;      // applied 3-bit block
   // derived

@@ -104,6 +104,7 @@ bool Chip::update_active(int ch) {
   } else {
     active_ &= uint8_t(~bit);
     c.fb[0] = c.fb[1] = 0;
+    c.mod2 = 0;
     c.out = 0;
   }
   active_count_ = 0;
@@ -130,49 +131,60 @@ inline int32_t Chip::run_channel(Channel& c) {
   o[3].phase = (o[3].phase + o[3].inc) & 0xFFFFF;
 
   // Feedback: the sum of operator 1's last two outputs, shifted by 10 - FB.
-  const int32_t fb = c.fb_shift ? (c.fb[0] + c.fb[1]) >> c.fb_shift : 0;
+  // The chip computes a channel's operators in the order 1, 3, 2, 4: every
+  // operator that operator 1 modulates hears its previous output (m1), and
+  // operator 3 hears operator 2's previous one (mod2); operators 2 and 3 reach
+  // operator 4 in the same sample.
+  const int32_t m1 = c.fb[0];
+  const int32_t fb = c.fb_shift ? (m1 + c.fb[1]) >> c.fb_shift : 0;
   const int32_t o1 = op_sample(o[0], fb);
-  c.fb[1] = c.fb[0];
+  c.fb[1] = int16_t(m1);
   c.fb[0] = int16_t(o1);
+  const int32_t m2 = c.mod2;
 
   // A modulator's 14-bit output enters the next phase shifted right once;
   // modulators feeding one operator are summed first.
   int32_t o2, o3, sum;
   switch (c.alg) {
     case 0:  // 1 > 2 > 3 > 4
-      o2 = op_sample(o[1], o1 >> 1);
-      o3 = op_sample(o[2], o2 >> 1);
+      o2 = op_sample(o[1], m1 >> 1);
+      o3 = op_sample(o[2], m2 >> 1);
       sum = op_sample(o[3], o3 >> 1);
       break;
     case 1:  // (1 + 2) > 3 > 4
       o2 = op_sample(o[1], 0);
-      o3 = op_sample(o[2], (o1 + o2) >> 1);
+      o3 = op_sample(o[2], (m1 + m2) >> 1);
       sum = op_sample(o[3], o3 >> 1);
       break;
     case 2:  // (1 + (2 > 3)) > 4
       o2 = op_sample(o[1], 0);
-      o3 = op_sample(o[2], o2 >> 1);
-      sum = op_sample(o[3], (o1 + o3) >> 1);
+      o3 = op_sample(o[2], m2 >> 1);
+      sum = op_sample(o[3], (m1 + o3) >> 1);
       break;
     case 3:  // ((1 > 2) + 3) > 4
-      o2 = op_sample(o[1], o1 >> 1);
+      o2 = op_sample(o[1], m1 >> 1);
       o3 = op_sample(o[2], 0);
       sum = op_sample(o[3], (o2 + o3) >> 1);
       break;
     case 4:  // (1 > 2) + (3 > 4)
+      o2 = op_sample(o[1], m1 >> 1);
       o3 = op_sample(o[2], 0);
-      sum = op_sample(o[1], o1 >> 1) + op_sample(o[3], o3 >> 1);
+      sum = o2 + op_sample(o[3], o3 >> 1);
       break;
     case 5:  // 1 > each of 2, 3, 4
-      sum = op_sample(o[1], o1 >> 1) + op_sample(o[2], o1 >> 1) + op_sample(o[3], o1 >> 1);
+      o2 = op_sample(o[1], m1 >> 1);
+      sum = o2 + op_sample(o[2], m1 >> 1) + op_sample(o[3], m1 >> 1);
       break;
     case 6:  // (1 > 2) + 3 + 4
-      sum = op_sample(o[1], o1 >> 1) + op_sample(o[2], 0) + op_sample(o[3], 0);
+      o2 = op_sample(o[1], m1 >> 1);
+      sum = o2 + op_sample(o[2], 0) + op_sample(o[3], 0);
       break;
     default:  // 1 + 2 + 3 + 4
-      sum = o1 + op_sample(o[1], 0) + op_sample(o[2], 0) + op_sample(o[3], 0);
+      o2 = op_sample(o[1], 0);
+      sum = o1 + o2 + op_sample(o[2], 0) + op_sample(o[3], 0);
       break;
   }
+  c.mod2 = int16_t(o2);
   // The channel's 9-bit output.
   sum >>= 5;
   sum = sum < -256 ? -256 : sum > 255 ? 255 : sum;

@@ -113,7 +113,8 @@ constexpr size_t kChannelSize = 8;  // u16 F-number, u8 block, u8 0, i16 feedbac
 constexpr size_t kCh3At = 584;      // channel-3 mode operators 1-3
 constexpr size_t kCh3Size = 4;      // u16 F-number, u8 block, u8 0
 constexpr size_t kOperatorsAt = 596;  // 24 x operator, channel-major, operators 1-4
-constexpr size_t kOperatorSize = 12;  // u32 phase, u16 att, u8 EG phase, u8 key, u8 SSG inversion, 3 zero
+constexpr size_t kOperatorSize = 12;  // u32 phase, u16 att, u8 EG phase, u8 key, u8 SSG inversion, u8 0,
+                                      // i16 last output (operator 2 only, else 0)
 constexpr size_t kSize = 884;
 
 static_assert(kVersionAt == kRegsAt + 512 && kFlagsAt == kVersionAt + 2 && kLengthAt == kFlagsAt + 2);

@@ -56,9 +56,11 @@ bool valid(const uint8_t* b) {
   for (int i = 0; i < kChannels * 4; ++i) {
     const uint8_t* p = b + kOperatorsAt + i * kOperatorSize;
     uint32_t eg_phase = p[6], key = p[7];
-    if (get32(p) > 0xFFFFF || get16(p + 4) > kAttMax || eg_phase > kRelease || key > 1 || p[8] > 1 ||
-        !zero(p + 9, 3))
+    if (get32(p) > 0xFFFFF || get16(p + 4) > kAttMax || eg_phase > kRelease || key > 1 || p[8] > 1 || p[9] != 0)
       return false;
+    // Operator 2 keeps its last output for operator 3; the others hold 0 there.
+    const int32_t out = get_i16(p + 10);
+    if (i % 4 == 1 ? out < -8192 || out > 8191 : out != 0) return false;
     // Only a key-off (or reset) releases, and only a key-on leaves the release.
     if (key != (eg_phase != kRelease)) return false;
   }
@@ -108,6 +110,7 @@ size_t Chip::save_state(uint8_t* buffer, size_t capacity) const {
     p[6] = o.eg_phase;
     p[7] = o.key;
     p[8] = o.ssg_inv;
+    if (i % 4 == 1) put16(p + 10, uint16_t(ch_[i / 4].mod2));
   }
   return kSize;
 }
@@ -147,6 +150,7 @@ bool Chip::restore_state(const uint8_t* bytes, size_t length) {
     o.eg_phase = p[6];
     o.key = p[7];
     o.ssg_inv = p[8];
+    if (i % 4 == 1) ch_[i / 4].mod2 = int16_t(get_i16(p + 10));
   }
   active_ = 0;
   active_count_ = 0;
