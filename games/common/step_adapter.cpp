@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "games/features/language_options.h"
+#include "runtime/cpu/glue_layout.h"
 #include "runtime/machine/machine.h"
 
 namespace vask {
@@ -23,6 +24,7 @@ enum : uint32_t {
 
 uint32_t retire_levels_passed;     // one bit per level: retire's PASS line printed
 uint32_t interrupt_levels_passed;  // the same for the interrupt runner's
+uint32_t scratch_levels_passed;    // and for its handlers on the scratch stack
 
 }  // namespace
 
@@ -79,16 +81,36 @@ int report_miss(int result) {
 namespace {
 
 // The frame the core pushed for this interrupt: it holds the interrupted PC,
-// the mask is the level, and the saved mask was below it.
+// the mask is the level, and the saved mask was below it. A handler the core
+// runs outside an instruction boundary (whole-function code, a deferred
+// handler) has no frame: it runs on the layout's scratch stack, and only that
+// is checked. Anything else is a real fault and ends the run.
 void verify_frame(uint32_t frame, uint32_t level) {
+  char reason[192];
+  if (glue_irq_delivery_stack() == GLUE_IRQ_SCRATCH) {
+    const uint32_t top = g_game_layout.irq_stack_top & 0xFFFFFF;
+    if ((frame & 0xFFFFFF) == top) {
+      if (!(scratch_levels_passed & (1u << level))) {
+        scratch_levels_passed |= 1u << level;
+        fprintf(stderr, "[AOT-IRQ] PASS level=%u scratch stack, no frame (outside an instruction boundary)\n", level);
+      }
+      return;
+    }
+    snprintf(reason, sizeof reason,
+             "[AOT-IRQ] INVALID level=%u sp=$%06X outside an instruction boundary, scratch stack $%06X", level,
+             frame & 0xFFFFFF, top);
+    fprintf(stderr, "%s\n", reason);
+    glue_fatal(reason);
+  }
   const uint32_t saved_pc = glue_peek32(frame + 2);
   const uint16_t saved_sr = glue_peek16(frame);
   const uint32_t interrupted_pc = g_cpu.pc & 0xFFFFFF;
   if (saved_pc != interrupted_pc || uint32_t((g_cpu.sr >> 8) & 7) != level || uint32_t((saved_sr >> 8) & 7) >= level) {
-    fprintf(stderr, "[AOT-IRQ] INVALID level=%u sp=$%06X saved_pc=$%06X interrupted_pc=$%06X sr=%04X saved_sr=%04X\n",
-            level, frame & 0xFFFFFF, saved_pc, interrupted_pc, unsigned(g_cpu.sr), unsigned(saved_sr));
-    fflush(stderr);
-    abort();
+    snprintf(reason, sizeof reason,
+             "[AOT-IRQ] INVALID level=%u sp=$%06X saved_pc=$%06X interrupted_pc=$%06X sr=%04X saved_sr=%04X", level,
+             frame & 0xFFFFFF, saved_pc, interrupted_pc, unsigned(g_cpu.sr), unsigned(saved_sr));
+    fprintf(stderr, "%s\n", reason);
+    glue_fatal(reason);
   }
   if (!(interrupt_levels_passed & (1u << level))) {
     interrupt_levels_passed |= 1u << level;
@@ -106,26 +128,28 @@ void interrupt(uint32_t handler, uint32_t level, RetireFn retire, StepCpu* main_
   if (flag_set("VASK_IRQ_VERIFY")) verify_frame(frame, level);
   g_cpu.pc = handler & 0xFFFFFF;
   main_cpu->stopped = 0;
+  char reason[160];
   for (uint32_t n = 0; n < IRQ_INSN_GUARD; ++n) {
     const bool at_frame = g_cpu.a[7] == frame;
     const uint16_t opcode = at_frame ? glue_peek16(g_cpu.pc & 0xFFFFFF) : 0;
     uint32_t cycles = 0;
     if (!retire(&cpu, &cycles)) {
-      fflush(stderr);
-      abort();
+      snprintf(reason, sizeof reason, "level-%u interrupt handler miss at $%06X", level, g_cpu.pc & 0xFFFFFF);
+      fprintf(stderr, "%s\n", reason);
+      glue_fatal(reason);
     }
     g_native_insn_count += 1;
     g_cycle_accumulator += cycles;
     g_audio_cycle_counter += cycles;
     if (at_frame && opcode == OPCODE_RTE) return;
   }
-  fprintf(stderr,
-          "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X SR=$%04X "
-          "frame_sr=$%04X frame_pc=$%06X\n",
-          level, g_cpu.pc & 0xFFFFFF, unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), g_cpu.a[7] & 0xFFFFFF,
-          frame & 0xFFFFFF, unsigned(g_cpu.sr), unsigned(glue_peek16(frame)), glue_peek32(frame + 2));
-  fflush(stderr);
-  abort();
+  snprintf(reason, sizeof reason,
+           "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X SR=$%04X "
+           "frame_sr=$%04X frame_pc=$%06X",
+           level, g_cpu.pc & 0xFFFFFF, unsigned(glue_peek16(g_cpu.pc & 0xFFFFFF)), g_cpu.a[7] & 0xFFFFFF,
+           frame & 0xFFFFFF, unsigned(g_cpu.sr), unsigned(glue_peek16(frame)), glue_peek32(frame + 2));
+  fprintf(stderr, "%s\n", reason);
+  glue_fatal(reason);
 }
 
 // ---- Language patch -----------------------------------------------------------

@@ -96,8 +96,10 @@ typedef int (*RetireFn)(void* user, uint32_t* cycles);
 // the RTE executed at the exception frame A7 points to on entry (an RTE below
 // it belongs to a nested exception). Clears main_cpu's stopped flag first (an
 // interrupt wakes the CPU from STOP). With VASK_IRQ_VERIFY set the frame is
-// checked first (saved PC, mask at the level, saved mask below it). Aborts
-// on a failed retire, a failed check or past 1,000,000 instructions.
+// checked first (saved PC, mask at the level, saved mask below it), or, for a
+// handler the core delivers outside an instruction boundary, that A7 is the
+// layout's scratch stack top. Ends the run (glue_fatal, exit code 2) on a
+// failed retire, a failed check or past 1,000,000 instructions.
 void interrupt(uint32_t handler, uint32_t level, RetireFn retire, StepCpu* main_cpu);
 
 // The entry's language patch of the image in g_rom towards the chosen

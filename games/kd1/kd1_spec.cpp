@@ -11,6 +11,7 @@
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
@@ -53,6 +54,14 @@ const AliasTable kd1_aliases = make_aliases();
 }  // namespace kd1
 
 int kd1_translated_code_present(void) { return kd1step_module.row_count != 0 ? 1 : 0; }
+
+namespace {
+// What retire searches: the reference image's rows, then the Japanese ones.
+const StepModule* const kModules[] = {&kd1step_module, &kd1jp_module};
+const GlueProgramCode kCode = {kModules, 2, nullptr, 0};
+}  // namespace
+
+const GlueProgramCode* kd1_program_code(void) { return &kCode; }
 
 namespace {
 

@@ -5,3 +5,7 @@
 // 1 when the program was linked with translated game code (a game-2 image was
 // configured), 0 with the empty stand-in modules. The program's first act.
 int kd2_translated_code_present(void);
+// The step code the program runs, for the core's checks of stored and
+// scripted addresses (glue_program_code_set).
+struct GlueProgramCode;
+const GlueProgramCode* kd2_program_code(void);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "games/kd2/kd2.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/host/host_main.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "no translated game code; configure with -DVASK_KD2_ROM=<your image>\n");
     return 1;
   }
+  glue_program_code_set(kd2_program_code());
   return genesis_runner_main(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video.h"
+#include "runtime/cpu/glue.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
@@ -35,6 +36,15 @@ const GameRomAlias english_prompts_alias[] = {
 }  // namespace kd2
 
 int kd2_translated_code_present(void) { return kd2step_module.row_count != 0 ? 1 : 0; }
+
+namespace {
+// What retire searches: the ROM code, the work-RAM routine, the RTS at $FF0070.
+const StepModule* const kModules[] = {&kd2step_module, &kd2overlay_module};
+const StepOperation* const kRows[] = {&vask_kd2_ram_return};
+const GlueProgramCode kCode = {kModules, 2, kRows, 1};
+}  // namespace
+
+const GlueProgramCode* kd2_program_code(void) { return &kCode; }
 
 namespace {
 

@@ -11,7 +11,9 @@
 //                   yields, frame service and close, restart, logs, watchdogs
 //   glue_bus.cpp    m68k_read*/write*, glue_peek*/poke*, fixed VDP ports, bus ring
 //   glue_irq.cpp    interrupt latches and delivery, step main loop
-//   glue_state.cpp  GlueState, rollback sections "exec" and "sched"
+//   glue_state.cpp  GlueState, rollback sections "exec" and "sched", the
+//                   runnable checks of stored registers
+//   glue_code.cpp   the running program's code: where it can start an instruction
 //   glue_step_bus.cpp  the step CPU's bus over the accessors
 #pragma once
 
@@ -235,9 +237,9 @@ int genesis_native_ack_interrupt(int level);
 // Per-instruction callback of the step main loop: executes one instruction (or
 // takes an interrupt, or idles in STOP) and stores its cycles. Non-zero = done.
 typedef int (*GenesisRetireFn)(void* user, uint32_t* cycles);
-// Runs the guest from pc one instruction at a time, forever. Aborts with
-// "native main program miss at $%06X" when retire fails or reports cycles
-// outside 1..65,535.
+// Runs the guest from pc one instruction at a time, forever. Ends the run
+// (glue_fatal, exit code 2) with "native main program miss at $%06X" when
+// retire fails or reports cycles outside 1..65,535.
 [[noreturn]] void genesis_native_mainloop(uint32_t pc, GenesisRetireFn retire, void* user);
 // Runs a routine instruction by instruction until its final RTS. 1, or 0 when
 // a scope is already open or step is none. No caller.
@@ -288,10 +290,64 @@ int glue_save_state(FILE* file);
 // All or nothing: a short read, or registers the core cannot run
 // (glue_cpu_runnable), change no field and return 0. 1 when loaded.
 int glue_load_state(FILE* file);
-// 1 when the core can resume from cpu: PC even and in ROM ($000000-$3FFFFF)
-// or work RAM ($E00000-$FFFFFF, 24 bits), A7 even. Else 0 with the reason in
-// why (cap bytes; may be null). Every loader of stored registers asks it.
+// 1 when the core can resume from cpu: its PC starts an instruction of the
+// running program (glue_code_runnable) and A7 is even. Else 0 with the reason
+// in why (cap bytes; may be null): "PC $xxxxxxxx is not an instruction of
+// this program" or "odd stack pointer $xxxxxxxx". Every loader of stored
+// registers asks it.
 int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap);
+// The same with the address part of the PC check alone (glue_code_in_range),
+// for registers this process stored itself (the machine-state blob): the cold
+// machine's PC is 0 until the entry runs, and a fiber at its entry or
+// restarted does not resume from it.
+int glue_cpu_plausible(const M68kCpu* cpu, char* why, size_t cap);
+// After a state was loaded whole: 1 when the interrupt the step path would
+// take first (a latched level the loaded SR and VDP let through) has its
+// handler, the autovector's long, at an instruction of the running program,
+// or when none is due. Else 0 with "level-%u interrupt vector $%02X -> $%08X
+// is not an instruction of this program" in why.
+int glue_resume_vector_runnable(char* why, size_t cap);
+
+// ---- The running program's code (glue_code.cpp) ---------------------------
+
+// The step code a program runs: the modules its retire hook searches and the
+// rows it keeps apart from them. Constant data of the game adapter.
+struct StepModule;
+struct StepOperation;
+struct GlueProgramCode {
+  const StepModule* const* modules;
+  uint32_t module_count;
+  const StepOperation* const* rows;
+  uint32_t row_count;
+};
+// Named by the program's main before the runner starts (the input script's
+// checks run at start-up); none: only the address checks below apply.
+void glue_program_code_set(const GlueProgramCode* code);
+// 1 when pc (32 bits as stored) starts an instruction the running program can
+// run: even, at most $FFFFFF, inside the ROM image (the descriptor's size) or
+// work RAM ($E00000 on), and, with the program's code named, the start of a
+// step row or an entry of whole-function code; under the forced interpreter
+// every such address (the interpreter decodes it). Else 0.
+int glue_code_runnable(uint32_t pc);
+// The address part of that alone: even, at most $FFFFFF, in the image or work RAM.
+int glue_code_in_range(uint32_t pc);
+
+// ---- Fatal stops ----------------------------------------------------------
+
+// The reason in the crash report (stderr and the crash log in the user
+// folder), the runner's shutdown hook, every stream flushed, exit code 2.
+// For every stop of the game the core cannot go on from.
+[[noreturn]] void glue_fatal(const char* reason);
+// Run once by every fatal stop before the exit (the runner's: the replay
+// closed, SRAM written). None by default.
+void glue_set_fatal_shutdown(void (*shutdown)(void));
+
+// The stack the handler of a natively delivered interrupt runs on: behind
+// the exception frame the core pushed (delivered inside an instruction
+// scope), or on the layout's scratch stack without a frame (outside a scope,
+// or deferred to the vblank wait); none while no such handler runs.
+enum GlueIrqStack : int { GLUE_IRQ_NONE = 0, GLUE_IRQ_FRAME = 1, GLUE_IRQ_SCRATCH = 2 };
+int glue_irq_delivery_stack(void);
 
 // Rollback sections. Saves: null buffer -> size needed; too small -> 0; else
 // bytes written. Loads: 1, or 0 with nothing changed.

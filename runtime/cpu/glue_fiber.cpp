@@ -506,11 +506,26 @@ void log_on_change(const char* label, uint32_t value) {
   fprintf(stderr, "LOG %s = $%08X\n", text, value);
 }
 
-// The fatal paths usually fire on the game fiber: flush every stream, then
-// leave without running exit handlers or destructors on that stack.
+// The fatal paths usually fire on the game fiber: the runner's shutdown
+// (once, even should it fail again inside), every stream flushed, then out
+// without running exit handlers or destructors on that stack.
+static void (*s_fatal_shutdown)(void);
+
+void glue_set_fatal_shutdown(void (*shutdown)(void)) { s_fatal_shutdown = shutdown; }
+
 void glue_exit_fatal(void) {
   fflush(nullptr);
+  if (void (*shutdown)(void) = s_fatal_shutdown) {
+    s_fatal_shutdown = nullptr;
+    shutdown();
+  }
+  fflush(nullptr);
   _Exit(2);
+}
+
+void glue_fatal(const char* reason) {
+  crash_report_dump_persistent(reason, &g_cpu, 0, 0, g_frame_count);
+  glue_exit_fatal();
 }
 
 void glue_stack_note(const char* reason) {

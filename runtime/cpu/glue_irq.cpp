@@ -35,6 +35,8 @@ uint32_t s_rte_real;
 uint32_t s_rte_dummy;
 uint32_t* g_rte_pending_ptr = &s_rte_real;
 int s_interleave_irq = -1;
+// GlueIrqStack of the natively delivered handler now running.
+static int s_irq_stack = GLUE_IRQ_NONE;
 
 enum : uint32_t {
   SR_MASK_BITS = 0x0700,
@@ -126,6 +128,8 @@ static void own_deliver(uint32_t level, GenesisVdp* vdp) {
     g_cpu.a[7] = g_game_layout.irq_stack_top;
   }
 
+  const int saved_stack = s_irq_stack;
+  s_irq_stack = in_scope ? GLUE_IRQ_FRAME : GLUE_IRQ_SCRATCH;
   s_irq_native_active = 1;
   // Stamp the handler's sound writes from the point of the line where the
   // interrupt was raised, not from the cycles the game had already run.
@@ -147,6 +151,7 @@ static void own_deliver(uint32_t level, GenesisVdp* vdp) {
   g_rte_pending_ptr = &s_rte_real;
   s_rte_real = 0;
   s_irq_native_active = 0;
+  s_irq_stack = saved_stack;
   g_68k_stamp_rebase = saved_rebase;
   if (level == 6 && vdp) vdp->vblank = old_vblank;
 
@@ -179,6 +184,8 @@ void own_run_handler_interleaved(uint32_t level) {
   ram_save_scratch(scratch);
   g_cpu.a[7] = g_game_layout.irq_stack_top;
   s_irq_in_progress = 1;
+  const int saved_stack = s_irq_stack;
+  s_irq_stack = GLUE_IRQ_SCRATCH;
   GenesisVdp* vdp = &g_machine.vdp;
   uint8_t old_vblank = vdp->vblank;
   vdp->vblank = 1;
@@ -195,6 +202,7 @@ void own_run_handler_interleaved(uint32_t level) {
   ram_restore_scratch(scratch);
   g_split_sp_popped = saved_split;
   g_cpu = saved;
+  s_irq_stack = saved_stack;
   s_irq_in_progress = 0;
   s_game_yielded_vblank = 0;
 }
@@ -258,6 +266,8 @@ int glue_own_hint_service_latched(GenesisVdp* vdp) {
   return 1;
 }
 
+int glue_irq_delivery_stack(void) { return s_irq_stack; }
+
 uint32_t glue_cosim_vint_latched(void) { return s_own_vint_latched; }
 uint32_t glue_cosim_hint_latched(void) { return s_own_hint_latched; }
 
@@ -291,18 +301,23 @@ static void deliver_latched_before_instruction(void) {
   if (!s_native_full_program && !s_native_instruction_open) glue_own_hint_service_latched(vdp);
 }
 
+// The scope's line for a failed instruction, then the fatal stop.
+[[noreturn]] static void scope_failed(const char* failure) {
+  char reason[80];
+  snprintf(reason, sizeof reason, "%s at $%06X", failure, g_cpu.pc & 0xFFFFFFu);
+  fprintf(stderr, "%s\n", reason);
+  glue_fatal(reason);
+}
+
 // One instruction of an instruction scope: retire it, count it, then the
 // budget check (which may switch to the scheduler). `failure` names the scope
-// in the abort line when the callback fails or reports impossible cycles.
+// in the fatal line when the callback fails or reports impossible cycles.
 static inline void scope_step(GenesisRetireFn step, void* user, const char* failure) {
   s_native_instruction_open = 1;
   uint32_t cycles = 0;
   int result = step(user, &cycles);
-  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) {
-    fprintf(stderr, "%s at $%06X\n", failure, g_cpu.pc & 0xFFFFFFu);
-    fflush(stderr);
-    abort();
-  }
+  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) [[unlikely]]
+    scope_failed(failure);
   g_native_insn_count += 1;
   g_cycle_accumulator += cycles;
   g_audio_cycle_counter += cycles;
@@ -339,8 +354,7 @@ int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) 
     if (last) break;
     if (n >= SCOPE_INSN_GUARD) {
       fprintf(stderr, "native instruction scope exceeded its instruction guard\n");
-      fflush(stderr);
-      abort();
+      glue_fatal("native instruction scope exceeded its instruction guard");
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/host/host_services.h"
+#include "runtime/machine/machine.h"
 
 // The stored layouts are the in-memory records, written in host byte order;
 // the files are defined as little-endian.
@@ -52,21 +53,16 @@ int glue_load_state(FILE* file) {
 }
 
 // Stored registers come from files: a PC or stack pointer the core cannot
-// resume from would end the run later in an address error or a miss abort,
-// far from the load that brought it in. Strange values it can run stay.
-int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap) {
+// resume from would end the run later in an address error or a miss, far
+// from the load that brought it in. Strange values it can run stay.
+static int cpu_check(const M68kCpu* cpu, char* why, size_t cap, int (*pc_ok)(uint32_t)) {
   char scratch[8];
   if (!why || cap == 0) {
     why = scratch;
     cap = sizeof scratch;
   }
-  const uint32_t pc = cpu->pc & 0xFFFFFFu;
-  if (pc & 1) {
-    snprintf(why, cap, "odd PC $%06X", pc);
-    return 0;
-  }
-  if (pc >= GLUE_ROM_SIZE && pc < 0xE00000u) {
-    snprintf(why, cap, "PC $%06X is neither ROM nor work RAM", pc);
+  if (!pc_ok(cpu->pc)) {
+    snprintf(why, cap, "PC $%08X is not an instruction of this program", cpu->pc);
     return 0;
   }
   if (cpu->a[7] & 1) {
@@ -75,6 +71,34 @@ int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap) {
   }
   why[0] = 0;
   return 1;
+}
+
+int glue_cpu_runnable(const M68kCpu* cpu, char* why, size_t cap) { return cpu_check(cpu, why, cap, glue_code_runnable); }
+
+int glue_cpu_plausible(const M68kCpu* cpu, char* why, size_t cap) {
+  return cpu_check(cpu, why, cap, glue_code_in_range);
+}
+
+int glue_resume_vector_runnable(char* why, size_t cap) {
+  char scratch[8];
+  if (!why || cap == 0) {
+    why = scratch;
+    cap = sizeof scratch;
+  }
+  why[0] = 0;
+  // The level the step path takes first, as genesis_native_pending_interrupt
+  // would answer for the loaded latches, SR and VDP.
+  const uint32_t mask = m68k_sr_mask(g_cpu.sr);
+  uint32_t level = 0;
+  if (s_own_vint_latched && mask < 6) level = 6;
+  else if (s_own_hint_latched && (g_machine.vdp.regs[0] & 0x10) && mask < 4) level = 4;
+  if (!level) return 1;
+  const uint32_t vector = 0x60 + 4 * level;
+  const uint32_t handler = glue_peek32(vector) & 0xFFFFFFu;
+  if (glue_code_runnable(handler)) return 1;
+  snprintf(why, cap, "level-%u interrupt vector $%02X -> $%08X is not an instruction of this program", level, vector,
+           handler);
+  return 0;
 }
 
 // ---- "exec" -----------------------------------------------------------------

@@ -81,6 +81,16 @@ enum : uint32_t {
   SCREENSHOT_PATH_MAX = 600,  // GENESIS_SCREENSHOT_AT_EXIT: at most 599 characters
 };
 
+// A fatal stop of the game (glue_fatal) ends the process from inside a frame:
+// SRAM written, captures flushed, the replay closed as far as it got.
+int s_fatal_benchmark;
+void fatal_shutdown(void) {
+  runner_sram_shutdown(s_fatal_benchmark);
+  audio_wav_stop();
+  if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
+  genesis_replay_shutdown();
+}
+
 char s_remembered_rom[600];
 // The remembered ROM's bytes, read and identified by the launcher decision.
 uint8_t* s_remembered_bytes;
@@ -585,6 +595,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     *code = fail_after_sdl(run, 1);
     return 0;
   }
+  s_fatal_benchmark = o.benchmark;
+  glue_set_fatal_shutdown(fatal_shutdown);
 
   // 41-44: cold snapshot, (no window pump here), save slots and rewind, playback.
   cold_snapshot();

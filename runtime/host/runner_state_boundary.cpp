@@ -303,7 +303,7 @@ void restore_or_abort(const uint8_t* image, size_t length) {
   if (in) fclose(in);
   if (ok) return;
   fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
-  abort();
+  glue_fatal("could not restore the machine after a refused state load");
 }
 
 }  // namespace

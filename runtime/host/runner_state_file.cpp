@@ -234,6 +234,16 @@ int load_direct(const char* path) {
     free(file);
     return 0;
   }
+  // Registers the program cannot run are refused before anything is read.
+  GlueState stored;
+  memcpy(&stored, file + OWN_SAVE_MAGIC_SIZE, sizeof stored);
+  char why[128];
+  if (!glue_cpu_runnable(&stored.cpu, why, sizeof why)) {
+    s_why = "not a state of this program";
+    fprintf(stderr, "[LOAD] refused: %s\n", why);
+    free(file);
+    return 0;
+  }
   const size_t bound = genesis_rb_bound();
   uint8_t* before = static_cast<uint8_t*>(malloc(bound ? bound : 1));
   const size_t before_length = before ? genesis_rb_save(before, bound) : 0;
@@ -249,15 +259,18 @@ int load_direct(const char* path) {
   ok = ok && fgetc(in) == EOF && !ferror(in);
   if (in) fclose(in);
   free(file);
-  if (!ok) {
+  // The interrupt the loaded machine takes first must lead into the program too.
+  const int runnable = !ok || glue_resume_vector_runnable(why, sizeof why);
+  if (!ok || !runnable) {
     const int restored = genesis_rb_load(before, before_length);
     free(before);
     if (!restored) {
       fprintf(stderr, "[LOAD] fatal: could not restore pre-load state\n");
-      abort();
+      glue_fatal("could not restore the machine after a refused state load");
     }
-    s_why = "damaged file";
-    fprintf(stderr, "[LOAD] failed/truncated %s\n", full);
+    s_why = runnable ? "damaged file" : "not a state of this program";
+    if (!runnable) fprintf(stderr, "[LOAD] refused: %s\n", why);
+    else fprintf(stderr, "[LOAD] failed/truncated %s\n", full);
     return 0;
   }
   free(before);

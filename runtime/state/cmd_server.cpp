@@ -102,9 +102,36 @@ bool enqueue(const char* text, size_t n) {
   return true;
 }
 
+// The rest of an overlong line, dropped as fast as it arrives (not one
+// buffer a frame): everything the socket holds now up to the line's newline,
+// at most CMD_SKIP_PER_POLL bytes a poll. What follows the newline stays in
+// the buffer. false when the connection ended.
+bool skip_rest_of_line(void) {
+  for (size_t dropped = 0; s_skip_to_newline && dropped < CMD_SKIP_PER_POLL;) {
+    const long got = platform_socket_recv(s_client, s_recv_buf, CMD_RECV_BUF - 1);
+    if (got == PLATFORM_SOCKET_WOULD_BLOCK) return true;
+    if (got == 0 || got == PLATFORM_SOCKET_FAILED) {
+      drop_client();
+      return false;
+    }
+    const char* newline = static_cast<const char*>(memchr(s_recv_buf, '\n', size_t(got)));
+    if (!newline) {
+      dropped += size_t(got);
+      continue;
+    }
+    const size_t rest = size_t(s_recv_buf + got - (newline + 1));
+    memmove(s_recv_buf, newline + 1, rest);
+    s_recv_len = int32_t(rest);
+    s_recv_buf[s_recv_len] = 0;
+    s_skip_to_newline = false;
+  }
+  return true;
+}
+
 // Takes what arrived into the buffer after the held bytes. false when the
 // connection ended.
 bool receive(void) {
+  if (s_skip_to_newline && (!skip_rest_of_line() || s_skip_to_newline)) return s_client != PLATFORM_SOCKET_NONE;
   if (s_recv_len > int32_t(CMD_LINE_MAX)) return true;
   char* at = s_recv_buf + s_recv_len;
   const long got = platform_socket_recv(s_client, at, size_t(CMD_RECV_BUF - 1 - s_recv_len));
@@ -113,16 +140,7 @@ bool receive(void) {
     drop_client();
     return false;
   }
-  size_t n = size_t(got);
-  if (s_skip_to_newline) {
-    const char* newline = static_cast<const char*>(memchr(at, '\n', n));
-    if (!newline) return true;
-    const size_t dropped = size_t(newline - at) + 1;
-    memmove(at, newline + 1, n - dropped);
-    n -= dropped;
-    s_skip_to_newline = false;
-  }
-  s_recv_len += int32_t(n);
+  s_recv_len += int32_t(got);
   s_recv_buf[s_recv_len] = 0;
   return true;
 }
@@ -224,7 +242,7 @@ int cmd_server_init(int32_t port) {
     s_listen = PLATFORM_SOCKET_NONE;
     return 1;
   }
-  if (!platform_socket_listen(s_listen, 1) || !platform_socket_set_nonblocking(s_listen)) {
+  if (!platform_socket_listen(s_listen, CMD_LISTEN_BACKLOG) || !platform_socket_set_nonblocking(s_listen)) {
     fprintf(stderr, "[cmd] Failed to listen on port %d\n", port);
     platform_socket_close(s_listen);
     s_listen = PLATFORM_SOCKET_NONE;
@@ -254,6 +272,9 @@ CmdPollResult cmd_server_poll(void) {
   if (s_client != PLATFORM_SOCKET_NONE) cmd_watch_scan();
   if (s_client == PLATFORM_SOCKET_NONE || !receive()) return result;
   serve_lines(&result);
+  // A line that just overflowed the buffer: its rest goes now, and what
+  // follows it is served in this poll.
+  if (s_skip_to_newline && s_client != PLATFORM_SOCKET_NONE && receive()) serve_lines(&result);
   // Owner review holds the game after this poll: no frame runs in this pass,
   // so the extra frames would never be run.
   if (result.run_frames > 0 && cmd_server_is_paused() && !cmd_server_owner_review_can_advance()) {

@@ -11,6 +11,8 @@
 enum : uint32_t {
   CMD_RECV_BUF = 8192,             // receive buffer, NUL included
   CMD_LINE_MAX = 8190,             // longest request line served, without its newline
+  CMD_LISTEN_BACKLOG = 16,         // clients waiting for their turn (one is served at a time)
+  CMD_SKIP_PER_POLL = 16u << 20,   // bytes of an overlong line dropped in one poll at most
   CMD_SEND_QUEUE_MAX = 64u << 20,  // unsent reply bytes a connection may hold
   CMD_WATCHPOINTS = 8,
   CMD_RUN_FRAMES_MAX = 36000,

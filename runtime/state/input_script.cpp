@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/host/host_services.h"
 #include "runtime/state/diagnostic_replay.h"
@@ -248,7 +249,10 @@ bool parse_line(char* text, int32_t line) {
     case ISK_WRITE_CPU_A7:
     case ISK_RESTART_GAME:
       if (!guest_address(words[1], &op.arg0)) return false;
-      if (op.kind == ISK_RESTART_GAME && op.arg0 == 0) return false;
+      // A stack pointer the 68000 can push to; a restart where the running
+      // program has an instruction.
+      if (op.kind == ISK_WRITE_CPU_A7 && (op.arg0 & 1)) return false;
+      if (op.kind == ISK_RESTART_GAME && (op.arg0 == 0 || !glue_code_runnable(op.arg0))) return false;
       break;
     case ISK_SCREENSHOT:
       if (!store_path(&op, n >= 2 ? words[1] : "screenshot.png")) return false;

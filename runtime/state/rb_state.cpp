@@ -57,7 +57,7 @@ int sec_cpu_load(const void* bytes, size_t length) {
   M68kCpu cpu;
   std::memcpy(&cpu, bytes, RB_CPU_SECTION);
   char why[96];
-  if (!glue_cpu_runnable(&cpu, why, sizeof why)) {
+  if (!glue_cpu_plausible(&cpu, why, sizeof why)) {
     std::fprintf(stderr, "[rb_state] cpu section refused: %s\n", why);
     return 0;
   }

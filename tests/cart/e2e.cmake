@@ -81,7 +81,8 @@ add_test(NAME vask_e2e_evidence
 set_tests_properties(vask_e2e_evidence PROPERTIES LABELS "generated;machine;state")
 
 # The interpreter drives the whole cartridge (GENESIS_FORCE_INTERP): the same
-# verdict as the step run; picture differences are reported.
+# verdict as the step run, and from frame 2 on the same pictures and work RAM
+# (but for the bytes the tiers write differently by design) at sampled frames.
 add_test(NAME vask_e2e_force_interp
   COMMAND sh ${VASK_WITH_USER_DIR} ${CMAKE_COMMAND} -DCART_RUN=$<TARGET_FILE:cart_run> -DWORK=${_e2e_dir}/force_interp
           -P ${CMAKE_CURRENT_LIST_DIR}/e2e_force_interp.script)
@@ -116,7 +117,8 @@ add_test(NAME vask_e2e_shadow_disarmed
 set_tests_properties(vask_e2e_shadow_disarmed PROPERTIES LABELS "generated;machine;sound")
 
 # The cartridge's whole-function form, from the same ROM code span, with its
-# stack top as the layout's; the cartridge restarted at its entry in that form.
+# stack top as the layout's; the cartridge restarted at its entry in that form,
+# against a step run from the same cold machine at sampled frames.
 vask_generate_func_units(vask_gamefunc PREFIX gamefunc PARTS 4
   GEN_ARGS --prefix gamefunc --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --stack-top FFE000
            --quiet

@@ -34,6 +34,9 @@ int s_cached_lookup = 1;
 // searched for in it.
 int s_rom_module_valid;
 uint64_t s_irq_instructions;
+// VASK_E2E_MISS_FRAME=n: from serviced frame n on, the main CPU's retire
+// finds no row (a forced step-code miss); 0 never.
+uint64_t s_miss_frame;
 
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
@@ -57,9 +60,12 @@ int retire(void* user, uint32_t* cycles) {
   }
   const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
   int result = STEP_NOT_HANDLED;
-  if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
-    result = lookup(cpu, &gamestep_module);
-  if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
+  const bool forced_miss = s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu;
+  if (!forced_miss) {
+    if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
+      result = lookup(cpu, &gamestep_module);
+    if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
+  }
   memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
   if (result == STEP_EXECUTED) {
     *cycles = (uint32_t)cpu->cycles - start;
@@ -87,7 +93,7 @@ void interrupt(uint32_t handler, uint32_t level) {
     const int at_frame = g_cpu.a[7] == frame;
     const uint16_t opcode = at_frame ? glue_peek16(g_cpu.pc & 0xFFFFFFu) : 0;
     uint32_t cycles = 0;
-    if (!retire(&cpu, &cycles)) abort();
+    if (!retire(&cpu, &cycles)) glue_fatal("interrupt handler miss");
     s_irq_instructions += 1;
     g_native_insn_count += 1;
     g_cycle_accumulator += cycles;
@@ -97,7 +103,7 @@ void interrupt(uint32_t handler, uint32_t level) {
   fprintf(stderr, "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X\n",
           (unsigned)level, g_cpu.pc & 0xFFFFFFu, (unsigned)glue_peek16(g_cpu.pc & 0xFFFFFFu), g_cpu.a[7] & 0xFFFFFFu,
           frame & 0xFFFFFFu);
-  abort();
+  glue_fatal("interrupt handler past its instruction guard");
 }
 
 void vint(void) { interrupt(glue_peek32(VECTOR_LEVEL6), 6); }
@@ -106,6 +112,8 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
 [[noreturn]] void run_from(uint32_t pc) {
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
   s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
+  const char* miss = getenv("VASK_E2E_MISS_FRAME");
+  s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
   vask_step_cache_clear();
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&s_main_cpu, glue_step_code_span);
@@ -249,3 +257,10 @@ void e2e_adapter_resume(uint32_t pc) {
   run_from(pc);
 }
 int e2e_adapter_retire(uint32_t* cycles) { return retire(&s_main_cpu, cycles); }
+
+namespace {
+const StepModule* const kModules[] = {&gamestep_module, &gameram_module};
+const GlueProgramCode kCode = {kModules, 2, nullptr, 0};
+}  // namespace
+
+const GlueProgramCode* e2e_adapter_program_code(void) { return &kCode; }

@@ -41,6 +41,11 @@ uint64_t e2e_adapter_main_instructions(void);
 // The retire hook on the main step CPU, as the step main loop calls it (the
 // benchmark drives it directly): 1 with *cycles set, 0 after a miss.
 int e2e_adapter_retire(uint32_t* cycles);
+// The cartridge's step code (its two modules) for glue_program_code_set.
+// With VASK_E2E_MISS_FRAME=n set at the entry, the main CPU's retire finds no
+// row from serviced frame n on: a forced step-code miss.
+struct GlueProgramCode;
+const GlueProgramCode* e2e_adapter_program_code(void);
 
 // ---- Host (e2e_cart.cpp) --------------------------------------------------
 

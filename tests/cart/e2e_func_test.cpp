@@ -3,11 +3,17 @@
 // runs the self-checks and the main loop as whole-function code, with the
 // interrupts delivered natively, and the verdict is the step form's. In its
 // frames 430-439 the main loop waits in a poll loop (TST of the flag the
-// vertical interrupt sets, BEQ back to it), which yields on every pass.
+// vertical interrupt sets, BEQ back to it), which yields on every pass. The
+// same cartridge runs first as step code from the same cold machine: from
+// frame 2 on the two forms' pictures at the sampled frames are the same, and
+// so is their work RAM but for the bytes they write differently by design.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/cpu/ferrox_dispatch.h"
 #include "runtime/cpu/glue.h"
@@ -26,6 +32,46 @@ enum : uint32_t {
   FRAMES = 480,                  // past the mailbox-poll frames 400-419 and the poll loop's 430-439
 };
 
+// The frames whose picture and work RAM both forms must agree on.
+constexpr uint32_t kSampled[] = {2, 3, 60, 300, 425, 480};
+
+// Work-RAM bytes the two forms write differently by design, offsets into
+// $FF0000 (first, last):
+struct ByDesign {
+  uint32_t first, last;
+  const char* what;
+};
+constexpr ByDesign kByDesign[] = {
+    {0x000C, 0x000F, "IDLE_COUNT: passes of the busy wait, each form at its own speed"},
+    {0x001A, 0x001B, "SINGLE_SP and FUNC_FORM: the stack probe's findings"},
+    {0xDFC0, 0xDFFF, "leftovers in the 64 bytes below the stack top $FFE000 (calls, interrupt entries)"},
+    {0xF060, 0xF06F, "arith_selftest's MOVEP scratch: step 12, which the one-stack-pointer forms leave out"},
+};
+
+const char* by_design(uint32_t offset) {
+  for (const ByDesign& b : kByDesign)
+    if (offset >= b.first && offset <= b.last) return b.what;
+  return nullptr;
+}
+
+struct Sample {
+  uint64_t frame_hash = 0;
+  std::vector<uint8_t> ram;
+};
+
+Sample sample(void) {
+  Sample s;
+  s.frame_hash = e2e_hashes().frame;
+  s.ram.assign(g_ram, g_ram + sizeof g_ram);
+  return s;
+}
+
+bool sampled(uint64_t n) {
+  for (uint32_t f : kSampled)
+    if (f == n) return true;
+  return false;
+}
+
 // After each host frame, keyed by the cartridge's frame number.
 struct FrameNote {
   uint32_t yield_site;
@@ -43,6 +89,7 @@ struct FuncRun {
   uint64_t main_step_instructions = 0;
   uint64_t spans = 0;
   std::map<uint32_t, FrameNote> frames;
+  std::map<uint64_t, Sample> step, func;  // by host frame
 };
 
 const FuncRun& func_run() {
@@ -52,12 +99,22 @@ const FuncRun& func_run() {
   done = true;
   ::testing::internal::CaptureStderr();
   if (e2e_start(VASK_E2E_IMAGE) == 1) {
-    glue_restart_game_fiber(ENTRY);
-    for (uint64_t n = 1; n <= FRAMES; ++n) {
+    // The cold machine, before the entry ran: the step form from it first.
+    std::vector<uint8_t> cold(e2e_rb_save(nullptr, 0));
+    const bool saved = !cold.empty() && e2e_rb_save(cold.data(), cold.size()) == cold.size();
+    for (uint64_t n = 1; saved && n <= FRAMES; ++n) {
       e2e_run_frame(e2e_pad_script(n));
-      if (n == 60) r.verdict_60 = e2e_peek16(E2E_RAM_RESULT);
-      r.frames[e2e_peek32(E2E_RAM_FRAME_COUNT)] =
-          FrameNote{glue_yield_site(), e2e_peek32(RAM_IDLE_COUNT), e2e_peek16(E2E_RAM_RAM_CALLS)};
+      if (sampled(n)) r.step[n] = sample();
+    }
+    if (saved && e2e_rb_load(cold.data(), cold.size()) == 1) {
+      glue_restart_game_fiber(ENTRY);
+      for (uint64_t n = 1; n <= FRAMES; ++n) {
+        e2e_run_frame(e2e_pad_script(n));
+        if (n == 60) r.verdict_60 = e2e_peek16(E2E_RAM_RESULT);
+        if (sampled(n)) r.func[n] = sample();
+        r.frames[e2e_peek32(E2E_RAM_FRAME_COUNT)] =
+            FrameNote{glue_yield_site(), e2e_peek32(RAM_IDLE_COUNT), e2e_peek16(E2E_RAM_RAM_CALLS)};
+      }
     }
   }
   r.log = ::testing::internal::GetCapturedStderr();
@@ -95,6 +152,24 @@ TEST(E2eFunc, RestartedAtItsEntryTheCartridgePassesItsChecks) {
   EXPECT_GE(r.ram_calls, FRAMES - 4);
   EXPECT_EQ(r.log.find("JSR stack mismatch"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("dispatch miss"), std::string::npos) << r.log;
+}
+
+TEST(E2eFunc, PicturesAndWorkRamAreTheStepFormsAtTheSampledFrames) {
+  const FuncRun& r = func_run();
+  for (uint32_t f : kSampled) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(r.step.count(f) && r.func.count(f));
+    const Sample& s = r.step.at(f);
+    const Sample& w = r.func.at(f);
+    EXPECT_EQ(w.frame_hash, s.frame_hash) << "the picture";
+    int reported = 0;
+    for (uint32_t offset = 0; offset < GLUE_RAM_SIZE; ++offset) {
+      if (w.ram[offset] == s.ram[offset] || by_design(offset)) continue;
+      ADD_FAILURE() << std::hex << "work RAM at $" << (0xFF0000 + offset) << ": whole-function " << int(w.ram[offset])
+                    << ", step " << int(s.ram[offset]);
+      if (++reported == 8) break;
+    }
+  }
 }
 
 // The poll loop hands every scanline back to the scheduler as soon as it

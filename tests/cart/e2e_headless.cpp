@@ -22,7 +22,7 @@ namespace {
 int usage(const E2eHeadless* p) {
   std::string text = std::string("usage: ") + p->name + " [--frames N]";
   if (p->default_rom) text += " [--rom FILE]";
-  text += " [--png FILE] [--wav FILE] [--hash-frames a,b,...]";
+  text += " [--png FILE] [--wav FILE] [--hash-frames a,b,... [--ram-dumps DIR]]";
   if (p->state_files)
     text += " [--load-state FILE] [--save-state FILE] [--load-sections FILE] [--save-sections FILE]";
   text += " [--quiet]";
@@ -63,6 +63,18 @@ void print_hashes(const char* name, uint64_t frame) {
          (unsigned long long)h.frame, (unsigned long long)h.ram, (unsigned long long)h.sound);
 }
 
+// The 64 KiB of work RAM into dir/ram-<frame>.bin. false after the line.
+bool dump_ram(const char* name, const std::string& dir, uint64_t frame) {
+  const std::string path = dir + "/ram-" + std::to_string(frame) + ".bin";
+  FILE* f = fopen(path.c_str(), "wb");
+  const bool ok = f && fwrite(g_ram, 1, sizeof g_ram, f) == sizeof g_ram;
+  if ((f && fclose(f) != 0) || !ok) {
+    fprintf(stderr, "[%s] cannot write %s\n", name, path.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
@@ -70,7 +82,7 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
   uint64_t frames = 300;
   std::string rom = program->default_rom ? program->default_rom : "";
   bool have_rom = program->default_rom != nullptr;
-  std::string png, wav;
+  std::string png, wav, ram_dumps;
   std::string load_path, save_path, load_sections, save_sections;
   std::set<uint64_t> hash_frames;
   bool quiet = false;
@@ -110,6 +122,8 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
       save_sections = v;
     } else if (a == "--hash-frames") {
       if (!parse_list(v, &hash_frames)) return usage(program);
+    } else if (a == "--ram-dumps") {
+      ram_dumps = v;
     } else {
       return usage(program);
     }
@@ -155,7 +169,10 @@ int e2e_headless_main(int argc, char** argv, const E2eHeadless* program) {
       const int16_t* psg = e2e_frame_psg(&psg_samples);
       audio_flush(uint32_t(n), 1, fm, fm_frames, psg, psg_samples);
     }
-    if (hash_frames.count(n)) print_hashes(name, n);
+    if (hash_frames.count(n)) {
+      print_hashes(name, n);
+      if (!ram_dumps.empty() && !dump_ram(name, ram_dumps, n)) return 1;
+    }
   }
   auto t1 = std::chrono::steady_clock::now();
   if (audio_wav_active()) audio_wav_stop();

@@ -4,9 +4,11 @@
 // frame, work RAM and the drained chip writes.
 //
 //   cart_run [--frames N] [--rom FILE] [--png FILE] [--wav FILE] [--hash-frames a,b,...]
-//            [--load-state FILE] [--save-state FILE]
+//            [--ram-dumps DIR] [--load-state FILE] [--save-state FILE]
 //            [--load-sections FILE] [--save-sections FILE] [--quiet]
 //
+// --ram-dumps writes the 64 KiB of work RAM at each hash frame into
+// DIR/ram-<frame>.bin.
 // --load-state and --load-sections bring a fresh machine into the step main
 // loop first, then load the file and run N further frames. The image must
 // have the size and CRC-32 the step modules were generated from. Exit code: 0

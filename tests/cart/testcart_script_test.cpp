@@ -33,13 +33,14 @@ class TestcartScript : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
 
   // Runs program over the cartridge for at most 600 frames with the script
-  // named script_arg.
-  ChildResult run_script(const char* script_arg, const char* program = VASK_TESTCART) {
-    return run_child(program, {"--max-frames", "600", "--input-script", script_arg, VASK_E2E_IMAGE},
-                     {{"GENESIS_USER_DIR", dir_},
-                      {"SDL_VIDEODRIVER", "dummy"},
-                      {"SDL_AUDIODRIVER", "dummy"},
-                      {"DISPLAY", ""}});
+  // named script_arg (and the extra environment).
+  ChildResult run_script(const char* script_arg, const char* program = VASK_TESTCART,
+                         std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.insert(env.end(), {{"GENESIS_USER_DIR", dir_},
+                           {"SDL_VIDEODRIVER", "dummy"},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"DISPLAY", ""}});
+    return run_child(program, {"--max-frames", "600", "--input-script", script_arg, VASK_E2E_IMAGE}, env);
   }
   // The same with the script text as "script.txt".
   ChildResult run(const std::string& script, const char* program = VASK_TESTCART) {
@@ -215,6 +216,75 @@ TEST_F(TestcartScript, BadScriptEndsTheRunAtStartUp) {
     EXPECT_FALSE(has(r.output, "[VIDEO] window")) << r.output;
     EXPECT_FALSE(has(r.output, "[fiber]")) << r.output;
   }
+}
+
+// Addresses the running program cannot start from (the cartridge has step
+// rows at $200-$5FFF and at its work-RAM routine, $FF8000-$FF80FF) and stack
+// pointers the 68000 cannot push to: refused at load with their line, before
+// any frame runs.
+TEST_F(TestcartScript, UnrunnableAddressesAreRefusedAtLoad) {
+  const char* lines[] = {
+      "RESTART_GAME 201",     // odd
+      "RESTART_GAME 500000",  // neither ROM nor work RAM
+      "RESTART_GAME 8000",    // past the 32 KiB image
+      "RESTART_GAME 100",     // the header: no instruction
+      "RESTART_GAME FF0000",  // work RAM without code
+      "RESTART_GAME 1000000",
+      "WRITE_CPU_A7 FF0001",
+      "WRITE_CPU_A7 1",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    ChildResult r = run(std::string("WAIT 2\n# hostile\n") + line + "\nEXIT 0\n");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "input_script: parse error at line 3 of " + file("script.txt") + ": " + line + "\n"))
+        << r.output;
+    EXPECT_FALSE(has(r.output, "[fiber]")) << r.output;
+  }
+  // The same directives where the program has code run.
+  ChildResult r = run("WAIT 2\nWRITE_CPU_A7 FFE000\nRESTART_GAME FF8000\nWAIT 1\nEXIT 7\n");
+  EXPECT_TRUE(has(r.output, "[fiber] restarted game fiber at $FF8000\n")) << r.output;
+}
+
+// A step-code miss in the middle of the run (forced from frame 40 on): the
+// miss line, the crash report in the user folder, SRAM written, exit code 2;
+// the replay holds the frames before it, and plays them back without a
+// divergence up to the frame that never ended.
+TEST_F(TestcartScript, StepCodeMissEndsWithTheCrashReportAndAPlayableReplay) {
+  std::ofstream(file("script.txt"), std::ios::binary) << "WAIT 100\nEXIT 0\n";
+  ChildResult r = run_script("script.txt", VASK_TESTCART, {{"VASK_E2E_MISS_FRAME", "40"}});
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_TRUE(has(r.output, "[AOT] missing/invalid operation PC=$")) << r.output;
+  EXPECT_TRUE(has(r.output, "native main program miss at $")) << r.output;
+  EXPECT_TRUE(has(r.output, "CRASH REPORT  frame=40  reason: native main program miss at $")) << r.output;
+  const std::string log = slurp(file("last_error.log"));
+  EXPECT_TRUE(has(log, "========== crash @ ")) << log;
+  EXPECT_TRUE(has(log, "reason: native main program miss at $")) << log;
+  // The cartridge writes its frame counter's low byte into SRAM every frame
+  // (byte 1): never quiet for 30 frames, so only the fatal path wrote it.
+  const std::string sram = slurp(file("game.srm"));
+  ASSERT_EQ(sram.size(), 1024u);
+  EXPECT_GE(uint8_t(sram[1]), 30u);
+
+  const std::string replay = file("logs/TestcartAOT-feedback.replay");
+  const std::string text = slurp(replay);
+  ASSERT_EQ(text.rfind("GENESISREPLAY 1\n", 0), 0u) << text.substr(0, 200);
+  EXPECT_TRUE(has(text, "\nH 40 ")) << "every frame before the miss has its hashes";
+  EXPECT_FALSE(has(text, "\nH 41 "));
+  EXPECT_FALSE(has(text, "\nE ")) << "no end marker: the run did not end normally";
+
+  // Played back as a report's folder holds it (without the forced miss).
+  const std::string folder = file("play");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder + "/logs").c_str(), 0755), 0);
+  for (const char* suffix : {"", ".sav", ".config.ini", ".mods.txt"})
+    std::ofstream(folder + "/logs/TestcartAOT-feedback.replay" + suffix, std::ios::binary) << slurp(replay + suffix);
+  std::ofstream(folder + "/settings.ini", std::ios::binary) << slurp(replay + ".config.ini");
+  ChildResult p = run_child(VASK_TESTCART, {"--replay-diagnostic", "logs/TestcartAOT-feedback.replay", VASK_E2E_IMAGE},
+                            {{"GENESIS_USER_DIR", folder}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(p.exit_code, 2) << p.output;
+  EXPECT_TRUE(has(p.output, "incomplete result after input (possible hang/crash)")) << p.output;
+  EXPECT_FALSE(has(p.output, "FIRST DIVERGENCE")) << p.output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/cpu/glue_internal.h"
+#include "runtime/cpu/step_cpu.h"
 #include "runtime/host/host_services.h"
 #include "runtime/machine/machine.h"
 #include "tests/cpu/glue_fake.h"
@@ -115,14 +116,16 @@ TEST_F(GlueState, UnrunnableRegistersAreRefused) {
     uint32_t pc, a7;
     const char* message;  // null: loads
   } cases[] = {
-      {0x000201, 0x00FFFE00, "glue: CPU state refused: odd PC $000201; not loaded\n"},
-      {0x400000, 0x00FFFE00, "glue: CPU state refused: PC $400000 is neither ROM nor work RAM; not loaded\n"},
-      {0xDFFFFE, 0x00FFFE00, "glue: CPU state refused: PC $DFFFFE is neither ROM nor work RAM; not loaded\n"},
-      {0xC00000, 0x00FFFE00, "glue: CPU state refused: PC $C00000 is neither ROM nor work RAM; not loaded\n"},
+      {0x000201, 0x00FFFE00, "glue: CPU state refused: PC $00000201 is not an instruction of this program; not loaded\n"},
+      {0x400000, 0x00FFFE00, "glue: CPU state refused: PC $00400000 is not an instruction of this program; not loaded\n"},
+      {0xDFFFFE, 0x00FFFE00, "glue: CPU state refused: PC $00DFFFFE is not an instruction of this program; not loaded\n"},
+      {0xC00000, 0x00FFFE00, "glue: CPU state refused: PC $00C00000 is not an instruction of this program; not loaded\n"},
+      // A PC is 24 bits: one with its high byte set was never stored by the core.
+      {0xFF000200, 0x00FFFE00,
+       "glue: CPU state refused: PC $FF000200 is not an instruction of this program; not loaded\n"},
       {0x000200, 0x00FFFE01, "glue: CPU state refused: odd stack pointer $00FFFE01; not loaded\n"},
       {0x3FFFFE, 0x00FFFE00, nullptr},
       {0xE00000, 0x00FFFE00, nullptr},
-      {0xFF000200, 0x00FFFE00, nullptr},  // the 24 bits count
       {0xFF8000, 0x00000000, nullptr},
   };
   for (const Case& c : cases) {
@@ -148,6 +151,50 @@ TEST_F(GlueState, UnrunnableRegistersAreRefused) {
       EXPECT_EQ(g_cpu.pc, c.pc);
     }
   }
+}
+
+// With the program's code named, a PC must start one of its rows (or, under
+// whole-function code, a routine); the address rules hold either way. The
+// blob's own check keeps to the address rules (its cold machine has PC 0).
+TEST_F(GlueState, ProgramCodeDecidesWhatIsAnInstruction) {
+  static const StepOperation kRomRows[] = {
+      {0x000200, {0x23FC, 0x1234, 0x5678, 0x00FF, 0x0000}, 5, 28, m68k_step_illegal},  // MOVE.L #imm,abs.l
+      {0x00020A, {0x4E75}, 1, 16, m68k_step_illegal},
+  };
+  static const StepModule kRom = {"rom", 0, 0x400, 0, kRomRows, 2};
+  static const StepOperation kRamRow = {0xFF8000, {0x4E71}, 1, 4, m68k_step_illegal};
+  static const StepModule* const kModules[] = {&kRom};
+  static const StepOperation* const kRows[] = {&kRamRow};
+  static const GlueProgramCode kCode = {kModules, 1, kRows, 1};
+  struct Case {
+    uint32_t pc;
+    int without_code, with_code;
+  } cases[] = {
+      {0x000200, 1, 1},
+      {0x00020A, 1, 1},
+      {0x000202, 1, 0},    // inside the MOVE.L
+      {0x000208, 1, 0},
+      {0x000400, 1, 0},    // no row there
+      {0xFF8000, 1, 1},    // the work-RAM row
+      {0xFF8002, 1, 0},
+      {0x000201, 0, 0},
+      {0x400000, 0, 0},    // past the 4 MiB image (this descriptor names no size)
+      {0xFF000200, 0, 0},  // high byte set
+      {0x1000000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    glue_program_code_set(nullptr);
+    EXPECT_EQ(glue_code_runnable(c.pc), c.without_code) << std::hex << c.pc;
+    glue_program_code_set(&kCode);
+    EXPECT_EQ(glue_code_runnable(c.pc), c.with_code) << std::hex << c.pc;
+    EXPECT_EQ(glue_code_in_range(c.pc), c.without_code) << std::hex << c.pc;
+    M68kCpu cpu = {};
+    cpu.pc = c.pc;
+    char why[96];
+    EXPECT_EQ(glue_cpu_runnable(&cpu, why, sizeof why), c.with_code) << std::hex << c.pc;
+    EXPECT_EQ(glue_cpu_plausible(&cpu, why, sizeof why), c.without_code) << std::hex << c.pc;
+  }
+  glue_program_code_set(nullptr);
 }
 
 // ---- "sched" -----------------------------------------------------------------

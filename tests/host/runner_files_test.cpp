@@ -73,6 +73,7 @@ GameSpec make_spec(void) {
   GameSpec s = {};
   s.title = "Runner files cart";
   s.exe_id = "runner_files_test";
+  s.rom_size = 0x8000;  // the cartridge's 32 KiB
   s.snapshot_reason = snapshot_reason;
   s.sram_loaded = sram_loaded;
   s.sram_flushed = sram_flushed;
@@ -106,7 +107,10 @@ const char* notice(void) {
 
 bool start_machine(void) {
   static int started = -1;
-  if (started < 0) started = e2e_start(VASK_E2E_IMAGE) && e2e_warm_up();
+  if (started < 0) {
+    glue_program_code_set(e2e_adapter_program_code());
+    started = e2e_start(VASK_E2E_IMAGE) && e2e_warm_up();
+  }
   return started == 1;
 }
 
@@ -226,6 +230,11 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     memcpy(&bytes[offset], &value, 4);
     return bytes;
   };
+  // SR at 8 + 64, the vertical-interrupt latch at 8 + 92.
+  std::string latched_vint = valid;
+  latched_vint[8 + 64] = 0x00;
+  latched_vint[8 + 65] = 0x20;
+  latched_vint[8 + 92] = 1;
   struct Case {
     const char* name;
     std::string bytes;
@@ -241,17 +250,29 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
       {"short.bin", "GFO", false, " is not an own-backend save (old format?)\n", nullptr, "not a state file"},
       {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr, "no state saved there"},
       {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr, "no state saved there"},
-      {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n",
-       "damaged file"},
-      {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] failed/truncated ", "glue: CPU state refused: odd PC $",
-       "damaged file"},
-      {"io_pc.bin", with_u32(76, 0xA10000), false, "[LOAD] failed/truncated ",
-       "glue: CPU state refused: PC $A10000 is neither ROM nor work RAM; not loaded\n", "damaged file"},
-      {"odd_sp.bin", with_u32(68, g_cpu.a[7] | 1), false, "[LOAD] failed/truncated ",
-       "glue: CPU state refused: odd stack pointer $", "damaged file"},
+      {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n", "damaged file"},
+      {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] refused: PC $", " is not an instruction of this program\n", "not a state of this program"},
+      {"high_pc.bin", with_u32(76, g_cpu.pc | 0x01000000), false, "[LOAD] refused: PC $01", nullptr, "not a state of this program"},
+      {"past_image_pc.bin", with_u32(76, 0x8000), false,
+       "[LOAD] refused: PC $00008000 is not an instruction of this program\n", nullptr, "not a state of this program"},
+      {"header_pc.bin", with_u32(76, 0x100), false,
+       "[LOAD] refused: PC $00000100 is not an instruction of this program\n", nullptr, "not a state of this program"},
+      {"io_pc.bin", with_u32(76, 0xA10000), false,
+       "[LOAD] refused: PC $00A10000 is not an instruction of this program\n", nullptr, "not a state of this program"},
+      {"odd_sp.bin", with_u32(68, g_cpu.a[7] | 1), false, "[LOAD] refused: odd stack pointer $", nullptr, "not a state of this program"},
+      {"vector.bin", latched_vint, false,
+       "[LOAD] refused: level-6 interrupt vector $78 -> $00FF0100 is not an instruction of this program\n", nullptr, "not a state of this program"},
   };
   cases[3].bytes.push_back('\0');
+  // The vertical interrupt latched under SR $2000: the step path takes it
+  // first, through the vector at $78. Here the vector leads into work RAM
+  // where the program has no code (the cartridge's own leads to its handler).
+  uint8_t vector[4];
+  memcpy(vector, &g_rom[0x78], 4);
+  const uint8_t bad_vector[4] = {0x00, 0xFF, 0x01, 0x00};
   for (const Case& c : cases) {
+    const bool vector_case = std::string(c.name) == "vector.bin";
+    if (vector_case) memcpy(&g_rom[0x78], bad_vector, 4);
     const std::string path = user_file(c.name);
     std::remove(path.c_str());
     if (!c.absent) write_file(path, c.bytes);
@@ -267,7 +288,12 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     EXPECT_EQ(machine_digest(), before) << c.name;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ram), sizeof g_ram), ram) << c.name;
     EXPECT_EQ(s_after_restore, restores) << c.name;
+    if (vector_case) memcpy(&g_rom[0x78], vector, 4);
   }
+  // With the cartridge's own vector the same file loads, and the frames run.
+  EXPECT_EQ(runner_load_state_file("vector.bin"), 1);
+  run_frames(3);
+  EXPECT_EQ(e2e_peek16(E2E_RAM_RESULT), 0x600D);
 }
 
 // The cartridge host's sections file, refused the same way: framing and
@@ -312,9 +338,9 @@ TEST_F(StateFile, RefusedSectionsFilesLeaveTheMachineUnchanged) {
       {"parked.sections", with_u32(part(0) + 136, 1), "[LOAD] failed/truncated ",
        "glue: sched section refused: game fiber running, state boundary requested\n"},
       {"odd_pc.sections", with_u32(part(5) + 68, g_cpu.pc | 1), "[LOAD] failed/truncated ",
-       "[cart_run] registers refused: odd PC $"},
+       "[cart_run] registers refused: PC $"},
       {"ram_pc.sections", with_u32(part(5) + 68, 0x900000), "[LOAD] failed/truncated ",
-       "[cart_run] registers refused: PC $900000 is neither ROM nor work RAM\n"},
+       "[cart_run] registers refused: PC $00900000 is not an instruction of this program\n"},
       {"odd_sp.sections", with_u32(part(5) + 60, g_cpu.a[7] | 1), "[LOAD] failed/truncated ",
        "[cart_run] registers refused: odd stack pointer $"},
       {"huge.sections", valid + std::string(E2E_SECTIONS_READ_MAX, '\0'), " is larger than any sections file\n", nullptr},

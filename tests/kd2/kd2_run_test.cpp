@@ -92,6 +92,24 @@ TEST(Kd2RunDeathTest, TheSelfTestInterruptsTheFirstInstruction) {
               VASK_IRQ_SELFTEST_PASS);
 }
 
+// After a fiber restart no step main loop owns the interrupts: the core
+// delivers them natively on the layout's scratch stack, without a frame. The
+// verify check knows that case and lets the handlers run; a frame check would
+// read whatever lies above the scratch top.
+TEST(Kd2RunDeathTest, VerifyLetsScratchStackHandlersRunAfterARestart) {
+  EXPECT_EXIT(
+      {
+        if (!start()) _exit(2);
+        for (int n = 0; n < 3; ++n) e2e_run_frame(0);
+        setenv("VASK_IRQ_VERIFY", "1", 1);
+        glue_restart_game_fiber(kd2::START_PC);
+        const uint32_t frames = e2e_peek32(FRAME_COUNT);
+        for (int n = 0; n < 5; ++n) e2e_run_frame(0);
+        _exit(e2e_peek32(FRAME_COUNT) >= frames + 4 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "\\[AOT-IRQ\\] PASS level=6 scratch stack, no frame \\(outside an instruction boundary\\)\n");
+}
+
 // ---- One run with English chosen ------------------------------------------------
 
 struct Run {

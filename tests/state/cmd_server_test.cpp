@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/cmd_client.h"
@@ -178,7 +179,7 @@ TEST_F(CmdServerProcess, ServesPingRunFramesAndQuit) {
 TEST_F(CmdServerProcess, ListensOnLoopbackOnly) {
   debug_ini();
   ASSERT_TRUE(start(VASK_TESTCART)) << err();
-  // One listener on the port, on 127.0.0.1 with a backlog of 1.
+  // One listener on the port, on 127.0.0.1 with a backlog of 16.
   FILE* ss = popen("ss -ltnH", "r");
   ASSERT_NE(ss, nullptr);
   std::vector<std::string> lines;
@@ -192,7 +193,7 @@ TEST_F(CmdServerProcess, ListensOnLoopbackOnly) {
       lines.push_back(local + " backlog " + send_q);
   }
   pclose(ss);
-  EXPECT_EQ(lines, std::vector<std::string>{"127.0.0.1" + suffix + " backlog 1"});
+  EXPECT_EQ(lines, std::vector<std::string>{"127.0.0.1" + suffix + " backlog 16"});
   // Other loopback addresses find no listener.
   for (const char* host : {"127.0.0.2", "::1"}) {
     CmdClient other;
@@ -306,6 +307,58 @@ TEST_F(CmdServerProcess, ProtocolTable) {
   }
   // Nothing is left over: the next reply is the next request's.
   EXPECT_TRUE(matches(c.request("{\"id\":26,\"cmd\":\"quit\"}"), "{\"id\":26,\"ok\":true}"));
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// One client is served at a time; 20 that connect at once wait their turn
+// (16 in the listener's backlog, the rest in the system's connect retries)
+// and each gets the reply to its own request.
+TEST_F(CmdServerProcess, ClientsConnectingAtOnceAreServedInTurn) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART, {"--turbo"})) << err();
+  enum { CLIENTS = 20 };
+  std::string replies[CLIENTS];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < CLIENTS; ++i) {
+    threads.emplace_back([this, i, &replies] {
+      CmdClient c;
+      if (!connect(&c)) {
+        replies[i] = "(no connection)";
+        return;
+      }
+      replies[i] = c.request("{\"id\":" + std::to_string(100 + i) + ",\"cmd\":\"ping\"}", 60000);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < CLIENTS; ++i) {
+    EXPECT_EQ(member(replies[i], "id"), 100 + i) << replies[i];
+    EXPECT_GE(member(replies[i], "frame"), 0) << replies[i];
+  }
+  EXPECT_EQ(count_of(err(), "[cmd] Client connected\n"), size_t(CLIENTS)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  EXPECT_EQ(c.request("{\"id\":1,\"cmd\":\"quit\"}"), "{\"id\":1,\"ok\":true}");
+  EXPECT_EQ(exit_code(), 0);
+}
+
+// The rest of a 10 MB line is dropped as it arrives, not one buffer a frame:
+// the request after it is answered within a few frames.
+TEST_F(CmdServerProcess, OverlongLineIsDroppedAtOnce) {
+  debug_ini();
+  ASSERT_TRUE(start(VASK_TESTCART)) << err();
+  CmdClient c;
+  ASSERT_TRUE(connect(&c));
+  const int64_t before = ping(&c, 1);
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(c.send_text(std::string(10u << 20, 'x') + "\n{\"id\":2,\"cmd\":\"ping\"}\n"));
+  std::string reply;
+  ASSERT_TRUE(c.read_reply(&reply));
+  EXPECT_EQ(reply, "{\"id\":0,\"ok\":false,\"error\":\"request line too long\"}");
+  ASSERT_TRUE(c.read_reply(&reply));
+  EXPECT_EQ(member(reply, "id"), 2) << reply;
+  // One 8 KiB buffer a frame would have taken some 1,280 frames.
+  EXPECT_LT(member(reply, "frame"), before + 120) << reply;
+  EXPECT_EQ(c.request("{\"id\":3,\"cmd\":\"quit\"}"), "{\"id\":3,\"ok\":true}");
   EXPECT_EQ(exit_code(), 0);
 }
 

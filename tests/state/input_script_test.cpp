@@ -69,6 +69,9 @@ TEST_F(InputScriptLoad, RefusedLinesNameLineFileAndText) {
       {"PLAYER 0\n", 1, "PLAYER 0"},
       {"RESTART_GAME 0\n", 1, "RESTART_GAME 0"},
       {"WRITE_CPU_A7 FFFFFFF\n", 1, "WRITE_CPU_A7 FFFFFFF"},
+      {"WRITE_CPU_A7 FF0001\n", 1, "WRITE_CPU_A7 FF0001"},  // a stack pointer is even
+      {"RESTART_GAME 201\n", 1, "RESTART_GAME 201"},        // no instruction starts there
+      {"RESTART_GAME 500000\n", 1, "RESTART_GAME 500000"},  // neither ROM nor work RAM
       {"WRITE_CPU_A7\n", 1, "WRITE_CPU_A7"},
       {"JUMP 10\n", 1, "JUMP 10"},
       {"HOLD X\n", 1, "HOLD X"},
@@ -141,7 +144,7 @@ TEST_F(InputScriptLoad, DirectivesAsWritten) {
       {"wait_ram16 0xff0006 0x00A2\n", {ISK_WAIT_RAM16, 0xFF0006, 0xA2, 0, 1, ""}},
       {"WRITE_RAM32 FF0000 DEADBEEF\n", {ISK_WRITE_RAM32, 0xFF0000, 0xDEADBEEF, 0, 1, ""}},
       {"WRITE_CPU_A7 0\n", {ISK_WRITE_CPU_A7, 0, 0, 0, 1, ""}},
-      {"WRITE_CPU_A7 0xFFFFFF\n", {ISK_WRITE_CPU_A7, 0xFFFFFF, 0, 0, 1, ""}},
+      {"WRITE_CPU_A7 0xFFFFFE\n", {ISK_WRITE_CPU_A7, 0xFFFFFE, 0, 0, 1, ""}},
       {"RESTART_GAME 200\n", {ISK_RESTART_GAME, 0x200, 0, 0, 1, ""}},
       {"SCREENSHOT\n", {ISK_SCREENSHOT, 0, 0, 0, 1, "screenshot.png"}},
       {"SCREENSHOT shots/a.png\n", {ISK_SCREENSHOT, 0, 0, 0, 1, "shots/a.png"}},
