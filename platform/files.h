@@ -14,6 +14,8 @@
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
 int platform_file_create_exclusive(const char* path);
+// The same for a file only its owner may read and write (mode 0600).
+int platform_file_create_private(const char* path);
 // A buffered stream for binary writing over the descriptor, which it then
 // owns (fclose closes both). Null on failure; the descriptor stays open.
 FILE* platform_file_stream(int fd);

@@ -8,17 +8,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int platform_file_create_exclusive(const char* path) {
+namespace {
+
+int create_exclusive(const char* path, mode_t mode) {
   if (!path) {
     errno = EINVAL;
     return -1;
   }
   int fd;
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+}  // namespace
+
+int platform_file_create_exclusive(const char* path) { return create_exclusive(path, 0666); }
+
+int platform_file_create_private(const char* path) { return create_exclusive(path, 0600); }
 
 FILE* platform_file_stream(int fd) { return fd < 0 ? nullptr : fdopen(fd, "wb"); }
 
