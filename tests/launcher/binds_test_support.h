@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 // Runs each test in a temporary working folder of its own.
 class InTempFolder : public ::testing::Test {
@@ -50,27 +51,14 @@ inline std::string stderr_of(const std::function<void()>& body) {
   return testing::internal::GetCapturedStderr();
 }
 
-// Forks children that run write_forever and kills each at a random moment;
-// after each the file at path must be one of the two whole contents.
+// Writers killed at random moments: after each the file at path must be one
+// of the two whole contents.
 inline void expect_killed_writers_leave_whole_files(const std::string& path, const std::string& a,
                                                     const std::string& b,
                                                     const std::function<void()>& write_forever) {
-  std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 4000);
-  for (int round = 0; round < 25; ++round) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      write_forever();
-      _exit(0);
-    }
-    const int delay = delay_us(rng);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  kill_writers_at_random(25, 4000, write_forever, [&](int round, int delay) {
     const std::string now = read_file(path);
-    ASSERT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
+    EXPECT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
                                       << " bytes";
-  }
+  });
 }
