@@ -11,7 +11,8 @@
 # the synthetic game-2 program's battle for 3,000 frames (kd2_synth_run
 # --benchmark 3000 --script-right 2 --script-start 4) and e2e_bench's
 # BM_CartFrame. The full form builds REV in a temporary git worktree and the
-# working tree in $VASK_SPEED_BUILD (default build-speed), then runs the two
+# working tree in $VASK_SPEED_BUILD (default build-speed; both with ccache
+# when it is installed, at most $VASK_SPEED_JOBS jobs, default 6), then runs the two
 # sides alternately RUNS times (default 5) and prints, for each run kind, the
 # median frames per CPU second of both sides and their ratio (tree / REV),
 # then whether the hashes the two sides print agree. Frames per CPU second
@@ -27,7 +28,14 @@ usage() {
 [ $# -ge 1 ] || usage
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TARGETS="cart_run kd2_synth_run e2e_bench"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/compare_speed.XXXXXX")
+# Scratch folder inside the repository (ignored as build*), so that REV's
+# checkout and build keep the same paths relative to each other on every run
+# and ccache finds its earlier compiles.
+if [ "$1" = "--short" ]; then
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/compare_speed.XXXXXX")
+else
+  WORK=$(mktemp -d "$ROOT/build-speed-rev.XXXXXX")
+fi
 REV_TREE=""
 cleanup() {
   if [ -n "$REV_TREE" ] && [ -d "$REV_TREE" ]; then git -C "$ROOT" worktree remove --force "$REV_TREE" >/dev/null 2>&1 || true; fi
@@ -100,18 +108,18 @@ configure_build() {
     cmake --build "$2" -j "$JOBS" --target $TARGETS >>"$WORK/cmake.log" 2>&1 || { tail -n 40 "$WORK/cmake.log" >&2; return 1; }
 }
 
-REV_TREE=$WORK/rev
+REV_TREE=$WORK/src
 git -C "$ROOT" worktree add --detach "$REV_TREE" "$REV" >/dev/null 2>&1 || { echo "compare_speed: cannot check out $REV" >&2; exit 1; }
 TREE_BUILD=${VASK_SPEED_BUILD:-$ROOT/build-speed}
 echo "building $REV and the working tree (Release) ..."
-configure_build "$REV_TREE" "$WORK/rev-build" || exit 1
+configure_build "$REV_TREE" "$WORK/build" || exit 1
 configure_build "$ROOT" "$TREE_BUILD" || exit 1
 
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $RUNS runs a side, alternating"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
   for kind in cart kd2 e2e; do
-    run_one $kind "$WORK/rev-build" 3000 rev >>"$WORK/fps.rev.$kind" || exit 1
+    run_one $kind "$WORK/build" 3000 rev >>"$WORK/fps.rev.$kind" || exit 1
     run_one $kind "$TREE_BUILD" 3000 tree >>"$WORK/fps.tree.$kind" || exit 1
   done
   i=$((i + 1))
