@@ -41,7 +41,8 @@ cleanup() {
   if [ -n "$REV_TREE" ] && [ -d "$REV_TREE" ]; then git -C "$ROOT" worktree remove --force "$REV_TREE" >/dev/null 2>&1 || true; fi
   rm -rf "$WORK"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # Runs "$@" and prints its CPU seconds; its output stays in $WORK/out.
 cpu_seconds() {
