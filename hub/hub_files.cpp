@@ -17,8 +17,8 @@ int hub_read_remembered_rom(const char* path, char* out, size_t cap) {
   if (n < 0) return 0;
   line[n] = 0;
   line[std::strcspn(line, "\r\n")] = 0;
-  // A NUL inside the line ends it the same way.
-  if (!ld_utf8_to_wide(line, out, cap)) {
+  // A NUL inside the line ends it the same way; an empty line names nothing.
+  if (!line[0] || !ld_utf8_to_wide(line, out, cap)) {
     out[0] = 0;
     return 0;
   }

@@ -24,7 +24,7 @@ struct HubFiles {
 // The remembered ROM path in the file at path: its first line (at most 8,191
 // bytes read), cut at the first CR or LF, when it is valid UTF-8 and fits
 // cap. 1 with it in out; 0 with out empty (no regular file there, nothing
-// readable, not UTF-8, too long).
+// readable, an empty line, not UTF-8, too long).
 int hub_read_remembered_rom(const char* path, char* out, size_t cap);
 
 // The refresh step: rereads the remembered files (unless the command line
