@@ -1,7 +1,8 @@
 # The hub: the command line against a table and golden texts
 # (hub_options_test), discovery and the refresh step over temporary trees
 # with a known-dump table made from the tests' own images
-# (hub_discovery_test), and VaskorinLauncher as a process (hub_program_test).
+# (hub_discovery_test), and VaskorinLauncher and the table writer as
+# processes (hub_program_test).
 
 # The tests' images: patterned text of each game's image size, written here,
 # and the table the real build makes from its configured images made from
@@ -40,6 +41,7 @@ vask_gtest(hub_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
   LIBS vask_test_support
   LABELS hub)
-add_dependencies(hub_program_test VaskorinLauncher)
+add_dependencies(hub_program_test VaskorinLauncher hub_revisions_table)
 target_compile_definitions(hub_program_test PRIVATE VASK_HUB_PROGRAM="$<TARGET_FILE:VaskorinLauncher>"
+  VASK_HUB_TABLE_TOOL="$<TARGET_FILE:hub_revisions_table>"
   VASK_HUB_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")

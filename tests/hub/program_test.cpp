@@ -4,6 +4,7 @@
 // window yet. VASK_NO_MESSAGE_BOX keeps the boxes closed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,6 +75,46 @@ TEST(HubProgram, HelpAndTheMissingWindow) {
   const ChildResult plain = hub({"--game", "kd2", "--rom", "/nowhere/KD2.bin"});
   EXPECT_EQ(plain.exit_code, 1);
   EXPECT_NE(plain.output.find("[hub] The hub window is not built yet"), std::string::npos) << plain.output;
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The build-time table writer: a row per image and per given CRC-32, none of
+// CRC 0, and a table of no rows without any; bad arguments refused.
+TEST(HubRevisionsTable, RowsFromImagesAndCrcs) {
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  const std::string dir = user && user[0] ? user : "/tmp";
+  const std::string image = dir + "/table-image.bin";
+  {
+    std::ofstream(image, std::ios::binary) << "123456789";
+  }
+  const std::string out = dir + "/table.cpp";
+  ChildResult r = run_child(VASK_HUB_TABLE_TOOL, {out, "image", "1", image, "crc", "2", "2621440", "00000000", "crc",
+                                                  "2", "2621440", "c0ffee01"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string text = read_text(out);
+  EXPECT_NE(text.find("{9u, 0xCBF43926u, 1},"), std::string::npos) << text;
+  EXPECT_NE(text.find("{2621440u, 0xC0FFEE01u, 2},"), std::string::npos) << text;
+  EXPECT_EQ(text.find("0x00000000u"), std::string::npos) << text;
+  EXPECT_NE(text.find("revisions_count = 2;"), std::string::npos) << text;
+
+  r = run_child(VASK_HUB_TABLE_TOOL, {out});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(read_text(out).find("revisions_count = 0;"), std::string::npos);
+
+  const std::vector<std::vector<std::string>> refused = {
+      {out, "image", "3", image}, {out, "image", "1", dir + "/missing.bin"}, {out, "crc", "2", "12x", "c0ffee01"},
+      {out, "crc", "2", "10", "1c0ffee01"}, {out, "crc", "2", "10"}, {out, "bogus"}};
+  for (const auto& args : refused) EXPECT_NE(run_child(VASK_HUB_TABLE_TOOL, args).exit_code, 0) << args.back();
 }
 
 }  // namespace
