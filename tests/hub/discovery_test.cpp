@@ -157,8 +157,12 @@ TEST_F(Discovery, RootFlatAndTheFoldersBesideItTwoLevelsDeep) {
   tree.file("roms/a/b/c/deeper.md", kDump1);
   tree.file("mods/fix.ips", "PATCH....EOF");
   tree.file("mods/x/fix.bps", "BPS1rest");
+  tree.file(".hidden.md", kDump2);  // hidden entries are kept
+  tree.file("roms/.cache/KD2.gen", kDump2);
   const DiscoveryResult& r = scan();
-  EXPECT_EQ(r.count, 4u);
+  EXPECT_EQ(r.count, 6u);
+  EXPECT_EQ(priority_of(tree.at(".hidden.md")), 10u);
+  EXPECT_EQ(priority_of(tree.at("roms/.cache/KD2.gen")), 20u);
   EXPECT_EQ(r.overflow, 0);
   EXPECT_EQ(priority_of(tree.at("KD1.bin")), 10u);
   EXPECT_EQ(priority_of(tree.at("roms/a/b/deep.md")), 20u);
