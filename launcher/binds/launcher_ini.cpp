@@ -35,23 +35,6 @@ size_t skip_blanks(const std::string& text, size_t at) {
   return at;
 }
 
-// The file's lines as the writer keeps them: cut at line feeds, a carriage
-// return before a feed dropped, text after the last feed a line of its own.
-std::vector<std::string> writer_lines(const std::vector<uint8_t>& bytes) {
-  std::vector<std::string> lines;
-  const char* text = reinterpret_cast<const char*>(bytes.data());
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = start;
-    while (end < bytes.size() && text[end] != '\n') ++end;
-    size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.emplace_back(text + start, stop - start);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The section name of a header line ("[" after blanks, up to "]" or the end).
 bool header_name(const std::string& line, std::string* name) {
   const size_t open = skip_blanks(line, 0);
@@ -111,7 +94,7 @@ int launcher_ini_kv_write(const char* path, const char* section, const char* key
       fprintf(stderr, "[launcher] could not read %s; %s not written\n", path, key);
       return 0;
   }
-  std::vector<std::string> lines = writer_lines(bytes);
+  std::vector<std::string> lines = launcher_ini_lines(bytes);
   if (lines.empty()) {
     lines = {header, entry};
   } else {
@@ -140,6 +123,21 @@ int launcher_ini_kv_write(const char* path, const char* section, const char* key
   std::string text;
   for (const std::string& line : lines) text += line + '\n';
   return binds_store_file(path, text);
+}
+
+std::vector<std::string> launcher_ini_lines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && text[end] != '\n') ++end;
+    size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.emplace_back(text + start, stop - start);
+    start = end + 1;
+  }
+  return lines;
 }
 
 bool launcher_ini_same(const std::string& a, const char* b) {

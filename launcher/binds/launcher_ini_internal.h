@@ -1,9 +1,17 @@
 // The reader of the host configuration file shared by [KeyMap], the pad map
-// and the controller profiles.
+// and the controller profiles, and the lines of a file as its rewriters keep
+// them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+// The lines of a file to be written back: cut at line feeds, a carriage
+// return before a feed dropped, text after the last feed a line of its own
+// (so a file ending with a feed gives no empty last line); otherwise exact.
+std::vector<std::string> launcher_ini_lines(const std::vector<uint8_t>& bytes);
 
 // How the readers differ.
 struct LauncherIniRead {
