@@ -28,7 +28,7 @@ bool valid_player(int player) { return player >= 0 && player < PLAYERS; }
 
 // "Controls" for player 0, "ControlsP<n>" with the player number after.
 std::string list_key(int player) {
-  char key[16] = "Controls";
+  char key[24] = "Controls";
   if (player > 0) snprintf(key, sizeof key, "ControlsP%d", player + 1);
   return key;
 }
