@@ -1,0 +1,197 @@
+// Atomic replace in a temporary folder: refusals that create nothing, empty
+// contents, a leftover temporary name, a child whose file-size limit stops
+// the write, and children killed while storing two contents by turns.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/process.h"
+#include "platform/files.h"
+#include "tests/host/host_test_files.h"
+
+namespace {
+
+int store(const std::string& path, const std::string& bytes) {
+  return platform_atomic_file_store(path.c_str(), bytes.data(), bytes.size());
+}
+
+// The temporary name the store makes from this buffer and attempt.
+std::string temp_name(const std::string& path, const char* buffer, unsigned attempt) {
+  char name[1024];
+  snprintf(name, sizeof name, "%s.tmp-%lu-%p-%u", path.c_str(), platform_process_id(),
+           static_cast<const void*>(buffer), attempt);
+  return name;
+}
+
+}  // namespace
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesOnlyTheTarget) {
+  TempDir dir;
+  std::string path = dir.file("settings.ini");
+  EXPECT_EQ(store(path, "first contents, longer than the second"), 1);
+  EXPECT_EQ(store(path, "second"), 1);
+  EXPECT_EQ(read_file(path), "second");
+  EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST(AtomicFile, ZeroBytesStoreAnEmptyFile) {
+  TempDir dir;
+  std::string path = dir.file("empty.srm");
+  EXPECT_EQ(platform_atomic_file_store(path.c_str(), nullptr, 0), 1);  // creates
+  EXPECT_TRUE(file_exists(path));
+  EXPECT_EQ(read_file(path), "");
+  write_file(path, "old");
+  EXPECT_EQ(platform_atomic_file_store(path.c_str(), "unused", 0), 1);  // truncates
+  EXPECT_EQ(read_file(path), "");
+}
+
+TEST(AtomicFile, RefusalsCreateNothing) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"missing folder", dir.file("no-such-folder/file.bin")},
+      {"stray continuation byte", dir.file("bad\x80.bin")},
+      {"byte 0xFF", dir.file("bad\xff.bin")},
+      {"overlong NUL", dir.file("bad\xc0\x80.bin")},
+      {"encoded surrogate", dir.file("bad\xed\xa0\x80.bin")},
+      {"above U+10FFFF", dir.file("bad\xf4\x90\x80\x80.bin")},
+      {"cut sequence", dir.file("bad\xe2\x82")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store(c.path, "contents"), 0) << c.what;
+    EXPECT_TRUE(list_folder(dir.path()).empty()) << c.what;
+  }
+  EXPECT_EQ(platform_atomic_file_store(nullptr, "x", 1), 0);
+  EXPECT_EQ(platform_atomic_file_store("", "x", 1), 0);
+  EXPECT_EQ(platform_atomic_file_store(dir.file("null.bin").c_str(), nullptr, 1), 0);
+  EXPECT_TRUE(list_folder(dir.path()).empty());
+  EXPECT_FALSE(file_exists(dir.file("no-such-folder")));
+}
+
+TEST(AtomicFile, ValidUtf8NamesAreStored) {
+  TempDir dir;
+  std::string path = dir.file("sp\xc3\xa4ter \xe2\x82\xac \xf0\x9f\x98\x80.cfg");
+  EXPECT_EQ(store(path, "ok"), 1);
+  EXPECT_EQ(read_file(path), "ok");
+}
+
+TEST(AtomicFile, ALeftoverFirstCandidateMakesItTakeTheNext) {
+  TempDir dir;
+  std::string path = dir.file("state.bin");
+  std::vector<char> name(path.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+  std::string leftover = temp_name(path, name.data(), 0);
+  write_file(leftover, "someone else's");
+  EXPECT_EQ(platform_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 1);
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(read_file(leftover), "someone else's");
+  EXPECT_EQ(list_folder(dir.path()).size(), 2u);  // the target and the untouched leftover
+}
+
+TEST(AtomicFile, SixteenTakenNamesFail) {
+  TempDir dir;
+  std::string path = dir.file("state.bin");
+  write_file(path, "old");
+  std::vector<char> name(path.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+  for (unsigned i = 0; i < PLATFORM_ATOMIC_ATTEMPTS; ++i) write_file(temp_name(path, name.data(), i), "x");
+  errno = 0;
+  EXPECT_EQ(platform_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 0);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_file(path), "old");
+  EXPECT_EQ(list_folder(dir.path()).size(), 1u + PLATFORM_ATOMIC_ATTEMPTS);
+}
+
+// The write stops at the limit (EFBIG, the signal ignored): the store fails,
+// removes its temporary and keeps the old file byte for byte.
+TEST(AtomicFile, AFileSizeLimitKeepsTheOldFile) {
+  TempDir dir;
+  std::string path = dir.file("save.srm");
+  std::string old_bytes = "old contents that must survive\n";
+  write_file(path, old_bytes);
+  std::string new_bytes(100000, 'n');
+  int status = run_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return store(path, new_bytes) == 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path), old_bytes);
+  EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"save.srm"});
+}
+
+// Children store two contents by turns and are killed at random moments; the
+// target always holds one of them whole (killed children may leave a
+// temporary behind, never a mixture under the target name).
+TEST(AtomicFile, KilledWritersLeaveOneContentWhole) {
+  TempDir dir;
+  std::string path = dir.file("target.bin");
+  const std::string a(150000, 'a'), b(23000, 'b');
+  ASSERT_EQ(store(path, a), 1);
+  std::mt19937 rng(std::random_device{}());
+  std::uniform_int_distribution<int> delay_us(0, 4000);
+  for (int round = 0; round < 25; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) {
+        store(path, b);
+        store(path, a);
+      }
+    }
+    int delay = delay_us(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::string now = read_file(path);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
+                                      << " bytes";
+  }
+  // What the killed writers left goes at the next start.
+  platform_atomic_sweep_stale(dir.path().c_str());
+  EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"target.bin"});
+}
+
+// The start-up sweep: temporaries of an ended process go, those of a running
+// one and names of another making stay.
+TEST(AtomicFile, SweepRemovesOnlyTheTemporariesOfEndedProcesses) {
+  TempDir dir;
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended), live = std::to_string(platform_process_id());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"native_save_1.bin.tmp-" + dead + "-0x7ffd1c2e3a40-0", true},
+      {"settings.ini.tmp-" + dead + "-0x55d0e1f2a2b0-3", true},
+      {"native_save_2.bin.tmp-" + live + "-0x7ffd1c2e3a40-0", false},
+      {"notes.tmp-" + dead + "-1", false},                      // not the store's naming
+      {"notes.tmp-" + dead + "-0x12-", false},                  // no attempt number
+      {"dispatch_misses.toml.tmp", false},
+      {"native_save_3.bin", false},
+  };
+  for (const Case& c : cases) write_file(dir.file(c.name), "x");
+  ASSERT_EQ(mkdir(dir.file("logs.tmp-" + dead + "-0x1-0").c_str(), 0755), 0);  // a folder stays
+  EXPECT_EQ(platform_atomic_sweep_stale(dir.path().c_str()), 2);
+  for (const Case& c : cases) EXPECT_EQ(file_exists(dir.file(c.name)), !c.removed) << c.name;
+  EXPECT_EQ(platform_atomic_sweep_stale((dir.path() + "/absent").c_str()), 0);
+}
