@@ -264,6 +264,7 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
 }
 
 void launcher_model_commit(LauncherModel* m, FerroxLauncherCSettings* settings) {
-  if (!m || !settings) return;
-  memcpy(settings, &m->settings, sizeof *settings);
+  if (!m) return;
+  if (settings) memcpy(settings, &m->settings, sizeof *settings);
+  lm_persist_cart_rom(m);
 }

@@ -460,5 +460,102 @@ void launcher_model_init(LauncherModel* model, const FerroxLauncherCSettings* se
                          const FerroxLauncherCIntegration* integration, const char* default_rom_path);
 
 // Copies the working settings back into settings (all of it); either may be
-// null.
+// null; then remembers a verified ROM (lm_persist_cart_rom).
 void launcher_model_commit(LauncherModel* model, FerroxLauncherCSettings* settings);
+
+// ---- ROM identification, remembered media and the file helpers
+// (launcher_model_rom.cpp: identification, headline and report, the disc set,
+// the remembered media; launcher_files.cpp: the path and file helpers). Paths
+// are UTF-8; files that replace others go through the atomic replace.
+
+#include <cstdio>  // FILE, for lm_copy_open_files
+
+enum : int32_t {
+  LM_ROM_REQUIREMENT_SIZE = 640,  // lm_rom_requirement's buffer
+  LM_CACHE_LINE_MAX = 1023,       // a remembered path, without its line feed
+  LM_PATH_STEM_SIZE = 128,        // lm_path_stem's buffer
+};
+
+// Identifies the whole file of size bytes (null only with size 0): strips a
+// 16-byte "NES" header or a 512-byte copier header, fills the three digests,
+// the expectation flags, the identified dump, the status and the note.
+void lm_identify_rom(LauncherModel* model, const uint8_t* bytes, size_t size);
+// The status headline ("ROM verified", "Wrong ROM", ... with the media label)
+// into buffer; the length written (0 without a model or buffer).
+int32_t launcher_model_rom_headline(const LauncherModel* model, char* buffer, size_t size);
+// The multi-line report: title and headline, file, digests, identified dump,
+// requirement and note. The length written.
+int32_t launcher_model_rom_report(const LauncherModel* model, char* buffer, size_t size);
+// 1 when the host expects a CRC-32, a SHA-256 or a SHA-1, or accepts a known dump.
+int32_t launcher_model_rom_has_fingerprint(const LauncherModel* model);
+// 1 when a ROM is selected and its status is verified.
+int32_t launcher_model_rom_verified(const LauncherModel* model);
+// The selected ROM path; the prepared patched ROM when there is one, else the
+// selected path. Empty texts without a model.
+const char* launcher_model_rom_path(const LauncherModel* model);
+const char* launcher_model_effective_rom_path(const LauncherModel* model);
+// The text the notes quote after "needs": the accepted dumps joined by " or ",
+// else the host's first expected digest; empty without either.
+void lm_rom_requirement(const LauncherModel* model, char buffer[LM_ROM_REQUIREMENT_SIZE]);
+
+// Remembers a verified cartridge ROM's absolute path in the remembered-ROM
+// file, in the working folder and in the program's folder.
+void lm_persist_cart_rom(LauncherModel* model);
+// Writes "rom.cfg", "disc.cfg" and "bios.cfg" (unless the host stores the
+// media itself) and tells the host what was saved.
+void lm_persist_setup_sidecars(LauncherModel* model);
+// The path remembered in the file name (bare names in the working folder,
+// then in the program's folder) into out: 1 when it names a readable file
+// and fits, else 0 (out untouched).
+int32_t lm_try_cached_rom_name(const char* name, char* out, size_t out_size);
+// name inside folder ("%s/%s"), or name itself when it has a folder part or
+// a drive, or when folder is empty. 0 for an empty name or a result that
+// does not fit.
+int32_t lm_cache_candidate_path(const char* folder, const char* name, char* buffer, size_t size);
+// 1 when the file-name parts of a and b are equal byte for byte; 0 when
+// either is empty.
+int32_t lm_same_cache_name(const char* a, const char* b);
+// Writes text and a line feed to name inside folder through the atomic
+// replace, or removes the file for an empty text. 1 when the file holds the
+// text (or is gone) afterwards.
+int32_t lm_write_sidecar_in_dir(const char* folder, const char* name, const char* text);
+
+// The disc set: count (0 without one), selected slot (-1 without one),
+// number, label ("Disc %d" kept in the model), path (the user's, else the
+// host's default), suggested file name, readable slots. Slots outside the set
+// give 0 or empty texts.
+int32_t launcher_model_disc_count(const LauncherModel* model);
+int32_t launcher_model_disc_selected(const LauncherModel* model);
+int32_t launcher_model_disc_number(const LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_label(LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_path(const LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_suggested_name(const LauncherModel* model, int32_t slot);
+int32_t launcher_model_disc_ready(const LauncherModel* model, int32_t slot);
+int32_t launcher_model_discs_ready_count(const LauncherModel* model);
+
+// Copies source over destination: through destination + ".import.tmp"
+// (created exclusively, mode 0600, removed on every failure), a ".bak" copy
+// of an existing destination, then the write-through replace. 1 done, 0 not
+// (an existing ".import.tmp" blocks the import and is left alone).
+int lm_import_file_atomic(const char* source, const char* destination);
+// The path in the platform's form for its file calls, in a new buffer
+// (release with free): here the same UTF-8 bytes once they pass the strict
+// check. Null with errno EINVAL for a null or invalid text, ENOMEM without
+// memory.
+char* lm_native_save_path_wide(const char* path);
+// Removes the file at path. 1 removed, 0 not.
+int lm_remove_utf8(const char* path);
+// Copies the open source into the open destination in 8,192-byte blocks and
+// closes both. 1 only when every read, write and close succeeded.
+int lm_copy_open_files(FILE* source, FILE* destination);
+// Reads the whole file into a new buffer (release with free; an empty file
+// gives a 1-byte buffer and size 0). 1 read, 0 failed (nothing to free).
+int lm_read_whole_file(const char* path, uint8_t** bytes, size_t* size);
+// The file name of path without its last extension, A..Z lowered, at most
+// 127 characters.
+void lm_path_stem(const char* path, char out[LM_PATH_STEM_SIZE]);
+// Appends formatted text to the NUL-terminated buffer, cut to fit, when at
+// least one byte of room is left.
+void lm_appendf(char* buffer, size_t size, const char* format, ...);
+// Copies text (null as empty) cut to size - 1 bytes; nothing when size is 0.
+void safe_copy(char* buffer, size_t size, const char* text);
