@@ -155,7 +155,7 @@ void draw_sections(FerroxRuntimeUi* ui, const LauncherTheme& theme, bool single_
         ferrox_runtime_ui_enter_section(ui, i);
       else if (!current)
         make_current(ui, i);
-    } else if (!current && ImGui::IsItemHovered()) {
+    } else if (!current && !ui->text_entry && ImGui::IsItemHovered()) {
       make_current(ui, i);
     }
     ImGui::PopID();
@@ -451,6 +451,13 @@ void ferrox_runtime_ui_render_imgui(FerroxRuntimeUi* ui) {
   }
   const ImVec2 display = io.DisplaySize;
   if (display.x <= 0.0f || display.y <= 0.0f) return;
+  // The editor belongs to the selected text row: without one, entry ends.
+  if (ui->text_entry) {
+    char name[FERROX_UI_FOLDER_SIZE];
+    const FerroxRuntimeUiItem* item =
+        ui->in_section ? ferrox_runtime_ui_page_entry(ui, ui->row, name, sizeof name) : nullptr;
+    if (!item || item->kind != FERROX_RUNTIME_UI_TEXT) ui->text_entry = 0;
+  }
   const Layout l = menu_layout(ui, t, display);
   scale_theme(&t, l.k);
 
