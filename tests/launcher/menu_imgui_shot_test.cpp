@@ -75,7 +75,8 @@ TEST(MenuImguiShotTest, ThePanesShowThePanelColourWhereTheLayoutPutsThem) {
     std::filesystem::remove(out);
     std::vector<std::string> args = {out, std::to_string(c.w) + "x" + std::to_string(c.h)};
     if (c.touch) args.push_back("touch");
-    const ChildResult r = run_child(VASK_IMGUI_SHOT, args);
+    // X11 and Mesa keep allocations past exit.
+    const ChildResult r = run_child(VASK_IMGUI_SHOT, args, {{"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const Png png(out);
     ASSERT_NE(png.px, nullptr);
