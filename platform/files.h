@@ -14,6 +14,8 @@
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
 int platform_file_create_exclusive(const char* path);
+// The same for a file only its owner may read and write (mode 0600).
+int platform_file_create_private(const char* path);
 // A buffered stream for binary writing over the descriptor, which it then
 // owns (fclose closes both). Null on failure; the descriptor stays open.
 FILE* platform_file_stream(int fd);
@@ -53,6 +55,29 @@ int platform_folder_files(const char* path, std::vector<std::string>* names);
 // Appends the whole file at path to *out. 1 when it was read to its end;
 // 0 when it cannot be opened or a read fails (*out may then hold a part).
 int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
+
+// Opens path for reading only if it is a regular file: opened without
+// blocking (a FIFO or a device never stalls the open) and checked on the open
+// descriptor, so nothing can be swapped in between. The descriptor (>= 0) with
+// the file's size in *size (may be null), or -1: cannot be opened, or not a
+// regular file (errno EINVAL).
+int platform_file_open_regular(const char* path, uint64_t* size);
+// Reads up to length bytes, resuming after signals; fewer only at the file's
+// end. The count read (0 at the end), or -1 on a read error.
+long long platform_file_read(int fd, void* bytes, size_t length);
+// 1 when path itself is a symbolic link (not followed), else 0 (also when
+// nothing is there).
+int platform_path_is_link(const char* path);
+
+// What a folder entry is, without following a symbolic link.
+enum PlatformEntryKind { PLATFORM_ENTRY_FILE, PLATFORM_ENTRY_FOLDER, PLATFORM_ENTRY_LINK, PLATFORM_ENTRY_OTHER };
+// Called for every entry of a folder, "." and ".." included, in the order
+// the system lists them; returns 0 to stop the listing.
+typedef int (*PlatformFolderVisit)(void* user, const char* name, PlatformEntryKind kind);
+// Lists the folder path entry by entry into visit (kinds the system does not
+// report are asked for with lstat; one that cannot be asked is OTHER). 1 when
+// the folder could be opened (also when visit stopped early), else 0.
+int platform_folder_each(const char* path, PlatformFolderVisit visit, void* user);
 
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.

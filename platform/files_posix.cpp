@@ -8,17 +8,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int platform_file_create_exclusive(const char* path) {
+namespace {
+
+int create_exclusive(const char* path, mode_t mode) {
   if (!path) {
     errno = EINVAL;
     return -1;
   }
   int fd;
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+}  // namespace
+
+int platform_file_create_exclusive(const char* path) { return create_exclusive(path, 0666); }
+
+int platform_file_create_private(const char* path) { return create_exclusive(path, 0600); }
 
 FILE* platform_file_stream(int fd) { return fd < 0 ? nullptr : fdopen(fd, "wb"); }
 
@@ -170,4 +178,75 @@ int platform_file_read_all(const char* path, std::vector<uint8_t>* out) {
   const int ok = !ferror(f);
   fclose(f);
   return ok;
+}
+
+int platform_file_open_regular(const char* path, uint64_t* size) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  // Regular files ignore O_NONBLOCK; clearing it keeps later reads plain.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (size) *size = uint64_t(st.st_size);
+  return fd;
+}
+
+long long platform_file_read(int fd, void* bytes, size_t length) {
+  char* p = static_cast<char*>(bytes);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = read(fd, p + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return (long long)done;
+}
+
+int platform_path_is_link(const char* path) {
+  struct stat st;
+  return path && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+static PlatformEntryKind entry_kind_of(int dir_fd, const dirent* e) {
+  switch (e->d_type) {
+    case DT_REG: return PLATFORM_ENTRY_FILE;
+    case DT_DIR: return PLATFORM_ENTRY_FOLDER;
+    case DT_LNK: return PLATFORM_ENTRY_LINK;
+    case DT_UNKNOWN: break;
+    default: return PLATFORM_ENTRY_OTHER;
+  }
+  struct stat st;
+  if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return PLATFORM_ENTRY_OTHER;
+  if (S_ISREG(st.st_mode)) return PLATFORM_ENTRY_FILE;
+  if (S_ISDIR(st.st_mode)) return PLATFORM_ENTRY_FOLDER;
+  if (S_ISLNK(st.st_mode)) return PLATFORM_ENTRY_LINK;
+  return PLATFORM_ENTRY_OTHER;
+}
+
+int platform_folder_each(const char* path, PlatformFolderVisit visit, void* user) {
+  if (!path || !visit) return 0;
+  DIR* dir = opendir(path);
+  if (!dir) return 0;
+  while (dirent* e = readdir(dir)) {
+    if (!visit(user, e->d_name, entry_kind_of(dirfd(dir), e))) break;
+  }
+  closedir(dir);
+  return 1;
 }

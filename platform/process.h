@@ -1,6 +1,7 @@
 // Facts about the running process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // 1 when the process runs with user-mode hardware shadow stacks enabled
@@ -10,6 +11,15 @@ int platform_user_shadow_stack_enabled(void);
 // The folder of the running program's file, without a trailing separator, into
 // out (capacity cap). 1 on success; 0 (out = ".") when it cannot be found.
 int platform_program_folder(char* out, unsigned long cap);
+
+// The process's working folder into out (capacity cap). 1 on success; 0
+// (out = "") when it cannot be read or does not fit.
+int platform_working_folder(char* out, unsigned long cap);
+
+// Writes all length bytes to standard output and flushes them. A reader that
+// went away is a failure, not the end of the process (SIGPIPE is ignored
+// from the first call on). 1 when everything was written.
+int platform_stdout_write(const void* bytes, size_t length);
 
 // The running process's id.
 unsigned long platform_process_id(void);

@@ -46,6 +46,29 @@ int platform_program_folder(char* out, unsigned long cap) {
   return 1;
 }
 
+int platform_working_folder(char* out, unsigned long cap) {
+  if (!out || cap == 0) return 0;
+  if (!getcwd(out, cap)) {
+    out[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int platform_stdout_write(const void* bytes, size_t length) {
+  signal(SIGPIPE, SIG_IGN);
+  if (std::fflush(stdout) != 0) return 0;
+  const char* p = static_cast<const char*>(bytes);
+  while (length > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    p += n;
+    length -= size_t(n);
+  }
+  return 1;
+}
+
 unsigned long platform_process_id(void) { return (unsigned long)getpid(); }
 
 int platform_process_alive(unsigned long pid) {

@@ -73,7 +73,7 @@ inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Run ru
   memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
   const uint32_t start = uint32_t(cpu->cycles);
   if (cpu == main_cpu) {
-    const int level = genesis_native_pending_interrupt();
+    const int level = genesis_native_pending_interrupt_inline();
     if (level != 0 && !take_interrupt(main_cpu, level)) return 0;
   }
   const int result = run(cpu);

@@ -231,6 +231,14 @@ uint32_t glue_cosim_hint_latched(void);
 
 // The level the step CPU should take before the next instruction: 6, 4 or 0.
 int genesis_native_pending_interrupt(void);
+// The two interrupt latches (glue_irq.cpp). Nothing latched is the usual
+// state before an instruction: the retire hooks test it inline and ask
+// genesis_native_pending_interrupt only when a latch is set.
+extern uint32_t s_own_vint_latched;
+extern uint32_t s_own_hint_latched;
+inline int genesis_native_pending_interrupt_inline(void) {
+  return (s_own_vint_latched | s_own_hint_latched) ? genesis_native_pending_interrupt() : 0;
+}
 // Clears the latch of level 6 or 4; 1, or 0 when the step path does not own them.
 int genesis_native_ack_interrupt(int level);
 

@@ -138,7 +138,10 @@ void glue_sched_frame_begin(void) {
 
 // ---- Accessors --------------------------------------------------------------
 
-uint16_t m68k_read16(uint32_t address) {
+// The word and byte accessors' bodies are inline, for the step CPU's slots
+// below as well as for the accessors themselves.
+
+[[gnu::always_inline]] static inline uint16_t read16_access(uint32_t address) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_R16);
   if (a == ADDR_Z80_BUSREQ) {
@@ -164,7 +167,7 @@ uint32_t m68k_read32(uint32_t address) {
   return (hi << 16) | lo;
 }
 
-uint8_t m68k_read8(uint32_t address) {
+[[gnu::always_inline]] static inline uint8_t read8_access(uint32_t address) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_R8);
   uint8_t v;
@@ -204,7 +207,7 @@ uint8_t m68k_read8(uint32_t address) {
   return v;
 }
 
-void m68k_write8(uint32_t address, uint8_t value) {
+[[gnu::always_inline]] static inline void write8_access(uint32_t address, uint8_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W8);
   io_log(1, a, value);
@@ -214,7 +217,7 @@ void m68k_write8(uint32_t address, uint8_t value) {
   if (!gbus_plain_write8(bus(), a, value)) gbus_write8(bus(), a, value);
 }
 
-void m68k_write16(uint32_t address, uint16_t value) {
+[[gnu::always_inline]] static inline void write16_access(uint32_t address, uint16_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W16);
   glue_budget_check_fast();
@@ -222,6 +225,11 @@ void m68k_write16(uint32_t address, uint16_t value) {
   g_hybrid_cycle_counter += 10;
   if (!gbus_plain_write16(bus(), a, value)) gbus_write16(bus(), a, value);
 }
+
+uint16_t m68k_read16(uint32_t address) { return read16_access(address); }
+uint8_t m68k_read8(uint32_t address) { return read8_access(address); }
+void m68k_write8(uint32_t address, uint8_t value) { write8_access(address, value); }
+void m68k_write16(uint32_t address, uint16_t value) { write16_access(address, value); }
 
 void m68k_write32(uint32_t address, uint32_t value) {
   uint32_t a = address & 0xFFFFFFu;
@@ -232,6 +240,31 @@ void m68k_write32(uint32_t address, uint32_t value) {
   const uint32_t a2 = (a + 2) & 0xFFFFFFu;
   if (!gbus_plain_write16(bus(), a, (uint16_t)(value >> 16))) gbus_write16(bus(), a, (uint16_t)(value >> 16));
   if (!gbus_plain_write16(bus(), a2, (uint16_t)value)) gbus_write16(bus(), a2, (uint16_t)value);
+}
+
+// ---- The step CPU's access slots ----------------------------------------------
+
+// The slots of glue_step_bus (glue_step_bus.cpp) live here, so that each has
+// its accessor's body inline: a step CPU's access costs one call, not two.
+// Every slot answers 1.
+int glue_step_read8(void*, uint32_t address, uint8_t* out) {
+  *out = read8_access(address);
+  return 1;
+}
+
+int glue_step_read16(void*, uint32_t address, uint16_t* out) {
+  *out = read16_access(address);
+  return 1;
+}
+
+int glue_step_write8(void*, uint32_t address, uint8_t value) {
+  write8_access(address, value);
+  return 1;
+}
+
+int glue_step_write16(void*, uint32_t address, uint16_t value) {
+  write16_access(address, value);
+  return 1;
 }
 
 // ---- Tool access ------------------------------------------------------------

@@ -1,31 +1,13 @@
 // The step CPU's bus over the guest accessors: what a game adapter hands its
 // step CPUs when they run on the machine. Every slot answers 1: no access
-// ever waits.
+// ever waits. The four access slots are defined beside the accessors
+// (glue_bus.cpp).
 #include "runtime/cpu/glue.h"
+#include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/step_cpu.h"
 #include "runtime/machine/machine.h"
 
 namespace {
-
-int read8(void*, uint32_t address, uint8_t* out) {
-  *out = m68k_read8(address);
-  return 1;
-}
-
-int read16(void*, uint32_t address, uint16_t* out) {
-  *out = m68k_read16(address);
-  return 1;
-}
-
-int write8(void*, uint32_t address, uint8_t value) {
-  m68k_write8(address, value);
-  return 1;
-}
-
-int write16(void*, uint32_t address, uint16_t value) {
-  m68k_write16(address, value);
-  return 1;
-}
 
 // Instruction words never touch a port's state (a VDP control-port latch, a
 // pad counter): they are peeked.
@@ -43,7 +25,8 @@ int ack_interrupt(void*, int level) {
 
 }  // namespace
 
-const StepBus glue_step_bus = {read8, read16, write8, write16, fetch16, nullptr, ack_interrupt, nullptr};
+const StepBus glue_step_bus = {glue_step_read8, glue_step_read16, glue_step_write8, glue_step_write16,
+                               fetch16,         nullptr,          ack_interrupt,    nullptr};
 
 const uint8_t* glue_step_code_span(void*, uint32_t address, uint32_t length) {
   return gbus_plain_span(&g_machine.bus_io, address, length);

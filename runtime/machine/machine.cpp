@@ -77,7 +77,13 @@ void colour_cb(void*, int index, uint16_t value) {
   s_cram_argb[index + 128] = genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][c];
 }
 
-uint8_t z80_read(void* user, uint16_t address) { return gbus_z80_read(static_cast<GenesisBus*>(user), address); }
+// Z80 RAM (and its mirror below $4000), where nearly every fetch lands, is read
+// here as gbus_z80_read reads it, without the second call.
+uint8_t z80_read(void* user, uint16_t address) {
+  GenesisBus* bus = static_cast<GenesisBus*>(user);
+  if (address < 0x4000) return bus->z80_ram[address & 0x1FFF];
+  return gbus_z80_read(bus, address);
+}
 void z80_write(void* user, uint16_t address, uint8_t value) {
   gbus_z80_write(static_cast<GenesisBus*>(user), address, value);
 }

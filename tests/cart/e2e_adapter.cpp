@@ -49,7 +49,7 @@ int retire(void* user, uint32_t* cycles) {
   if (cpu == &s_main_cpu) {
     // The step path owns the interrupts: a latched level becomes a real
     // exception here, and the handler's first instruction runs in this call.
-    int level = genesis_native_pending_interrupt();
+    int level = genesis_native_pending_interrupt_inline();
     if (level != 0) {
       if (!m68k_step_interrupt(cpu, (unsigned)level)) {
         fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", (unsigned)level, (unsigned)cpu->fault);

@@ -18,6 +18,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ class TestcartPlayback : public ::testing::Test {
  protected:
   // The recording, made once for the suite.
   static void SetUpTestSuite() {
-    mkdir(VASK_TEST_WORK_DIR, 0755);
-    const std::string folder = std::string(VASK_TEST_WORK_DIR) + "/TestcartPlayback.recording";
+    mkdir(test_work_dir(VASK_TEST_WORK_DIR).c_str(), 0755);
+    const std::string folder = test_work_dir(VASK_TEST_WORK_DIR) + "/TestcartPlayback.recording";
     ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     // Right held, A and Start pressed, a state saved and loaded back 40
@@ -110,7 +111,7 @@ class TestcartPlayback : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(s_recorded.lines.empty());
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    dir_ = test_work_dir(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
   }

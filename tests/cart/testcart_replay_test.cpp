@@ -17,6 +17,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ class TestcartReplay : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_TEST_WORK_DIR, 0755);
-    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    mkdir(test_work_dir(VASK_TEST_WORK_DIR).c_str(), 0755);
+    dir_ = test_work_dir(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
     replay_ = dir_ + "/logs/TestcartAOT-feedback.replay";

@@ -26,6 +26,7 @@
 #include "tests/support/cmd_client.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_window.h"
+#include "tests/support/test_work_dir.h"
 
 extern char** environ;
 
@@ -49,8 +50,8 @@ class TestcartProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_TEST_WORK_DIR, 0755);
-    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    mkdir(test_work_dir(VASK_TEST_WORK_DIR).c_str(), 0755);
+    dir_ = test_work_dir(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
     std::string clear = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(clear.c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);

@@ -3,7 +3,12 @@
 // path and a DMA stall charged back to the running chunk.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "runtime/cpu/glue_internal.h"
+#include "runtime/cpu/step_cpu.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/chip_trace.h"
 #include "tests/support/test_game.h"
@@ -103,6 +108,93 @@ TEST_F(GlueMachine, DmaStallShortensTheRunningChunk) {
   EXPECT_LT(spent - 8u, 488u);
   glue_run_game_chunk(488);
   EXPECT_EQ((uint32_t)s_retired - with_stall, 61u);
+}
+
+// The step CPU's slots carry the accessors' bodies inline: a seeded random
+// stream of byte and word reads and writes over ROM, work RAM, the VDP ports,
+// the Z80 area and its bus request, the pads, the PSG and unmapped space
+// gives, through glue_step_bus, the values, work RAM, Z80 RAM, VRAM, bus ring
+// and counters the accessors themselves give on a fresh machine.
+struct BusOutcome {
+  std::vector<uint32_t> values;
+  std::vector<uint8_t> ram, z80_ram, vram;
+  std::vector<uint32_t> ring;
+  uint64_t ring_total;
+  uint32_t watchdog, hybrid;
+};
+
+BusOutcome run_bus_stream(bool slots) {
+  static const uint32_t kAreas[] = {0x000000, 0x000100, 0xFF0000, 0xFF8000, 0xFFFF00, 0xC00000, 0xC00004,
+                                    0xC00008, 0xA00000, 0xA01F00, 0xA11100, 0xA10002, 0xC00011, 0x500000};
+  std::mt19937 rng(0xB05u);
+  BusOutcome out;
+  std::memset(g_ram, 0, GLUE_RAM_SIZE);
+  std::memset(s_bus_ring, 0, sizeof s_bus_ring);
+  s_bus_ring_head = 0;
+  s_bus_ring_total = 0;
+  s_watchdog_counter = 0;
+  g_hybrid_cycle_counter = 0;
+  glue_sched_frame_begin();
+  gvdp_write_control(&g_machine.vdp, 0x8F02);  // auto-increment 2
+  for (int i = 0; i < 6000; ++i) {
+    const uint32_t base = kAreas[rng() % (sizeof kAreas / sizeof kAreas[0])];
+    const uint32_t offset = base >= 0xC00000 && base < 0xC00020 ? 0 : rng() & 0xFE;
+    const uint32_t address = base + offset + (rng() & 1);
+    const uint32_t value = rng() & 0xFFFF;
+    const uint32_t word = address & ~1u;
+    switch (rng() % 4) {
+      case 0: {
+        uint8_t v = 0;
+        if (slots) EXPECT_EQ(glue_step_bus.read8(nullptr, address, &v), 1);
+        else v = m68k_read8(address);
+        out.values.push_back(v);
+        break;
+      }
+      case 1: {
+        uint16_t v = 0;
+        if (slots) EXPECT_EQ(glue_step_bus.read16(nullptr, word, &v), 1);
+        else v = m68k_read16(word);
+        out.values.push_back(v);
+        break;
+      }
+      case 2:
+        if (slots) EXPECT_EQ(glue_step_bus.write8(nullptr, address, uint8_t(value)), 1);
+        else m68k_write8(address, uint8_t(value));
+        break;
+      default:
+        // The VDP control port only gets register writes: a stream of random
+        // commands would start DMAs and fills that say nothing more here.
+        const uint16_t v = word == 0xC00004 ? uint16_t(0x8000 | (value & 0x0F00) | (value & 0xFF)) : uint16_t(value);
+        if (slots) EXPECT_EQ(glue_step_bus.write16(nullptr, word, v), 1);
+        else m68k_write16(word, v);
+        break;
+    }
+  }
+  out.ram.assign(g_ram, g_ram + GLUE_RAM_SIZE);
+  out.z80_ram.assign(g_machine.bus_io.z80_ram, g_machine.bus_io.z80_ram + sizeof g_machine.bus_io.z80_ram);
+  out.vram.assign(g_machine.vdp.vram, g_machine.vdp.vram + sizeof g_machine.vdp.vram);
+  for (const GlueBusRingEntry& e : s_bus_ring) out.ring.push_back(e.address << 8 | e.kind);
+  out.ring_total = s_bus_ring_total;
+  out.watchdog = s_watchdog_counter;
+  out.hybrid = g_hybrid_cycle_counter;
+  return out;
+}
+
+TEST_F(GlueMachine, StepBusSlotsMatchTheAccessors) {
+  const BusOutcome through_slots = run_bus_stream(true);
+  glue_shutdown();
+  SetUp();
+  const BusOutcome through_accessors = run_bus_stream(false);
+  ASSERT_EQ(through_slots.values.size(), through_accessors.values.size());
+  for (size_t i = 0; i < through_slots.values.size(); ++i)
+    ASSERT_EQ(through_slots.values[i], through_accessors.values[i]) << "read " << i;
+  EXPECT_EQ(through_slots.ram, through_accessors.ram);
+  EXPECT_EQ(through_slots.z80_ram, through_accessors.z80_ram);
+  EXPECT_EQ(through_slots.vram, through_accessors.vram);
+  EXPECT_EQ(through_slots.ring, through_accessors.ring);
+  EXPECT_EQ(through_slots.ring_total, through_accessors.ring_total);
+  EXPECT_EQ(through_slots.watchdog, through_accessors.watchdog);
+  EXPECT_EQ(through_slots.hybrid, through_accessors.hybrid);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/state/diagnostic_replay.h"
+#include "tests/support/killed_writers.h"
 #include "tests/support/fake_mod_provider.h"
 #include "tests/host/host_test_files.h"
 #include "tests/host/virtual_pad.h"
@@ -146,25 +147,18 @@ TEST_F(Language, AFailedSaveRestoresTheChoice) {
 // file is always one whole line.
 TEST_F(Language, KilledWritersLeaveOneWholeLine) {
   ASSERT_EQ(vask_language_runtime_set("vask.english", 1), 1);
-  std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 3000);
-  for (int round = 0; round < 25; ++round) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (;;) {
-        vask_language_runtime_set("vask.english", 0);
-        vask_language_runtime_set("vask.english", 1);
-      }
-    }
-    const int delay = delay_us(rng);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string text = read_file(file_);
-    EXPECT_TRUE(text == "english=0\n" || text == "english=1\n") << "round " << round << ": \"" << text << '"';
-  }
+  kill_writers_at_random(
+      25, 3000,
+      [] {
+        for (;;) {
+          vask_language_runtime_set("vask.english", 0);
+          vask_language_runtime_set("vask.english", 1);
+        }
+      },
+      [&](int round, int) {
+        const std::string text = read_file(file_);
+        EXPECT_TRUE(text == "english=0\n" || text == "english=1\n") << "round " << round << ": \"" << text << '"';
+      });
 }
 
 // ---- The virtual packages ---------------------------------------------------

@@ -14,6 +14,7 @@
 #include "games/features/progress_file.h"
 #include "games/features/progress_internal.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
@@ -321,26 +322,19 @@ TEST(ProgressFile, KilledWritersLeaveOneStoreWhole) {
     ASSERT_EQ(vask_progress_add(&b, &e), 1);
   }
   ASSERT_EQ(vask_progress_save(&a, path.c_str()), 1);
-  std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 4000);
-  for (int round = 0; round < 25; ++round) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (;;) {
-        vask_progress_save(&b, path.c_str());
-        vask_progress_save(&a, path.c_str());
-      }
-    }
-    int delay = delay_us(rng);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ProgressStore now = store_of(2);
-    ASSERT_EQ(vask_progress_load(&now, path.c_str()), 1) << "round " << round << " after " << delay << " us";
-    EXPECT_TRUE(same_store(now, a) || same_store(now, b)) << "round " << round;
-  }
+  kill_writers_at_random(
+      25, 4000,
+      [&] {
+        for (;;) {
+          vask_progress_save(&b, path.c_str());
+          vask_progress_save(&a, path.c_str());
+        }
+      },
+      [&](int round, int delay) {
+        ProgressStore now = store_of(2);
+        ASSERT_EQ(vask_progress_load(&now, path.c_str()), 1) << "round " << round << " after " << delay << " us";
+        EXPECT_TRUE(same_store(now, a) || same_store(now, b)) << "round " << round;
+      });
   ASSERT_EQ(vask_progress_save(&a, path.c_str()), 1);
   ProgressStore now = store_of(2);
   ASSERT_EQ(vask_progress_load(&now, path.c_str()), 1);

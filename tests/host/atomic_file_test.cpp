@@ -20,6 +20,7 @@
 #include "runtime/host/host_atomic_file.h"
 #include "runtime/host/host_atomic_file_internal.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
@@ -143,26 +144,19 @@ TEST(AtomicFile, KilledWritersLeaveOneContentWhole) {
   std::string path = dir.file("target.bin");
   const std::string a(150000, 'a'), b(23000, 'b');
   ASSERT_EQ(store(path, a), 1);
-  std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 4000);
-  for (int round = 0; round < 25; ++round) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (;;) {
-        store(path, b);
-        store(path, a);
-      }
-    }
-    int delay = delay_us(rng);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::string now = read_file(path);
-    ASSERT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
-                                      << " bytes";
-  }
+  kill_writers_at_random(
+      25, 4000,
+      [&] {
+        for (;;) {
+          store(path, b);
+          store(path, a);
+        }
+      },
+      [&](int round, int delay) {
+        const std::string now = read_file(path);
+        EXPECT_TRUE(now == a || now == b) << "round " << round << " after " << delay << " us: " << now.size()
+                                          << " bytes";
+      });
   // What the killed writers left goes at the next start.
   genesis_atomic_sweep_stale(dir.path().c_str());
   EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"target.bin"});

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/killed_writers.h"
 #include "tests/support/stb_png_reader.h"
 
 #include "runtime/cpu/glue.h"
@@ -379,27 +380,20 @@ TEST_F(StateFile, KilledWriterLeavesTheOldOrTheNewFile) {
   }
   e2e_poke16(mark, kept);
   ASSERT_NE(contents[0], contents[1]);
-  std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 6000);
-  for (int round = 0; round < 30; ++round) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (!freopen("/dev/null", "w", stderr)) _exit(1);
-      for (unsigned i = 0;; ++i) {
-        e2e_poke16(mark, uint16_t(0x1111 * (i % 2 + 1)));
-        runner_save_state_file("killed.bin");
-      }
-    }
-    const int delay = delay_us(rng);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string now = read_file(user_file("killed.bin"));
-    ASSERT_TRUE(now == contents[0] || now == contents[1])
-        << "round " << round << " after " << delay << " us: " << now.size() << " bytes";
-  }
+  kill_writers_at_random(
+      30, 6000,
+      [&] {
+        if (!freopen("/dev/null", "w", stderr)) _exit(1);
+        for (unsigned i = 0;; ++i) {
+          e2e_poke16(mark, uint16_t(0x1111 * (i % 2 + 1)));
+          runner_save_state_file("killed.bin");
+        }
+      },
+      [&](int round, int delay) {
+        const std::string now = read_file(user_file("killed.bin"));
+        EXPECT_TRUE(now == contents[0] || now == contents[1])
+            << "round " << round << " after " << delay << " us: " << now.size() << " bytes";
+      });
   EXPECT_EQ(e2e_peek16(mark), kept);
   for (const std::string& name : list_folder(getenv("GENESIS_USER_DIR")))
     if (name.rfind("killed.bin", 0) == 0) std::remove(user_file(name).c_str());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "runtime/machine/machine.h"
@@ -68,6 +69,29 @@ TEST(Z80InMachine, YmWritesEveryThirteenCyclesGetTheTimeBaseStamps) {
     ASSERT_EQ(data.value, 0x2A) << k;
   }
   EXPECT_EQ(g_snd_pcz, 5u + 3u * (n - 1) + 3u) << "PC of the last writer, after its fetch";
+}
+
+// The machine's read callback takes Z80 RAM (and its mirror below $4000) on a
+// short way of its own: over a seeded random stream of addresses and RAM
+// contents it answers what the bus decode answers, everywhere below the bank
+// window ($8000).
+TEST(Z80InMachine, ReadCallbackMatchesTheBusDecode) {
+  fake_guest_reset();
+  audio_event_queue_reset();
+  GenesisBus* bus = machine_init();
+  std::mt19937 rng(0x5EED80u);
+  for (uint8_t& b : bus->z80_ram) b = uint8_t(rng());
+  Z80Cpu* z80 = &g_machine.z80;
+  int fast = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const uint16_t address = uint16_t(rng() & 0x7FFF);
+    if (i % 97 == 0) bus->z80_ram[rng() & 0x1FFF] = uint8_t(rng());
+    const uint8_t via_callback = z80->read(z80->user, address);
+    ASSERT_EQ(via_callback, gbus_z80_read(bus, address)) << "address $" << std::hex << address;
+    fast += address < 0x4000;
+  }
+  EXPECT_GT(fast, 5000);
+  EXPECT_LT(fast, 15000);
 }
 
 }  // namespace

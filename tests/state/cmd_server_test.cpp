@@ -23,6 +23,7 @@
 #include "tests/support/cmd_client.h"
 #include "tests/support/json_lite.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ class CmdServerProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_TEST_WORK_DIR, 0755);
-    dir_ = std::string(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
+    mkdir(test_work_dir(VASK_TEST_WORK_DIR).c_str(), 0755);
+    dir_ = test_work_dir(VASK_TEST_WORK_DIR) + "/" + info->test_suite_name() + "." + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ + "/empty-path").c_str(), 0755), 0);

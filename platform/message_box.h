@@ -1,0 +1,11 @@
+// The message box the hub and the root start stub show the player. The text
+// always goes to standard error as well, so it is never lost without a
+// display; VASK_NO_MESSAGE_BOX (set, not starting with "0") keeps the box
+// itself closed, which tests need: a box waits for a click.
+#pragma once
+
+enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR };
+
+// Shows text in a box titled title and returns once it is closed (or at once
+// when no box can be shown).
+void platform_message_box(const char* title, const char* text, PlatformMessageKind kind);

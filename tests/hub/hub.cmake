@@ -1,0 +1,47 @@
+# The hub: the command line against a table and golden texts
+# (hub_options_test), discovery and the refresh step over temporary trees
+# with a known-dump table made from the tests' own images
+# (hub_discovery_test), and VaskorinLauncher and the table writer as
+# processes (hub_program_test).
+
+# The tests' images: patterned text of each game's image size, written here,
+# and the table the real build makes from its configured images made from
+# them (plus an English-variant CRC-32 of our own choosing).
+set(_img ${CMAKE_CURRENT_BINARY_DIR}/images)
+file(MAKE_DIRECTORY ${_img})
+foreach(_spec "kd1;kd1-fixture-img;65536" "kd1jp;kd1-fixture-jap;65536" "kd2;kd2-fixture-img;163840")
+  list(GET _spec 0 _name)
+  list(GET _spec 1 _unit)
+  list(GET _spec 2 _times)
+  if(NOT EXISTS ${_img}/${_name}.bin)
+    string(REPEAT "${_unit}\n" ${_times} _bytes)
+    file(WRITE ${_img}/${_name}.bin "${_bytes}")
+  endif()
+endforeach()
+set(VASK_HUB_FIXTURE_ENGLISH_CRC C0FFEE42)
+vask_hub_revisions_table(vask_hub_revisions_fixture OUT_DIR ${_img}
+  KD1 ${_img}/kd1.bin KD1_JP ${_img}/kd1jp.bin KD2 ${_img}/kd2.bin
+  KD2_ENGLISH_CRC ${VASK_HUB_FIXTURE_ENGLISH_CRC})
+
+vask_gtest(hub_options_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
+  LIBS vask_hub vask_hub_revisions_fixture
+  LABELS hub)
+target_compile_definitions(hub_options_test PRIVATE VASK_HUB_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+find_package(ZLIB REQUIRED)
+vask_gtest(hub_discovery_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/discovery_test.cpp ${CMAKE_CURRENT_LIST_DIR}/files_test.cpp
+  LIBS vask_hub vask_hub_revisions_fixture ZLIB::ZLIB
+  LABELS hub)
+target_compile_definitions(hub_discovery_test PRIVATE VASK_HUB_IMAGE_DIR="${_img}"
+  VASK_HUB_FIXTURE_ENGLISH_CRC=0x${VASK_HUB_FIXTURE_ENGLISH_CRC}u VASK_KD2_IMAGE_SIZE=${VASK_KD2_IMAGE_SIZE})
+
+vask_gtest(hub_program_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
+  LIBS vask_test_support
+  LABELS hub)
+add_dependencies(hub_program_test VaskorinLauncher hub_revisions_table)
+target_compile_definitions(hub_program_test PRIVATE VASK_HUB_PROGRAM="$<TARGET_FILE:VaskorinLauncher>"
+  VASK_HUB_TABLE_TOOL="$<TARGET_FILE:hub_revisions_table>"
+  VASK_HUB_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
