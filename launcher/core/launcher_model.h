@@ -479,8 +479,8 @@ typedef const char* (*LauncherModelLabelOp)(const LauncherModel* model);
 typedef void (*LauncherModelLabelVisitor)(const char* label, void* user);
 
 enum : int32_t {
-  LAUNCHER_MODEL_CYCLE_LABELS = 64,    // labels each_cycle_label lists at most
-  LAUNCHER_MODEL_CYCLE_LABEL_MAX = 63, // characters kept of each
+  LAUNCHER_MODEL_CYCLE_LABELS = 64,     // labels each_cycle_label lists at most
+  LAUNCHER_MODEL_CYCLE_LABEL_MAX = 63,  // characters kept of each
 };
 
 // "Dashboard" .. "Lobby" for views 0..7; views 8 and 9 have no name.

@@ -74,6 +74,14 @@ void offer_vrr(FerroxLauncherCIntegration& i) {
 }
 void genesis(FerroxLauncherCIntegration& i) { i.system_name = "SEGA GENESIS"; }
 void game_boy(FerroxLauncherCIntegration& i) { i.system_name = "GAME BOY"; }
+const char* const kAspects[] = {"4:3", "16:9", "Stretch"};
+void offer_aspects(FerroxLauncherCIntegration& i, bool names, int32_t mask) {
+  if (names) {
+    i.aspect_names = kAspects;
+    i.aspect_count = 3;
+  }
+  i.aspect_mask = mask;
+}
 void filter_list(FerroxLauncherCIntegration& i) {
   i.texture_filter_names = kFilterNames;
   i.texture_filter_values = kFilterValues;
@@ -452,7 +460,6 @@ TEST(LauncherSettingsOps, RestoreDefaultsRepairsRewindAndRunAhead) {
 // ---- View mode and aspect --------------------------------------------------------------
 
 TEST(LauncherSettingsOps, ViewModeWalks) {
-  const char* const kAspects[] = {"4:3", "16:9", "Stretch"};
   struct Case {
     const char* what;
     bool names;
@@ -484,11 +491,7 @@ TEST(LauncherSettingsOps, ViewModeWalks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FerroxLauncherCIntegration in = {};
-    if (c.names) {
-      in.aspect_names = kAspects;
-      in.aspect_count = 3;
-    }
-    in.aspect_mask = c.mask;
+    offer_aspects(in, c.names, c.mask);
     in.adaptive_view_offered = c.adaptive;
     in.widescreen_offered = c.widescreen;
     const FerroxLauncherCSettings s = {};
@@ -531,7 +534,6 @@ TEST(LauncherSettingsOps, ViewModeStatesWithoutNamesOrMask) {
 }
 
 TEST(LauncherSettingsOps, AspectCycleAndOffers) {
-  const char* const kAspects[] = {"A", "B", "C"};
   struct Case {
     const char* what;
     bool names;
@@ -541,8 +543,8 @@ TEST(LauncherSettingsOps, AspectCycleAndOffers) {
     const char* label;  // after the cycle
   };
   const Case cases[] = {
-      {"names", true, 0, 2, 0, "A"},
-      {"names from -1", true, 0, -1, 1, "B"},
+      {"names", true, 0, 2, 0, "4:3"},
+      {"names from -1", true, 0, -1, 1, "16:9"},
       {"mask 2 from 4:3", false, 2, 0, 1, "16:9 (Widescreen)"},
       {"mask 2 from 16:9", false, 2, 1, 0, "4:3 (Native)"},
       {"mask 4 from 4:3", false, 4, 0, 2, "21:9 (Ultrawide)"},
@@ -555,11 +557,7 @@ TEST(LauncherSettingsOps, AspectCycleAndOffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FerroxLauncherCIntegration in = {};
-    if (c.names) {
-      in.aspect_names = kAspects;
-      in.aspect_count = 3;
-    }
-    in.aspect_mask = c.mask;
+    offer_aspects(in, c.names, c.mask);
     FerroxLauncherCSettings s = {};
     s.DisplayAspect = c.start;
     LauncherModel* m = set_up(&in, s);
