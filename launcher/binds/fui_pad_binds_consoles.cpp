@@ -9,14 +9,14 @@
 // --- tables and specs ---
 
 const char* const kPsxPadKeyName[24] = {
-    "up",  "down", "left",  "right",  "triangle", "circle",  "cross",   "square",
-    "l1",  "l2",   "r1",    "r2",     "l3",       "r3",      "start",   "select",
-    "ls_up", "ls_down", "ls_left", "ls_right", "rs_up", "rs_down", "rs_left", "rs_right",
+    "up",    "down",    "left",    "right",    "triangle", "circle",  "cross",   "square",
+    "l1",    "l2",      "r1",      "r2",       "l3",       "r3",      "start",   "select",
+    "ls_up", "ls_down", "ls_left", "ls_right", "rs_up",    "rs_down", "rs_left", "rs_right",
 };
 const char* const kPsxPadDefaults[24] = {
-    "dpup",         "dpdown",      "dpleft",        "dpright",      "y",      "b",       "a",       "x",
-    "leftshoulder", "lefttrigger", "rightshoulder", "righttrigger", "leftstick", "rightstick", "start", "back",
-    "lefty-",       "lefty+",      "leftx-",        "leftx+",       "righty-", "righty+", "rightx-", "rightx+",
+    "dpup",         "dpdown",      "dpleft",        "dpright",      "y",         "b",          "a",       "x",
+    "leftshoulder", "lefttrigger", "rightshoulder", "righttrigger", "leftstick", "rightstick", "start",   "back",
+    "lefty-",       "lefty+",      "leftx-",        "leftx+",       "righty-",   "righty+",    "rightx-", "rightx+",
 };
 
 // SNES A and B take the controller's B and A, X and Y its Y and X.
@@ -26,21 +26,23 @@ const char* const kSnesPadDefaults[12] = {"dpup", "dpdown", "dpleft", "dpright",
                                           "b",    "a",      "y",      "x",       "leftshoulder", "rightshoulder"};
 
 const char* const kN64PadKeyName[18] = {
-    "a",  "b", "z", "start", "dpad_up", "dpad_down", "dpad_left", "dpad_right", "l", "r",
-    "c_up", "c_down", "c_left", "c_right", "stick_up", "stick_down", "stick_left", "stick_right",
+    "a", "b",    "z",      "start",  "dpad_up", "dpad_down", "dpad_left",  "dpad_right", "l",
+    "r", "c_up", "c_down", "c_left", "c_right", "stick_up",  "stick_down", "stick_left", "stick_right",
 };
 const char* const kN64PadDefaults[18] = {
-    "a",       "b",       "lefttrigger+", "start",   "dpup",   "dpdown", "dpleft", "dpright", "leftshoulder",
-    "rightshoulder", "righty-", "righty+", "rightx-", "rightx+", "lefty-", "lefty+", "leftx-", "leftx+",
+    "a",       "b",       "lefttrigger+", "start",         "dpup",    "dpdown",
+    "dpleft",  "dpright", "leftshoulder", "rightshoulder", "righty-", "righty+",
+    "rightx-", "rightx+", "lefty-",       "lefty+",        "leftx-",  "leftx+",
 };
 
 const char* const kFuiGbaPadKeys[20] = {
-    "up",     "down",     "left",     "right",     "a",    "b",    "l",    "r",    "start",     "select",
+    "up",     "down",     "left",     "right",     "a",     "b",     "l",     "r",     "start",     "select",
     "up_alt", "down_alt", "left_alt", "right_alt", "a_alt", "b_alt", "l_alt", "r_alt", "start_alt", "select_alt",
 };
 const char* const kFuiGbaPadDefaults[20] = {
     "dpup", "dpdown", "dpleft", "dpright", "a", "b", "leftshoulder", "rightshoulder", "start", "back",
-    "",     "",       "",       "",        "",  "",  "",             "",              "",      "",
+    // The second sources.
+    "", "", "", "", "", "", "", "", "", "",
 };
 
 namespace {
@@ -90,7 +92,9 @@ void fui_psx_pad_binds_label(const char* path, const char* guid, int key, char* 
 int fui_psx_pad_binds_set(const char* path, const char* guid, int key, int32_t kind, int32_t index, int32_t sign) {
   return fui_pad_binds_set(&kPsxPadSpec, path, guid, key, kind, index, sign);
 }
-int fui_psx_pad_binds_reset(const char* path, const char* guid) { return fui_pad_binds_reset(&kPsxPadSpec, path, guid); }
+int fui_psx_pad_binds_reset(const char* path, const char* guid) {
+  return fui_pad_binds_reset(&kPsxPadSpec, path, guid);
+}
 int fui_psx_pad_binds_remember(const char* path, const char* guid, const char* name, int32_t deadzone) {
   return fui_pad_binds_remember(&kPsxPadSpec, path, guid, name, deadzone);
 }
@@ -101,7 +105,9 @@ int fui_psx_pad_binds_save_profile(const char* path, const char* guid, const cha
 int fui_psx_pad_binds_rename(const char* path, const char* guid, const char* name) {
   return fui_pad_binds_rename(&kPsxPadSpec, path, guid, name);
 }
-int fui_psx_pad_binds_delete(const char* path, const char* guid) { return fui_pad_binds_delete(&kPsxPadSpec, path, guid); }
+int fui_psx_pad_binds_delete(const char* path, const char* guid) {
+  return fui_pad_binds_delete(&kPsxPadSpec, path, guid);
+}
 int fui_psx_pad_binds_known_count(const char* path) { return fui_pad_binds_known_count(&kPsxPadSpec, path); }
 int fui_psx_pad_binds_known_at(const char* path, int n, char* guid_buffer, int guid_capacity, char* name_buffer,
                                int name_capacity) {
@@ -165,11 +171,25 @@ struct LegacyToken {
 };
 
 const LegacyToken kLegacyToken[] = {
-    {"dpadup", "dpup"},   {"dpaddown", "dpdown"}, {"dpadleft", "dpleft"},      {"dpadright", "dpright"},
-    {"a", "a"},           {"b", "b"},             {"x", "x"},                  {"y", "y"},
-    {"back", "back"},     {"start", "start"},     {"guide", "guide"},          {"l1", "leftshoulder"},
-    {"lb", "leftshoulder"}, {"r1", "rightshoulder"}, {"rb", "rightshoulder"}, {"l2", "lefttrigger"},
-    {"r2", "righttrigger"}, {"l3", "leftstick"},  {"r3", "rightstick"},
+    {"dpadup", "dpup"},
+    {"dpaddown", "dpdown"},
+    {"dpadleft", "dpleft"},
+    {"dpadright", "dpright"},
+    {"a", "a"},
+    {"b", "b"},
+    {"x", "x"},
+    {"y", "y"},
+    {"back", "back"},
+    {"start", "start"},
+    {"guide", "guide"},
+    {"l1", "leftshoulder"},
+    {"lb", "leftshoulder"},
+    {"r1", "rightshoulder"},
+    {"rb", "rightshoulder"},
+    {"l2", "lefttrigger"},
+    {"r2", "righttrigger"},
+    {"l3", "leftstick"},
+    {"r3", "rightstick"},
 };
 
 // Controls-page rows: the d-pad, A, B, X, Y, L, R, Start, Select.
@@ -200,7 +220,9 @@ void fui_n64_pad_binds_source(const char* path, const char* guid, int key, char*
 int fui_n64_pad_binds_set(const char* path, const char* guid, int key, int32_t kind, int32_t index, int32_t sign) {
   return fui_pad_binds_set(&kN64PadSpec, path, guid, key, kind, index, sign);
 }
-int fui_n64_pad_binds_reset(const char* path, const char* guid) { return fui_pad_binds_reset(&kN64PadSpec, path, guid); }
+int fui_n64_pad_binds_reset(const char* path, const char* guid) {
+  return fui_pad_binds_reset(&kN64PadSpec, path, guid);
+}
 int fui_n64_pad_binds_remember(const char* path, const char* guid, const char* name, int32_t deadzone) {
   return fui_pad_binds_remember(&kN64PadSpec, path, guid, name, deadzone);
 }
@@ -211,7 +233,9 @@ int fui_n64_pad_binds_save_profile(const char* path, const char* guid, const cha
 int fui_n64_pad_binds_rename(const char* path, const char* guid, const char* name) {
   return fui_pad_binds_rename(&kN64PadSpec, path, guid, name);
 }
-int fui_n64_pad_binds_delete(const char* path, const char* guid) { return fui_pad_binds_delete(&kN64PadSpec, path, guid); }
+int fui_n64_pad_binds_delete(const char* path, const char* guid) {
+  return fui_pad_binds_delete(&kN64PadSpec, path, guid);
+}
 int fui_n64_pad_binds_known_count(const char* path) { return fui_pad_binds_known_count(&kN64PadSpec, path); }
 int fui_n64_pad_binds_known_at(const char* path, int n, char* guid_buffer, int guid_capacity, char* name_buffer,
                                int name_capacity) {

@@ -269,7 +269,8 @@ TEST_F(PadBinds, RememberedControllers) {
   EXPECT_EQ(read_file(kFile), before);
 
   // Sixteen controllers, not seventeen; a freed slot is taken first.
-  for (int n = 0; n < 15; ++n) ASSERT_EQ(fui_pad_binds_remember(n64, kFile, ("p" + std::to_string(n)).c_str(), "", -1), 1);
+  for (int n = 0; n < 15; ++n)
+    ASSERT_EQ(fui_pad_binds_remember(n64, kFile, ("p" + std::to_string(n)).c_str(), "", -1), 1);
   EXPECT_EQ(fui_pad_binds_remember(n64, kFile, "p15", "", -1), 0);
   EXPECT_EQ(fui_pad_binds_known_count(n64, kFile), 16);
   ASSERT_EQ(fui_pad_binds_delete(n64, kFile, "p3"), 1);
@@ -280,7 +281,9 @@ TEST_F(PadBinds, RememberedControllers) {
 
 TEST_F(PadBinds, LabelsFallBack) {
   const FuiPadSpec* gba = &kFuiGbaPadSpec;
-  write_file(kFile, "[mapping]\na = y\nb = none\n[mapping.g1]\na = none\nb = disabled\nl = rightshoulder\nup_alt = none\n");
+  write_file(kFile,
+             "[mapping]\na = y\nb = none\n"
+             "[mapping.g1]\na = none\nb = disabled\nl = rightshoulder\nup_alt = none\n");
   fui_pad_binds_init(gba, kFile);
   const std::vector<Label> labels = {
       {"g1", 6, "rightshoulder"},  // the controller's
@@ -352,7 +355,8 @@ TEST_F(PadBinds, AFileThatCannotBeReadIsKept) {
     result = fui_pad_binds_set(psx, "missing/input.ini", "g1", 6, 1, 2, 0);
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(write_err, "[pad_binds] could not write missing/input.ini\n[pad_binds] could not write missing/input.ini\n");
+  const std::string line = "[pad_binds] could not write missing/input.ini\n";
+  EXPECT_EQ(write_err, line + line);  // the rewrite on load, then the change
   char shown[16];
   fui_pad_binds_label(psx, "missing/input.ini", "g1", 6, shown, sizeof shown);
   EXPECT_STREQ(shown, "x");
