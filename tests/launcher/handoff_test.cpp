@@ -322,6 +322,21 @@ TEST(NetplayHandoff, SettledMatchGoesIntoTheSettingsAndTheStatus) {
   }
 }
 
+TEST(NetplayHandoff, AStatusThatCannotBeStoredIsLeftOut) {
+  const std::string dir = work_folder("status_blocked");
+  const std::string path = dir + "/launch.rec";
+  write_file(path, "match-token");
+  ASSERT_EQ(mkdir((path + ".status").c_str(), 0700), 0);
+  const Outcome o = run_case("success", path);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.match, "copied");
+  ASSERT_EQ(o.handoff_lines.size(), 1u);
+  EXPECT_EQ(o.handoff_lines[0], "netplay handoff: " + path + " -> session 3000000000, slot 2");
+  struct stat st;
+  ASSERT_EQ(stat((path + ".status").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 TEST(NetplayHandoff, NoVariableOrAnEmptyOneDoesNothing) {
   const Outcome o = run_case("success", "");
   EXPECT_EQ(o.result, -1);
