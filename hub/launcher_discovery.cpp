@@ -276,42 +276,7 @@ int ld_identify(uint64_t size, uint32_t crc32, const KnownRevision* table, uint6
   return 0;
 }
 
-int ld_absolute(const char* path, char* out, size_t cap) {
-  if (!path || !path[0] || !out || cap < 2) return 0;
-  char joined[2 * LD_PATH_MAX];
-  if (path[0] == '/') {
-    if (std::strlen(path) >= sizeof joined) return 0;
-    std::strcpy(joined, path);
-  } else {
-    char cwd[LD_PATH_MAX];
-    if (!platform_working_folder(cwd, sizeof cwd) || !join(cwd, path, joined, sizeof joined)) return 0;
-  }
-  // Rebuilt part by part; starts[] remembers where each kept part began.
-  size_t len = 0;
-  size_t starts[LD_PATH_MAX];
-  size_t parts = 0;
-  const char* p = joined;
-  while (*p) {
-    while (*p == '/') p++;
-    const char* e = p;
-    while (*e && *e != '/') e++;
-    const size_t n = size_t(e - p);
-    if (n == 0 || (n == 1 && p[0] == '.')) {
-    } else if (n == 2 && p[0] == '.' && p[1] == '.') {
-      if (parts > 0) len = starts[--parts];
-    } else {
-      if (len + 1 + n + 1 > cap) return 0;
-      starts[parts++] = len;
-      out[len++] = '/';
-      std::memcpy(out + len, p, n);
-      len += n;
-    }
-    p = e;
-  }
-  if (len == 0) out[len++] = '/';
-  out[len] = 0;
-  return 1;
-}
+int ld_absolute(const char* path, char* out, size_t cap) { return platform_path_absolute(path, out, cap); }
 
 int ld_guard_refuses(const char* root, const char* path) {
   if (!path) return 1;

@@ -14,7 +14,7 @@
 // Creates path for writing only; fails when it already exists (errno EEXIST).
 // The descriptor (>= 0) or -1.
 int platform_file_create_exclusive(const char* path);
-// The same for a file only its owner may read and write (mode 0600).
+// The same, with the new file readable and writable by its owner only (0600).
 int platform_file_create_private(const char* path);
 // A buffered stream for binary writing over the descriptor, which it then
 // owns (fclose closes both). Null on failure; the descriptor stays open.
@@ -41,6 +41,8 @@ int platform_folder_sync_of(const char* path);
 int platform_file_remove(const char* path);
 // 1 when a regular file exists at path, else 0.
 int platform_file_exists(const char* path);
+// 1 when path names a regular file that opens for reading, else 0.
+int platform_file_readable(const char* path);
 // 1 when the file system reports path as missing (no such entry, or a part of
 // it is not a folder); 0 when something is there or the check itself fails
 // (null or empty path, no permission, ...).
@@ -79,6 +81,13 @@ typedef int (*PlatformFolderVisit)(void* user, const char* name, PlatformEntryKi
 // the folder could be opened (also when visit stopped early), else 0.
 int platform_folder_each(const char* path, PlatformFolderVisit visit, void* user);
 
+// The absolute form of path into out (capacity cap): a relative path is
+// joined to the working folder, then "." and ".." parts and doubled
+// separators are removed without following links. 1 when it fits; 0 (out
+// empty) for a null or empty path, a working folder that cannot be read or
+// a result of cap bytes or more.
+int platform_path_absolute(const char* path, char* out, size_t cap);
+
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.
 int platform_folder_create(const char* path);
@@ -94,3 +103,43 @@ FILE* platform_memory_stream_open(char** bytes, size_t* length);
 // A read-only stream over length bytes, which stay the caller's and must
 // outlive the stream. Null for length 0 or when none can be made.
 FILE* platform_memory_reader_open(const void* bytes, size_t length);
+
+// ---- The atomic file replace: the one road for every file rewritten whole
+// (settings, remembered media, SRAM, state files, screenshots, profiles). A
+// crash or power loss leaves the complete old file or the complete new one
+// under the target name, never a mixture.
+
+enum : unsigned { PLATFORM_ATOMIC_ATTEMPTS = 16, PLATFORM_ATOMIC_NAME_EXTRA = 64 };
+
+// 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF), else 0: the check every path of the replace meets.
+int platform_utf8_valid(const char* text);
+// Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
+// failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
+// length, or any file error. On failure the target is untouched and no
+// temporary file is left. A length of 0 stores an empty file. Reentrant.
+int platform_atomic_file_store(const char* path, const void* bytes, size_t length);
+// The store with a caller's name buffer (at least strlen(path) + 64 bytes):
+// the temporary names are "<path>.tmp-<pid>-<buffer address>-<attempt>".
+int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
+                                     size_t name_capacity);
+// The first half of the store, for a caller that commits two files in a
+// chosen order: length bytes written and committed to a new temporary file
+// beside path, whose name goes into name (capacity at least strlen(path) +
+// 64). 1 staged: platform_file_replace(name, path) commits it,
+// platform_file_remove(name) drops it. 0 failed, with nothing left behind.
+int platform_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name,
+                               size_t name_capacity);
+// Creates the first free temporary name beside path, exclusively, for writing:
+// "<path>.tmp-<pid>-<name's address>-<attempt>" into name (at least
+// strlen(path) + 64 bytes). The descriptor, or -1 (errno EEXIST when all 16
+// names were taken). For writers that stream into the file before moving it
+// over path (platform_file_replace), as the store does.
+int platform_atomic_temporary_create(const char* path, char* name, size_t name_capacity);
+// The process id in a temporary name of the store's naming (the name part
+// only, "<target>.tmp-<pid>-0x<hex>-<attempt>"); 0 when name is not one.
+unsigned long platform_atomic_temporary_pid(const char* name);
+// Removes the temporaries of the store's naming directly inside folder whose
+// process no longer runs: what a killed store leaves. The number removed (0
+// when the folder cannot be read).
+int platform_atomic_sweep_stale(const char* folder);

@@ -26,7 +26,18 @@ int create_exclusive(const char* path, mode_t mode) {
 
 int platform_file_create_exclusive(const char* path) { return create_exclusive(path, 0666); }
 
-int platform_file_create_private(const char* path) { return create_exclusive(path, 0600); }
+// The mode is applied whatever the process's umask says.
+int platform_file_create_private(const char* path) {
+  const int fd = create_exclusive(path, 0600);
+  if (fd >= 0 && fchmod(fd, 0600) != 0) {
+    const int saved = errno;
+    close(fd);
+    unlink(path);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
 
 FILE* platform_file_stream(int fd) { return fd < 0 ? nullptr : fdopen(fd, "wb"); }
 
@@ -95,6 +106,17 @@ int platform_file_exists(const char* path) {
   return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int platform_file_readable(const char* path) {
+  if (!platform_file_exists(path)) return 0;
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return 0;
+  close(fd);
+  return 1;
+}
+
 int platform_path_missing(const char* path) {
   struct stat st;
   if (!path || !path[0]) return 0;
@@ -120,6 +142,40 @@ int platform_folder_files(const char* path, std::vector<std::string>* names) {
   const int ok = errno == 0;
   closedir(dir);
   return ok;
+}
+
+int platform_path_absolute(const char* path, char* out, size_t cap) {
+  if (!out || cap == 0) return 0;
+  out[0] = 0;
+  if (!path || !path[0]) return 0;
+  std::string whole;
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return 0;
+    whole = cwd;
+    whole += '/';
+  }
+  whole += path;
+  // Lexical clean-up: each part kept, "." dropped, ".." takes the last kept
+  // part away (never above the root).
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= whole.size();) {
+    size_t end = whole.find('/', at);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string clean;
+  for (const std::string& part : parts) clean += "/" + part;
+  if (clean.empty()) clean = "/";
+  if (clean.size() >= cap) return 0;
+  std::memcpy(out, clean.c_str(), clean.size() + 1);
+  return 1;
 }
 
 int platform_folder_create(const char* path) {

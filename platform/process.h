@@ -12,9 +12,6 @@ int platform_user_shadow_stack_enabled(void);
 // out (capacity cap). 1 on success; 0 (out = ".") when it cannot be found.
 int platform_program_folder(char* out, unsigned long cap);
 
-// The process's working folder into out (capacity cap). 1 on success; 0
-// (out = "") when it cannot be read or does not fit.
-int platform_working_folder(char* out, unsigned long cap);
 
 // Writes all length bytes to standard output and flushes them. A reader that
 // went away is a failure, not the end of the process (SIGPIPE is ignored

@@ -47,15 +47,6 @@ int platform_program_folder(char* out, unsigned long cap) {
   return 1;
 }
 
-int platform_working_folder(char* out, unsigned long cap) {
-  if (!out || cap == 0) return 0;
-  if (!getcwd(out, cap)) {
-    out[0] = 0;
-    return 0;
-  }
-  return 1;
-}
-
 int platform_stdout_write(const void* bytes, size_t length) {
   signal(SIGPIPE, SIG_IGN);
   if (std::fflush(stdout) != 0) return 0;

@@ -204,6 +204,13 @@ void ferrox_runtime_ui_adjust_current(FerroxRuntimeUi* ui, int32_t direction, in
 void ferrox_runtime_ui_render_argb8888(FerroxRuntimeUi* ui, uint32_t* pixels, int32_t width, int32_t height,
                                        int32_t pitch);
 
+// Adds the open menu (mouse and touch driven: selectable rows, "-" and "+"
+// buttons, an inline text editor, a Resume button) and the toast as Dear
+// ImGui windows to the frame the caller has begun; nothing without a current
+// Dear ImGui context. The message runs down by 60 frames per second of the
+// frame time. Desktop or touch layout by the descriptor's layout bit 0.
+void ferrox_runtime_ui_render_imgui(FerroxRuntimeUi* ui);
+
 // ---- The standard catalogue ----------------------------------------------------------
 
 // Standard feature bits, one per catalogue row (bit 19: two rows).

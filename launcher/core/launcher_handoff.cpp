@@ -11,7 +11,6 @@
 #include "launcher/core/ferrox_mod_provider.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/host/host_atomic_file.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ void write_status(const char* record_path, const char* why) {
     }
     body += "\"}\n";
   }
-  genesis_atomic_file_store(path, body.data(), body.size());
+  platform_atomic_file_store(path, body.data(), body.size());
 }
 
 int fail(const char* record_path, const char* why) {

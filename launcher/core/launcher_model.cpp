@@ -35,7 +35,9 @@ void copy_lists(LauncherModel* m, const FerroxLauncherCIntegration& in) {
   keep_list(&m->display_layout_names, &m->display_layout_count, in.display_layout_names,
             in.display_layout_count);
   keep_list(&m->audio_device_names, &m->audio_device_count, in.audio_device_names, in.audio_device_count);
-  keep_list(&m->renderer_names, &m->renderer_count, in.renderer_names, in.renderer_count);
+  // Renderer identifiers may come without display names, and names alone.
+  m->renderer_count = (in.renderer_names || in.renderer_ids) && in.renderer_count >= 1 ? in.renderer_count : 0;
+  m->renderer_names = m->renderer_count ? in.renderer_names : nullptr;
   m->renderer_ids = m->renderer_count ? in.renderer_ids : nullptr;
   // Labels and values share one count; each pointer stands for itself.
   m->internal_res_count =
@@ -256,6 +258,10 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
   copy_integration(m, integration ? *integration : kNoHost);
   m->disc_selected = -1;
   if (settings) memcpy(&m->settings, settings, sizeof m->settings);
+  if (integration && integration->default_settings) {
+    memcpy(&m->defaults, integration->default_settings, sizeof m->defaults);
+    m->restore_defaults_offered = 1;
+  }
 
   m->profile = launcher_profile_choose(integration);
   m->max_players = m->profile->max_players;
@@ -264,6 +270,7 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
 }
 
 void launcher_model_commit(LauncherModel* m, FerroxLauncherCSettings* settings) {
-  if (!m || !settings) return;
-  memcpy(settings, &m->settings, sizeof *settings);
+  if (!m) return;
+  if (settings) memcpy(settings, &m->settings, sizeof *settings);
+  lm_persist_cart_rom(m);
 }

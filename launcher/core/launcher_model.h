@@ -460,5 +460,287 @@ void launcher_model_init(LauncherModel* model, const FerroxLauncherCSettings* se
                          const FerroxLauncherCIntegration* integration, const char* default_rom_path);
 
 // Copies the working settings back into settings (all of it); either may be
-// null.
+// null; then remembers a verified ROM (lm_persist_cart_rom).
 void launcher_model_commit(LauncherModel* model, FerroxLauncherCSettings* settings);
+
+// ---- ROM identification, remembered media and the file helpers
+// (launcher_model_rom.cpp: identification, headline and report, the disc set,
+// the remembered media; launcher_files.cpp: the path and file helpers). Paths
+// are UTF-8; files that replace others go through the atomic replace.
+
+#include <cstdio>  // FILE, for lm_copy_open_files
+
+enum : int32_t {
+  LM_ROM_REQUIREMENT_SIZE = 640,  // lm_rom_requirement's buffer
+  LM_CACHE_LINE_MAX = 1023,       // a remembered path, without its line feed
+  LM_PATH_STEM_SIZE = 128,        // lm_path_stem's buffer
+};
+
+// Identifies the whole file of size bytes (null only with size 0): strips a
+// 16-byte "NES" header or a 512-byte copier header, fills the three digests,
+// the expectation flags, the identified dump, the status and the note.
+void lm_identify_rom(LauncherModel* model, const uint8_t* bytes, size_t size);
+// The status headline ("ROM verified", "Wrong ROM", ... with the media label)
+// into buffer; the length written (0 without a model or buffer).
+int32_t launcher_model_rom_headline(const LauncherModel* model, char* buffer, size_t size);
+// The multi-line report: title and headline, file, digests, identified dump,
+// requirement and note. The length written.
+int32_t launcher_model_rom_report(const LauncherModel* model, char* buffer, size_t size);
+// 1 when the host expects a CRC-32, a SHA-256 or a SHA-1, or accepts a known dump.
+int32_t launcher_model_rom_has_fingerprint(const LauncherModel* model);
+// 1 when a ROM is selected and its status is verified.
+int32_t launcher_model_rom_verified(const LauncherModel* model);
+// The selected ROM path; the prepared patched ROM when there is one, else the
+// selected path. Empty texts without a model.
+const char* launcher_model_rom_path(const LauncherModel* model);
+const char* launcher_model_effective_rom_path(const LauncherModel* model);
+// The text the notes quote after "needs": the accepted dumps joined by " or ",
+// else the host's first expected digest; empty without either.
+void lm_rom_requirement(const LauncherModel* model, char buffer[LM_ROM_REQUIREMENT_SIZE]);
+
+// Remembers a verified cartridge ROM's absolute path in the remembered-ROM
+// file, in the working folder and in the program's folder.
+void lm_persist_cart_rom(LauncherModel* model);
+// Writes "rom.cfg", "disc.cfg" and "bios.cfg" (unless the host stores the
+// media itself) and tells the host what was saved.
+void lm_persist_setup_sidecars(LauncherModel* model);
+// The path remembered in the file name (bare names in the working folder,
+// then in the program's folder) into out: 1 when it names a readable file
+// and fits, else 0 (out untouched).
+int32_t lm_try_cached_rom_name(const char* name, char* out, size_t out_size);
+// name inside folder ("%s/%s"), or name itself when it has a folder part or
+// a drive, or when folder is empty. 0 for an empty name or a result that
+// does not fit.
+int32_t lm_cache_candidate_path(const char* folder, const char* name, char* buffer, size_t size);
+// 1 when the file-name parts of a and b are equal byte for byte; 0 when
+// either is empty.
+int32_t lm_same_cache_name(const char* a, const char* b);
+// Writes text and a line feed to name inside folder through the atomic
+// replace, or removes the file for an empty text. 1 when the file holds the
+// text (or is gone) afterwards.
+int32_t lm_write_sidecar_in_dir(const char* folder, const char* name, const char* text);
+
+// The disc set: count (0 without one), selected slot (-1 without one),
+// number, label ("Disc %d" kept in the model), path (the user's, else the
+// host's default), suggested file name, readable slots. Slots outside the set
+// give 0 or empty texts.
+int32_t launcher_model_disc_count(const LauncherModel* model);
+int32_t launcher_model_disc_selected(const LauncherModel* model);
+int32_t launcher_model_disc_number(const LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_label(LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_path(const LauncherModel* model, int32_t slot);
+const char* launcher_model_disc_suggested_name(const LauncherModel* model, int32_t slot);
+int32_t launcher_model_disc_ready(const LauncherModel* model, int32_t slot);
+int32_t launcher_model_discs_ready_count(const LauncherModel* model);
+
+// Copies source over destination: through destination + ".import.tmp"
+// (created exclusively, mode 0600, removed on every failure), a ".bak" copy
+// of an existing destination, then the write-through replace. 1 done, 0 not
+// (an existing ".import.tmp" blocks the import and is left alone).
+int lm_import_file_atomic(const char* source, const char* destination);
+// The path in the platform's form for its file calls, in a new buffer
+// (release with free): here the same UTF-8 bytes once they pass the strict
+// check. Null with errno EINVAL for a null or invalid text, ENOMEM without
+// memory.
+char* lm_native_save_path_wide(const char* path);
+// Removes the file at path. 1 removed, 0 not.
+int lm_remove_utf8(const char* path);
+// Copies the open source into the open destination in 8,192-byte blocks and
+// closes both. 1 only when every read, write and close succeeded.
+int lm_copy_open_files(FILE* source, FILE* destination);
+// Reads the whole file into a new buffer (release with free; an empty file
+// gives a 1-byte buffer and size 0). 1 read, 0 failed (nothing to free).
+int lm_read_whole_file(const char* path, uint8_t** bytes, size_t* size);
+// The file name of path without its last extension, A..Z lowered, at most
+// 127 characters.
+void lm_path_stem(const char* path, char out[LM_PATH_STEM_SIZE]);
+// Appends formatted text to the NUL-terminated buffer, cut to fit, when at
+// least one byte of room is left.
+void lm_appendf(char* buffer, size_t size, const char* format, ...);
+// Copies text (null as empty) cut to size - 1 bytes; nothing when size is 0.
+void safe_copy(char* buffer, size_t size, const char* text);
+
+// ---- Settings operations (launcher_model_settings.cpp) ----------------------
+//
+// The screens change the working settings only through these. An operation
+// that needs a host offer does nothing without it. A cycle moves to the next
+// value of its fixed order and wraps; a value outside the order goes to the
+// operation's fallback. A cycle over a list of n entries goes to
+// (index clamped to 0..n-1) + 1, modulo n. A label is a constant or host text,
+// or a text in a buffer of the operation's own that its next call overwrites.
+// Operations marked null-safe accept a null model (labels then give their
+// first value); the others do nothing with one. Launcher thread only.
+
+typedef void (*LauncherModelCycleOp)(LauncherModel* model);
+typedef const char* (*LauncherModelLabelOp)(const LauncherModel* model);
+typedef void (*LauncherModelLabelVisitor)(const char* label, void* user);
+
+enum : int32_t {
+  LAUNCHER_MODEL_CYCLE_LABELS = 64,     // labels each_cycle_label lists at most
+  LAUNCHER_MODEL_CYCLE_LABEL_MAX = 63,  // characters kept of each
+};
+
+// "Dashboard" .. "Lobby" for views 0..7; views 8 and 9 have no name.
+extern const char* const kLauncherViewNames[8];
+// "4:3 (Native)", "16:9 (Widescreen)", "21:9 (Ultrawide)" by aspect index.
+extern const char* const kLabels[3];
+// "Off", "Borderless", "Exclusive" by fullscreen mode.
+extern const char* const kFullscreenLabels[3];
+// Frame interpolation targets in fps, 0 the display's refresh, in cycle order.
+extern const int32_t kInterpFpsTable[6];
+// Frames between rewind snapshots, in cycle order.
+extern const int32_t kRewindIntervals[6];
+
+// Lists every choice of an option: on a scratch copy of the model, takes the
+// label (null counts as empty, at most 63 characters kept), hands it to the
+// visitor, applies the cycle, until a label repeats or 64 are listed. The
+// real model is not changed. The number of labels listed; 0 when the model,
+// either operation or the visitor is null.
+int32_t launcher_model_each_cycle_label(const LauncherModel* model, LauncherModelCycleOp cycle,
+                                        LauncherModelLabelOp label, LauncherModelLabelVisitor visitor, void* user);
+
+// Views above 9 (and below 0) are ignored. Entering a netplay view (3, 7, 8,
+// 9) with netplay offered and not active makes it active and tells the host
+// (view_changed 1); entering view 0 ends an active netplay (view_changed 0).
+// Leaving view 3 clears np_list_requested so that the rooms are listed again.
+void launcher_model_set_view(LauncherModel* model, int32_t view);
+// The controller view for a player (clamped 0..7).
+void launcher_model_open_config(LauncherModel* model, int32_t player);
+
+// Restoring the host's default settings, behind a confirmation. The restore
+// copies the defaults whole, then repairs the rewind depth (50), interval
+// (15) and run-ahead (0..4) as the set-up does, and lowers the confirmation.
+bool launcher_model_can_restore_defaults(const LauncherModel* model);  // null-safe
+void launcher_model_request_restore_defaults(LauncherModel* model);
+void launcher_model_cancel_restore_defaults(LauncherModel* model);
+void launcher_model_restore_defaults(LauncherModel* model);
+
+// View mode: one control over widescreen, the aspect choice and adaptive
+// view. With host aspect names it steps through them and then to adaptive
+// view; with an aspect mask through 16:9 and 21:9 as offered, then adaptive
+// view; with neither Native -> 16:9 fixed -> Adaptive, skipping what is not
+// offered. Both null-safe ("Native").
+void launcher_model_cycle_view_mode(LauncherModel* model);
+const char* launcher_model_view_mode_label(const LauncherModel* model);
+// The aspect alone: host names, else 4:3 -> 16:9 -> 21:9 as the mask offers;
+// ignored while adaptive view is on in fullscreen.
+void launcher_model_cycle_aspect(LauncherModel* model);
+const char* launcher_model_aspect_label(const LauncherModel* model);
+// Choice 0 (4:3) always; 1 (16:9) and 2 (21:9) by mask bits 1 and 2.
+bool launcher_model_aspect_offered(const LauncherModel* model, int32_t choice);
+
+// The renderer choice: host identifiers (with optional display names, kept
+// in Renderer so that the choice survives list changes), host names only, or
+// two built-in choices (the profile's labels, else "Software" / "OpenGL").
+void launcher_model_apply_renderer_settings(LauncherModel* model);
+void launcher_model_toggle_renderer(LauncherModel* model);
+void launcher_model_set_renderer(LauncherModel* model, int32_t choice);
+void launcher_model_set_renderer_id(LauncherModel* model, const char* id);  // unknown ids change nothing
+int32_t launcher_model_renderer_count(const LauncherModel* model);
+bool launcher_model_renderer_offered(const LauncherModel* model);
+const char* launcher_model_renderer_id(const LauncherModel* model);    // "" without a model
+const char* launcher_model_renderer_note(const LauncherModel* model);  // the host's, or null
+const char* launcher_model_renderer_label_at(const LauncherModel* model, int32_t index);  // "" outside
+const char* launcher_model_renderer_label(const LauncherModel* model);
+// The render pipeline switches apply to renderer 1 only.
+bool launcher_model_render_pipeline_offered(const LauncherModel* model);
+bool launcher_model_render_pipeline_children_enabled(const LauncherModel* model);
+// A shader preset (at most 511 characters; null empties it). A non-empty
+// path also selects OpenGL output and renderer 1 with its identifier.
+void launcher_model_set_shader_path(LauncherModel* model, const char* path);
+void launcher_model_clear_shader_path(LauncherModel* model);
+// The display name (else the id) of the first enabled mod feature that
+// forces vsync off; null when none does. Null-safe.
+const char* launcher_model_vsync_forced_off_by(const LauncherModel* model);
+
+// Internal resolution: all need the supersampling offer and both host lists;
+// otherwise 0, "", -1 or nothing.
+bool launcher_model_internal_resolution_offered(const LauncherModel* model);
+int32_t launcher_model_internal_resolution_count(const LauncherModel* model);
+const char* launcher_model_internal_resolution_label_at(const LauncherModel* model, int32_t index);
+int32_t launcher_model_internal_resolution_index(const LauncherModel* model);  // -1: value not listed
+const char* launcher_model_internal_resolution_label(const LauncherModel* model);
+void launcher_model_set_internal_resolution(LauncherModel* model, int32_t index);
+const char* launcher_model_internal_resolution_note(const LauncherModel* model);
+// A value that is not listed becomes the first listed value.
+void launcher_model_apply_internal_resolution_settings(LauncherModel* model);
+
+// Texture filter: the host's values with their names, else 0 "Nearest" and
+// 1 "Bilinear".
+void launcher_model_toggle_texture_filter(LauncherModel* model);
+int32_t launcher_model_normalize_texture_filter(const LauncherModel* model, int32_t value);
+const char* launcher_model_texture_filter_label(const LauncherModel* model);
+
+// Window scale 1..6 (set null-safe).
+void launcher_model_set_scale(LauncherModel* model, int32_t scale);
+void launcher_model_cycle_scale(LauncherModel* model);
+// Scaling filter: Nearest -> Linear -> Sharp fractional (label null-safe).
+void launcher_model_toggle_filter(LauncherModel* model);
+void launcher_model_cycle_scaling_filter(LauncherModel* model);
+const char* launcher_model_scaling_filter_label(const LauncherModel* model);
+void launcher_model_toggle_affine_filter(LauncherModel* model);      // null-safe
+void launcher_model_toggle_frame_blend(LauncherModel* model);        // null-safe
+void launcher_model_set_run_ahead(LauncherModel* model, int32_t frames);  // 0..4, null-safe
+void launcher_model_toggle_widescreen(LauncherModel* model);
+void launcher_model_toggle_adaptive_view(LauncherModel* model);
+// The host's display layouts (both null-safe; "Default" without a list).
+void launcher_model_cycle_display_layout(LauncherModel* model);
+const char* launcher_model_display_layout_label(const LauncherModel* model);
+// Widescreen width in cells 1..16 (0 counts as 8): "%d cells".
+void launcher_model_ws_cells_delta(LauncherModel* model, int32_t step);
+const char* launcher_model_ws_cells_label(const LauncherModel* model);
+// Sample rate: 32040 -> 32000 -> 44100 -> 48000 -> 32040; "%d Hz".
+void launcher_model_cycle_freq(LauncherModel* model);
+const char* launcher_model_freq_label(const LauncherModel* model);
+void launcher_model_volume_delta(LauncherModel* model, int32_t step);  // 0..100
+// Window width 960 -> 1280 -> 1600 -> 1920; "%d × %d" with the height of
+// the chosen aspect.
+void launcher_model_cycle_window_size(LauncherModel* model);
+const char* launcher_model_window_size_label(const LauncherModel* model);
+void launcher_model_cycle_supersampling(LauncherModel* model);  // 1..4
+const char* launcher_model_supersampling_label(const LauncherModel* model);
+void launcher_model_cycle_aa(LauncherModel* model);  // 0, 2, 4, 8
+const char* launcher_model_aa_label(const LauncherModel* model);
+void launcher_model_cycle_fmv_filter(LauncherModel* model);  // 1..4, null-safe
+const char* launcher_model_fmv_filter_label(const LauncherModel* model);
+// Screen kinds: the profile's, else kScreenKindNames (set null-safe).
+void launcher_model_cycle_screen_kind(LauncherModel* model);
+void launcher_model_set_screen_kind(LauncherModel* model, int32_t kind);
+int32_t launcher_model_screen_kind_count(const LauncherModel* model);
+const char* launcher_model_screen_kind_name(const LauncherModel* model, int32_t kind);  // clamped
+const char* launcher_model_screen_kind_label(const LauncherModel* model);
+// Scanlines and their strength 1..100 (50 unset); null-safe.
+void launcher_model_toggle_scanlines(LauncherModel* model);
+void launcher_model_set_scanline_strength_pct(LauncherModel* model, int32_t pct);
+int32_t launcher_model_scanline_strength_pct(const LauncherModel* model);
+void launcher_model_toggle_frame_interp(LauncherModel* model);
+// Interpolation target: kInterpFpsTable; "Display refresh" or "%d fps".
+void launcher_model_cycle_interp_fps(LauncherModel* model);
+const char* launcher_model_interp_fps_label(const LauncherModel* model);
+void launcher_model_toggle_spu_hq(LauncherModel* model);
+void launcher_model_toggle_skip_fmv(LauncherModel* model);
+void launcher_model_toggle_turbo_loads(LauncherModel* model);
+// Rewind: switch, depth 50..200 and interval kRewindIntervals (null-safe;
+// labels show 50 and 15 for values outside their orders).
+void launcher_model_toggle_rewind_enabled(LauncherModel* model);
+void launcher_model_cycle_rewind_depth(LauncherModel* model);
+const char* launcher_model_rewind_depth_label(const LauncherModel* model);
+void launcher_model_cycle_rewind_interval(LauncherModel* model);
+const char* launcher_model_rewind_interval_label(const LauncherModel* model);
+// Vsync 1 on, 2 off, 3 adaptive, 4 VRR (only with the VRR offer); null-safe.
+void launcher_model_set_vsync(LauncherModel* model, int32_t mode);
+void launcher_model_cycle_vsync(LauncherModel* model);
+void launcher_model_toggle_vsync(LauncherModel* model);
+const char* launcher_model_vsync_label(const LauncherModel* model);
+// Fullscreen 0..2 (set null-safe).
+void launcher_model_set_fullscreen(LauncherModel* model, int32_t mode);
+void launcher_model_cycle_fullscreen(LauncherModel* model);
+void launcher_model_toggle_fullscreen(LauncherModel* model);
+const char* launcher_model_fullscreen_label(const LauncherModel* model);
+// The host's languages ("" without a list or for a null name).
+void launcher_model_cycle_language(LauncherModel* model);
+const char* launcher_model_language_label(const LauncherModel* model);
+// Stick dead zone in steps of 5 up to 50, then 0; written for players 1 and
+// 2; "%d%%".
+void launcher_model_cycle_deadzone_pct(LauncherModel* model);
+const char* launcher_model_deadzone_pct_label(const LauncherModel* model);

@@ -1,27 +1,35 @@
-// Atomic file replace: the one road for every file the host rewrites whole
-// (settings, remembered ROM, SRAM, state files, screenshots, profiles,
-// thumbnails). A crash or power loss leaves the complete old file or the
-// complete new one under the target name, never a mixture.
+// The runner's names for the atomic file replace (platform/files.h), the one
+// road for every file the host rewrites whole (settings, remembered ROM,
+// SRAM, state files, screenshots, profiles, thumbnails). A crash or power
+// loss leaves the complete old file or the complete new one under the target
+// name, never a mixture.
 #pragma once
 
 #include <cstddef>
+
+#include "platform/files.h"
 
 // Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
 // failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
 // length, or any file error. On failure the target is untouched and no
 // temporary file is left. A length of 0 stores an empty file. Reentrant.
-int genesis_atomic_file_store(const char* path, const void* bytes, size_t length);
+inline int genesis_atomic_file_store(const char* path, const void* bytes, size_t length) {
+  return platform_atomic_file_store(path, bytes, length);
+}
 // The first half of the store, for a caller that commits two files in a
 // chosen order: length bytes written and committed to a new temporary file
 // beside path, whose name goes into name (capacity at least strlen(path) +
 // 64). 1 staged: platform_file_replace(name, path) commits it,
 // platform_file_remove(name) drops it. 0 failed, with nothing left behind.
-int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity);
+inline int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name,
+                                     size_t name_capacity) {
+  return platform_atomic_file_stage(path, bytes, length, name, name_capacity);
+}
 // Removes the temporaries of this store's naming ("<name>.tmp-<pid>-<id>-<n>")
 // directly inside folder whose process no longer runs: what a killed store
 // leaves. The number removed (0 when the folder cannot be read).
-int genesis_atomic_sweep_stale(const char* folder);
+inline int genesis_atomic_sweep_stale(const char* folder) { return platform_atomic_sweep_stale(folder); }
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF), else 0: the check the store makes on its path, for
 // readers of the files it writes.
-int host_utf8_valid(const char* text);
+inline int host_utf8_valid(const char* text) { return platform_utf8_valid(text); }

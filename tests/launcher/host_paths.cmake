@@ -5,9 +5,9 @@ vask_gtest(launcher_handoff_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/handoff_test.cpp
   LIBS vask_launcher
   LABELS launcher)
-vask_gtest(launcher_settings_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+vask_gtest(launcher_snes_settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snes_settings_test.cpp
   LIBS vask_launcher
   LABELS launcher)
-target_link_options(launcher_settings_test PRIVATE
+target_link_options(launcher_snes_settings_test PRIVATE
   -Wl,--wrap=_Z26platform_file_open_regularPKcPm)

@@ -8,3 +8,11 @@ vask_gtest(launcher_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/model_test.cpp
   LIBS vask_launcher
   LABELS launcher)
+# ROM identification over a table of host expectations, known dumps and file
+# bytes (digests against Debian's tools); the disc set; the remembered media
+# in a temporary working folder with a fake program folder; the file helpers
+# and the import with its ".bak", failures and children killed mid-import.
+vask_gtest(launcher_rom_media_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rom_media_test.cpp
+  LIBS vask_launcher
+  LABELS launcher)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -86,6 +90,52 @@ TEST_F(PlatformFiles, MissingOnlyWhenNothingIsThere) {
   EXPECT_EQ(platform_path_missing(path("file/inner").c_str()), 1);  // a file where a folder should be
   EXPECT_EQ(platform_path_missing(""), 0);
   EXPECT_EQ(platform_path_missing(nullptr), 0);
+}
+
+TEST_F(PlatformFiles, ReadableAndPrivateFiles) {
+  put("file", "x");
+  fs::create_directory(path("folder"));
+  EXPECT_EQ(platform_file_readable(path("file").c_str()), 1);
+  EXPECT_EQ(platform_file_readable(path("folder").c_str()), 0);
+  EXPECT_EQ(platform_file_readable(path("missing").c_str()), 0);
+  EXPECT_EQ(platform_file_readable(nullptr), 0);
+
+  const mode_t old_mask = umask(0);  // the mode holds whatever the mask
+  const int fd = platform_file_create_private(path("private").c_str());
+  umask(old_mask);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform_file_close(fd), 1);
+  EXPECT_EQ(fs::status(path("private")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  errno = 0;
+  EXPECT_EQ(platform_file_create_private(path("private").c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(PlatformFiles, AbsolutePaths) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = std::string(cwd) == "/" ? "" : cwd;
+  struct Case {
+    const char* path;
+    std::string absolute;
+  };
+  const Case cases[] = {
+      {"/roms/game.bin", "/roms/game.bin"},
+      {"/roms//./old/../game.bin", "/roms/game.bin"},
+      {"/../..", "/"},
+      {"game.bin", here + "/game.bin"},
+      {"./saves/../game.bin", here + "/game.bin"},
+  };
+  for (const Case& c : cases) {
+    char out[4096];
+    EXPECT_EQ(platform_path_absolute(c.path, out, sizeof out), 1) << c.path;
+    EXPECT_EQ(std::string(out), c.absolute) << c.path;
+  }
+  char small[8] = "x";
+  EXPECT_EQ(platform_path_absolute("/roms/game.bin", small, sizeof small), 0);
+  EXPECT_STREQ(small, "");
+  EXPECT_EQ(platform_path_absolute("", small, sizeof small), 0);
+  EXPECT_EQ(platform_path_absolute(nullptr, small, sizeof small), 0);
 }
 
 // What goes in comes back out, up to the end of the stream; binary bytes

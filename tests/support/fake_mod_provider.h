@@ -42,6 +42,8 @@ class FakeMods {
     int32_t options = 0;
     int32_t enabled = 1;
     int32_t netplay_locked = 0;
+    std::string label = {};  // the display name; empty shows the id
+    int32_t forces_vsync_off = 0;
   };
   struct Call {
     std::string what;  // "feature_get 1", "option_set p/f/key=value", ...
@@ -156,6 +158,8 @@ class FakeMods {
     out->option_count = f.options;
     out->enabled = f.enabled;
     out->netplay_locked = f.netplay_locked;
+    snprintf(out->label, sizeof out->label, "%s", f.label.c_str());
+    out->forces_vsync_off = f.forces_vsync_off;
     return 1;
   }
   int32_t option_get(void* user, const char* package_id, const char* id, int32_t index,

@@ -1,6 +1,7 @@
 // Atomic file replace: write a temporary file beside the target, commit it to
-// the disk, rename it over the target, then commit the folder entry.
-#include "runtime/host/host_atomic_file.h"
+// the disk, rename it over the target, then commit the folder entry. Built on
+// the file calls of files.h only.
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/host/host_atomic_file_internal.h"
 
-int host_utf8_valid(const char* text) {
+int platform_utf8_valid(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned c = *p++;
@@ -51,9 +50,9 @@ int write_temporary(int fd, const void* bytes, size_t length) {
 
 }  // namespace
 
-int host_atomic_temporary_create(const char* path, char* name, size_t name_capacity) {
+int platform_atomic_temporary_create(const char* path, char* name, size_t name_capacity) {
   unsigned long pid = platform_process_id();
-  for (unsigned attempt = 0; attempt < HOST_ATOMIC_ATTEMPTS; ++attempt) {
+  for (unsigned attempt = 0; attempt < PLATFORM_ATOMIC_ATTEMPTS; ++attempt) {
     int n = snprintf(name, name_capacity, "%s.tmp-%lu-%p-%u", path, pid, static_cast<void*>(name), attempt);
     if (n < 0 || size_t(n) >= name_capacity) {
       errno = ENAMETOOLONG;
@@ -74,7 +73,7 @@ int stage_bytes(const char* path, const void* bytes, size_t length, char* name, 
     errno = EINVAL;
     return 0;
   }
-  int fd = host_atomic_temporary_create(path, name, name_capacity);
+  int fd = platform_atomic_temporary_create(path, name, name_capacity);
   if (fd < 0) return 0;
   if (write_temporary(fd, bytes, length)) return 1;
   int saved = errno;
@@ -85,15 +84,15 @@ int stage_bytes(const char* path, const void* bytes, size_t length, char* name, 
 
 }  // namespace
 
-int genesis_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
-  if (path && !host_utf8_valid(path)) {
+int platform_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
+  if (path && !platform_utf8_valid(path)) {
     errno = EINVAL;
     return 0;
   }
   return stage_bytes(path, bytes, length, name, name_capacity);
 }
 
-int host_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
+int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                  size_t name_capacity) {
   if (!stage_bytes(path, bytes, length, name, name_capacity)) return 0;
   // The target is first touched by the replace: every earlier failure keeps
@@ -105,7 +104,7 @@ int host_atomic_file_store_named(const char* path, const void* bytes, size_t len
   return 0;
 }
 
-unsigned long host_atomic_temporary_pid(const char* name) {
+unsigned long platform_atomic_temporary_pid(const char* name) {
   // "<target>.tmp-<pid>-0x<hex>-<attempt>" at the end of the name; the target
   // may hold ".tmp-" itself, so the last one counts.
   const char* tag = nullptr;
@@ -125,27 +124,27 @@ unsigned long host_atomic_temporary_pid(const char* name) {
   return p != attempt && *p == '\0' ? pid : 0;
 }
 
-int genesis_atomic_sweep_stale(const char* folder) {
+int platform_atomic_sweep_stale(const char* folder) {
   std::vector<std::string> names;
   if (!folder || !platform_folder_files(folder, &names)) return 0;
   const std::string prefix = std::string(folder) + (folder[strlen(folder) - 1] == '/' ? "" : "/");
   int removed = 0;
   for (const std::string& name : names) {
-    const unsigned long pid = host_atomic_temporary_pid(name.c_str());
+    const unsigned long pid = platform_atomic_temporary_pid(name.c_str());
     if (pid && !platform_process_alive(pid) && platform_file_remove((prefix + name).c_str())) ++removed;
   }
   return removed;
 }
 
-int genesis_atomic_file_store(const char* path, const void* bytes, size_t length) {
-  if (!path || !path[0] || (!bytes && length > 0) || !host_utf8_valid(path)) {
+int platform_atomic_file_store(const char* path, const void* bytes, size_t length) {
+  if (!path || !path[0] || (!bytes && length > 0) || !platform_utf8_valid(path)) {
     errno = EINVAL;
     return 0;
   }
-  size_t capacity = strlen(path) + HOST_ATOMIC_NAME_EXTRA;
+  size_t capacity = strlen(path) + PLATFORM_ATOMIC_NAME_EXTRA;
   char* name = static_cast<char*>(malloc(capacity));
   if (!name) return 0;
-  int stored = host_atomic_file_store_named(path, bytes, length, name, capacity);
+  int stored = platform_atomic_file_store_named(path, bytes, length, name, capacity);
   free(name);
   return stored;
 }

@@ -17,15 +17,14 @@
 #include <unistd.h>
 
 #include "platform/process.h"
-#include "runtime/host/host_atomic_file.h"
-#include "runtime/host/host_atomic_file_internal.h"
+#include "platform/files.h"
 #include "tests/host/host_test_files.h"
 #include "tests/support/killed_writers.h"
 
 namespace {
 
 int store(const std::string& path, const std::string& bytes) {
-  return genesis_atomic_file_store(path.c_str(), bytes.data(), bytes.size());
+  return platform_atomic_file_store(path.c_str(), bytes.data(), bytes.size());
 }
 
 // The temporary name the store makes from this buffer and attempt.
@@ -50,11 +49,11 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesOnlyTheTarget) {
 TEST(AtomicFile, ZeroBytesStoreAnEmptyFile) {
   TempDir dir;
   std::string path = dir.file("empty.srm");
-  EXPECT_EQ(genesis_atomic_file_store(path.c_str(), nullptr, 0), 1);  // creates
+  EXPECT_EQ(platform_atomic_file_store(path.c_str(), nullptr, 0), 1);  // creates
   EXPECT_TRUE(file_exists(path));
   EXPECT_EQ(read_file(path), "");
   write_file(path, "old");
-  EXPECT_EQ(genesis_atomic_file_store(path.c_str(), "unused", 0), 1);  // truncates
+  EXPECT_EQ(platform_atomic_file_store(path.c_str(), "unused", 0), 1);  // truncates
   EXPECT_EQ(read_file(path), "");
 }
 
@@ -77,9 +76,9 @@ TEST(AtomicFile, RefusalsCreateNothing) {
     EXPECT_EQ(store(c.path, "contents"), 0) << c.what;
     EXPECT_TRUE(list_folder(dir.path()).empty()) << c.what;
   }
-  EXPECT_EQ(genesis_atomic_file_store(nullptr, "x", 1), 0);
-  EXPECT_EQ(genesis_atomic_file_store("", "x", 1), 0);
-  EXPECT_EQ(genesis_atomic_file_store(dir.file("null.bin").c_str(), nullptr, 1), 0);
+  EXPECT_EQ(platform_atomic_file_store(nullptr, "x", 1), 0);
+  EXPECT_EQ(platform_atomic_file_store("", "x", 1), 0);
+  EXPECT_EQ(platform_atomic_file_store(dir.file("null.bin").c_str(), nullptr, 1), 0);
   EXPECT_TRUE(list_folder(dir.path()).empty());
   EXPECT_FALSE(file_exists(dir.file("no-such-folder")));
 }
@@ -94,10 +93,10 @@ TEST(AtomicFile, ValidUtf8NamesAreStored) {
 TEST(AtomicFile, ALeftoverFirstCandidateMakesItTakeTheNext) {
   TempDir dir;
   std::string path = dir.file("state.bin");
-  std::vector<char> name(path.size() + HOST_ATOMIC_NAME_EXTRA);
+  std::vector<char> name(path.size() + PLATFORM_ATOMIC_NAME_EXTRA);
   std::string leftover = temp_name(path, name.data(), 0);
   write_file(leftover, "someone else's");
-  EXPECT_EQ(host_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 1);
+  EXPECT_EQ(platform_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 1);
   EXPECT_EQ(read_file(path), "new");
   EXPECT_EQ(read_file(leftover), "someone else's");
   EXPECT_EQ(list_folder(dir.path()).size(), 2u);  // the target and the untouched leftover
@@ -107,13 +106,13 @@ TEST(AtomicFile, SixteenTakenNamesFail) {
   TempDir dir;
   std::string path = dir.file("state.bin");
   write_file(path, "old");
-  std::vector<char> name(path.size() + HOST_ATOMIC_NAME_EXTRA);
-  for (unsigned i = 0; i < HOST_ATOMIC_ATTEMPTS; ++i) write_file(temp_name(path, name.data(), i), "x");
+  std::vector<char> name(path.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+  for (unsigned i = 0; i < PLATFORM_ATOMIC_ATTEMPTS; ++i) write_file(temp_name(path, name.data(), i), "x");
   errno = 0;
-  EXPECT_EQ(host_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 0);
+  EXPECT_EQ(platform_atomic_file_store_named(path.c_str(), "new", 3, name.data(), name.size()), 0);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(read_file(path), "old");
-  EXPECT_EQ(list_folder(dir.path()).size(), 1u + HOST_ATOMIC_ATTEMPTS);
+  EXPECT_EQ(list_folder(dir.path()).size(), 1u + PLATFORM_ATOMIC_ATTEMPTS);
 }
 
 // The write stops at the limit (EFBIG, the signal ignored): the store fails,
@@ -158,7 +157,7 @@ TEST(AtomicFile, KilledWritersLeaveOneContentWhole) {
                                           << " bytes";
       });
   // What the killed writers left goes at the next start.
-  genesis_atomic_sweep_stale(dir.path().c_str());
+  platform_atomic_sweep_stale(dir.path().c_str());
   EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"target.bin"});
 }
 
@@ -186,7 +185,7 @@ TEST(AtomicFile, SweepRemovesOnlyTheTemporariesOfEndedProcesses) {
   };
   for (const Case& c : cases) write_file(dir.file(c.name), "x");
   ASSERT_EQ(mkdir(dir.file("logs.tmp-" + dead + "-0x1-0").c_str(), 0755), 0);  // a folder stays
-  EXPECT_EQ(genesis_atomic_sweep_stale(dir.path().c_str()), 2);
+  EXPECT_EQ(platform_atomic_sweep_stale(dir.path().c_str()), 2);
   for (const Case& c : cases) EXPECT_EQ(file_exists(dir.file(c.name)), !c.removed) << c.name;
-  EXPECT_EQ(genesis_atomic_sweep_stale((dir.path() + "/absent").c_str()), 0);
+  EXPECT_EQ(platform_atomic_sweep_stale((dir.path() + "/absent").c_str()), 0);
 }

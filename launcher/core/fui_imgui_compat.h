@@ -1,0 +1,239 @@
+// The one place that knows which Dear ImGui it is built against. Every call
+// whose spelling changed after 1.86 (Debian 12's libimgui-dev) goes through a
+// helper here, guarded on IMGUI_VERSION_NUM, so the launcher and the menu
+// build on 1.86 and on later releases alike; what 1.86 lacks is a small
+// helper of ours. Sections: version, input, windows and items, navigation
+// cursor, back ends.
+#pragma once
+
+#include <SDL.h>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+
+#if IMGUI_VERSION_NUM >= 18950
+#include "imgui_impl_sdl2.h"
+#else
+#include "imgui_impl_sdl.h"
+#endif
+#if IMGUI_VERSION_NUM >= 18960
+#include "imgui_impl_sdlrenderer2.h"
+#else
+#include "imgui_impl_sdlrenderer.h"
+#endif
+#include "imgui_impl_opengl3.h"
+
+static_assert(IMGUI_VERSION_NUM >= 18600, "Dear ImGui 1.86 or later is needed");
+// Debian's archive is built with 16-bit characters: a 32-bit ImWchar
+// (IMGUI_USE_WCHAR32) would no longer match its structure layouts.
+static_assert(sizeof(ImWchar) == 2, "ImWchar must stay 16 bits wide (IMGUI_USE_WCHAR32 is not used)");
+
+// ---- Version -------------------------------------------------------------------------
+
+// The version text of the Dear ImGui the program was built with, for the
+// log; any release from 1.86 on is accepted.
+inline const char* fui_imgui_version() { return IMGUI_VERSION; }
+
+// ---- Input ---------------------------------------------------------------------------
+
+// The two keys the menu and the launcher's editors listen to.
+enum FuiImguiKey { FUI_IMGUI_KEY_ESCAPE, FUI_IMGUI_KEY_ENTER };
+
+inline ImGuiKey fui_imgui_key_of(FuiImguiKey key) {
+  return key == FUI_IMGUI_KEY_ESCAPE ? ImGuiKey_Escape : ImGuiKey_Enter;
+}
+
+// True on the frame the key went down (and on its repeats).
+inline bool fui_imgui_key_pressed(FuiImguiKey key) {
+#if IMGUI_VERSION_NUM >= 18700
+  return ImGui::IsKeyPressed(fui_imgui_key_of(key));
+#else
+  const int index = ImGui::GetKeyIndex(fui_imgui_key_of(key));
+  return index >= 0 && ImGui::IsKeyPressed(index);
+#endif
+}
+
+// Feeds a key state as a back end would. 1.86 keys go through the key map:
+// an unmapped key is given its own slot so that a program without a back end
+// (a test) can press it.
+inline void fui_imgui_key_event(ImGuiIO& io, FuiImguiKey key, bool down) {
+#if IMGUI_VERSION_NUM >= 18700
+  io.AddKeyEvent(fui_imgui_key_of(key), down);
+#else
+  const ImGuiKey k = fui_imgui_key_of(key);
+  if (io.KeyMap[k] < 0) io.KeyMap[k] = 256 + k;
+  io.KeysDown[io.KeyMap[k]] = down;
+#endif
+}
+
+inline void fui_imgui_mouse_pos(ImGuiIO& io, float x, float y) {
+#if IMGUI_VERSION_NUM >= 18700
+  io.AddMousePosEvent(x, y);
+#else
+  io.MousePos = ImVec2(x, y);
+#endif
+}
+
+inline void fui_imgui_mouse_button(ImGuiIO& io, int button, bool down) {
+#if IMGUI_VERSION_NUM >= 18700
+  io.AddMouseButtonEvent(button, down);
+#else
+  if (button >= 0 && button < IM_ARRAYSIZE(io.MouseDown)) io.MouseDown[button] = down;
+#endif
+}
+
+// ---- Windows and items ---------------------------------------------------------------
+
+// A child window, bordered or not.
+inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags = 0) {
+#if IMGUI_VERSION_NUM >= 19110
+  return ImGui::BeginChild(id, size, border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None, flags);
+#elif IMGUI_VERSION_NUM >= 19000
+  return ImGui::BeginChild(id, size, border ? ImGuiChildFlags_Border : ImGuiChildFlags_None, flags);
+#else
+  return ImGui::BeginChild(id, size, border, flags);
+#endif
+}
+
+// A selectable that the items drawn over it afterwards (buttons, an editor)
+// may take hover and clicks from.
+inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size) {
+#if IMGUI_VERSION_NUM >= 18970
+  return ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowOverlap, size);
+#else
+  const bool clicked = ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowItemOverlap, size);
+  ImGui::SetItemAllowOverlap();
+  return clicked;
+#endif
+}
+
+// A text link in the given colour: true when clicked.
+inline bool fui_imgui_text_link(const char* label, const ImVec4& colour) {
+#if IMGUI_VERSION_NUM >= 19100
+  ImGui::PushStyleColor(ImGuiCol_TextLink, colour);
+  const bool clicked = ImGui::TextLink(label);
+  ImGui::PopStyleColor();
+  return clicked;
+#else
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  const bool clicked = ImGui::Selectable(label, false, 0, ImGui::CalcTextSize(label, nullptr, true));
+  ImGui::PopStyleColor();
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  return clicked;
+#endif
+}
+
+// A horizontal rule led by a label.
+inline void fui_imgui_separator_text(const char* label) {
+#if IMGUI_VERSION_NUM >= 18970
+  ImGui::SeparatorText(label);
+#else
+  ImGui::TextUnformatted(label);
+  ImGui::Separator();
+#endif
+}
+
+// Begins the tooltip of the last item while it is hovered; call
+// ImGui::EndTooltip() when this answers true.
+inline bool fui_imgui_begin_item_tip() {
+#if IMGUI_VERSION_NUM >= 18980
+  return ImGui::BeginItemTooltip();
+#else
+  if (!ImGui::IsItemHovered()) return false;
+  ImGui::BeginTooltip();
+  return true;
+#endif
+}
+
+// ---- Navigation cursor -----------------------------------------------------------------
+
+// The colour slot of the keyboard and pad focus rectangle.
+inline ImGuiCol fui_imgui_nav_cursor_colour() {
+#if IMGUI_VERSION_NUM >= 19140
+  return ImGuiCol_NavCursor;
+#else
+  return ImGuiCol_NavHighlight;
+#endif
+}
+
+// Keeps the focus rectangle shown after mouse use. Later releases have a
+// switch for it; on 1.86 the context's highlight-disabled flag is cleared,
+// which has to happen every frame.
+inline void fui_imgui_keep_nav_cursor_visible() {
+#if IMGUI_VERSION_NUM >= 19140
+  ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
+#else
+  if (ImGuiContext* g = ImGui::GetCurrentContext()) g->NavDisableHighlight = false;
+#endif
+}
+
+// ---- Back ends -------------------------------------------------------------------------
+
+// The SDL2 platform back end (events, display size, mouse) for a window
+// drawn through SDL's renderer.
+inline bool fui_imgui_sdl2_init_for_renderer(SDL_Window* window, SDL_Renderer* renderer) {
+#if IMGUI_VERSION_NUM >= 18700
+  return ImGui_ImplSDL2_InitForSDLRenderer(window, renderer);
+#else
+  (void)renderer;
+  return ImGui_ImplSDL2_InitForSDLRenderer(window);
+#endif
+}
+
+// The SDL renderer back end alone; it needs no platform back end.
+inline bool fui_imgui_sdlrenderer_init(SDL_Renderer* renderer) {
+#if IMGUI_VERSION_NUM >= 18960
+  return ImGui_ImplSDLRenderer2_Init(renderer);
+#else
+  return ImGui_ImplSDLRenderer_Init(renderer);
+#endif
+}
+
+inline void fui_imgui_sdlrenderer_new_frame() {
+#if IMGUI_VERSION_NUM >= 18960
+  ImGui_ImplSDLRenderer2_NewFrame();
+#else
+  ImGui_ImplSDLRenderer_NewFrame();
+#endif
+}
+
+inline void fui_imgui_sdlrenderer_draw(ImDrawData* data, SDL_Renderer* renderer) {
+#if IMGUI_VERSION_NUM >= 19100
+  ImGui_ImplSDLRenderer2_RenderDrawData(data, renderer);
+#elif IMGUI_VERSION_NUM >= 18960
+  (void)renderer;
+  ImGui_ImplSDLRenderer2_RenderDrawData(data);
+#else
+  (void)renderer;
+  ImGui_ImplSDLRenderer_RenderDrawData(data);
+#endif
+}
+
+inline void fui_imgui_sdlrenderer_shutdown() {
+#if IMGUI_VERSION_NUM >= 18960
+  ImGui_ImplSDLRenderer2_Shutdown();
+#else
+  ImGui_ImplSDLRenderer_Shutdown();
+#endif
+}
+
+// The SDL2 platform back end over an OpenGL 3.3 core context.
+inline bool fui_imgui_opengl3_init(SDL_Window* window, void* gl_context) {
+  return ImGui_ImplSDL2_InitForOpenGL(window, gl_context) && ImGui_ImplOpenGL3_Init("#version 330");
+}
+
+inline void fui_imgui_opengl3_new_frame() { ImGui_ImplOpenGL3_NewFrame(); }
+
+inline void fui_imgui_opengl3_draw(ImDrawData* data) { ImGui_ImplOpenGL3_RenderDrawData(data); }
+
+inline void fui_imgui_opengl3_shutdown() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+}
+
+inline void fui_imgui_sdl2_shutdown() { ImGui_ImplSDL2_Shutdown(); }
+
+// Hands one SDL event to the platform back end; true when Dear ImGui used it.
+inline bool fui_imgui_sdl_event(const SDL_Event* event) { return ImGui_ImplSDL2_ProcessEvent(event); }
+
+inline void fui_imgui_sdl_new_frame() { ImGui_ImplSDL2_NewFrame(); }
