@@ -27,9 +27,16 @@ function(vask_module target)
 endfunction()
 
 # Links the runtime modules as one group, so cross-module calls resolve in any order.
+# vask_launcher links the binding module, which links vask_host: in a group
+# that holds vask_launcher the binding module is a member too, or the group
+# would depend on itself through it.
 function(vask_link_runtime target)
+  set(_libs ${ARGN})
+  if(vask_launcher IN_LIST _libs AND NOT vask_launcher_binds IN_LIST _libs)
+    list(APPEND _libs vask_launcher_binds)
+  endif()
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${ARGN}>")
+    "$<LINK_GROUP:RESCAN,${_libs}>")
 endfunction()
 
 set(VASK_WITH_USER_DIR ${PROJECT_SOURCE_DIR}/tests/support/with_user_dir.sh)

@@ -18,6 +18,10 @@ int platform_program_folder(char* out, unsigned long cap);
 // from the first call on). 1 when everything was written.
 int platform_stdout_write(const void* bytes, size_t length);
 
+// Removes the variable name from the process's environment (nothing when it
+// is not set). 1 when it is gone afterwards.
+int platform_env_remove(const char* name);
+
 // The running process's id.
 unsigned long platform_process_id(void);
 // 1 when a process with id pid runs (also one this process may not signal);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -58,6 +59,11 @@ int platform_stdout_write(const void* bytes, size_t length) {
     length -= size_t(n);
   }
   return 1;
+}
+
+int platform_env_remove(const char* name) {
+  if (!name || !name[0] || std::strchr(name, '=')) return 0;
+  return unsetenv(name) == 0;
 }
 
 unsigned long platform_process_id(void) { return (unsigned long)getpid(); }

@@ -12,7 +12,8 @@
 // success and write any message into the caller's buffer of the size passed.
 //
 // Sections: the result; the settings record; the records the host's
-// callbacks fill; the callback types; the integration record; the entry.
+// callbacks fill; the callback types; the integration record; the netplay
+// client table; the entry.
 #pragma once
 
 #include <cstddef>
@@ -473,6 +474,207 @@ struct FerroxLauncherCIntegration {
 
 static_assert(sizeof(FerroxLauncherCDisc) == 24, "the disc records are 24 bytes apart");
 static_assert(sizeof(FerroxLauncherCTpakInfo) == 152, "the transfer pak record is 152 bytes");
+
+// ---- The netplay client table ----------------------------------------------------
+
+// Records the client fills for the netplay screens; the screens define them.
+struct FerroxLauncherCNetplayLobby;
+struct FerroxLauncherCNetplayMember;
+struct FerroxLauncherCNetplayPlayer;
+struct FerroxLauncherCNetplayChatLine;
+struct FerroxLauncherCNetplayHostAddress;
+struct FerroxLauncherCNetplayModPlanEntry;
+struct FerroxLauncherCNetplayOffer;
+struct FerroxLauncherCNetplayQueue;
+
+// A settled match, 248 bytes, filled by the client and copied unchanged into
+// the settings' netplay_match. The launcher reads only the three named
+// fields; the rest is the client's.
+struct FerroxLauncherCNetplayMatch {
+  int32_t valid;  // non-zero when a match is present
+  int32_t slot;   // the local player's slot
+  uint8_t client_8[132];
+  uint32_t session;  // session number
+  uint8_t client_144[104];
+};
+
+static_assert(sizeof(FerroxLauncherCNetplayMatch) == FERROX_LAUNCHER_NETPLAY_MATCH, "the settled match is 248 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayMatch, valid) == 0 && offsetof(FerroxLauncherCNetplayMatch, slot) == 4 &&
+                  offsetof(FerroxLauncherCNetplayMatch, session) == 140,
+              "the settled match's valid, slot and session fields");
+
+// An entry of the table that no code of the library calls.
+typedef void (*FerroxLauncherCNetplayUnused)(void);
+
+// The host's way to an outside netplay client, given with a non-zero
+// netplay_offered: the client's user data (entry 0) and 124 functions, each
+// optional (an empty one switches its feature off), every one called with the
+// user data first. The numbers are the entry positions. Results named "0 ok"
+// are 0 on success; other int results are non-zero for yes or success. Text
+// results may be null (absent). Text buffers come with their size.
+//
+// The model's set-up reads seven entries with meanings of its own: 1 the
+// client's description line for the netplay page, 7 the player's name
+// online, 16 whether a session waits to be joined, 32 that session's room
+// size (below 2: 6), 39 whether its room is shown, 116 asked with (0, 0) for
+// the client's room size, 117 told the room size (negative: no opinion, else
+// whether the room is shown). The launch hand-off uses 118, 27, 30 and 26.
+struct FerroxLauncherCNetplayCallbacks {
+  void* user_data;                                                     // 0
+  const char* (*lobby_url)(void* user);                                // 1
+  void (*set_lobby_url)(void* user, const char* url);                  // 2
+  void (*connect)(void* user);                                         // 3: present: online play exists
+  int32_t (*connected)(void* user);                                    // 4
+  void (*pump)(void* user);                                            // 5: per frame on netplay pages
+  void (*set_player_name)(void* user, const char* name);               // 6
+  const char* (*player_name)(void* user);                              // 7
+  void (*refresh_lobbies)(void* user);                                 // 8
+  int32_t (*lobby_count)(void* user);                                  // 9
+  int32_t (*get_lobby)(void* user, int32_t index, FerroxLauncherCNetplayLobby* out);  // 10
+  int32_t (*local_address)(void* user, char* text, size_t size);      // 11: 64 bytes
+  int32_t (*public_address)(void* user, char* text, size_t size);     // 12: 64 bytes
+  // 13: endpoint "address:port"; 0 ok, -4 port problem, other failure.
+  int32_t (*create_lobby)(void* user, const char* name, const char* endpoint, const char* password,
+                          const FerroxLauncherCSettings* settings, int32_t lan, int32_t max_players);
+  // 14: lobby id ("lan:host:port" for LAN lobbies), guest bind
+  // "0.0.0.0:port"; 0 ok, -2 wrong password, -3 no LAN lobby, other failure.
+  int32_t (*join_lobby)(void* user, const char* lobby_id, const char* password, const char* guest_bind);
+  void (*leave_lobby)(void* user);                                     // 15
+  int32_t (*in_room)(void* user);                                      // 16
+  int32_t (*is_host)(void* user);                                      // 17
+  int32_t (*member_count)(void* user);                                 // 18
+  int32_t (*get_member)(void* user, int32_t index, FerroxLauncherCNetplayMember* out);  // 19
+  int32_t (*move_member)(void* user, int32_t from, int32_t to);       // 20: non-zero on failure
+  FerroxLauncherCNetplayUnused entry_21;                               // 21
+  FerroxLauncherCNetplayUnused entry_22;                               // 22
+  void (*set_mods_ready)(void* user, int32_t ready);                   // 23
+  int32_t (*start_match)(void* user, const FerroxLauncherCSettings* settings);  // 24: 0 ok
+  int32_t (*launch_pending)(void* user);                               // 25
+  void (*after_settle)(void* user);                                    // 26: a settled match was taken
+  int32_t (*settle)(void* user, FerroxLauncherCNetplayMatch* match);   // 27: non-zero when settled
+  int32_t (*host_address)(void* user, int32_t index, FerroxLauncherCNetplayHostAddress* out);  // 28: 0..7
+  void (*kick_member)(void* user, int32_t member);                     // 29
+  const char* (*last_error)(void* user);                               // 30
+  void (*clear_error)(void* user);                                     // 31
+  int32_t (*input_delay)(void* user);                                  // 32: frames
+  void (*set_input_delay)(void* user, int32_t frames);                 // 33
+  int32_t (*sync_value_34)(void* user);                                // 34: read, not used
+  FerroxLauncherCNetplayUnused entry_35;                               // 35
+  int32_t (*room_size)(void* user);                                    // 36
+  int32_t (*sync_value_37)(void* user);                                // 37: read, not used
+  FerroxLauncherCNetplayUnused entry_38;                               // 38
+  int32_t (*rollback)(void* user);                                     // 39
+  void (*set_rollback)(void* user, int32_t on);                        // 40
+  int32_t (*prediction)(void* user);                                   // 41: frames
+  void (*set_prediction)(void* user, int32_t frames);                  // 42
+  int32_t (*multitap_analog)(void* user);                              // 43
+  void (*set_multitap_analog)(void* user, int32_t on);                 // 44
+  int32_t (*connecting)(void* user);                                   // 45
+  FerroxLauncherCNetplayUnused entry_46;                               // 46
+  FerroxLauncherCNetplayUnused entry_47;                               // 47
+  FerroxLauncherCNetplayUnused entry_48;                               // 48
+  FerroxLauncherCNetplayUnused entry_49;                               // 49
+  void (*cancel_mod_download)(void* user);                             // 50
+  int32_t (*mod_download_progress)(void* user);                        // 51: 0..99
+  int32_t (*mod_transfer_error)(void* user, char* text, size_t size);  // 52: 256 bytes
+  int32_t (*link_supported)(void* user);                               // 53
+  int32_t (*lobby_kind)(void* user);                                   // 54: 1 link lobby
+  void (*set_lobby_kind)(void* user, int32_t kind);                    // 55
+  void (*mods_changed)(void* user);                                    // 56
+  int32_t (*plan_count)(void* user);                                   // 57
+  int32_t (*get_plan_entry)(void* user, int32_t index, FerroxLauncherCNetplayModPlanEntry* out);  // 58
+  int32_t (*unavailable_mod_count)(void* user, int32_t flag);          // 59: asked with 1
+  int32_t (*download_all_mods)(void* user);                            // 60: 0 started
+  int32_t (*mod_download_supported)(void* user);                       // 61
+  int32_t (*download_mod)(void* user, int32_t plan_index);             // 62: 0 started, -2 busy
+  int32_t (*mod_download_state)(void* user, int32_t plan_index);       // 63: 0..99, -2 failed
+  int32_t (*take_seat)(void* user, int32_t member);                    // 64: 0 ok
+  int32_t (*request_swap)(void* user, int32_t member);                 // 65: 0 asked
+  int32_t (*swap_request)(void* user, char* name, size_t size, int32_t* member);  // 66: 64 bytes
+  void (*answer_swap)(void* user, int32_t accept);                     // 67
+  int32_t (*swap_state)(void* user);                                   // 68: 1 waiting, -1 refused, 2 done
+  void (*clear_swap_state)(void* user);                                // 69
+  int32_t (*spectators_allowed)(void* user);                           // 70
+  void (*set_spectators_allowed)(void* user, int32_t on);              // 71
+  int32_t (*spectators_enabled)(void* user);                           // 72
+  int32_t (*spectator_count)(void* user);                              // 73
+  FerroxLauncherCNetplayUnused entry_74;                               // 74
+  FerroxLauncherCNetplayUnused entry_75;                               // 75
+  int32_t (*first_spectator)(void* user, int32_t place);               // 76
+  void (*set_memcard_offer)(void* user, int32_t usable, int32_t offer);  // 77: offer -1 keeps
+  int32_t (*guest_memcards_allowed)(void* user);                       // 78
+  void (*set_guest_memcards)(void* user, int32_t on);                  // 79
+  int32_t (*send_chat)(void* user, const char* text);                  // 80: non-zero on failure
+  int32_t (*chat_count)(void* user);                                   // 81
+  int32_t (*get_chat)(void* user, int32_t index, FerroxLauncherCNetplayChatLine* out);  // 82
+  int32_t (*host_can_spectate)(void* user);                            // 83
+  int32_t (*online_count)(void* user);                                 // 84
+  int32_t (*get_online_player)(void* user, int32_t index, FerroxLauncherCNetplayPlayer* out);  // 85
+  int32_t (*send_server_chat)(void* user, const char* text);           // 86
+  int32_t (*server_chat_count)(void* user);                            // 87
+  int32_t (*get_server_chat)(void* user, int32_t index, FerroxLauncherCNetplayChatLine* out);  // 88
+  int32_t (*name_rejected)(void* user, const char* name);              // 89
+  int32_t (*online_available)(void* user);                             // 90
+  int32_t (*sign_in)(void* user);                                      // 91: non-zero when it cannot start
+  int32_t (*sign_in_state)(void* user);                                // 92: 1 waiting, 2 in, 3 out
+  const char* (*account_name)(void* user);                             // 93
+  const char* (*account_handle)(void* user);                           // 94
+  const char* (*sign_in_error)(void* user);                            // 95
+  void (*sign_out)(void* user);                                        // 96
+  int32_t (*set_account_name)(void* user, const char* name);           // 97: non-zero when refused
+  // 98: 0 sent.
+  int32_t (*report_message)(void* user, const char* const* message_ids, int32_t count, int32_t reason,
+                            const char* note);
+  void (*set_blocked)(void* user, const char* account_ids);            // 99: ";"-joined
+  void (*set_browse_mode)(void* user, int32_t mode);                   // 100: 1 LAN, 2 online
+  int32_t (*automatch_available)(void* user);                          // 101
+  int32_t (*queue_count)(void* user);                                  // 102
+  int32_t (*get_queue)(void* user, int32_t index, FerroxLauncherCNetplayQueue* out);  // 103
+  int32_t (*join_queue)(void* user, const char* queue_id);             // 104: 0 ok; empty id: default
+  void (*leave_queue)(void* user);                                     // 105
+  int32_t (*automatch_state)(void* user);                              // 106: 1 queued, 2 offer, 3 waiting
+  int32_t (*queue_seconds)(void* user);                                // 107
+  int32_t (*queue_waiting)(void* user);                                // 108
+  int32_t (*get_offer)(void* user, FerroxLauncherCNetplayOffer* out);  // 109
+  void (*answer_offer)(void* user, int32_t accept);                    // 110
+  const char* (*automatch_error)(void* user);                          // 111
+  int32_t (*connection_type_count)(void* user);                        // 112
+  const char* (*connection_type_name)(void* user, int32_t index, int32_t* id);  // 113
+  int32_t (*connection_type)(void* user);                              // 114
+  void (*set_connection_type)(void* user, int32_t id);                 // 115
+  // 116: profile_max 0 when not given.
+  int32_t (*room_max_players)(void* user, int32_t lan, int32_t profile_max);
+  int32_t (*set_max_players)(void* user, int32_t players);             // 117
+  // 118: the launch record's text; 0 accepted, else refused with a reason
+  // of at most reason_size - 1 (511) characters, or none, in reason.
+  int32_t (*accept_launch_record)(void* user, const char* record, char* reason, size_t reason_size);
+  FerroxLauncherCNetplayUnused entry_119;                              // 119
+  void (*list_shown_2)(void* user, int32_t shown);                     // 120
+  int32_t (*relay_info)(void* user, char* text, size_t size);          // 121: 200 bytes
+  void (*set_local_ready)(void* user, int32_t ready);                  // 122
+  int32_t (*relay_flag)(void* user, int32_t which);                    // 123
+  void (*list_shown)(void* user, int32_t shown);                       // 124
+};
+
+static_assert(sizeof(void*) == 8, "the netplay table's entries are 64-bit");
+static_assert(sizeof(FerroxLauncherCNetplayCallbacks) == 125 * 8, "FerroxLauncherCNetplayCallbacks: 125 entries");
+static_assert(offsetof(FerroxLauncherCNetplayCallbacks, lobby_url) == 1 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, player_name) == 7 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, in_room) == 16 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, after_settle) == 26 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, settle) == 27 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, last_error) == 30 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, input_delay) == 32 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, rollback) == 39 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, cancel_mod_download) == 50 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, first_spectator) == 76 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, report_message) == 98 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, room_max_players) == 116 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, set_max_players) == 117 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, accept_launch_record) == 118 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, list_shown_2) == 120 * 8 &&
+                  offsetof(FerroxLauncherCNetplayCallbacks, list_shown) == 124 * 8,
+              "FerroxLauncherCNetplayCallbacks entry order");
 
 // ---- The entry -------------------------------------------------------------------
 
