@@ -351,14 +351,16 @@ TEST_F(TestcartProcess, TinyTargetRatesAreRefusedAndLongWaitsEndAtATermSignal) {
   const Running p = start(VASK_TESTCART_FIXTURE, {"--target-fps", "1", VASK_E2E_IMAGE});
   // The second frame has begun: its wait of about a second is under way.
   for (int i = 0; i < 3000 && occurrences(slurp(p.err_path), "[frame] ") < 2; ++i) usleep(10000);
-  usleep(100000);
+  usleep(20000);
   const auto asked = std::chrono::steady_clock::now();
   kill(p.pid, SIGTERM);
   r = finish(p, false);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[pacer] target frame rate: 1.0000 fps\n"), std::string::npos) << r.err;
-  EXPECT_LT(took.count(), 600) << "the wait did not end at the request";
+  // A wait that ran its course would end some 980 ms after the request; the
+  // margin below that is for the ordered shutdown on a loaded machine.
+  EXPECT_LT(took.count(), 900) << "the wait did not end at the request";
 }
 
 // Screenshots before anything was presented: a script's at frame 1 and the
