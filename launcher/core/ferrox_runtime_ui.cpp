@@ -20,6 +20,21 @@ void ferrox_runtime_ui_copy_text(char* out, size_t size, const char* text) {
   out[n] = 0;
 }
 
+const char* ferrox_runtime_ui_choice_caption(const FerroxRuntimeUiItem* item, int32_t v, const char* fallback) {
+  const int64_t n = item->choice_count ? int64_t(item->choice_count) : int64_t(item->max) - item->min + 1;
+  int64_t index = -1;
+  if (item->choice_values) {
+    for (int64_t i = 0; i < n; ++i)
+      if (item->choice_values[i] == v) {
+        index = i;
+        break;
+      }
+  } else {
+    index = int64_t(v) - item->min;
+  }
+  return index >= 0 && index < n ? item->choices[index] : fallback;
+}
+
 namespace {
 
 enum : uint32_t {
@@ -323,18 +338,7 @@ void value_text(const FerroxRuntimeUi* ui, const FerroxRuntimeUiItem* item, char
     return;
   }
   if (item->kind == FERROX_RUNTIME_UI_CHOICE && item->choices) {
-    const int64_t n = item->choice_count ? int64_t(item->choice_count) : int64_t(item->max) - item->min + 1;
-    int64_t index = -1;
-    if (item->choice_values) {
-      for (int64_t i = 0; i < n; ++i)
-        if (item->choice_values[i] == v) {
-          index = i;
-          break;
-        }
-    } else {
-      index = int64_t(v) - item->min;
-    }
-    ferrox_runtime_ui_copy_text(out, size, index >= 0 && index < n ? item->choices[index] : "?");
+    ferrox_runtime_ui_copy_text(out, size, ferrox_runtime_ui_choice_caption(item, v, "?"));
     return;
   }
   snprintf(out, size, "%d", int(v));

@@ -1,8 +1,12 @@
 // What the menu's files share: the allocator every list of the menu goes
-// through (tests replace it to make allocations fail) and the text copy.
+// through (tests replace it to make allocations fail), the text copy and the
+// caption of a choice's value.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+struct FerroxRuntimeUiItem;
 
 // calloc and free by default.
 extern void* (*ferrox_runtime_ui_calloc)(size_t count, size_t size);
@@ -10,3 +14,7 @@ extern void (*ferrox_runtime_ui_free)(void* block);
 
 // Copies text (null as empty) into out, cut to size - 1 bytes; nothing when size is 0.
 void ferrox_runtime_ui_copy_text(char* out, size_t size, const char* text);
+
+// The caption of a choice item's value v (through its value list when it has
+// one, else v - min), or fallback when v names none.
+const char* ferrox_runtime_ui_choice_caption(const FerroxRuntimeUiItem* item, int32_t v, const char* fallback);
