@@ -348,7 +348,7 @@ struct LauncherModel {
   int32_t capture_button;
   int32_t capture_slot;
   uint8_t capture_pad;
-  int32_t capture_pad_stage;
+  int32_t capture_pad_stage;  // a map-all run captures from a gamepad
   uint8_t capture_mouse_ok;  // mouse buttons accepted
   uint8_t map_all;
   int32_t map_all_pos;
@@ -744,3 +744,119 @@ const char* launcher_model_language_label(const LauncherModel* model);
 // 2; "%d%%".
 void launcher_model_cycle_deadzone_pct(LauncherModel* model);
 const char* launcher_model_deadzone_pct_label(const LauncherModel* model);
+
+// ---- Controller sources, pad modes and binding capture (launcher_model_input.cpp)
+//
+// Players are clamped to 0..7; out-of-range buttons, hotkeys, camera bindings
+// and mouse-bind indexes are ignored; an operation on a feature the host does
+// not offer does nothing; a null model does nothing (labels give their first
+// value). Pad modes are changeable when the host offers pad modes per player
+// (pad_modes_offered and per_player_pad_modes). Launcher thread only.
+
+struct LauncherGamepadInfo;
+
+enum : int32_t {
+  LAUNCHER_BUTTON_NAMES = 12,  // entries of kButtonNames
+};
+
+// "Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start",
+// "Select".
+extern const char* const kButtonNames[LAUNCHER_BUTTON_NAMES];
+// "Dashboard" .. "Lobby": the names of views 0..7 (kLauncherViewNames).
+extern const char* const (&kViewNames)[8];
+// The PSX buttons a map-all run asks for, in order: the d-pad, the left
+// stick, Cross, Circle, Square, Triangle, the right stick, L1, L2, R1, R2,
+// Start, Select, L3, R3.
+extern const int32_t kPsxGamepadBindOrder[FERROX_LAUNCHER_BUTTONS];
+
+// A negative source sets none and clears the player's pad (id, number, name,
+// GUID). Otherwise the source is capped at 3 on "genesis" and 2 elsewhere;
+// source 2 stores the pad (name cut to 63 characters, "Gamepad" without one;
+// GUID cut to 39, empty without one), any other clears it. With changeable
+// pad modes and no profile mode list, keyboard sets pad mode 2 and gamepad 1.
+void launcher_model_set_source(LauncherModel* model, int32_t player, int32_t source, int32_t pad_id,
+                               const char* pad_name, const char* pad_guid);
+// none -> keyboard -> gamepad (-> keyboard + gamepad on "genesis") -> none,
+// with the same pad-mode adjustment; the pad is left as it is.
+void launcher_model_cycle_player_src(LauncherModel* model, int32_t player);
+// Every launcher frame with the polled pads, "genesis" only: each visible
+// player on gamepad or keyboard + gamepad takes the pad of its own index in
+// the list, or has its pad cleared when the list is shorter.
+void launcher_model_sync_genesis_pad_sources(LauncherModel* model, const LauncherGamepadInfo* pads, int32_t count);
+
+// Player 0 has its own pad mode; every other player uses player 1's. With a
+// profile mode list only listed modes are taken; without one a keyboard
+// player takes only mode 2 and others 1..2 (negative: 1).
+void launcher_model_set_pad_mode(LauncherModel* model, int32_t player, int32_t mode);
+// The button count of the player's mode row, else the profile's, 0..24; 12
+// without a profile or model.
+int32_t launcher_model_active_button_count(const LauncherModel* model, int32_t player);
+// Dead zone percent, 0..100.
+void launcher_model_set_deadzone(LauncherModel* model, int32_t player, int32_t percent);
+void launcher_model_deadzone_delta(LauncherModel* model, int32_t player, int32_t change);
+
+// With the mouse-source offer: player 0 becomes a keyboard player without a
+// pad (pad mode 2 when changeable without a list) and the flag is stored.
+void launcher_model_set_mouse_source(LauncherModel* model, int32_t on);
+void launcher_model_set_mouse_sensitivity(LauncherModel* model, float value);  // 0.01..0.5
+void launcher_model_toggle_mouse_invert_x(LauncherModel* model);
+void launcher_model_toggle_mouse_invert_y(LauncherModel* model);
+// Mouse button 0..2's code; negative stores -1.
+void launcher_model_set_mouse_bind(LauncherModel* model, int32_t index, int32_t code);
+// With the gyro offer: 0.25..4.
+void launcher_model_set_gyro_sensitivity(LauncherModel* model, float value);
+
+// The capture state machine. Key and pad captures target a button below
+// the profile's button count (at most 24; 12 without a profile): 1 when one
+// starts, else the count (a pad capture then only switches an active capture
+// to pad capture). Starting one turns assist, hotkey and camera captures off.
+int32_t launcher_model_begin_capture(LauncherModel* model, int32_t button);
+int32_t launcher_model_begin_capture_slot(LauncherModel* model, int32_t button, int32_t slot);  // slot 0 or 1
+int32_t launcher_model_begin_pad_capture(LauncherModel* model, int32_t button);
+// An assist capture for an action below the assist count, into the assist
+// key or (pad nonzero) pad table.
+void launcher_model_begin_assist_capture(LauncherModel* model, int32_t action, int32_t pad);
+// "psx" only: 24 captures in kPsxGamepadBindOrder for the current player, as
+// pad captures when the player's source is a gamepad with a GUID, else as key
+// captures. The screens call advance after each stored input; it sets
+// capture_pad_stage while the run captures from a gamepad and ends the run
+// (every capture flag off) after the 24th.
+void launcher_model_begin_map_all(LauncherModel* model);
+void launcher_model_map_all_advance(LauncherModel* model);
+// Ends key, pad, assist and map-all captures (hotkey and camera have their own).
+void launcher_model_cancel_capture(LauncherModel* model);
+// Stores a key (not during a pad capture) or a pad code (only during one)
+// into the assist table, or into the current player's row when the target is
+// below the player's active button count. The capture stays active.
+void launcher_model_set_captured_key(LauncherModel* model, int32_t code);
+void launcher_model_set_captured_pad(LauncherModel* model, int32_t code);
+// The assist pad code of a pad button: 0 outside 0..31; 1000 + 2^button for
+// the host's button-mask action; else button + 1.
+int32_t launcher_model_assist_pad_button_capture_binding(const LauncherModel* model, int32_t action,
+                                                         int32_t button);
+// Hotkey 0..19 and camera binding 0..11 captures; each begin turns the
+// ordinary capture off (camera also pad and hotkey capture, hotkey also
+// camera capture).
+void launcher_model_begin_hk_capture(LauncherModel* model, int32_t hotkey);
+void launcher_model_cancel_hk_capture(LauncherModel* model);
+void launcher_model_begin_camera_capture(LauncherModel* model, int32_t binding);
+void launcher_model_cancel_camera_capture(LauncherModel* model);
+// The player's key and pad rows from the host's defaults, when the host
+// keeps the bindings and gave defaults; the assist tables from their defaults.
+void launcher_model_reset_player_bindings(LauncherModel* model, int32_t player);
+void launcher_model_reset_assist_bindings(LauncherModel* model);
+
+// "Automatic: %s + Keyboard" ("no gamepad" without a pad) for keyboard +
+// gamepad on "genesis", "None", "Keyboard" ("Keyboard + Mouse" for player 0
+// with the mouse source on), or the pad's name, else its GUID, else
+// "Gamepad"; in a buffer per player that the next call for it overwrites.
+const char* launcher_model_player_src_label(const LauncherModel* model, int32_t player);
+// Table names; "?" outside the table.
+const char* launcher_button_name(int32_t index);
+const char* launcher_hotkey_name(int32_t index);
+const char* launcher_view_name(int32_t index);
+// "%dx" of the window scale (0 or below as 1), in one shared buffer.
+const char* launcher_model_scale_label(const LauncherModel* model);
+// The player's text for a netplay relay error code, with the client's flag;
+// null for a null or unknown code.
+const char* launcher_model_relay_error_text(const char* code, int32_t flag);
