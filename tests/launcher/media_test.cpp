@@ -331,6 +331,35 @@ TEST_F(Media, SbiMergeSelectsTheMergedImage) {
   EXPECT_EQ(m.rom_path, work_.file("again.sbi"));
 }
 
+TEST_F(Media, Msu1PromptForTheExpectedRom) {
+  const std::string rom = bytes_of(8192, 17);
+  const std::string good = put("good.md", rom), other = put("other.md", "other");
+  struct Case {
+    const char* what;
+    bool offered;
+    const char* patch;
+    const std::string* path;
+    int pending;
+  };
+  const Case cases[] = {
+      {"the expected ROM", true, "msu1.ips", &good, 1},
+      {"another ROM", true, "msu1.ips", &other, 0},
+      {"no patch", true, "", &good, 0},
+      {"not offered", false, "msu1.ips", &good, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FerroxLauncherCIntegration in = genesis_host();
+    in.has_expected_crc32 = 1;
+    in.expected_crc32 = ferroxui_crc32_compute(rom.data(), rom.size());
+    in.msu1_offered = c.offered;
+    in.msu1_patch_path = c.patch;
+    LauncherModel& m = init(in);
+    launcher_model_set_rom(&m, c.path->c_str());
+    EXPECT_EQ(m.msu1_prompt_pending, c.pending);
+  }
+}
+
 // ---- Disc sets ---------------------------------------------------------------------------
 
 TEST_F(Media, AutofillTurnsTheAnchorsNumber) {
