@@ -532,6 +532,39 @@ TEST_F(Media, RegenBlockerTextsInOrder) {
   }
 }
 
+TEST_F(Media, RegenFromTheSetupLeavesTheWayBack) {
+  const std::string disc = put("Game.bin", "disc");
+  for (bool bios_prepare : {false, true}) {
+    SCOPED_TRACE(bios_prepare ? "BIOS prepare" : "disc prepare");
+    FerroxLauncherCIntegration in = psx_host();
+    in.media_setup = 1;
+    in.build_offered = 1;
+    in.bios_check_simple = fake_bios_check_simple;
+    in.disc_prepare = fake_disc_prepare;
+    if (bios_prepare) in.bios_prepare = fake_bios_prepare;
+    LauncherModel& m = init(in);
+    // With the open BIOS and no ROM the generation falls through to the
+    // setup's media step.
+    launcher_model_bios_play_generate(&m);
+    ASSERT_EQ(m.setup_active, 1);
+    launcher_model_request_bios_path(&m, "retail.bin");  // swapped in inside the setup
+    ASSERT_EQ(m.bios_swap_active, 1);
+    launcher_model_set_rom(&m, disc.c_str());
+    unlink(work_.file("disc.cfg").c_str());
+    ASSERT_TRUE(launcher_model_can_start_bios_regen(&m));
+    launcher_model_setup_start_bios_regen(&m);
+    // A job would start now (the stand-in starts none): the setup is closed,
+    // the swap kept for the job to commit or revert, the way back set.
+    EXPECT_EQ(m.setup_active, 0);
+    EXPECT_EQ(m.bios_swap_active, 1);
+    EXPECT_EQ(m.return_to_setup, 1);
+    EXPECT_EQ(std::string(m.settings.bios_path), work_.file("retail.bin"));
+    EXPECT_STREQ(m.bios_saved_path, "");
+    // The disc job's start remembers the media first; the BIOS job's does not.
+    EXPECT_EQ(file_exists(work_.file("disc.cfg")), !bios_prepare);
+  }
+}
+
 // ---- The BIOS ----------------------------------------------------------------------------
 
 TEST_F(Media, BiosWithoutChecks) {
