@@ -860,3 +860,83 @@ const char* launcher_model_scale_label(const LauncherModel* model);
 // The player's text for a netplay relay error code, with the client's flag;
 // null for a null or unknown code.
 const char* launcher_model_relay_error_text(const char* code, int32_t flag);
+
+// ---- Media selection and setup gates (launcher_model_media.cpp) ---------------
+//
+// Choosing the ROM or disc image, the slots of a multi-disc set and the BIOS,
+// and what blocks PLAY, finishing the setup and the Mods view. A BIOS applies
+// exactly when the host prepares the game from the user's media
+// (media_setup). Null models are ignored: queries answer false, texts their
+// defaults. Nothing here fails loudly: refusals become model texts. Launcher
+// thread only.
+
+// Selects path as the ROM or disc image (null or empty deselects). With the
+// host's lock only the selected path goes on (it identifies the file again).
+// A ".sbi" file (any case) is merged into the selected disc through the host,
+// or error_text says to select the disc first. Reads the file (through the
+// host's loader when it gives one) and fills the size text ("--" when it
+// cannot be read), the identification or status 6 with its note, the disc
+// slot and number, the disc check, the MSU-1 prompt and the BIOS check.
+// Writes no file.
+void launcher_model_set_rom(LauncherModel* model, const char* path);
+// Selects a slot of the set (not the selected one) and its image.
+void launcher_model_select_disc(LauncherModel* model, int32_t slot);
+// The slot's image (at most 511 characters; null empties it), selected when
+// the slot is; a ".sbi" path is merged into the slot's image instead.
+void launcher_model_set_disc_path(LauncherModel* model, int32_t slot, const char* path);
+// Fills the slots whose image does not open from the first one that does:
+// "Disc 1" or "CD1" (word in any case, kept as written; never followed by a
+// further digit) becomes the slot's number. The number of slots filled.
+int32_t launcher_model_autofill_sibling_discs(LauncherModel* model);
+
+// The BIOS state from the host's check (else the file itself, or the open
+// BIOS for an empty path): bios_ok, the status text and the flags.
+void launcher_model_refresh_bios_status(LauncherModel* model);
+bool launcher_model_bios_applies(const LauncherModel* model);
+bool launcher_model_bios_missing(const LauncherModel* model);
+bool launcher_model_bios_blocks_play(const LauncherModel* model);
+// The player's choice (empty: the open BIOS), made absolute: taken when
+// usable, refused with a text, or, when it must be generated first, swapped
+// in at once inside the setup and put up for confirmation outside it. The
+// same path byte for byte is not checked again.
+void launcher_model_request_bios_path(LauncherModel* model, const char* path);
+// Sets the BIOS path without a check of its own, checks it and remembers it.
+void launcher_model_set_bios_path(LauncherModel* model, const char* path);
+// An active swap kept (commit) or undone to the saved path (revert); both
+// write the remembered media. Nothing without an active swap.
+void launcher_model_bios_swap_commit(LauncherModel* model);
+void launcher_model_bios_swap_revert(LauncherModel* model);
+// The confirmation of a BIOS that must be generated, the PLAY prompt and its
+// three answers; accepting and generating start the generation (a job, the
+// setup or nothing, by the host's build offers).
+void launcher_model_bios_confirm_accept(LauncherModel* model);
+void launcher_model_bios_confirm_cancel(LauncherModel* model);
+void launcher_model_bios_play_prompt(LauncherModel* model);
+void launcher_model_bios_play_cancel(LauncherModel* model);
+void launcher_model_bios_play_use_openbios(LauncherModel* model);
+void launcher_model_bios_play_generate(LauncherModel* model);
+// Generation from the setup: needed, why not (a static text, or null), and
+// the start.
+bool launcher_model_setup_needs_bios_regen(const LauncherModel* model);
+const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* model);
+bool launcher_model_can_start_bios_regen(const LauncherModel* model);
+void launcher_model_setup_start_bios_regen(LauncherModel* model);
+// The BIOS prepare offer and its texts (the host's, else the defaults).
+bool launcher_model_bios_prepare_available(const LauncherModel* model);
+const char* launcher_model_bios_prepare_title(const LauncherModel* model);
+const char* launcher_model_bios_prepare_note(const LauncherModel* model);
+const char* launcher_model_bios_prepare_button(const LauncherModel* model);
+// The setup only confirms the media (no build before it finishes).
+bool launcher_model_setup_media_confirm_only(const LauncherModel* model);
+// The gates: PLAY, finishing the setup (and doing it: the remembered media
+// written, the setup closed, status and error texts cleared), the Mods view,
+// and whether the media suits netplay.
+bool launcher_model_can_launch(const LauncherModel* model);
+bool launcher_model_can_finish_setup(const LauncherModel* model);
+void launcher_model_finish_setup(LauncherModel* model);
+bool launcher_model_can_open_mods(const LauncherModel* model);
+bool launcher_model_netplay_disc_ok(const LauncherModel* model);
+// The background job's starters the generation calls: the BIOS prepare job
+// on the BIOS path, the disc prepare job on path.
+void launcher_model_begin_bios_prepare(LauncherModel* model);
+void launcher_model_start_prepare_disc(LauncherModel* model, const char* path);
