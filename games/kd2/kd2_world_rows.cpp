@@ -378,6 +378,34 @@ void sprite_operators(int32_t width) {
 
 }  // namespace
 
+namespace {
+
+// The row's colours by mixed index (CRAM entry, shadowed, highlighted), built
+// again only when the snapshot's CRAM differs from the one they were built from.
+struct RowColours {
+  bool built = false;
+  uint16_t cram[64];
+  uint32_t argb[256];
+} row_colour_cache;
+
+const uint32_t* row_colours(const uint16_t* cram) {
+  RowColours& r = row_colour_cache;
+  if (r.built && memcmp(r.cram, cram, sizeof r.cram) == 0) return r.argb;
+  r.built = true;
+  memcpy(r.cram, cram, sizeof r.cram);
+  for (uint32_t c = 0; c < 64; ++c) {
+    const uint32_t dac = genesis_dac_index(cram[c]);
+    r.argb[c] = genesis_dac_colors[GENESIS_DAC_NORMAL][dac];
+    r.argb[c | GVDP_INDEX_SHADOW] = genesis_dac_colors[GENESIS_DAC_SHADOW][dac];
+    // The highlight bit decides when both are set.
+    r.argb[c | GVDP_INDEX_HIGHLIGHT] = r.argb[c | GVDP_INDEX_SHADOW | GVDP_INDEX_HIGHLIGHT] =
+        genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][dac];
+  }
+  return r.argb;
+}
+
+}  // namespace
+
 // ---- The row --------------------------------------------------------------------------
 
 void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* out) {
@@ -444,16 +472,7 @@ void world_row(int line, int width, const GvdpCapturedRow* capture, uint32_t* ou
   in.shadow_op = shadow_op, in.hilite_op = hilite_op;
   in.sprite_begin = 0, in.sprite_end = width;
   gvdp_compose_row(&in, mixed);
-  // The row's colours by mixed index: CRAM entry, shadowed, highlighted.
-  uint32_t colours[256];
-  for (uint32_t c = 0; c < 64; ++c) {
-    const uint32_t dac = genesis_dac_index(snapshot.cram[c]);
-    colours[c] = genesis_dac_colors[GENESIS_DAC_NORMAL][dac];
-    colours[c | GVDP_INDEX_SHADOW] = genesis_dac_colors[GENESIS_DAC_SHADOW][dac];
-    // The highlight bit decides when both are set.
-    colours[c | GVDP_INDEX_HIGHLIGHT] = colours[c | GVDP_INDEX_SHADOW | GVDP_INDEX_HIGHLIGHT] =
-        genesis_dac_colors[GENESIS_DAC_HIGHLIGHT][dac];
-  }
+  const uint32_t* colours = row_colours(snapshot.cram);
   for (int32_t X = 0; X < width; ++X) out[X] = colours[mixed[X]];
 }
 

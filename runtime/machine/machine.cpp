@@ -19,6 +19,8 @@
 #include "runtime/state/chip_trace.h"
 
 GenesisMachine g_machine;
+bool g_machine_z80_idle_skip = true;
+uint64_t g_machine_z80_idle_counted;
 uint8_t g_sndwatch[8192];
 
 namespace {
@@ -212,6 +214,65 @@ void deliver_row(const FrameSinks& fs, int r) {
 
 // ---- frame loop -------------------------------------------------------------
 
+// A sound driver's idle iteration at the Z80's PC: a poll (LD A,(IX+d),
+// LD A,(IY+d) or LD A,(nn) of Z80 RAM or the YM2612 status; AND n, CP n,
+// AND A, OR A or BIT b,A; JR Z, JR NZ or JR back to the poll) or a jump to
+// itself. Its code lies in Z80 RAM, which nothing writes during a slice.
+struct IdleLoop {
+  uint16_t head;   // the iteration's first instruction
+  uint8_t steps;   // instructions in one iteration
+  bool ym;         // it reads the YM2612 status
+};
+
+bool idle_loop_at(const Z80Cpu& z, const GenesisBus& bus, IdleLoop* loop) {
+  const uint32_t pc = z.pc;
+  if (pc > 0x4000 - 8) return false;
+  const uint8_t* b = bus.z80_ram + (pc & 0x1FFF);
+  if ((pc & 0x1FFF) > 0x2000 - 8) return false;  // no wrap inside the mirror
+  loop->head = uint16_t(pc);
+  if ((b[0] == 0x18 && b[1] == 0xFE) || (b[0] == 0xC3 && uint32_t(b[1] | b[2] << 8) == pc)) {
+    loop->steps = 1;
+    loop->ym = false;
+    return true;
+  }
+  uint32_t address;
+  if (b[0] == 0x3A) {
+    address = uint32_t(b[1] | b[2] << 8);
+  } else if ((b[0] == 0xDD || b[0] == 0xFD) && b[1] == 0x7E) {
+    address = uint32_t((b[0] == 0xDD ? z.ix : z.iy) + int8_t(b[2])) & 0xFFFF;
+  } else {
+    return false;
+  }
+  if (address >= 0x6000) return false;
+  uint32_t at = 3;
+  if (b[at] == 0xE6 || b[at] == 0xFE || (b[at] == 0xCB && (b[at + 1] & 0xC7) == 0x47))
+    at += 2;
+  else if (b[at] == 0xA7 || b[at] == 0xB7)
+    at += 1;
+  else
+    return false;
+  if (b[at] != 0x18 && b[at] != 0x20 && b[at] != 0x28) return false;
+  if (((pc + at + 2 + int8_t(b[at + 1])) & 0xFFFF) != pc) return false;
+  loop->steps = 3;
+  loop->ym = address >= 0x4000;
+  return true;
+}
+
+// No interrupt can be taken after any instruction of the iteration.
+bool no_interrupt_possible(const Z80Cpu& z) {
+  if (z.iff_delay || (z.state & (Z80_STATE_HALTED | Z80_STATE_NMI_PENDING))) return false;
+  return !((z.state & Z80_STATE_INT_PENDING) && (z.state & Z80_STATE_IFF1));
+}
+
+// The first master cycle at which reading the YM2612 status would change the
+// timers or their flags (UINT64_MAX when neither runs).
+uint64_t ym_status_stable_until(const GenesisBus& bus) {
+  uint64_t until = UINT64_MAX;
+  if (bus.ym_ta_running && bus.ym_ta_period && bus.ym_ta_next < until) until = bus.ym_ta_next;
+  if (bus.ym_tb_running && bus.ym_tb_period && bus.ym_tb_next < until) until = bus.ym_tb_next;
+  return until;
+}
+
 void run_z80_slice() {
   GenesisMachine& m = g_machine;
   if (!m.bus_io.reset_released || m.bus_io.busreq) return;  // held: the carry waits
@@ -219,14 +280,61 @@ void run_z80_slice() {
     m.bus_io.reset_pending = 0;
     z80_reset_line();
   }
-  m.z80.cycles = 0;
+  Z80Cpu& z = m.z80;
+  z.cycles = 0;
   uint32_t n = m.z80_carry;
   uint32_t previous = 0;
+  // An idle iteration is watched through one plain run from its head; every
+  // later one that fits the slice repeats it exactly (nothing outside the Z80
+  // runs during a slice, and its poll reads nothing that changes before the
+  // last of them), so those are counted in closed form: cycles, R and the time.
+  IdleLoop loop{};
+  bool armed = false;
+  uint32_t armed_n = 0, last_n = 0;
+  uint8_t armed_r = 0, steps = 0;
   while (n < MACHINE_Z80_PER_LINE) {
+    if (g_machine_z80_idle_skip) {
+      if (armed && steps == loop.steps) {
+        armed = false;
+        if (z.pc == loop.head && no_interrupt_possible(z)) {
+          const uint32_t span = n - armed_n, last = last_n - armed_n;
+          uint32_t count = n + last < MACHINE_Z80_PER_LINE ? (MACHINE_Z80_PER_LINE - 1 - last - n) / span + 1 : 0;
+          if (loop.ym && count) {
+            // Iteration j reads the status at first + 15 j span, which must
+            // stay below the time the status could change.
+            const uint64_t first =
+                uint64_t(g_snd_frame) * MACHINE_MASTER_PER_FRAME + s_line_base + 15u * uint64_t(n);
+            const uint64_t until = ym_status_stable_until(m.bus_io);
+            const uint64_t fit = until > first ? (until - first - 1) / (15u * uint64_t(span)) + 1 : 0;
+            if (fit < count) count = uint32_t(fit);
+          }
+          if (count) {
+            const uint32_t r_step = uint32_t(z.r - armed_r) & 0x7F;
+            g_machine_z80_idle_counted += count;
+            z.cycles += count * span;
+            z.r = uint8_t((z.r & 0x80) | ((z.r + count * r_step) & 0x7F));
+            n += count * span;
+            s_z80_off = 15 * (n - span + last);
+            previous = z.cycles;
+            if (n >= MACHINE_Z80_PER_LINE) break;
+          }
+        }
+      }
+      if (!armed && no_interrupt_possible(z) && idle_loop_at(z, m.bus_io, &loop)) {
+        armed = true;
+        armed_n = n;
+        armed_r = z.r;
+        steps = 0;
+      }
+      if (armed) {
+        if (steps + 1 == loop.steps) last_n = n;
+        ++steps;
+      }
+    }
     s_z80_off = 15 * n;
-    z80_step(&m.z80);
-    n += m.z80.cycles - previous;
-    previous = m.z80.cycles;
+    z80_step(&z);
+    n += z.cycles - previous;
+    previous = z.cycles;
   }
   m.z80_carry = n - MACHINE_Z80_PER_LINE;
 }

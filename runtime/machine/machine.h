@@ -122,5 +122,11 @@ void genesis_indexed_sink_adapter(void* record, int row, const uint32_t* pixels,
 // Diagnostic dumps not compiled into this build: print a note on stderr.
 void snd_trace_dump(const char* path);
 void z80_ram_dump(const char* path);
+// The frame loop counts the Z80's idle iterations (a poll of its RAM or the
+// YM2612 status that cannot change before they end, a jump to itself) in
+// closed form; false runs each one (the tests compare both ways).
+extern bool g_machine_z80_idle_skip;
+// Idle iterations counted that way since start-up.
+extern uint64_t g_machine_z80_idle_counted;
 // Watched sound-CPU RAM bytes; never set in this build.
 extern uint8_t g_sndwatch[8192];

@@ -13,6 +13,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/machine/machine.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/support/spectrum.h"
 
@@ -348,6 +349,31 @@ TEST_F(E2e, RollbackAtFrame300ReplaysToTheSameHashes) {
   // A wrong length is refused before anything is loaded.
   EXPECT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size() - 1), 0);
   EXPECT_EQ(e2e_frame_number(), 600u);
+}
+
+// The cartridge's Z80 program polls the timer flag between its writes: from
+// frame 300 to 600 with the idle polls run one by one and then counted in
+// closed form, the hashes and the whole rollback state are the same.
+TEST_F(E2e, Z80IdlePollsCountedAsIfEachRan) {
+  ASSERT_FALSE(s_run.rollback.empty());
+  std::vector<uint8_t> state[2];
+  for (const bool counted : {false, true}) {
+    ASSERT_EQ(e2e_rb_load(s_run.rollback.data(), s_run.rollback.size()), 1);
+    g_machine_z80_idle_skip = counted;
+    const uint64_t before = g_machine_z80_idle_counted;
+    for (uint64_t n = 301; n <= 600; ++n) e2e_run_frame(e2e_pad_script(n));
+    g_machine_z80_idle_skip = true;
+    if (counted) {
+      EXPECT_GT(g_machine_z80_idle_counted - before, 10000u) << "the closed form was taken";
+    }
+    const E2eHashes h = e2e_hashes();
+    EXPECT_EQ(h.frame, s_run.hashes[600].frame) << counted;
+    EXPECT_EQ(h.ram, s_run.hashes[600].ram) << counted;
+    EXPECT_EQ(h.sound, s_run.hashes[600].sound) << counted;
+    state[counted].resize(e2e_rb_save(nullptr, 0));
+    ASSERT_EQ(e2e_rb_save(state[counted].data(), state[counted].size()), state[counted].size());
+  }
+  EXPECT_TRUE(state[0] == state[1]);
 }
 
 // Frames 400-419 wait polling the Z80 mailbox: the frame ends with the game

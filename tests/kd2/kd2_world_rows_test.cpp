@@ -484,6 +484,8 @@ TEST_F(Kd2WorldRows, MixEqualsTheRenderersComposition) {
   for (int round = 0; round < 200; ++round) {
     SetUp();
     Kd2Battle b({});
+    // Two rounds in three change a colour: the row's colours follow the CRAM.
+    if (round % 3) b.vdp.vdp->cram[rng() % 64] = uint16_t(rng() & 0x0EEE);
     memcpy(&kd2v::snapshot, b.vdp.vdp, sizeof kd2v::snapshot);
     GvdpCapturedRow r;
     memset(&r, 0, sizeof r);
