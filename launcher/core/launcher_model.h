@@ -328,6 +328,8 @@ struct LauncherModel {
   uint16_t memcard_blocks[2];  // bit n: save block n used (15 blocks)
   uint8_t tpak_valid[LAUNCHER_MODEL_TPAK_PORTS];
   FerroxLauncherCTpakInfo tpak_info[LAUNCHER_MODEL_TPAK_PORTS];
+  uint8_t zapper_mouse;      // the light gun aims with the mouse ("nes")
+  uint8_t zapper_crosshair;  // and shows a crosshair
   int32_t zapper_mouse_change;  // for hosts that keep bindings: 1 on, -1 off
   int32_t zapper_crosshair_change;
   // Per player: the bound pad's instance id, its number (id + 1, 0 none),
