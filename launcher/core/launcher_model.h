@@ -942,3 +942,32 @@ bool launcher_model_netplay_disc_ok(const LauncherModel* model);
 // on the BIOS path, the disc prepare job on path.
 void launcher_model_begin_bios_prepare(LauncherModel* model);
 void launcher_model_start_prepare_disc(LauncherModel* model, const char* path);
+
+// ---- The background job (launcher_model_job.cpp, record in launcher_job.h) -----
+//
+// One job at a time, run on a detached worker; the operations ignore a null
+// model and do nothing while the model's job runs unless stated otherwise.
+// The two starters above belong here too: kind 0 on path (needs disc_prepare
+// or setup_prepare), kind 5 on the BIOS path (needs bios_prepare).
+void launcher_model_start_rebuild(LauncherModel* model);  // needs rebuild and a ROM
+void launcher_model_begin_rebuild_locked(LauncherModel* model);  // no checks
+// The confirmations of the two FMV jobs; cancelling works while a job runs.
+void launcher_model_request_pgo_optimize(LauncherModel* model);
+void launcher_model_pgo_confirm_accept(LauncherModel* model);
+void launcher_model_pgo_confirm_cancel(LauncherModel* model);
+void launcher_model_request_fmv_timing_optimize(LauncherModel* model);
+void launcher_model_fmv_timing_confirm_accept(LauncherModel* model);
+void launcher_model_fmv_timing_confirm_cancel(LauncherModel* model);
+// The setup's toolchain step: whether Next may be pressed, keeping the
+// installed toolchain (also while a job runs), and installing or updating.
+bool launcher_model_can_advance_toolchain(const LauncherModel* model);
+void launcher_model_skip_toolchain_update(LauncherModel* model);
+void launcher_model_start_ensure_toolchain(LauncherModel* model);
+// Fills the import of a mod resource (notices in mod_status) and leaves it
+// pending; the Mods screen starts its thread once it has shown the job.
+void launcher_model_import_mod_resource(LauncherModel* model, const char* package_id, const char* feature_id,
+                                        const char* resource_id, const char* source_path);
+void launcher_model_start_pending_mod_import(LauncherModel* model);
+// Once per frame: the spinner, progress and, when the job has ended, its
+// result in the model's texts and state.
+void launcher_model_poll_prepare_disc(LauncherModel* model);
