@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "launcher/core/fui_imgui_compat.h"
@@ -359,6 +360,30 @@ TEST_F(Widgets, CycleWidthMeasuresEveryLabel) {
     EXPECT_FLOAT_EQ(widest, ImGui::CalcTextSize("a much longer label").x);
     settings_measure_label("x", nullptr);
   });
+}
+
+const char* const kCycleTexts[3] = {"Off", "A rather long choice", "Mid"};
+void cycle_three(LauncherModel* m) { m->settings.Volume = (m->settings.Volume + 1) % 3; }
+const char* three_label(const LauncherModel* m) { return kCycleTexts[m->settings.Volume % 3]; }
+
+TEST_F(Widgets, CycleWidthFitsTheWidestChoice) {
+  screens_apply(&theme_, 1.0f);
+  std::unique_ptr<LauncherModel> model(new LauncherModel());
+  struct Case {
+    float room_with_gap;
+    float expected_extra;  // over the widest label; negative: the width itself
+  } cases[] = {{616.0f, 32.0f}, {136.0f, -150.0f}};
+  for (const Case& c : cases) {
+    float got = 0.0f, widest = 0.0f;
+    frame([&] {
+      widest = ImGui::CalcTextSize("A rather long choice").x;
+      fui_imgui_begin_child("row", ImVec2(c.room_with_gap, 100.0f), false);
+      got = settings_cycle_w(model.get(), "", &theme_, cycle_three, three_label);
+      ImGui::EndChild();
+    });
+    EXPECT_FLOAT_EQ(got, c.expected_extra < 0 ? -c.expected_extra : widest + c.expected_extra);
+  }
+  EXPECT_EQ(model->settings.Volume, 0);
 }
 
 }  // namespace
