@@ -4,9 +4,10 @@
 #   assets/fonts/NotoSansJP-Subset.ttf        <- fonts-vlgothic VL-Gothic-Regular.ttf
 #   assets/fonts/NotoSansSymbols2-Regular.ttf <- fonts-dejavu-core DejaVuSans.ttf
 #
-# vask_launcher_fonts(<target> [DESTINATION <dir>]): after each build, symbolic
-# links to these files beside the target's program; on install, copies under
-# <dir>/assets/fonts (default "bin", where the program is expected).
+# vask_launcher_fonts(<target> [DESTINATION <dir>] [NO_INSTALL]): after each
+# build, symbolic links to these files beside the target's program; on
+# install, copies under <dir>/assets/fonts (default "bin", where the program
+# is expected). Test programs pass NO_INSTALL.
 
 set(_vask_fonts_hint "install fonts-lato, fonts-vlgothic and fonts-dejavu-core (scripts/setup)")
 find_file(VASK_FONT_LATO Lato-Regular.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
@@ -23,7 +24,7 @@ set(VASK_LAUNCHER_FONTS
   "${VASK_FONT_SYMBOLS}=NotoSansSymbols2-Regular.ttf")
 
 function(vask_launcher_fonts target)
-  cmake_parse_arguments(F "" "DESTINATION" "" ${ARGN})
+  cmake_parse_arguments(F "NO_INSTALL" "DESTINATION" "" ${ARGN})
   if(NOT F_DESTINATION)
     set(F_DESTINATION bin)
   endif()
@@ -34,7 +35,9 @@ function(vask_launcher_fonts target)
     list(GET _parts 0 _source)
     list(GET _parts 1 _name)
     list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E create_symlink "${_source}" "${_dir}/${_name}")
-    install(FILES "${_source}" DESTINATION "${F_DESTINATION}/assets/fonts" RENAME "${_name}")
+    if(NOT F_NO_INSTALL)
+      install(FILES "${_source}" DESTINATION "${F_DESTINATION}/assets/fonts" RENAME "${_name}")
+    endif()
   endforeach()
   add_custom_command(TARGET ${target} POST_BUILD ${_commands} VERBATIM)
 endfunction()
