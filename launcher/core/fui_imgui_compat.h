@@ -107,6 +107,17 @@ inline bool fui_imgui_selectable_under(const char* label, bool selected, const I
 #endif
 }
 
+// Sets the style's text-link colour where the version has that slot (1.86
+// has none: its links are drawn in the colour fui_imgui_text_link is given).
+inline void fui_imgui_set_link_colour(ImGuiStyle& style, const ImVec4& colour) {
+#if IMGUI_VERSION_NUM >= 19100
+  style.Colors[ImGuiCol_TextLink] = colour;
+#else
+  (void)style;
+  (void)colour;
+#endif
+}
+
 // A text link in the given colour: true when clicked.
 inline bool fui_imgui_text_link(const char* label, const ImVec4& colour) {
 #if IMGUI_VERSION_NUM >= 19100
@@ -217,12 +228,29 @@ inline void fui_imgui_sdlrenderer_shutdown() {
 #endif
 }
 
+// Builds the font texture of the SDL renderer back end again from the atlas.
+inline void fui_imgui_sdlrenderer_reload_fonts() {
+#if IMGUI_VERSION_NUM >= 18960
+  ImGui_ImplSDLRenderer2_DestroyFontsTexture();
+  ImGui_ImplSDLRenderer2_CreateFontsTexture();
+#else
+  ImGui_ImplSDLRenderer_DestroyFontsTexture();
+  ImGui_ImplSDLRenderer_CreateFontsTexture();
+#endif
+}
+
 // The SDL2 platform back end over an OpenGL 3.3 core context.
 inline bool fui_imgui_opengl3_init(SDL_Window* window, void* gl_context) {
   return ImGui_ImplSDL2_InitForOpenGL(window, gl_context) && ImGui_ImplOpenGL3_Init("#version 330");
 }
 
 inline void fui_imgui_opengl3_new_frame() { ImGui_ImplOpenGL3_NewFrame(); }
+
+// Builds the OpenGL 3 back end's font texture again from the atlas.
+inline void fui_imgui_opengl3_reload_fonts() {
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
 
 inline void fui_imgui_opengl3_draw(ImDrawData* data) { ImGui_ImplOpenGL3_RenderDrawData(data); }
 
