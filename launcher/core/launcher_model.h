@@ -980,7 +980,8 @@ int32_t lm_rom_patch_cache_path(const char* folder, const char* rom_sha1, const 
                                 const char* rom_path, char* out, size_t size);
 // The two answers to the MSU-1 prompt. Applying writes the IPS-patched ROM
 // beside the selected one as "<name>.msu1<extension>" and selects it; an
-// output path of 600 characters or more writes nothing.
+// output path the ROM path cannot hold (512 characters or more) writes
+// nothing.
 void launcher_model_apply_msu1_patch(LauncherModel* model);
 void launcher_model_skip_msu1_patch(LauncherModel* model);
 // "<folder><name>.msu1<extension>" of rom_path into out; 0 (out empty) when

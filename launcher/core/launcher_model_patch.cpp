@@ -208,8 +208,10 @@ int32_t lm_msu1_output_path(const char* rom_path, char* out, size_t size) {
 
 void launcher_model_apply_msu1_patch(LauncherModel* m) {
   if (!m || !m->msu1_prompt_pending || !m->rom_selected || empty(m->msu1_patch_path)) return;
+  // The new file is selected afterwards: a name the ROM path cannot hold
+  // whole is refused like one past the room of the name.
   char output[MSU1_PATH_SIZE];
-  if (!lm_msu1_output_path(m->rom_path, output, sizeof output)) {
+  if (!lm_msu1_output_path(m->rom_path, output, sizeof output) || strlen(output) >= sizeof m->rom_path) {
     fprintf(stderr, "launcher: MSU-1 output path too long for %s\n", m->rom_path);
     return;
   }

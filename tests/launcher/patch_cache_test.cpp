@@ -343,17 +343,22 @@ TEST_F(Msu1, FailuresKeepTheRomAndThePrompt) {
     const char* what;
     std::string patch;
     std::string rom_name;  // under the work folder
-    std::string log;       // "%s" stands for the patch path
+    std::string log;       // "%s" stands for the patch path, "@" for the ROM path
   };
+  // A ROM path of 508 characters: its output would not fit the selection.
+  const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                           std::string(508 - work_.path().size() - 407, 'f') + ".bin";
   const Case cases[] = {
       {"BPS is not taken", bps_for(kRom), "game.bin", "launcher: IPS patch failed (%s)\n"},
       {"broken IPS", "PATCH\x00\x00\x10\x00\x09" "AB", "game.bin", "launcher: IPS patch failed (%s)\n"},
+      {"output path too long", kIps, deep, "launcher: MSU-1 output path too long for @\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LauncherModel& m = msu1_host(c.patch);
     std::filesystem::create_directories(std::filesystem::path(work_.file(c.rom_name)).parent_path());
     const std::string rom = put(c.rom_name, kRom);
+    ASSERT_LT(rom.size(), sizeof m.rom_path);
     launcher_model_set_rom(&m, rom.c_str());
     ASSERT_EQ(m.msu1_prompt_pending, 1);
     const auto before = list_folder(std::filesystem::path(rom).parent_path().string());
@@ -361,6 +366,7 @@ TEST_F(Msu1, FailuresKeepTheRomAndThePrompt) {
     launcher_model_apply_msu1_patch(&m);
     std::string expected = c.log;
     if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, patch_path_);
+    if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, rom);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     EXPECT_EQ(m.rom_path, rom);
     EXPECT_EQ(m.msu1_prompt_pending, 1);
@@ -385,8 +391,7 @@ TEST_F(Msu1, OutputPathNames) {
     EXPECT_EQ(lm_msu1_output_path(c.rom, out, sizeof out), 1);
     EXPECT_STREQ(out, c.output);
   }
-  // 599 characters fit, 600 do not (a selected ROM path of at most 511
-  // characters always fits; the step refuses a longer output all the same).
+  // 599 characters fit, 600 do not.
   char out[600];
   const std::string fits = std::string(590, 'a') + ".bin";  // 599 with ".msu1"
   EXPECT_EQ(lm_msu1_output_path(fits.c_str(), out, sizeof out), 1);
