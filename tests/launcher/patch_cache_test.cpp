@@ -525,7 +525,11 @@ TEST_F(Password, RecordsThatReadAsEmpty) {
     launcher_model_password_reload(&m);
     EXPECT_STREQ(m.password, c.shown);
   }
-  // A missing save reads as empty; so does a record past the file's end.
+  // The set-up reads the record.
+  EXPECT_STREQ(save_host(16).password, "");
+  write_file(work_.file("game.sav"), std::string(16, 'q') + record(kDigits));
+  EXPECT_STREQ(save_host(16).password, "1234-5678-8765");
+  // A missing save reads as empty.
   std::filesystem::remove(work_.file("game.sav"));
   launcher_model_password_reload(&save_host(0));
   EXPECT_STREQ(s_model.password, "");
