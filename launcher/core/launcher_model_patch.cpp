@@ -263,7 +263,16 @@ void launcher_model_skip_msu1_patch(LauncherModel* m) {
 
 namespace {
 
+// The record's layout (patch_and_password_files.md).
 const char kPasswordMagic[8] = {'T', 'R', 'B', 'P', 'A', 'S', 'S', 0};
+enum : int {
+  RECORD_VERSION_AT = 8,
+  RECORD_DIGITS_AT = 9,
+  RECORD_CHECK_AT = RECORD_DIGITS_AT + LM_PASSWORD_DIGITS,
+  RECORD_VERSION = 1,
+};
+static_assert(sizeof kPasswordMagic == RECORD_VERSION_AT, "magic and its 0 before the version");
+static_assert(RECORD_CHECK_AT + 1 == LM_PASSWORD_RECORD_SIZE, "22 bytes, the check byte last");
 
 bool digits_valid(const uint8_t* digits) {
   for (int i = 0; i < LM_PASSWORD_DIGITS; ++i)
@@ -282,9 +291,11 @@ void read_password_record(LauncherModel* m) {
   const bool placed = m->password_offset <= 0 || fseek(f, long(m->password_offset), SEEK_SET) == 0;
   const size_t n = placed ? fread(record, 1, sizeof record, f) : 0;
   fclose(f);
-  if (n != sizeof record || memcmp(record, kPasswordMagic, sizeof kPasswordMagic) != 0 || record[8] != 1) return;
-  const uint8_t* digits = record + 9;
-  if (!digits_valid(digits) || record[21] != lm_password_check_byte(digits)) return;
+  if (n != sizeof record || memcmp(record, kPasswordMagic, sizeof kPasswordMagic) != 0 ||
+      record[RECORD_VERSION_AT] != RECORD_VERSION)
+    return;
+  const uint8_t* digits = record + RECORD_DIGITS_AT;
+  if (!digits_valid(digits) || record[RECORD_CHECK_AT] != lm_password_check_byte(digits)) return;
   snprintf(m->password, sizeof m->password, "%u%u%u%u-%u%u%u%u-%u%u%u%u", digits[0], digits[1], digits[2],
            digits[3], digits[4], digits[5], digits[6], digits[7], digits[8], digits[9], digits[10], digits[11]);
 }
@@ -373,9 +384,9 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
   const int64_t length = save_size > offset + LM_PASSWORD_RECORD_SIZE ? save_size : offset + LM_PASSWORD_RECORD_SIZE;
   uint8_t record[LM_PASSWORD_RECORD_SIZE];
   memcpy(record, kPasswordMagic, sizeof kPasswordMagic);
-  record[8] = 1;
-  memcpy(record + 9, digits, sizeof digits);
-  record[21] = lm_password_check_byte(digits);
+  record[RECORD_VERSION_AT] = RECORD_VERSION;
+  memcpy(record + RECORD_DIGITS_AT, digits, sizeof digits);
+  record[RECORD_CHECK_AT] = lm_password_check_byte(digits);
   write_password_record(m->password_save_file, length, offset, record);
   launcher_model_password_reload(m);
 }
