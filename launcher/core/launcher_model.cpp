@@ -267,6 +267,8 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
   m->max_players = m->profile->max_players;
   if (m->players > m->max_players) m->players = m->max_players;
   if (m->players < 1) m->players = 1;
+
+  launcher_model_password_reload(m);
 }
 
 void launcher_model_commit(LauncherModel* m, FerroxLauncherCSettings* settings) {

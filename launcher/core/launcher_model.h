@@ -971,3 +971,60 @@ void launcher_model_start_pending_mod_import(LauncherModel* model);
 // Once per frame: the spinner, progress and, when the job has ended, its
 // result in the model's texts and state.
 void launcher_model_poll_prepare_disc(LauncherModel* model);
+
+// ---- The patched-ROM cache, the MSU-1 patch and the game password
+// (launcher_model_patch.cpp)
+//
+// All three do nothing unless the host offers them (a ROM patch offer, an
+// MSU-1 patch file, a password file or save file). Failures of the ROM patch
+// become the status text; the MSU-1 step reports on standard error; the
+// password never reports. Launcher thread only; a null model does nothing.
+
+enum : int32_t {
+  LM_PASSWORD_DIGITS = 12,
+  LM_PASSWORD_RECORD_SIZE = 22,  // "TRBPASS", 0, version 1, 12 digits, check byte
+  LM_PASSWORD_SAVE_SIZE = 2048,  // the save's size when the host gives none
+  LM_PASSWORD_ZERO_PIECE = 256,  // a short save grows by at most this per write
+  LM_PASSWORD_CHECK_START = 0x5A,
+  LM_PASSWORD_CHECK_MULTIPLIER = 0x1F,
+};
+
+// The patch path (at most 511 characters; null empties it), enabled exactly
+// when it is non-empty; clears the effective ROM and the status text.
+void launcher_model_set_rom_patch(LauncherModel* model, const char* path);
+// Disables the patch and empties its path and every prepared text.
+void launcher_model_clear_rom_patch(LauncherModel* model);
+// Flips the patch on or off; without a path, off with "Select a patch file
+// first.".
+void launcher_model_toggle_rom_patch(LauncherModel* model);
+// Before launch: with the patch on, applies it to the verified ROM, checks
+// the image against the host's expected SHA-1 and rewrites its cache file,
+// which becomes the effective ROM. 1 when the launch may go on, 0 when it
+// must not (the status text says why). Without the patch the selected ROM
+// is launched and 1 returned.
+int32_t launcher_model_prepare_rom_patch(LauncherModel* model);
+// The cache file's path: folder, "/" unless it ends in "/" or "\\", the
+// ROM's SHA-1, "-", the patch's SHA-1 and the ROM's extension (at most 12
+// characters with its dot, else ".rom"). 1 when it is under 512 characters
+// and fits size, else 0 (out empty).
+int32_t lm_rom_patch_cache_path(const char* folder, const char* rom_sha1, const char* patch_sha1,
+                                const char* rom_path, char* out, size_t size);
+// The two answers to the MSU-1 prompt. Applying writes the IPS-patched ROM
+// beside the selected one as "<name>.msu1<extension>" and selects it; an
+// output path the ROM path cannot hold (512 characters or more) writes
+// nothing.
+void launcher_model_apply_msu1_patch(LauncherModel* model);
+void launcher_model_skip_msu1_patch(LauncherModel* model);
+// "<folder><name>.msu1<extension>" of rom_path into out; 0 (out empty) when
+// it does not fit size.
+int32_t lm_msu1_output_path(const char* rom_path, char* out, size_t size);
+// The password text from the save's record ("1234-5678-1234"), or without a
+// save file the text file's first line; empty when neither gives one.
+void launcher_model_password_reload(LauncherModel* model);
+// Stores the player's entry: into the text file (replaced whole) without a
+// save file; else, for exactly twelve digits 1..8 (blanks, tabs, line ends
+// and "-" skipped), as the record at the offset of the save, which is grown
+// with zeros to max(save size, offset + 22) first. Then reloads.
+void launcher_model_password_commit(LauncherModel* model, const char* text);
+// The record's check byte over the twelve digits.
+uint8_t lm_password_check_byte(const uint8_t digits[LM_PASSWORD_DIGITS]);
