@@ -252,8 +252,6 @@ TEST(Peripherals, OperationsOverHostOffers) {
          in.msu1_offered = 1;
          in.integer_scale_offered = 1;
          in.hdpack_offered = 1;
-         in.light_gun_offered = 1;
-         in.host_bindings = 1;
        },
        [](LauncherModel& m) {
          EXPECT_TRUE(launcher_model_virtual_stylus_enabled(&m));  // state 0
@@ -270,11 +268,23 @@ TEST(Peripherals, OperationsOverHostOffers) {
          EXPECT_STREQ(m.settings.Msu1Dir, "tracks");
          EXPECT_EQ(m.settings.integer_scale, 1);
          EXPECT_EQ(m.settings.hdpack_enabled, 1);
+       }},
+      {"nes light gun on a host that keeps the bindings", "NINTENDO ENTERTAINMENT SYSTEM", 2,
+       [](FerroxLauncherCIntegration& in) {
+         in.light_gun_offered = 1;
+         in.host_bindings = 1;
+       },
+       [](LauncherModel& m) {
          m.zapper_mouse = 1;
+         m.zapper_crosshair = 0;
          launcher_model_toggle_zapper_mouse(&m);
          launcher_model_toggle_zapper_crosshair(&m);
+         EXPECT_EQ(m.zapper_mouse, 0);
+         EXPECT_EQ(m.zapper_crosshair, 1);
          EXPECT_EQ(m.zapper_mouse_change, -1);
          EXPECT_EQ(m.zapper_crosshair_change, 1);
+         launcher_model_toggle_zapper_mouse(&m);
+         EXPECT_EQ(m.zapper_mouse_change, 1);
        }},
       {"offers that are clear change nothing", "SEGA GENESIS", 2, nullptr,
        [](LauncherModel& m) {
