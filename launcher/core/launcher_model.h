@@ -1028,3 +1028,84 @@ void launcher_model_password_reload(LauncherModel* model);
 void launcher_model_password_commit(LauncherModel* model, const char* text);
 // The record's check byte over the twelve digits.
 uint8_t lm_password_check_byte(const uint8_t digits[LM_PASSWORD_DIGITS]);
+
+// ---- Console peripherals and per-game options (launcher_model_peripherals.cpp)
+// Each takes the model first; slots and ports outside their range are
+// ignored, texts are cut to their field with a NUL and null means empty, and
+// an operation on a feature the host does not offer does nothing.
+//
+// Memory cards (slots 0..1): the requested slot count, at most the host's
+// when that is above 0; setting a path clears the new, inspected and content
+// flags and inspects through the host's callback; a new card is formatted
+// first (1 done, 0 with nothing changed); the used-block mask is the
+// inspected one, 0 for a new card or with an inspect callback, the stored one
+// when the profile's preview says so, else 37 (slot 0) or 9 (slot 1).
+int32_t launcher_model_memcard_slot_count(const LauncherModel* model, int32_t requested);
+void launcher_model_set_memcard_path(LauncherModel* model, int32_t slot, const char* path);
+int32_t launcher_model_new_memcard(LauncherModel* model, int32_t slot, const char* path);
+void launcher_model_toggle_memcard(LauncherModel* model, int32_t slot);
+uint16_t launcher_model_memcard_blocks_used(const LauncherModel* model, int32_t slot);
+// The multitap: more than 2 players on "psx"; turning it off keeps the
+// selected player visible. The analog variant is refused when the host fixes
+// every pad to mode 2.
+bool launcher_model_multitap_available(const LauncherModel* model);
+bool launcher_model_multitap_enabled(const LauncherModel* model);
+void launcher_model_toggle_multitap(LauncherModel* model);
+bool launcher_model_multitap_analog_available(const LauncherModel* model);
+bool launcher_model_multitap_analog_enabled(const LauncherModel* model);
+void launcher_model_toggle_multitap_analog(LauncherModel* model);
+// Players 1..8; on "psx" only 2 of more unless the multitap is on; 1 without
+// a model.
+int32_t launcher_model_visible_player_count(const LauncherModel* model);
+// The netplay room size: the host's room maximum above 1 (capped at 8), else
+// a player count other than 1 (capped at 8), else 2.
+int32_t launcher_model_netplay_room_max_players(const LauncherModel* model, int32_t hosting);
+// The virtual stylus: state 0 or above is on; toggling gives -1 or 1.
+bool launcher_model_virtual_stylus_available(const LauncherModel* model);
+bool launcher_model_virtual_stylus_enabled(const LauncherModel* model);
+void launcher_model_toggle_virtual_stylus(LauncherModel* model);
+// The light gun: flips the flag, then writes both flags to the binding file,
+// or, when the host keeps the bindings, records the change value (1 / -1).
+void launcher_model_toggle_zapper_mouse(LauncherModel* model);
+void launcher_model_toggle_zapper_crosshair(LauncherModel* model);
+// Pak ports: the visible players, limited by the host's port count unless
+// the profile has paks on every port, 0..4. Ports at or above it are ignored.
+int32_t launcher_model_pak_ports(const LauncherModel* model);
+// Clears the port's information and asks the host's callback (ROM path, save
+// path or null) when a ROM path is set; marks the port inspected on success.
+void lm_inspect_tpak(LauncherModel* model, int32_t port);
+void launcher_model_set_tpak_rom(LauncherModel* model, int32_t port, const char* path);
+void launcher_model_set_tpak_save(LauncherModel* model, int32_t port, const char* path);
+void launcher_model_clear_tpak(LauncherModel* model, int32_t port);
+// State above 0 on, below 0 off, 0 on exactly when a ROM path is set.
+bool launcher_model_tpak_enabled(const LauncherModel* model, int32_t port);
+void launcher_model_toggle_tpak(LauncherModel* model, int32_t port);
+void launcher_model_set_audio_device(LauncherModel* model, const char* name);
+// The device name, or "(system default)".
+const char* launcher_model_audio_device_label(const LauncherModel* model);
+// The file's size in bytes; -1 for an empty path or a file that cannot be
+// opened or measured.
+long long launcher_native_save_size(const char* path);
+// The host callback's path for the selected ROM, else the host's fixed path,
+// else "".
+const char* launcher_model_native_save_path(const LauncherModel* model);
+// Imports source over the native save, keeping the old one as ".bak". 1 done.
+int32_t launcher_model_import_sram(LauncherModel* model, const char* source);
+// Copies the native save whole to "<save>.bak" (under 600 characters), then
+// deletes the save; a failed copy leaves it in place. 1 deleted.
+int32_t launcher_model_clear_sram(LauncherModel* model);
+void launcher_model_toggle_msu1(LauncherModel* model);
+void launcher_model_set_msu1_dir(LauncherModel* model, const char* folder);
+// Blanks and tabs at both ends removed, cut to 15 / 7 characters.
+void launcher_model_set_solar_zip(LauncherModel* model, const char* text);
+void launcher_model_set_solar_country(LauncherModel* model, const char* text);
+void launcher_model_set_solar_source(LauncherModel* model, int32_t value);       // 0 or 1
+void launcher_model_set_solar_manual_step(LauncherModel* model, int32_t step);   // 0..8
+void launcher_model_set_solar_full_sun(LauncherModel* model, int32_t level);     // 300..1200
+void launcher_model_toggle_integer_scale(LauncherModel* model);
+void launcher_model_toggle_hdpack(LauncherModel* model);
+void launcher_model_set_hdpack_dir(LauncherModel* model, const char* folder);  // no offer check
+// Skip launcher: on turns off at once; off asks for confirmation first.
+void launcher_model_request_skip_toggle(LauncherModel* model);
+void launcher_model_skip_confirm(LauncherModel* model);
+void launcher_model_skip_cancel(LauncherModel* model);
