@@ -37,3 +37,22 @@ void launcher_picker_warn_file_type(const char* title);
 // Runs when FERROX_UI_PICKER_SELFTEST is set to anything but "", "0" or
 // "false": reports on standard output and returns 1; otherwise 0.
 int launcher_file_picker_selftest();
+
+struct LauncherPlatform;
+struct LauncherModel;
+
+// Scripted runs: REZ_SCRIPT holds commands split at ";", one run per frame.
+// Set-up rebuilds the list at every launcher run but keeps the position and
+// the wait, so a second run in one process goes on where the first ended.
+void launcher_debug_init();
+bool launcher_debug_active();
+// Runs the next command; when the script has ended the model's result
+// becomes quit. Nothing when the model's result is already set.
+void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model);
+// The step without a model (only the commands that need none run); true
+// when the script has ended.
+bool launcher_debug_step_pending(LauncherPlatform* platform);
+
+// The current OpenGL frame (width x height from the lower-left corner) as
+// an RGB PNG at path. False for an empty size or on failure.
+bool launcher_capture_png(const char* path, int width, int height);
