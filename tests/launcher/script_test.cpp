@@ -184,7 +184,7 @@ TEST(ScriptShot, RendererReadBack) {
   SDL_Rect bottom = {0, p.drawable_height / 2, p.drawable_width, p.drawable_height - p.drawable_height / 2};
   SDL_SetRenderDrawColor(renderer, 0, 0, 255, 255);
   SDL_RenderFillRect(renderer, &bottom);
-  const std::string out = fixture_dir() + "/renderer_shot.png";
+  const std::string out = std::string(VASK_PLATFORM_FRAMES_DIR) + "/renderer_shot.png";
   g_cmd_index = 0;
   g_wait_frames = 0;
   {
