@@ -1,6 +1,8 @@
 // The open-file dialog over stand-in dialog programs on a private PATH.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +81,115 @@ TEST_F(DialogTest, CancelMissingFileOrNoProgramIsCancelled) {
   program("zenity", "printf '%s\\n' '" + dir_ + "/gone.bin'");
   EXPECT_EQ(ask(out, sizeof out), 0) << "the file must exist";
   EXPECT_STREQ(out, "");
+}
+
+TEST_F(DialogTest, PolledDialogRunsThenAnswers) {
+  // The program waits for a go file, so the first polls see it running.
+  program("zenity", "while [ ! -e '" + dir_ + "/go' ]; do /bin/sleep 0.01; done\nprintf '%s\\n' '" + dir_ + "/rom.bin'");
+  PlatformDialogRequest request;
+  request.title = "Pick";
+  PlatformDialog dialog;
+  ASSERT_EQ(platform_dialog_start(&dialog, request), 1);
+  EXPECT_EQ(platform_dialog_poll(&dialog), PLATFORM_DIALOG_RUNNING);
+  std::ofstream(dir_ + "/go") << "";
+  PlatformDialogStatus status;
+  while ((status = platform_dialog_poll(&dialog)) == PLATFORM_DIALOG_RUNNING) usleep(2000);
+  EXPECT_EQ(status, PLATFORM_DIALOG_CHOSEN);
+  EXPECT_EQ(std::string(dialog.answer), dir_ + "/rom.bin");
+}
+
+TEST_F(DialogTest, ExitStatusGivesTheOutcome) {
+  const struct {
+    const char* body;
+    PlatformDialogStatus status;
+  } cases[] = {
+      {"printf 'x'", PLATFORM_DIALOG_CHOSEN},
+      {"printf 'x'; exit 1", PLATFORM_DIALOG_CANCELLED},
+      {"exit 5", PLATFORM_DIALOG_FAILED},
+      {"kill -9 $$", PLATFORM_DIALOG_FAILED},
+  };
+  for (const auto& c : cases) {
+    program("zenity", c.body);
+    PlatformDialogRequest request;
+    char out[16] = "stale";
+    EXPECT_EQ(platform_dialog_run(request, out, sizeof out), c.status) << c.body;
+    EXPECT_STREQ(out, c.status == PLATFORM_DIALOG_CHOSEN ? "x" : "") << c.body;
+  }
+}
+
+TEST_F(DialogTest, LongAnswerIsCutTo511Bytes) {
+  program("zenity", "i=0; while [ $i -lt 100 ]; do printf '0123456789'; i=$((i+1)); done");
+  char out[2048];
+  ASSERT_EQ(platform_dialog_run(PlatformDialogRequest{}, out, sizeof out), PLATFORM_DIALOG_CHOSEN);
+  EXPECT_EQ(std::string(out).size(), 511u);
+}
+
+TEST_F(DialogTest, CancelEndsAndReapsTheChild) {
+  program("zenity", "exec /bin/sleep 30");
+  PlatformDialog dialog;
+  ASSERT_EQ(platform_dialog_start(&dialog, PlatformDialogRequest{}), 1);
+  const int pid = dialog.pid;
+  platform_dialog_cancel(&dialog);
+  EXPECT_EQ(dialog.pid, 0);
+  EXPECT_EQ(dialog.fd, -1);
+  EXPECT_EQ(kill(pid, 0), -1) << "the child is gone, not a zombie";
+}
+
+TEST_F(DialogTest, ShellTextReachesTheProgramAsOneArgument) {
+  const char* title = "It's \"a\" $(touch pwned); rm -rf / `id`";
+  const char* text = "line\nnext; $HOME";
+  for (const char* name : {"zenity", "kdialog"}) {
+    program(name, "");
+    PlatformDialogRequest request;
+    request.kind = PLATFORM_DIALOG_WARNING;
+    request.title = title;
+    request.text = text;
+    char out[16];
+    EXPECT_EQ(platform_dialog_run(request, out, sizeof out), PLATFORM_DIALOG_CHOSEN);
+    if (std::string(name) == "zenity") {
+      EXPECT_EQ(args(name), std::string("--warning\n--title=") + title + "\n--text=" + text + "\n");
+      unlink((dir_ + "/zenity").c_str());
+    } else {
+      EXPECT_EQ(args(name), std::string("--title\n") + title + "\n--sorry\n" + text + "\n");
+    }
+  }
+  EXPECT_NE(access((dir_ + "/pwned").c_str(), F_OK), 0);
+  EXPECT_NE(access("pwned", F_OK), 0);
+}
+
+TEST_F(DialogTest, SaveAndFolderArguments) {
+  program("zenity", "");
+  program("kdialog", "");
+  const PlatformFileFilter filters[] = {{"Saves", "*.sav"}};
+  PlatformDialogRequest save;
+  save.kind = PLATFORM_DIALOG_SAVE;
+  save.title = "Save file";
+  save.filters = filters;
+  save.filter_count = 1;
+  PlatformDialogRequest folder;
+  folder.kind = PLATFORM_DIALOG_FOLDER;
+  folder.title = "Select folder";
+  folder.start_folder = "/srv/mods";
+  char out[64];
+  platform_dialog_run(save, out, sizeof out);
+  EXPECT_EQ(args("zenity"), "--file-selection\n--title=Save file\n--save\n--confirm-overwrite\n--file-filter=Saves | *.sav\n");
+  platform_dialog_run(folder, out, sizeof out);
+  EXPECT_EQ(args("zenity"), "--file-selection\n--title=Select folder\n--directory\n--filename=/srv/mods/\n");
+  unlink((dir_ + "/zenity").c_str());
+  platform_dialog_run(save, out, sizeof out);
+  EXPECT_EQ(args("kdialog"), "--title\nSave file\n--getsavefilename\n.\n*.sav|Saves\n");
+  platform_dialog_run(folder, out, sizeof out);
+  EXPECT_EQ(args("kdialog"), "--title\nSelect folder\n--getexistingdirectory\n/srv/mods\n");
+}
+
+TEST_F(DialogTest, NoProgramIsUnavailableAndFails) {
+  EXPECT_EQ(platform_dialog_available(), 0);
+  PlatformDialog dialog;
+  EXPECT_EQ(platform_dialog_start(&dialog, PlatformDialogRequest{}), 0);
+  char out[8];
+  EXPECT_EQ(platform_dialog_run(PlatformDialogRequest{}, out, sizeof out), PLATFORM_DIALOG_FAILED);
+  program("kdialog", "");
+  EXPECT_EQ(platform_dialog_available(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// The scripted UI runs and the frame capture.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "launcher/core/ferrox_mod_provider.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_pickers.h"
+#include "launcher/core/launcher_platform.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+char g_script[2048];
+const char* g_cmds[64];
+int g_cmd_count;
+int g_cmd_index;
+int g_wait_frames;
+bool g_active;
+char s_text[256];
+
+namespace {
+
+enum { kQuitResult = 2, kSyntheticPad = 42 };
+
+const char* after(const char* command, const char* prefix) {
+  const size_t n = strlen(prefix);
+  return strncmp(command, prefix, n) == 0 ? command + n : nullptr;
+}
+
+uint32_t window_id(LauncherPlatform* platform) {
+  return platform && platform->window ? SDL_GetWindowID(platform->window) : 0;
+}
+
+void push_key(LauncherPlatform* platform, SDL_Keycode key) {
+  SDL_Event e = {};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = window_id(platform);
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = 0;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void push_click(LauncherPlatform* platform, float x, float y) {
+  const uint32_t id = window_id(platform);
+  if (platform && platform->window) SDL_WarpMouseInWindow(platform->window, int(x), int(y));
+  SDL_Event e = {};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = id;
+  e.motion.x = int(x);
+  e.motion.y = int(y);
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.clicks = 1;
+  e.button.x = int(x);
+  e.button.y = int(y);
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+// pixels: width x height x 4 read; written as RGB, rows swapped when flip.
+bool write_png(const char* path, unsigned char* pixels, int width, int height, bool flip) {
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* src = pixels + size_t(flip ? height - 1 - y : y) * width * 4;
+    unsigned char* dst = rgb.data() + size_t(y) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      dst[x * 3 + 0] = src[x * 4 + 0];
+      dst[x * 3 + 1] = src[x * 4 + 1];
+      dst[x * 3 + 2] = src[x * 4 + 2];
+    }
+  }
+  if (!stbi_write_png(path, width, height, 3, rgb.data(), width * 3)) {
+    fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
+    return false;
+  }
+  fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, width, height);
+  return true;
+}
+
+bool capture(LauncherPlatform* platform, const char* path, int width, int height) {
+  unsigned char* pixels = static_cast<unsigned char*>(malloc(size_t(width) * height * 4));
+  if (!pixels) return false;
+  bool ok;
+  if (platform && platform->renderer) {
+    ok = SDL_RenderReadPixels(platform->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels, width * 4) == 0 &&
+         write_png(path, pixels, width, height, false);
+  } else {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    ok = write_png(path, pixels, width, height, true);
+  }
+  free(pixels);
+  return ok;
+}
+
+const char* const kViews[] = {"dashboard", "settings", "controller", "netplay",     "mods",
+                              "assist_tools", "credits", "lobby",     "netplay_mode"};
+
+// Commands that need the model.
+void run_model_command(LauncherModel* m, const char* c) {
+  const char* a;
+  if ((a = after(c, "view:"))) {
+    for (int v = 0; v < int(sizeof kViews / sizeof *kViews); ++v) {
+      if (strcmp(a, kViews[v]) != 0) continue;
+      if (v == 3) m->np_list_requested = 0;
+      launcher_model_set_view(m, v);
+    }
+  } else if ((a = after(c, "mod-select:"))) {
+    m->mod_selected_feature = atoi(a);
+  } else if ((a = after(c, "resource-import:"))) {
+    const char* colon = strchr(a, ':');
+    if (!colon || colon - a > 95 || !m->mods || !m->mods->feature_get) return;
+    char resource[96];
+    memcpy(resource, a, size_t(colon - a));
+    resource[colon - a] = 0;
+    FerroxLauncherCModFeature feature = {};
+    if (!m->mods->feature_get(m->mods->user, m->mod_selected_feature, &feature)) return;
+    launcher_model_import_mod_resource(m, feature.package_id, feature.id, resource, colon + 1);
+    launcher_model_start_pending_mod_import(m);
+  } else if ((a = after(c, "player:"))) {
+    const int n = atoi(a);
+    m->current_player = n < 0 ? 0 : n > 7 ? 7 : n;
+  } else if ((a = after(c, "capbtn:"))) {
+    launcher_model_begin_capture(m, atoi(a));
+  } else if ((a = after(c, "cappad:"))) {
+    launcher_model_begin_pad_capture(m, atoi(a));
+  } else if ((a = after(c, "padbutton:"))) {
+    const int n = atoi(a);
+    if (n < 0 || n > 31) return;
+    SDL_Event e = {};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = kSyntheticPad;
+    e.cbutton.button = uint8_t(n);
+    e.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    e.type = SDL_CONTROLLERBUTTONUP;
+    e.cbutton.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  } else if ((a = after(c, "padaxis:"))) {
+    int axis = 0, value = 0;
+    if (sscanf(a, "%d,%d", &axis, &value) != 2 || axis < 0 || axis > 5 || value < -32768 || value > 32767) return;
+    SDL_Event e = {};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = kSyntheticPad;
+    e.caxis.axis = uint8_t(axis);
+    e.caxis.value = int16_t(value);
+    SDL_PushEvent(&e);
+  } else if ((a = after(c, "caphk:"))) {
+    launcher_model_begin_hk_capture(m, atoi(a));
+  } else if ((a = after(c, "capassist:"))) {
+    int action = 0, pad = 0;
+    if (sscanf(a, "%d,%d", &action, &pad) == 2) launcher_model_begin_assist_capture(m, action, pad != 0);
+  } else {
+    fprintf(stderr, "[dbg] unknown command: %s\n", c);
+  }
+}
+
+bool needs_model(const char* c) {
+  static const char* const kFree[] = {"size:", "click:", "key:", "text:", "wait:", "shot:"};
+  if (!strcmp(c, "quit")) return false;
+  for (const char* p : kFree)
+    if (after(c, p)) return false;
+  return true;
+}
+
+// True when the script has ended.
+bool run_next(LauncherPlatform* platform, LauncherModel* model) {
+  if (g_cmd_index >= g_cmd_count) return true;
+  const char* c = g_cmds[g_cmd_index];
+  if (!model && needs_model(c)) return false;
+  if (!strcmp(c, "wait-ready")) {
+    if (model->job_running) return false;
+    ++g_cmd_index;
+    return false;
+  }
+  ++g_cmd_index;
+  const char* a;
+  if (!strcmp(c, "quit")) return true;
+  if ((a = after(c, "size:"))) {
+    int w = 0, h = 0;
+    if (sscanf(a, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && platform && platform->window) {
+      SDL_SetWindowSize(platform->window, w, h);
+      launcher_platform_refresh_metrics(platform);
+    }
+  } else if ((a = after(c, "click:"))) {
+    float x = 0, y = 0;
+    if (sscanf(a, "%f,%f", &x, &y) == 2) push_click(platform, x, y);
+  } else if ((a = after(c, "key:"))) {
+    const SDL_Keycode key = !strcmp(a, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(a);
+    if (key == SDLK_UNKNOWN)
+      fprintf(stderr, "[dbg] unknown key: %s\n", a);
+    else
+      push_key(platform, key);
+  } else if ((a = after(c, "text:"))) {
+    snprintf(s_text, sizeof s_text, "%s", a);
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window_id(platform);
+    const size_t n = strnlen(s_text, sizeof e.text.text - 1);
+    memcpy(e.text.text, s_text, n);
+    e.text.text[n] = 0;
+    SDL_PushEvent(&e);
+  } else if ((a = after(c, "wait:"))) {
+    g_wait_frames = atoi(a);
+  } else if ((a = after(c, "shot:"))) {
+    if (platform && platform->drawable_width > 0 && platform->drawable_height > 0)
+      capture(platform, a, platform->drawable_width, platform->drawable_height);
+  } else {
+    run_model_command(model, c);
+  }
+  return false;
+}
+
+}  // namespace
+
+void launcher_debug_init() {
+  g_cmd_count = 0;
+  g_active = false;
+  const char* env = getenv("REZ_SCRIPT");
+  if (!env || !*env) return;
+  snprintf(g_script, sizeof g_script, "%s", env);
+  char* p = g_script;
+  while (*p && g_cmd_count < 64) {
+    char* end = strchr(p, ';');
+    if (end) *end = 0;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p) g_cmds[g_cmd_count++] = p;
+    if (!end) break;
+    p = end + 1;
+  }
+  g_active = g_cmd_count > 0;
+  if (g_active) fprintf(stderr, "[dbg] script: %d commands\n", g_cmd_count);
+}
+
+bool launcher_debug_active() { return g_active; }
+
+void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {
+  if (!g_active || !model || model->result_request != 0) return;
+  if (g_wait_frames > 0) {
+    --g_wait_frames;
+    return;
+  }
+  if (run_next(platform, model)) model->result_request = kQuitResult;
+}
+
+bool launcher_debug_step_pending(LauncherPlatform* platform) {
+  if (g_wait_frames > 0) {
+    --g_wait_frames;
+    return false;
+  }
+  return run_next(platform, nullptr);
+}
+
+bool launcher_capture_png(const char* path, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  return capture(nullptr, path, width, height);
+}
