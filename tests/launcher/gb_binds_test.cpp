@@ -10,22 +10,7 @@
 
 #include "launcher/binds/fui_gb_binds.h"
 #include "tests/launcher/binds_test_support.h"
-
-namespace {
-
-bool g_fail_reads = false;
-
-}  // namespace
-
-extern "C" int __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out);
-// Fails every whole-file read while g_fail_reads is set.
-extern "C" int __wrap__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out) {
-  if (g_fail_reads) {
-    errno = EIO;
-    return 0;
-  }
-  return __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(path, out);
-}
+#include "tests/launcher/read_fault.h"
 
 namespace {
 
@@ -53,7 +38,7 @@ std::string binding_lines() {
 class GbBinds : public InTempFolder {
  protected:
   void TearDown() override {
-    g_fail_reads = false;
+    g_read_fault = false;
     InTempFolder::TearDown();
   }
 };
@@ -157,12 +142,12 @@ TEST_F(GbBinds, AnUnreadableFileIsLeftAlone) {
   const std::string before = "volume=3\r\nkeyboard.a.0=key:20\n# mine";
   write_file(kFile, before);
   fui_gb_binds_init(kFile);
-  g_fail_reads = true;
+  g_read_fault = true;
   const std::string err = stderr_of([] {
     EXPECT_EQ(fui_gb_binds_set_slot(kFile, A, 1, 44), 0);
     EXPECT_EQ(fui_gb_binds_reset(kFile), 0);
   });
-  g_fail_reads = false;
+  g_read_fault = false;
   EXPECT_EQ(err,
             "[launcher] could not read runtime_prefs.ini; bindings not written\n"
             "[launcher] could not read runtime_prefs.ini; bindings not written\n");

@@ -15,23 +15,7 @@
 #include "launcher/binds/launcher_ini.h"
 #include "launcher/core/launcher_model.h"
 #include "tests/launcher/binds_test_support.h"
-
-namespace {
-
-bool g_fail_reads = false;
-
-}  // namespace
-
-extern "C" int __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out);
-// Fails every whole-file read while g_fail_reads is set, as a file the
-// process may not read would (root ignores permissions).
-extern "C" int __wrap__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out) {
-  if (g_fail_reads) {
-    errno = EIO;
-    return 0;
-  }
-  return __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(path, out);
-}
+#include "tests/launcher/read_fault.h"
 
 namespace {
 
@@ -46,7 +30,7 @@ class ConfigFile : public InTempFolder {
   }
   void TearDown() override {
     g_launcher_config_path = nullptr;
-    g_fail_reads = false;
+    g_read_fault = false;
     InTempFolder::TearDown();
   }
   // A model of the "psx" platform with four assist keys, every hotkey text
@@ -117,9 +101,9 @@ TEST_F(IniWriter, FileTextsBeforeAndAfter) {
 TEST_F(IniWriter, AnUnreadableFileKeepsEveryByte) {
   const std::string before = "[Video]\nscale = 2\r\n[KeyMap]\nReset = Ctrl+R";
   write_file(kFile, before);
-  g_fail_reads = true;
+  g_read_fault = true;
   const std::string err = stderr_of([] { EXPECT_EQ(launcher_ini_kv_write(kFile, "KeyMap", "Reset", "F1"), 0); });
-  g_fail_reads = false;
+  g_read_fault = false;
   EXPECT_EQ(err, "[launcher] could not read settings.ini; Reset not written\n");
   EXPECT_EQ(read_file(kFile), before);
   EXPECT_EQ(list_folder("."), std::set<std::string>{kFile});

@@ -9,22 +9,7 @@
 
 #include "launcher/binds/fui_nes_binds.h"
 #include "tests/launcher/binds_test_support.h"
-
-namespace {
-
-bool g_fail_reads = false;
-
-}  // namespace
-
-extern "C" int __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out);
-// Fails every whole-file read while g_fail_reads is set.
-extern "C" int __wrap__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out) {
-  if (g_fail_reads) {
-    errno = EIO;
-    return 0;
-  }
-  return __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(path, out);
-}
+#include "tests/launcher/read_fault.h"
 
 namespace {
 
@@ -49,7 +34,7 @@ struct Bind {
 class NesBinds : public InTempFolder {
  protected:
   void TearDown() override {
-    g_fail_reads = false;
+    g_read_fault = false;
     InTempFolder::TearDown();
   }
 };
@@ -189,13 +174,13 @@ TEST_F(NesBinds, KeyNames) {
 TEST_F(NesBinds, AnUnreadableFileIsLeftAlone) {
   const std::string before = "[player1]\r\na = Q\r\n[gamepad1]\na = x";
   write_file(kFile, before);
-  g_fail_reads = true;
+  g_read_fault = true;
   const std::string err = stderr_of([] {
     fui_nes_binds_init(kFile);
     EXPECT_EQ(fui_nes_binds_set(kFile, 0, A, 27), 0);
     EXPECT_EQ(fui_nes_zapper_set(kFile, 1, 1), 0);
   });
-  g_fail_reads = false;
+  g_read_fault = false;
   EXPECT_EQ(err,
             "[launcher] could not read keybinds.ini; bindings not written\n"
             "[launcher] could not read keybinds.ini; a not written\n"

@@ -15,19 +15,7 @@
 
 #include "launcher/binds/fui_pad_binds.h"
 #include "tests/launcher/binds_test_support.h"
-
-namespace {
-
-bool g_read_fault = false;
-
-}  // namespace
-
-extern "C" int __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out);
-// Fails every read of a file while g_read_fault is set.
-extern "C" int __wrap__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(const char* path, std::vector<uint8_t>* out) {
-  if (g_read_fault) return 0;
-  return __real__Z22platform_file_read_allPKcPSt6vectorIhSaIhEE(path, out);
-}
+#include "tests/launcher/read_fault.h"
 
 namespace {
 
