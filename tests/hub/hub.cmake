@@ -45,3 +45,8 @@ add_dependencies(hub_program_test VaskorinLauncher hub_revisions_table)
 target_compile_definitions(hub_program_test PRIVATE VASK_HUB_PROGRAM="$<TARGET_FILE:VaskorinLauncher>"
   VASK_HUB_TABLE_TOOL="$<TARGET_FILE:hub_revisions_table>"
   VASK_HUB_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+vask_gtest(hub_layout_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
+  LIBS vask_hub
+  LABELS hub)
