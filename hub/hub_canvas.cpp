@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int kPictureSideMax = 8192;
+
 // The part of r inside the canvas, and inside an optional clip.
 HubRect clip_rect(const HubCanvas& c, const HubRect& r, const HubRect* clip = nullptr) {
   int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
@@ -158,6 +160,9 @@ bool hub_picture_load(const std::string& path, HubPicture* out) {
   std::vector<uint8_t> bytes;
   if (!platform_file_read_all(path.c_str(), &bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
   int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) || w < 1 || h < 1 ||
+      w > kPictureSideMax || h > kPictureSideMax)
+    return false;
   uint8_t* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
   if (!p) return false;
   out->w = w;

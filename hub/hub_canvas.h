@@ -45,7 +45,8 @@ struct HubPicture {
   std::vector<uint32_t> px;
   bool empty() const { return px.empty(); }
 };
-// Loads a PNG file; false (and an empty picture) when it does not load.
+// Loads a PNG file of sides up to 8,192; false (and an empty picture) when
+// it does not load.
 bool hub_picture_load(const std::string& path, HubPicture* out);
 // Draws the picture fitted into the rectangle (aspect kept, centred), scaled
 // by area averaging and blended by its alpha. Nothing for an empty picture.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -285,6 +286,29 @@ TEST(HubHomePaint, NoBoxNoCartridgeEvenRevealed) {
   const HubCardArt art = hub_card_art(HubRect{0, 0, item.w, item.h}, 1000, 1.0);
   EXPECT_EQ(count_colour(item, art.cart, kMagenta), 0u);
   EXPECT_GT(count_colour(item, art.gameplay, kGreen), 0u);
+}
+
+TEST(HubHomePictures, UnreadableOrTooLongStaysNone) {
+  const fs::path dir = make_tree("tree-bad", false, false, false, true);
+  { std::ofstream(dir / "assets/img/kd1-box.png") << "not a picture"; }
+  write_png(dir / "assets/img/kd2-box.png", 9000, 1, kBlue);
+  HubHome home;
+  open_home(&home, dir, 1100, 620);
+  EXPECT_TRUE(home.box_art[0].empty());
+  EXPECT_TRUE(home.box_art[1].empty());
+  EXPECT_FALSE(home.game_art[0].empty());
+  EXPECT_TRUE(home.logo.empty());
+  // A real picture whose path is longer than 2,200 bytes stays none.
+  fs::path deep_dir = dir;
+  while (deep_dir.string().size() < 2200) deep_dir /= std::string(200, 'd');
+  fs::create_directories(deep_dir / "assets/img");
+  write_png(deep_dir / "assets/img/kd1-gameplay.png", 4, 4, kGreen);
+  HubPicture check;
+  ASSERT_TRUE(hub_picture_load((deep_dir / "assets/img/kd1-gameplay.png").string(), &check));
+  HubHome deep;
+  deep.dir = deep_dir.string();
+  hub_home_load_pictures(&deep);
+  EXPECT_TRUE(deep.game_art[0].empty());
 }
 
 TEST(HubHomeReveal, FollowsHoverAndFocus) {
