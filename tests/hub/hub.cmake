@@ -45,3 +45,18 @@ add_dependencies(hub_program_test VaskorinLauncher hub_revisions_table)
 target_compile_definitions(hub_program_test PRIVATE VASK_HUB_PROGRAM="$<TARGET_FILE:VaskorinLauncher>"
   VASK_HUB_TABLE_TOOL="$<TARGET_FILE:hub_revisions_table>"
   VASK_HUB_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+vask_gtest(hub_layout_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
+  LIBS vask_hub
+  LABELS hub)
+
+find_file(VASK_FONT_LATO_SEMIBOLD Lato-Semibold.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
+set(_paint ${CMAKE_BINARY_DIR}/hub_paint)
+file(MAKE_DIRECTORY ${_paint})
+vask_gtest(hub_paint_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/paint_test.cpp
+  LIBS vask_hub_draw
+  LABELS hub)
+target_compile_definitions(hub_paint_test PRIVATE VASK_HUB_PAINT_DIR="${_paint}"
+  VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")
