@@ -3,6 +3,7 @@
 #   assets/fonts/LatoLatin-Regular.ttf        <- fonts-lato Lato-Regular.ttf
 #   assets/fonts/NotoSansJP-Subset.ttf        <- fonts-vlgothic VL-Gothic-Regular.ttf
 #   assets/fonts/NotoSansSymbols2-Regular.ttf <- fonts-dejavu-core DejaVuSans.ttf
+#   assets/fonts/Lato-Semibold.ttf            <- fonts-lato Lato-Semibold.ttf (the hub's titles)
 #
 # vask_launcher_fonts(<target> [DESTINATION <dir>] [NO_INSTALL]): after each
 # build, symbolic links to these files beside the target's program; on
@@ -13,7 +14,8 @@ set(_vask_fonts_hint "install fonts-lato, fonts-vlgothic and fonts-dejavu-core (
 find_file(VASK_FONT_LATO Lato-Regular.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
 find_file(VASK_FONT_JAPANESE VL-Gothic-Regular.ttf PATHS /usr/share/fonts/truetype/vlgothic NO_DEFAULT_PATH)
 find_file(VASK_FONT_SYMBOLS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
-foreach(_font VASK_FONT_LATO VASK_FONT_JAPANESE VASK_FONT_SYMBOLS)
+find_file(VASK_FONT_LATO_SEMIBOLD Lato-Semibold.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
+foreach(_font VASK_FONT_LATO VASK_FONT_JAPANESE VASK_FONT_SYMBOLS VASK_FONT_LATO_SEMIBOLD)
   if(NOT ${_font})
     message(FATAL_ERROR "A launcher font was not found (${_font}): ${_vask_fonts_hint}")
   endif()
@@ -21,7 +23,8 @@ endforeach()
 set(VASK_LAUNCHER_FONTS
   "${VASK_FONT_LATO}=LatoLatin-Regular.ttf"
   "${VASK_FONT_JAPANESE}=NotoSansJP-Subset.ttf"
-  "${VASK_FONT_SYMBOLS}=NotoSansSymbols2-Regular.ttf")
+  "${VASK_FONT_SYMBOLS}=NotoSansSymbols2-Regular.ttf"
+  "${VASK_FONT_LATO_SEMIBOLD}=Lato-Semibold.ttf")
 
 function(vask_launcher_fonts target)
   cmake_parse_arguments(F "NO_INSTALL" "DESTINATION" "" ${ARGN})
