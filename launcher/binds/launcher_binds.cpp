@@ -1,6 +1,7 @@
 // The binding model over every console profile: module choice by platform,
 // the texts of the Controls page, and each change routed to its module.
 #include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_binds_internal.h"
 
 #include <SDL.h>
 
@@ -202,6 +203,10 @@ bool snes_capture_has_name(int32_t type, int32_t code, int32_t sign) {
 }
 
 }  // namespace
+
+const char* launcher_binds_psx_pad_file() { return psx_pad_file(); }
+const char* launcher_binds_n64_pad_file() { return n64_pad_file(); }
+void launcher_binds_reload_player(LauncherModel* m, int p) { reload_player_display(m, p); }
 
 void launcher_binds_key_label(int32_t code, char* buffer, size_t size) {
   if (!buffer || size == 0) return;

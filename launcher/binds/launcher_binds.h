@@ -68,3 +68,38 @@ void launcher_binds_refresh_camera(LauncherModel* model);
 // Fills missing PlayStation pad display names from the controller store
 // (launcher_pad_profiles.cpp).
 void launcher_binds_hydrate_psx_pad_names(LauncherModel* model);
+
+// Controller profiles (launcher_pad_profiles.cpp). Players are 1 to 8 and
+// need a pad key; each acts only on its own platform. The shown fallback
+// name of a controller is "Controller", "Controller <key>" for a key of
+// fewer than 8 characters, else "Controller …" with its last 8.
+void launcher_binds_save_psx_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_psx_gamepad(LauncherModel* model, int player, const char* name);
+// Every player on that controller becomes a keyboard player.
+void launcher_binds_delete_psx_gamepad(LauncherModel* model, int player);
+// Zero-based index, clamped to 0..7: the stored name and deadzone.
+void launcher_binds_apply_psx_pad_profile(LauncherModel* model, int index);
+// The controllers the PlayStation store remembers, whatever the platform.
+int launcher_binds_psx_known_count();
+int launcher_binds_psx_known_at(int n, char* key, int key_capacity, char* name, int name_capacity);
+int launcher_binds_psx_name_is_custom(const char* key);
+void launcher_binds_save_n64_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_n64_gamepad(LauncherModel* model, int player, const char* name);
+void launcher_binds_delete_n64_gamepad(LauncherModel* model, int player);
+// SNES profiles live in [Controller.<pad key>] of the configuration file.
+int launcher_binds_snes_profile_exists(const LauncherModel* model, int player);
+void launcher_binds_save_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_snes_gamepad(LauncherModel* model, int player, const char* name);
+// Empties the section's values; the section stays.
+void launcher_binds_delete_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_apply_snes_pad_profile(LauncherModel* model, int player);
+
+struct LauncherGamepadInfo;
+// Every frame after the pads are polled (a null list or a count below 1:
+// none connected): binds gamepad players to connected controllers and
+// keeps their shown names. PlayStation, then SNES.
+void launcher_binds_sync_psx_pad_sources(LauncherModel* model, const LauncherGamepadInfo* pads, int count);
+void launcher_binds_hydrate_snes_pad_names(LauncherModel* model, const LauncherGamepadInfo* pads, int count);
+// Before a PlayStation game starts: binds the keyless gamepad players and
+// saves every gamepad player's controller profile.
+void launcher_binds_prepare_psx_launch(LauncherModel* model, const LauncherGamepadInfo* pads, int count);
