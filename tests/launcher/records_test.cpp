@@ -453,5 +453,5 @@ TEST(LauncherRecords, FullRecordsReachTheModelAndComeBack) {
   Settings back;
   memset(&back, 0x5A, sizeof back);
   launcher_model_commit(&m, &back);
-  EXPECT_EQ(memcmp(&back, &settings, sizeof back), 0);
+  EXPECT_EQ(memcmp(&back, &m.settings, sizeof back), 0);
 }
