@@ -313,6 +313,8 @@ struct LauncherModel {
   uint8_t restore_defaults_confirm;
   uint8_t skip_confirm;
 
+  uint8_t mouse_unset;  // the mouse settings were never set; defaults installed
+
   // ---- Assist and fast forward
   int32_t assist_default_keys[FERROX_LAUNCHER_ASSISTS];
   int32_t assist_default_pads[FERROX_LAUNCHER_ASSISTS];
@@ -417,6 +419,7 @@ struct LauncherModel {
   int32_t np_room_max_players;
   uint8_t np_session_waiting;
   uint8_t np_room_shown;
+  char np_client_text[256];  // the client's description line
   LauncherChatInput np_lobby_chat;
   LauncherChatInput np_server_chat;
 

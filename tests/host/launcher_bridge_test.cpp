@@ -16,6 +16,7 @@
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "launcher/core/launcher_model.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
@@ -58,6 +59,9 @@ struct Seen {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   FerroxLauncherCSettings settings = {};
+  // The launcher model the records set up.
+  std::string model_platform, model_rom;
+  int32_t model_players = 0, model_cells = 0, model_pad_mode[2] = {};
 };
 
 struct Script {
@@ -68,6 +72,7 @@ struct Script {
 
 Seen s_seen;
 Script s_script;
+LauncherModel s_model;
 
 std::string text(const char* s) { return s ? s : "<null>"; }
 
@@ -75,7 +80,7 @@ std::string text(const char* s) { return s ? s : "<null>"; }
 
 FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLauncherCSettings* settings,
                                                  const FerroxLauncherCIntegration* in, const char* assets,
-                                                 const char*, char* out, size_t out_size) {
+                                                 const char* default_rom, char* out, size_t out_size) {
   Seen& s = s_seen;
   ++s.calls;
   s.title = text(title);
@@ -106,6 +111,13 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   s.window = in->sdl_window;
   s.renderer = in->sdl_renderer;
   s.settings = *settings;
+  launcher_model_init(&s_model, settings, in, default_rom);
+  s.model_platform = s_model.profile->platform;
+  s.model_rom = s_model.rom_path;
+  s.model_players = s_model.players;
+  s.model_cells = s_model.settings.widescreen_cells;
+  s.model_pad_mode[0] = s_model.settings.pad_mode[0];
+  s.model_pad_mode[1] = s_model.settings.pad_mode[1];
   if (s_script.change) s_script.change(settings);
   if (out && out_size) snprintf(out, out_size, "%s", s_script.rom.c_str());
   return FerroxLauncherCResult(s_script.result);
@@ -427,6 +439,22 @@ TEST_F(Bridge, IntegrationRecord) {
   spec.title_active = nullptr;
   launch(2);
   EXPECT_EQ(s_seen.title_return, 0);
+}
+
+TEST_F(Bridge, RecordsSetUpTheGenesisModel) {
+  const std::string rom = dir.file("game.md");
+  write_file(rom, "cartridge");
+  write_file(rom_cfg, rom + "\n");
+  g_input_map[0].pad_type = 0;
+  g_input_map[1].pad_type = 1;
+  launch(0, dir.file("gone.md").c_str());
+  EXPECT_EQ(s_seen.model_platform, "genesis");
+  EXPECT_EQ(s_seen.model_players, 2);
+  EXPECT_EQ(s_seen.model_pad_mode[0], 0);
+  EXPECT_EQ(s_seen.model_pad_mode[1], 1);
+  EXPECT_EQ(s_seen.model_rom, rom) << "the remembered ROM";
+  EXPECT_GE(s_seen.model_cells, 1);
+  EXPECT_LE(s_seen.model_cells, 16);
 }
 
 TEST_F(Bridge, SramPathBesideTheSettings) {

@@ -229,7 +229,7 @@ TEST_F(BindsModel, ChangesToFilesAndTexts) {
        [](LauncherModel* m) { launcher_binds_set_button(m, 2, 0, SDL_SCANCODE_Q); }, {}, {},
        [](const LauncherModel& m) {
          EXPECT_STRNE(m.key_text[0][0], "");
-         for (int p = 1; p < 8; ++p) EXPECT_STREQ(m.key_text[p][0], "") << p;
+         for (int p = 1; p < 8; ++p) EXPECT_STREQ(m.key_text[p][0], "(unbound)") << p;
        }},
       {"gb player 1 second slot", {"GAME BOY"}, nullptr,
        [](LauncherModel* m) { launcher_binds_set_button_slot(m, 1, 0, 1, SDL_SCANCODE_Q); },
@@ -244,7 +244,7 @@ TEST_F(BindsModel, ChangesToFilesAndTexts) {
        },
        {}, {},
        [](const LauncherModel& m) {
-         EXPECT_STREQ(m.key_text[0][0], "");
+         EXPECT_STREQ(m.key_text[0][0], "Up");  // the set-up's default text
          EXPECT_STREQ(m.camera_text[0], "");
          EXPECT_EQ(m.zapper_mouse, 1);
          EXPECT_EQ(m.zapper_crosshair, 0);

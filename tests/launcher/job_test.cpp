@@ -184,8 +184,8 @@ class Job : public ::testing::Test {
     ASSERT_EQ(chdir(old_cwd_), 0);
   }
   LauncherModel& init(LauncherModel& m = s_model, bool with_rom = true) {
-    launcher_model_init(&m, nullptr, &host_, nullptr);
-    if (with_rom) launcher_model_set_rom(&m, rom_.c_str());
+    launcher_model_init(&m, nullptr, &host_, with_rom ? rom_.c_str() : nullptr);
+    m.setup_active = 0;  // these flows start outside the setup
     return m;
   }
   static std::string s_folder;

@@ -542,7 +542,11 @@ TEST_F(Media, RegenFromTheSetupLeavesTheWayBack) {
     in.bios_check_simple = fake_bios_check_simple;
     in.disc_prepare = fake_disc_prepare;
     if (bios_prepare) in.bios_prepare = fake_bios_prepare;
+    // No media remembered from the round before.
+    unlink(work_.file("rom.cfg").c_str());
+    unlink(work_.file("disc.cfg").c_str());
     LauncherModel& m = init(in);
+    m.setup_active = 0;  // begin outside the setup
     // With the open BIOS and no ROM the generation falls through to the
     // setup's media step.
     launcher_model_bios_play_generate(&m);
@@ -606,8 +610,8 @@ TEST_F(Media, BiosChecksAndTheirAnswers) {
       in.bios_check = fake_bios_check;
       in.bios_check_user = &s_bios;
     }
-    s_bios = BiosCalls{};
     LauncherModel& m = init(in);
+    s_bios = BiosCalls{};  // after the set-up's own check
     const std::string good = work_.file("good.bin");
 
     launcher_model_request_bios_path(&m, good.c_str());
@@ -653,6 +657,7 @@ TEST_F(Media, RetailBiosOutsideAndInsideTheSetup) {
   in.bios_check_user = &s_bios;
   s_bios = BiosCalls{};
   LauncherModel& m = init(in);
+  m.setup_active = 0;  // the setup opened at start (no ROM); begin outside it
   const std::string good = work_.file("good.bin"), retail = work_.file("retail.bin");
   launcher_model_set_bios_path(&m, good.c_str());
 

@@ -182,6 +182,7 @@ int32_t prepare(const char*, char*, size_t, char*, size_t) { return 1; }
 int32_t present(void) { return 1; }
 int32_t bios_job(const char*, char*, size_t, FerroxLauncherCProgress, void*) { return 1; }
 int s_table;
+const FerroxLauncherCNetplayCallbacks s_netplay = {};
 const FerroxLauncherCDisc kDiscs[10] = {
     {1, "", "d1.cue"}, {2, "", "d2.cue"}, {3, "", "d3.cue"}, {4, "", "d4.cue"}, {5, "", "d5.cue"},
     {6, "", "d6.cue"}, {7, "", "d7.cue"}, {8, "", "d8.cue"}, {9, "", "d9.cue"}, {10, "", "d10.cue"},
@@ -349,7 +350,7 @@ TEST(LauncherModelSetUp, HostRecordsToModelFields) {
       {"netplay with both offers, views clamped to 16",
        [](auto& i) {
          i.netplay_offered = 1;
-         i.netplay = reinterpret_cast<const FerroxLauncherCNetplayCallbacks*>(&s_table);
+         i.netplay = &s_netplay;
          i.netplay_view_names = kNames;
          i.netplay_view_count = 40;
        },
@@ -430,7 +431,11 @@ TEST(LauncherModelSetUp, NullRecordsAreAccepted) {
   EXPECT_EQ(m.assist_pad_index, -1);
   EXPECT_EQ(m.fast_forward_scale, 1);
   EXPECT_EQ(m.profile, &kSystemProfileSnes);
-  const FerroxLauncherCSettings zero = {};
+  // Empty settings with the set-up's repairs.
+  FerroxLauncherCSettings zero = {};
+  zero.RewindDepth = 50;
+  zero.RewindInterval = 15;
+  zero.fast_forward_speed = 2;
   EXPECT_EQ(memcmp(&m.settings, &zero, sizeof zero), 0);
   EXPECT_EQ(m.known_dumps, nullptr);
 
@@ -442,16 +447,17 @@ TEST(LauncherModelSetUp, NullRecordsAreAccepted) {
   launcher_model_commit(&s_model, nullptr);
 }
 
-TEST(LauncherModelSetUp, CommitWithoutChangesGivesTheSettingsBackByteForByte) {
+TEST(LauncherModelSetUp, CommitGivesTheWorkingSettingsBackByteForByte) {
   FerroxLauncherCSettings given;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(&given);
   for (size_t i = 0; i < sizeof given; ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
   FerroxLauncherCIntegration in = {};
   in.system_name = "SEGA GENESIS";
   set_up(&in, &given);
+  EXPECT_NE(memcmp(&s_model.settings, &given, sizeof given), 0);  // repaired
   FerroxLauncherCSettings back = {};
   launcher_model_commit(&s_model, &back);
-  EXPECT_EQ(memcmp(&back, &given, sizeof given), 0);
+  EXPECT_EQ(memcmp(&back, &s_model.settings, sizeof back), 0);
 }
 
 }  // namespace

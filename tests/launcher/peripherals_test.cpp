@@ -231,7 +231,7 @@ TEST(Peripherals, OperationsOverHostOffers) {
          EXPECT_EQ(launcher_model_netplay_room_max_players(&m, 0), 3);
          s_calls.room_answer = 1;  // not above 1: the player count
          EXPECT_EQ(launcher_model_netplay_room_max_players(&m, 0), 2);
-         EXPECT_EQ(s_calls.rooms, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {0, 2}, {0, 2}}));
+         EXPECT_EQ(s_calls.rooms, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 2}, {0, 2}, {0, 2}}));  // the set-up asks first
          m.players = 0;
          s_calls.room_answer = 6;
          EXPECT_EQ(launcher_model_netplay_room_max_players(&m, 1), 6);

@@ -16,3 +16,9 @@ vask_gtest(launcher_rom_media_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rom_media_test.cpp
   LIBS vask_launcher
   LABELS launcher)
+# The whole set-up from host records: repairs by offers, the remembered ROM in
+# a temporary working folder, the start page and the netplay entries asked.
+vask_gtest(launcher_setup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_test.cpp
+  LIBS vask_launcher
+  LABELS launcher)

@@ -111,7 +111,8 @@ const FerroxLauncherCDisc kDiscs[] = {
 const FerroxLauncherCModProvider kMods = {};
 const Settings kDefaults = {};
 // Tables the library only carries: any address stands for them.
-const auto* const kNetplay = reinterpret_cast<const FerroxLauncherCNetplayCallbacks*>(&s_user);
+const FerroxLauncherCNetplayCallbacks kNetplayTable = {};  // the set-up reads entries: none given
+const auto* const kNetplay = &kNetplayTable;
 const auto* const kCards = reinterpret_cast<const CardServiceApi*>(&s_user);
 auto* const kWindow = reinterpret_cast<SDL_Window*>(&s_user);
 auto* const kRenderer = reinterpret_cast<SDL_Renderer*>(&s_user);
@@ -453,5 +454,5 @@ TEST(LauncherRecords, FullRecordsReachTheModelAndComeBack) {
   Settings back;
   memset(&back, 0x5A, sizeof back);
   launcher_model_commit(&m, &back);
-  EXPECT_EQ(memcmp(&back, &settings, sizeof back), 0);
+  EXPECT_EQ(memcmp(&back, &m.settings, sizeof back), 0);
 }

@@ -21,8 +21,12 @@ namespace {
 LauncherModel s_model;
 LauncherModel s_before;
 
+// The working settings as the set-up left them (repaired).
+FerroxLauncherCSettings s_repaired;
+
 LauncherModel* set_up(const FerroxLauncherCIntegration* in, const FerroxLauncherCSettings& settings) {
   launcher_model_init(&s_model, &settings, in, nullptr);
+  s_repaired = s_model.settings;
   return &s_model;
 }
 
@@ -34,10 +38,13 @@ FerroxLauncherCSettings committed(LauncherModel* m) {
 }
 
 // The committed settings equal want byte for byte.
-bool same(LauncherModel* m, const FerroxLauncherCSettings& want) {
+bool same_as(LauncherModel* m, const FerroxLauncherCSettings& want) {
   const FerroxLauncherCSettings out = committed(m);
   return memcmp(&out, &want, sizeof out) == 0;
 }
+
+// Nothing changed since the set-up.
+bool unchanged(LauncherModel* m) { return same_as(m, s_repaired); }
 
 const char* const kThree[] = {"One", "Two", "Three"};
 const char* const kLanguages[] = {"English", "Deutsch"};
@@ -341,12 +348,13 @@ TEST(LauncherSettingsOps, OptionTable) {
     FerroxLauncherCSettings start = {};
     r.start(start);
     LauncherModel* m = set_up(&in, start);
+    const FerroxLauncherCSettings repaired = m->settings;
     r.op(m);
     const FerroxLauncherCSettings out = committed(m);
     if (r.field) {
       EXPECT_EQ(r.field(out), r.want);
     } else {
-      EXPECT_EQ(memcmp(&out, &start, sizeof out), 0) << "settings changed";
+      EXPECT_EQ(memcmp(&out, &repaired, sizeof out), 0) << "settings changed";
     }
     if (r.label) {
       EXPECT_STREQ(r.label(m), r.want_label);
@@ -449,12 +457,13 @@ TEST(LauncherSettingsOps, RestoreDefaultsRepairsRewindAndRunAhead) {
   // Without host defaults nothing is offered and nothing changes.
   in.default_settings = nullptr;
   m = set_up(&in, s);
+  const FerroxLauncherCSettings repaired = m->settings;
   EXPECT_FALSE(launcher_model_can_restore_defaults(m));
   launcher_model_request_restore_defaults(m);
   EXPECT_EQ(m->restore_defaults_confirm, 0);
   launcher_model_restore_defaults(m);
   out = committed(m);
-  EXPECT_EQ(memcmp(&out, &s, sizeof out), 0);
+  EXPECT_EQ(memcmp(&out, &repaired, sizeof out), 0);
 }
 
 // ---- View mode and aspect --------------------------------------------------------------
@@ -670,7 +679,7 @@ TEST(LauncherSettingsOps, RendererChoice) {
     EXPECT_STREQ(launcher_model_renderer_note(m), "note");
     // Applying twice changes nothing more.
     launcher_model_apply_renderer_settings(m);
-    EXPECT_TRUE(same(m, out));
+    EXPECT_TRUE(same_as(m, out));
     launcher_model_toggle_renderer(m);
     out = committed(m);
     EXPECT_EQ(out.renderer_index, c.toggled_index);
@@ -728,7 +737,7 @@ TEST(LauncherSettingsOps, SetRendererAndItsId) {
   launcher_model_set_renderer(m, 0);
   launcher_model_set_renderer_id(m, "gl");
   launcher_model_apply_renderer_settings(m);
-  EXPECT_TRUE(same(m, s));
+  EXPECT_TRUE(unchanged(m));
 }
 
 TEST(LauncherSettingsOps, RenderPipelineFollowsRendererOne) {
@@ -786,7 +795,7 @@ TEST(LauncherSettingsOps, ShaderPathSelectsOpenGLAndTheSecondRenderer) {
   EXPECT_EQ(std::string(committed(m).Shader), long_path.substr(0, 511));
   m = set_up(&in, s);
   launcher_model_set_shader_path(m, nullptr);
-  EXPECT_TRUE(same(m, s));
+  EXPECT_TRUE(unchanged(m));
 
   // Not offered: neither operation acts.
   in.shader_offered = 0;
@@ -794,7 +803,7 @@ TEST(LauncherSettingsOps, ShaderPathSelectsOpenGLAndTheSecondRenderer) {
   m = set_up(&in, s);
   launcher_model_set_shader_path(m, "other.glslp");
   launcher_model_clear_shader_path(m);
-  EXPECT_TRUE(same(m, s));
+  EXPECT_TRUE(unchanged(m));
 }
 
 // ---- The mod that forces vsync off ---------------------------------------------------
@@ -904,10 +913,10 @@ std::vector<int32_t> s_view_calls;
 void record_view(int32_t netplay_view) { s_view_calls.push_back(netplay_view); }
 
 TEST(LauncherSettingsOps, SetViewTellsTheHostOnNetplayEntryAndExit) {
-  const int table = 0;
+  static const FerroxLauncherCNetplayCallbacks table = {};
   FerroxLauncherCIntegration in = {};
   in.netplay_offered = 1;
-  in.netplay = reinterpret_cast<const FerroxLauncherCNetplayCallbacks*>(&table);
+  in.netplay = &table;
   in.view_changed = record_view;
   const FerroxLauncherCSettings s = {};
   LauncherModel* m = set_up(&in, s);
@@ -954,7 +963,7 @@ TEST(LauncherSettingsOps, SetViewTellsTheHostOnNetplayEntryAndExit) {
   launcher_model_set_view(m, 0);
   EXPECT_EQ(m->netplay_active, 0);
   EXPECT_TRUE(s_view_calls.empty());
-  in.netplay = reinterpret_cast<const FerroxLauncherCNetplayCallbacks*>(&table);
+  in.netplay = &table;
   in.view_changed = nullptr;
   m = set_up(&in, s);
   launcher_model_set_view(m, 9);
