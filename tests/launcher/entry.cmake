@@ -19,10 +19,15 @@ vask_gtest(launcher_entry_window_test
 set_tests_properties(launcher_entry_window_test PROPERTIES RESOURCE_LOCK x_display)
 
 # The test cartridge's program reaching the entry under the test display.
+set(_entry_game_env LIBGL_ALWAYS_SOFTWARE=1)
+if(VASK_SANITIZE)
+  list(APPEND _entry_game_env ASAN_OPTIONS=detect_leaks=0)
+endif()
 vask_gtest(launcher_entry_game_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_game_test.cpp
   LIBS vask_launcher
-  LABELS launcher)
+  LABELS launcher
+  ENV ${_entry_game_env})
 add_dependencies(launcher_entry_game_test TestcartAOT)
 target_compile_definitions(launcher_entry_game_test PRIVATE
   VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
