@@ -222,6 +222,20 @@ TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
   EXPECT_NE(output().find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n"), std::string::npos)
       << output();
   EXPECT_FALSE(fs::exists(tree.log()));
+
+  // --setup runs the settings first; closed without playing, nothing starts.
+  start(tree, {"--game", "kd1", "--setup"}, {{"REZ_TEST_HIDDEN", "1"}});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+
+  // No game program in the tree: the player is told, and nothing runs.
+  fs::remove_all(tree.data() / "game");
+  start(tree, {"--game", "kd1"});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("The game could not be started. Keep the riziderazu files and runtime libraries together."),
+            std::string::npos)
+      << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
 }
 
 TEST_F(HubWindowTest, TheFakeBesideTheHubInAFolderNamedDATA) {
@@ -299,6 +313,45 @@ TEST_F(HubWindowTest, QuitToDesktopEndsTheHub) {
   xdotool({"key", "Return"});
   EXPECT_EQ(finish(), 0) << output();
   EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u);
+}
+
+TEST_F(HubWindowTest, AnUnusableRomOnTheCommandLineIsOnlyReported) {
+  // --rom without --game stands for both games and skips the launcher, so
+  // the refusal is a line on standard error without a message.
+  const HubTree tree("badrom", "data", true, true);
+  start(tree, {"--rom", (tree.root() / "nowhere.bin").string()});
+  ASSERT_FALSE(focused_window().empty()) << output();
+  xdotool({"key", "Return"});
+  const std::string line = "[hub] Explicit ROM is missing, unsupported, or belongs to another game\n";
+  EXPECT_TRUE(wait_until([&] { return output().find(line) != std::string::npos; })) << output();
+  EXPECT_EQ(output().find("The requested ROM is missing"), std::string::npos) << output();
+  EXPECT_TRUE(children_of(pid_).empty());
+  EXPECT_FALSE(visible_window().empty());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+}
+
+TEST_F(HubWindowTest, TheManualOpensBySpaceAndClosesByClick) {
+  const HubTree tree("manual", "data", true, true);
+  start(tree, {});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  // Four Tabs from the first card reach game 1's Manual button; Space presses it.
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"});
+  const std::string missing = "This game's manual pages were not found alongside the launcher.";
+  EXPECT_TRUE(wait_until([&] { return output().find(missing) != std::string::npos; })) << output();
+  // Close, at the right end of the viewer's row, brings the home view back
+  // with the focus on the first card.
+  xdotool({"mousemove", "--window", id, "1000", "582"});
+  xdotool({"click", "1"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_NE(fake_log().find("arg=" + (tree.root() / "roms/kd1.bin").string() + "\n"), std::string::npos);
+  EXPECT_EQ(occurrences(output(), missing), 1u);
+  ASSERT_FALSE(focused_window().empty()) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
 }
 
 // A 32-bit top-down BMP as the self test writes it: the header checked field
