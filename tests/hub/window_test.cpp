@@ -386,21 +386,23 @@ bool read_bmp(const std::string& bytes, int32_t* w, int32_t* h, std::vector<uint
 }
 
 TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
-  // No ROM anywhere: both games to locate.
+  // No ROM anywhere: both games to locate; no pictures either.
   const HubTree tree("selftest", "data", true, false);
   const fs::path home = tree.root() / "home.bmp", manuals = tree.root() / "manuals.bmp";
   start(tree, {},
         {{"VASK_HUB_HOME_SELFTEST", "1"},
          {"REZ_TEST_HIDDEN", "1"},
          {"VASK_HUB_HOME_CAPTURE", home.string()},
-         {"VASK_HUB_MANUALS_CAPTURE", manuals.string()}});
+         {"VASK_HUB_MANUALS_CAPTURE", manuals.string()},
+         {"VASK_HUB_ASSET_DEBUG", "1"}});
   ASSERT_EQ(finish(), 0) << output();
   const std::string out = output();
   for (const char* line : {"[hub-manuals-test] captured manuals view 1100x620, page 1/0\n",
                            "[hub-home-test] captured own native GDI client1100x620\n",
                            "[hub-home-test] PASS Settings1 native hit-test/BM_CLICK/inline return HWND\n",
                            "[hub-home-test] PASS Settings2 native hit-test/BM_CLICK/inline return HWND\n",
-                           "[hub-home-test] PASS dpi96 client1100x620 outer1100x620 HWND preserved\n"})
+                           "[hub-home-test] PASS dpi96 client1100x620 outer1100x620 HWND preserved\n",
+                           "[hub-asset] box1=(nil) cart1=(nil)\n", "[hub-asset] box2=(nil) cart2=(nil)\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
   EXPECT_EQ(occurrences(out, "[hub-test] PASS settings used original HWND and renderer (1100x620)\n"), 2u) << out;
 
