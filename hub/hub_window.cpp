@@ -21,7 +21,7 @@ constexpr int32_t kPositionIds[6] = {kHubCard1, kHubCard2, kHubSettings1, kHubSe
 
 bool focusable(const HubControl* c) { return c && c->visible && c->enabled && c->tab_stop; }
 
-// Outside a settings run: a close of the hub window ends the launcher's run
+// During a settings run: a close of the hub window ends the launcher's run
 // on the same event (the launcher sees it too) and then the hub.
 int close_watch(void* user, SDL_Event* e) {
   HubWindow* hub = static_cast<HubWindow*>(user);
