@@ -61,6 +61,8 @@ enum HubAlign { kHubAlignCentre, kHubAlignLeft };
 // clipped to the rectangle.
 void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb,
                           HubAlign align = kHubAlignCentre);
+// One line from the rectangle's top left, blended and clipped to the rectangle.
+void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
 // Word-wrapped lines (and line breaks) from the rectangle's top, each centred
 // or aligned left.
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,

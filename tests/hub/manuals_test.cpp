@@ -11,8 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "hub/hub_manuals.h"
-#include "launcher/core/ferrox_runtime_ui.h"
+#include "hub/hub_manual_view.h"
 
 namespace fs = std::filesystem;
 
@@ -134,25 +133,35 @@ fs::path make_tree(const std::string& name, int pages, int wide = -1, const char
   return dir;
 }
 
+// The viewer's core over a hub folder: the book opened as the window opens it.
 struct Viewer {
   HubHome home;
   HubCanvas canvas;
   static constexpr int32_t kW = 1100, kH = 620;
 
   explicit Viewer(const fs::path& dir) {
-    setenv("VASK_NO_MESSAGE_BOX", "1", 1);
     manuals_release();
     home.dir = dir.string();
     hub_home_controls(&home);
     EXPECT_TRUE(fonts(&home));
+    home.manual_open = true;
+    for (HubControl& c : home.controls.items) c.visible = c.id >= kHubPrev;  // the viewer's buttons only
     layout(&home, kW, kH);
     canvas.resize(kW, kH);
   }
   ~Viewer() { manuals_release(); }
-  void press(int32_t id) { ASSERT_TRUE(manuals_button(&home, id, kW, kH, &canvas)); }
+  bool open(int32_t game) {
+    const bool pages = manual_book_load_once(home.dir, game);
+    manuals_game = game;
+    manuals_page = 0;
+    manual_view_set_page(home.dir, 0);
+    return pages;
+  }
+  void next() { manual_view_set_page(home.dir, manual_next_page()); }
+  void prev() { manual_view_set_page(home.dir, manual_prev_page()); }
   // Paints the viewer with its buttons and writes it beside the test to look at.
   void paint(const char* name) {
-    paint_manuals(&home, &canvas, HubRect{0, 0, kW, kH});
+    paint_manual_view(&home, &canvas, HubRect{0, 0, kW, kH});
     hub_controls_paint(&home.controls, &canvas,
                        [this](const HubControl& c, HubCanvas* item) { return draw_item_direct(&home, c, item) != 0; });
     std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
@@ -166,43 +175,33 @@ struct Viewer {
     stbi_write_png((fs::path(VASK_HUB_MANUALS_DIR) / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
                    kW * 4);
   }
-  bool visible(int32_t id) { return home.controls.find(id)->visible; }
 };
 
 TEST(HubManuals, PagingFivePagesAndFour) {
   {
     Viewer v(make_tree("five", 5));
-    manuals_open(&v.home, 0, v.kW, v.kH);
-    EXPECT_EQ(manuals_game, 0);
+    ASSERT_TRUE(v.open(0));
     EXPECT_EQ(manuals_page, 0);
-    EXPECT_TRUE(v.visible(kHubPrev) && v.visible(kHubClose));
-    EXPECT_FALSE(v.visible(kHubCard1) || v.visible(kHubSettings2) || v.visible(kHubManual1));
+    EXPECT_EQ(manuals_page_count(0), 5);
     const int32_t expected[] = {1, 3, 3};
     for (int32_t e : expected) {
-      v.press(kHubNext);
+      v.next();
       EXPECT_EQ(manuals_page, e);
     }
-    v.press(kHubPrev);
-    EXPECT_EQ(manuals_page, 1);
-    v.press(kHubPrev);
-    EXPECT_EQ(manuals_page, 0);
-    v.press(kHubPrev);
-    EXPECT_EQ(manuals_page, 0);
-    EXPECT_TRUE(manuals_pad_action(&v.home, FERROX_UI_RIGHT, v.kW, v.kH, &v.canvas));
+    v.prev();
     EXPECT_EQ(manuals_page, 1);
     EXPECT_FALSE(manual_page_image.empty() || manual_page_image2.empty());
-    EXPECT_TRUE(manuals_pad_action(&v.home, FERROX_UI_ACCEPT, v.kW, v.kH, &v.canvas));
-    EXPECT_TRUE(manuals_show_translation);
-    EXPECT_TRUE(manuals_pad_action(&v.home, FERROX_UI_BACK, v.kW, v.kH, &v.canvas));
-    EXPECT_EQ(manuals_game, -1);
-    EXPECT_TRUE(v.visible(kHubCard1) && v.home.controls.find(kHubCard1)->focused);
-    EXPECT_FALSE(v.visible(kHubNext));
+    v.prev();
+    EXPECT_EQ(manuals_page, 0);
+    EXPECT_TRUE(manual_page_image2.empty());
+    v.prev();
+    EXPECT_EQ(manuals_page, 0);
   }
   {
     Viewer v(make_tree("four", 4));
-    manuals_open(&v.home, 0, v.kW, v.kH);
-    v.press(kHubNext);
-    v.press(kHubNext);
+    ASSERT_TRUE(v.open(0));
+    v.next();
+    v.next();
     EXPECT_EQ(manuals_page, 3);
     EXPECT_TRUE(manual_page_image2.empty());
   }
@@ -219,7 +218,8 @@ int32_t count_colour(const HubCanvas& c, uint32_t argb, int32_t x0, int32_t x1, 
 
 TEST(HubManuals, PaintsCoverSpreadWideScanAndTranslation) {
   Viewer v(make_tree("paint", 5, 3));
-  manuals_open(&v.home, 0, v.kW, v.kH);
+  manuals_show_translation = false;
+  ASSERT_TRUE(v.open(0));
   v.paint("cover");
   // The cover alone: red in the middle, the leaf's cream around it.
   const int32_t mid_y = v.kH / 2 - 10;
@@ -228,7 +228,7 @@ TEST(HubManuals, PaintsCoverSpreadWideScanAndTranslation) {
   EXPECT_GT(count_colour(v.canvas, hub_rgb(238, 230, 206), 0, v.kW, mid_y), 10);
   EXPECT_EQ(at(v.canvas, 2, 2), kHubBackground);
 
-  v.press(kHubNext);  // pages 2-3: blue then red, a fold line between
+  v.next();  // pages 2-3: blue then red, a fold line between
   v.paint("spread");
   int32_t first_blue = -1, first_red = -1;
   for (int32_t x = 0; x < v.kW; ++x) {
@@ -244,14 +244,14 @@ TEST(HubManuals, PaintsCoverSpreadWideScanAndTranslation) {
   for (int32_t y = 0; y < v.kH; ++y) ring_rows += count_colour(v.canvas, hub_rgb(176, 176, 182), 0, first_blue, y) > 4;
   EXPECT_GT(ring_rows, 0);
 
-  v.press(kHubLanguage);  // the second page's translation instead of its picture
+  manuals_show_translation = true;  // the second page's translation instead of its picture
   v.paint("translation");
   EXPECT_EQ(count_colour(v.canvas, kRed, 0, v.kW, mid_y), 0);
   int32_t ink = 0;
   for (int32_t y = 0; y < v.kH; ++y) ink += count_colour(v.canvas, hub_rgb(42, 34, 20), first_red - 20, v.kW, y);
   EXPECT_GT(ink, 20);
 
-  v.press(kHubNext);  // page 4 is a wide scan: alone, with a fold line down its middle
+  v.next();  // page 4 is a wide scan: alone, with a fold line down its middle
   EXPECT_EQ(manuals_page, 3);
   v.paint("wide");
   const int32_t blue = count_colour(v.canvas, kBlue, 0, v.kW, mid_y);
@@ -260,28 +260,25 @@ TEST(HubManuals, PaintsCoverSpreadWideScanAndTranslation) {
   EXPECT_GT(count_colour(v.canvas, hub_rgb(210, 202, 180), v.kW / 2 - 20, v.kW / 2 + 20, mid_y), 0);
 }
 
-TEST(HubManuals, PageOutsideTheFolderStaysBlankAndMissingListShowsTheMessage) {
+TEST(HubManuals, PageOutsideTheFolderStaysBlankAndAMissingListIsNotRetried) {
   {
     Viewer v(make_tree("escape", 5, -1, "../../escape/assets/img/manuals/p0.png"));
-    manuals_open(&v.home, 0, v.kW, v.kH);
-    v.press(kHubNext);  // pages 2-3: page 3 names a path above the folder
+    ASSERT_TRUE(v.open(0));
+    v.next();  // pages 2-3: page 3 names a path above the folder
     EXPECT_EQ(manuals_page, 1);
     EXPECT_FALSE(manual_page_image.empty());
     EXPECT_TRUE(manual_page_image2.empty());
   }
   {
-    Viewer v(make_tree("missing", -1));
-    testing::internal::CaptureStderr();
-    manuals_open(&v.home, 0, v.kW, v.kH);
-    manuals_close(&v.home, v.kW, v.kH);
-    manuals_open(&v.home, 0, v.kW, v.kH);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line = "This game's manual pages were not found alongside the launcher.\n";
-    EXPECT_EQ(err, line + line);
-    EXPECT_EQ(manuals_game, 0);
-    EXPECT_TRUE(v.visible(kHubClose));
+    const fs::path dir = make_tree("missing", -1);
+    Viewer v(dir);
+    EXPECT_FALSE(v.open(0));
+    EXPECT_TRUE(manual_books_loaded[0]);
+    make_tree("missing", 2);  // appears later: not read again in this window
+    EXPECT_FALSE(v.open(0));
+    EXPECT_EQ(manuals_page_count(0), 0);
     v.paint("empty");
-    EXPECT_EQ(at(v.canvas, v.kW / 2, v.kH / 2 - 10), hub_rgb(238, 230, 206));
+    EXPECT_EQ(v.canvas.at(2, 2), kHubBackground);
   }
 }
 
