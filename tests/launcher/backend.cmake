@@ -1,0 +1,26 @@
+# The run loop in process on SDL's dummy video driver. A counting texture
+# layer and a present counter are wrapped around the real ones at link time
+# (the test defines the wrappers).
+find_package(ZLIB REQUIRED)
+set(_backend_wraps
+  _Z21launcher_texture_loadP15LauncherTexturePKc
+  _Z30launcher_texture_load_colorkeyP15LauncherTexturePKci
+  _Z21launcher_texture_freeP15LauncherTexture
+  _Z25launcher_platform_presentP16LauncherPlatform)
+vask_gtest(launcher_backend_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend_test.cpp
+  LIBS vask_launcher_screens ZLIB::ZLIB
+  LABELS launcher)
+foreach(_w ${_backend_wraps})
+  target_link_options(launcher_backend_test PRIVATE "LINKER:--wrap=${_w}")
+endforeach()
+target_compile_definitions(launcher_backend_test PRIVATE
+  VASK_PLATFORM_FRAMES_DIR="${CMAKE_CURRENT_BINARY_DIR}/backend_frames")
+vask_launcher_fonts(launcher_backend_test NO_INSTALL)
+
+# fui_host: the tests' launcher host over the launcher entry.
+add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp)
+target_include_directories(fui_host PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fui_host PRIVATE vask_launcher_screens)
+target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform")
+vask_launcher_fonts(fui_host NO_INSTALL)
