@@ -24,3 +24,23 @@ target_include_directories(fui_host PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(fui_host PRIVATE vask_launcher_screens)
 target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform")
 vask_launcher_fonts(fui_host NO_INSTALL)
+
+# The run loop under the test display: the own OpenGL window on Mesa's
+# software rasteriser and a host's SDL renderer attached (skipped without a
+# display).
+set(_backend_window_env LIBGL_ALWAYS_SOFTWARE=1)
+if(VASK_SANITIZE)
+  list(APPEND _backend_window_env ASAN_OPTIONS=detect_leaks=0)
+endif()
+vask_gtest(launcher_backend_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend_window_test.cpp
+  LIBS vask_launcher_screens ZLIB::ZLIB
+  LABELS launcher
+  ENV ${_backend_window_env})
+foreach(_w ${_backend_wraps})
+  target_link_options(launcher_backend_window_test PRIVATE "LINKER:--wrap=${_w}")
+endforeach()
+target_compile_definitions(launcher_backend_window_test PRIVATE
+  VASK_PLATFORM_FRAMES_DIR="${CMAKE_CURRENT_BINARY_DIR}/backend_frames")
+vask_launcher_fonts(launcher_backend_window_test NO_INSTALL)
+set_tests_properties(launcher_backend_window_test PROPERTIES RESOURCE_LOCK x_display)
