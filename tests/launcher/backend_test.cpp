@@ -132,6 +132,21 @@ TEST_F(BackendRunTest, CloseDuringAModelJobWaitsForTheJob) {
   }
 }
 
+TEST_F(BackendRunTest, ModelJobWithoutAScriptLeavesTheLauncherOpen) {
+  // Only a script that has ended may close the launcher during a job.
+  ScopedEnv script("REZ_SCRIPT", nullptr);
+  g_on_present = [&](int n) {
+    if (n == 3) model_->job_running = 0;
+    if (n == 6) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  };
+  EXPECT_EQ(run(false, [](LauncherModel* m) { m->job_running = 1; }), 2);
+  EXPECT_EQ(g_presents, 7);
+}
+
 TEST_F(BackendRunTest, LoopEndingWhileTheModelJobRunsGivesNothing) {
   // A finished preparation job that closes ends the loop while the model's
   // job still runs.
