@@ -182,6 +182,16 @@ inline void fui_imgui_keep_nav_cursor_visible() {
 #endif
 }
 
+// Whether the focus rectangle is shown now (for tests).
+inline bool fui_imgui_nav_cursor_shown() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+#if IMGUI_VERSION_NUM >= 19140
+  return g && g->NavCursorVisible;
+#else
+  return g && !g->NavDisableHighlight;
+#endif
+}
+
 // ---- Back ends -------------------------------------------------------------------------
 
 // The SDL2 platform back end (events, display size, mouse) for a window

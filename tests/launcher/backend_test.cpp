@@ -13,6 +13,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/core/launcher_theme.h"
@@ -110,6 +111,21 @@ TEST_F(BackendRunTest, PreviousContextIsCurrentAgainAndNoTextureIsLeft) {
   EXPECT_EQ(g_live_textures, 0);
   EXPECT_EQ(live_during, g_loaded_textures);
   EXPECT_FALSE(g_pad.handle || g_boxart.handle || g_verdict_ok.handle || g_memcard.handle);
+}
+
+TEST_F(BackendRunTest, NavigationCursorStaysShownOnlyWithTheSwitch) {
+  ScopedEnv smoke("REZ_SMOKE_FRAMES", "2");
+  struct Case {
+    const char* value;
+    bool shown;
+  };
+  for (const Case c : {Case{"1x", true}, Case{"1", true}, Case{"0", false}, Case{nullptr, false}}) {
+    ScopedEnv nav("REZ_NAV_ALWAYS", c.value);
+    bool shown = !c.shown;
+    g_on_present = [&](int) { shown = fui_imgui_nav_cursor_shown(); };
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(shown, c.shown) << (c.value ? c.value : "unset");
+  }
 }
 
 TEST_F(BackendRunTest, CloseDuringAModelJobWaitsForTheJob) {
