@@ -44,3 +44,20 @@ target_compile_definitions(launcher_backend_window_test PRIVATE
   VASK_PLATFORM_FRAMES_DIR="${CMAKE_CURRENT_BINARY_DIR}/backend_frames")
 vask_launcher_fonts(launcher_backend_window_test NO_INSTALL)
 set_tests_properties(launcher_backend_window_test PROPERTIES RESOURCE_LOCK x_display)
+
+# fui_host over the entry: its options, and under the test display both back
+# ends ending a smoke run after three presents and a scripted shot.
+set(_backend_host_env LIBGL_ALWAYS_SOFTWARE=1)
+if(VASK_SANITIZE)
+  list(APPEND _backend_host_env ASAN_OPTIONS=detect_leaks=0)
+endif()
+vask_gtest(launcher_backend_host_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend_host_test.cpp
+  LIBS vask_launcher ZLIB::ZLIB
+  LABELS launcher
+  ENV ${_backend_host_env})
+add_dependencies(launcher_backend_host_test fui_host)
+target_compile_definitions(launcher_backend_host_test PRIVATE
+  VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
+  VASK_PLATFORM_FRAMES_DIR="${CMAKE_CURRENT_BINARY_DIR}/backend_frames")
+set_tests_properties(launcher_backend_host_test PROPERTIES RESOURCE_LOCK x_display)
