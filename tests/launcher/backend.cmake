@@ -10,7 +10,8 @@ set(_backend_wraps
 vask_gtest(launcher_backend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend_test.cpp
   LIBS vask_launcher_screens ZLIB::ZLIB
-  LABELS launcher)
+  LABELS launcher
+  ENV REZ_BOOT_TIMING=1)
 foreach(_w ${_backend_wraps})
   target_link_options(launcher_backend_test PRIVATE "LINKER:--wrap=${_w}")
 endforeach()

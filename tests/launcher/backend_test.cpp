@@ -17,6 +17,7 @@
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/core/launcher_theme.h"
+#include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_controller_view.h"
 #include "launcher/screens/fui_mod_options.h"
 #include "launcher/screens/launcher_backend.h"
@@ -85,6 +86,17 @@ TEST_F(BackendRunTest, SmokeRunDrawsExactlyItsFramesAndEndsAsAClose) {
     g_presents = 0;
     EXPECT_EQ(run(c.in_game), c.result) << "in game " << c.in_game;
     EXPECT_EQ(g_presents, 3) << "in game " << c.in_game;
+  }
+  // The boot marks of a run, in order (REZ_BOOT_TIMING is set for this program).
+  StderrCapture err;
+  EXPECT_EQ(run(), 2);
+  const std::string log = err.text();
+  size_t at = 0;
+  for (const char* mark : {"fui:backend_run:begin", "fui:imgui_gl_ready", "fui:textures_loaded", "fui:fonts_built",
+                           "fui:first_swap", "fui:action_requested", "fui:input_closed", "fui:backend_closed"}) {
+    const size_t found = log.find(std::string("  ") + mark + "\n", at);
+    EXPECT_NE(found, std::string::npos) << mark << " after offset " << at << "\n" << log;
+    if (found != std::string::npos) at = found;
   }
   EXPECT_STREQ(launcher_backend_name(), "Dear ImGui");
   EXPECT_NE(launcher_backend_close_event(), 0u);
@@ -161,6 +173,32 @@ TEST_F(BackendRunTest, ModelJobWithoutAScriptLeavesTheLauncherOpen) {
   };
   EXPECT_EQ(run(false, [](LauncherModel* m) { m->job_running = 1; }), 2);
   EXPECT_EQ(g_presents, 7);
+}
+
+TEST_F(BackendRunTest, CloseWithAnUnsavedCardWaitsForTheCardManager) {
+  card_manager_ui::shutdown();
+  g_on_present = [&](int n) {
+    if (n == 1) {
+      card_manager_ui::cards[1].dirty = true;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+    if (n == 2) {
+      // The close was held back for the question about card 2.
+      EXPECT_EQ(platform_.close_requested, 0);
+      EXPECT_TRUE(card_manager_ui::open);
+      EXPECT_EQ(card_manager_ui::guard.kind, 4);
+      EXPECT_EQ(card_manager_ui::guard.slot, 1);
+    }
+    if (n == 4) {  // the draft was saved
+      card_manager_ui::cards[1].dirty = false;
+      card_manager_ui::continue_guard();
+    }
+  };
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(g_presents, 4) << "the launcher closes after the present that settled the question";
+  EXPECT_FALSE(card_manager_ui::exit_ready) << "shut down at the end of the run";
 }
 
 TEST_F(BackendRunTest, LoopEndingWhileTheModelJobRunsGivesNothing) {
