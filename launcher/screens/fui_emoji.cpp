@@ -1,4 +1,5 @@
 // The emoji module's answers in a build without an emoji renderer or flag sheet.
+#include <cstdio>
 #include <cstdlib>
 
 #include "launcher/screens/fui_look.h"
@@ -13,3 +14,9 @@ void ferrox_emoji_free(EmojiBitmap* bitmap) {
 const char* ferrox_emoji_backend_name() { return "none"; }
 
 bool ferrox_emoji_flags_available() { return false; }
+
+// Stand-in until the sprite cache rewrites text: the text as it is.
+void emoji_display(const char* text, char* out, size_t capacity) {
+  if (!out || capacity == 0) return;
+  std::snprintf(out, capacity, "%s", text ? text : "");
+}

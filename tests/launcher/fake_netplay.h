@@ -1,0 +1,35 @@
+// A fake netplay client: a callback table whose entries answer from state a
+// test sets, each call printed as "[fake-net] <entry> <arguments>" and kept
+// in the journal. Clear an entry of table to switch its feature off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "launcher/core/ferrox_launcher.h"
+
+struct FakeNet {
+  // What the client reports.
+  std::string last_error;
+  std::string automatch_error;
+  int32_t relay_flag = 0;
+  int32_t connected = 0;
+  int32_t online_available = 1;
+  int32_t sign_in_state = 3;
+  int32_t sign_in_result = 0;
+  std::string sign_in_error;
+  std::string account_name;
+  std::string account_handle;
+  std::vector<std::string> rejected_names;
+  int32_t set_account_name_result = 0;
+
+  std::vector<std::string> journal;  // one line per call, without the tag
+  FerroxLauncherCNetplayCallbacks table{};
+
+  FakeNet();
+  FakeNet(const FakeNet&) = delete;
+  FakeNet& operator=(const FakeNet&) = delete;
+  // The calls of one entry, in order, as journal lines.
+  std::vector<std::string> calls(const std::string& entry) const;
+};
