@@ -57,4 +57,4 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
 void np_push_blocks(LauncherModel* model);
 void np_moderation_open(LauncherModel* model);
 // "Ignored & Blocked", drawn every frame by the window frame.
-void draw_moderation_modal(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* theme);

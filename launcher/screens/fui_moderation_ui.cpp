@@ -102,7 +102,7 @@ void np_moderation_open(LauncherModel* model) {
   if (model) model->np_moderation_open = 1;
 }
 
-void draw_moderation_modal(LauncherModel* model, const LauncherTheme* theme) {
+void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* theme) {
   if (!model || !theme) return;
   const char* kTitle = "Ignored & Blocked";
   if (model->np_moderation_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);

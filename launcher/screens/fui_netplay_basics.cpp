@@ -313,7 +313,7 @@ void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme)
   ImGui::EndPopup();
 }
 
-void draw_netplay_signin(LauncherModel* model, const LauncherTheme* theme) {
+void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme) {
   if (!model || !theme) return;
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   void* user = t ? t->user_data : nullptr;

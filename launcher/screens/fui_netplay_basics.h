@@ -32,4 +32,4 @@ void np_name_cancel(LauncherModel* model);
 // "Player Name", drawn every frame by the window frame.
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme);
 // The online sign-in page (view 9).
-void draw_netplay_signin(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme);

@@ -308,10 +308,10 @@ TEST_F(NetplayScreens, PlayerNameDialogAndSignInPageFollowTheSignInState) {
   // The sign-in page moves on by itself once signed in.
   launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY_SIGN_IN);
   net.sign_in_state = 1;
-  frame([&] { draw_netplay_signin(m, &theme_); });
+  frame([&] { draw_netplay_sign_in_page(m, &theme_); });
   EXPECT_EQ(m->view, LAUNCHER_VIEW_NETPLAY_SIGN_IN);
   net.sign_in_state = 2;
-  frame([&] { draw_netplay_signin(m, &theme_); });
+  frame([&] { draw_netplay_sign_in_page(m, &theme_); });
   EXPECT_EQ(m->view, LAUNCHER_VIEW_NETPLAY);
   EXPECT_EQ(m->np_mode, 2);
   EXPECT_STREQ(m->np_status, "Connecting to lobby server…");
@@ -390,7 +390,7 @@ TEST_F(NetplayShots, PlayerNameAndModerationDialogs) {
   ferrox_moderation_set("b1", "", FERROX_MODERATION_BLOCKED);
   m->np_name_modal_open = 0;
   np_moderation_open(m);
-  draw("netplay_moderation", 3, [&] { draw_moderation_modal(m, &theme_); });
+  draw("netplay_moderation", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
   fs::remove_all(dir);
   EXPECT_TRUE(m->np_moderation_open);
 }
