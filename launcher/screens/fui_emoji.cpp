@@ -15,6 +15,10 @@ const char* ferrox_emoji_backend_name() { return "none"; }
 
 bool ferrox_emoji_flags_available() { return false; }
 
+bool ferrox_emoji_backend_available() { return false; }
+
+bool ferrox_emoji_flags_has(char, char) { return false; }
+
 // Stand-in until the sprite cache rewrites text: the text as it is.
 void emoji_display(const char* text, char* out, size_t capacity) {
   if (!out || capacity == 0) return;

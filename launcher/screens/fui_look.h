@@ -30,6 +30,9 @@ bool ferrox_emoji_render(const char* sequence, size_t length, int px, EmojiBitma
 void ferrox_emoji_free(EmojiBitmap* bitmap);
 const char* ferrox_emoji_backend_name();
 bool ferrox_emoji_flags_available();
+bool ferrox_emoji_backend_available();
+// The flag sheet has a picture for the two letters (A-Z in either case).
+bool ferrox_emoji_flags_has(char first, char second);
 // The display form of a UTF-8 text, at most capacity - 1 bytes, always terminated.
 void emoji_display(const char* text, char* out, size_t capacity);
 

@@ -1,6 +1,7 @@
 #include "tests/launcher/fake_netplay.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -79,6 +80,70 @@ FakeNet::FakeNet() {
   };
   table.set_player_name = [](void* u, const char* name) { note(u, std::string("set_player_name ") + name); };
   table.set_blocked = [](void* u, const char* ids) { note(u, std::string("set_blocked ") + ids); };
+  table.lobby_url = [](void* u) -> const char* {
+    note(u, "lobby_url");
+    return net(u)->lobby_url.c_str();
+  };
+  table.set_lobby_url = [](void* u, const char* url) {
+    note(u, std::string("set_lobby_url ") + url);
+    net(u)->lobby_url = url;
+  };
+  table.connect = [](void* u) { note(u, "connect"); };
+  table.connecting = [](void* u) {
+    note(u, "connecting");
+    return net(u)->connecting;
+  };
+  table.refresh_lobbies = [](void* u) { note(u, "refresh_lobbies"); };
+  table.set_browse_mode = [](void* u, int32_t mode) { note(u, "set_browse_mode " + std::to_string(mode)); };
+  table.list_shown = [](void* u, int32_t shown) { note(u, "list_shown " + std::to_string(shown)); };
+  table.list_shown_2 = [](void* u, int32_t shown) { note(u, "list_shown_2 " + std::to_string(shown)); };
+  table.lobby_count = [](void* u) {
+    note(u, "lobby_count");
+    return int32_t(net(u)->lobbies.size());
+  };
+  table.get_lobby = [](void* u, int32_t index, FerroxLauncherCNetplayLobby* out) {
+    note(u, "get_lobby " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->lobbies.size()) || index == n->failing_lobby) return 0;
+    *out = n->lobbies[size_t(index)];
+    return 1;
+  };
+  table.launch_pending = [](void* u) {
+    note(u, "launch_pending");
+    return net(u)->launch_pending;
+  };
+  table.online_count = [](void* u) {
+    note(u, "online_count");
+    return int32_t(net(u)->players.size());
+  };
+  table.get_online_player = [](void* u, int32_t index, FerroxLauncherCNetplayPlayer* out) {
+    note(u, "get_online_player " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->players.size())) return 0;
+    *out = n->players[size_t(index)];
+    return 1;
+  };
+  table.automatch_available = [](void* u) {
+    note(u, "automatch_available");
+    return net(u)->automatch_available;
+  };
+  table.automatch_state = [](void* u) {
+    note(u, "automatch_state");
+    return net(u)->automatch_state;
+  };
+  table.queue_count = [](void* u) {
+    note(u, "queue_count");
+    return net(u)->queue_count;
+  };
+  table.queue_seconds = [](void* u) {
+    note(u, "queue_seconds");
+    return net(u)->queue_seconds;
+  };
+  table.queue_waiting = [](void* u) {
+    note(u, "queue_waiting");
+    return net(u)->queue_waiting;
+  };
+  table.leave_queue = [](void* u) { note(u, "leave_queue"); };
   table.report_message = [](void* u, const char* const* ids, int32_t count, int32_t reason, const char* text) {
     std::string line = "report_message";
     for (int32_t i = 0; i < count; ++i) line += std::string(" ") + ids[i];
@@ -92,4 +157,64 @@ std::vector<std::string> FakeNet::calls(const std::string& entry) const {
   for (const std::string& line : journal)
     if (line == entry || line.compare(0, entry.size() + 1, entry + " ") == 0) out.push_back(line);
   return out;
+}
+
+namespace {
+
+FerroxLauncherCNetplayLobby lobby(const char* id, const char* name, int32_t players, int32_t locked, int32_t kind,
+                                  const char* country, int32_t latency, int32_t estimated) {
+  FerroxLauncherCNetplayLobby l;
+  std::memset(&l, 0, sizeof l);
+  std::snprintf(l.id, sizeof l.id, "%s", id);
+  std::snprintf(l.name, sizeof l.name, "%s", name);
+  std::snprintf(l.country, sizeof l.country, "%s", country);
+  l.players = players;
+  l.max_players = 2;
+  l.locked = locked;
+  l.kind = kind;
+  l.latency_ms = latency;
+  l.latency_estimated = estimated;
+  return l;
+}
+
+FerroxLauncherCNetplayPlayer player(const char* name, const char* account, const char* country, int32_t in_lobby,
+                                    int32_t hosting, int32_t self) {
+  FerroxLauncherCNetplayPlayer p;
+  std::memset(&p, 0, sizeof p);
+  std::snprintf(p.name, sizeof p.name, "%s", name);
+  std::snprintf(p.account_id, sizeof p.account_id, "%s", account);
+  std::snprintf(p.country, sizeof p.country, "%s", country);
+  std::snprintf(p.lobby_name, sizeof p.lobby_name, "%s", in_lobby ? "Ann's Lobby" : "");
+  p.in_lobby = in_lobby;
+  p.hosting = hosting;
+  p.is_self = self;
+  return p;
+}
+
+}  // namespace
+
+bool FakeNet::scenario(const std::string& name) {
+  if (name == "lan") {
+    online_available = 0;
+    lobbies = {lobby("lan:127.0.0.1:7777", "Ann's Lobby", 1, 0, 0, "jp", 12, 0),
+               lobby("lan:127.0.0.1:7778", "Locked Room", 1, 1, 0, "US", -1, 0),
+               lobby("lan:127.0.0.1:7779", "", 2, 0, 1, "", 40, 1),
+               lobby("lan:127.0.0.1:7780", "Broken", 0, 0, 0, "", 0, 0)};
+    failing_lobby = 3;
+    return true;
+  }
+  if (name == "online") {
+    online_available = 1;
+    sign_in_state = 2;
+    account_name = "Ann";
+    account_handle = "ann";
+    connected = 1;
+    lobbies = {lobby("srv-1", "Ann's Lobby", 1, 0, 0, "JP", 80, 1)};
+    players = {player("Ann", "acct-ann", "JP", 1, 1, 1), player("Bob", "acct-bob", "US", 0, 0, 0),
+               player("Blocked", "acct-blocked", "", 0, 0, 0), player("Quiet", "acct-ignored", "GB", 1, 0, 0)};
+    automatch_available = 1;
+    queue_count = 2;
+    return true;
+  }
+  return false;
 }

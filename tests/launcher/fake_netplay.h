@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/core/ferrox_launcher.h"
+#include "launcher/screens/fui_netplay_records.h"
 
 struct FakeNet {
   // What the client reports.
@@ -24,12 +25,29 @@ struct FakeNet {
   std::vector<std::string> rejected_names;
   int32_t set_account_name_result = 0;
 
+  std::vector<FerroxLauncherCNetplayLobby> lobbies;
+  int32_t failing_lobby = -1;  // get_lobby fails for this index
+  std::vector<FerroxLauncherCNetplayPlayer> players;
+  int32_t connecting = 0;
+  int32_t automatch_available = 0;
+  int32_t automatch_state = 0;
+  int32_t queue_count = 1;
+  int32_t queue_seconds = 0;
+  int32_t queue_waiting = 0;
+  int32_t launch_pending = 0;
+  std::string lobby_url;
+
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};
 
   FakeNet();
   FakeNet(const FakeNet&) = delete;
   FakeNet& operator=(const FakeNet&) = delete;
+  // Sets the state of a named scenario: "lan" (four lobbies: an open LAN
+  // one, a locked one, a two-console link one and one whose row fails) or
+  // "online" (signed in, players online with a blocked and an ignored
+  // account, automatch with two queues). False for another name.
+  bool scenario(const std::string& name);
   // The calls of one entry, in order, as journal lines.
   std::vector<std::string> calls(const std::string& entry) const;
 };

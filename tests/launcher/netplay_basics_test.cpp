@@ -15,6 +15,7 @@
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
+#include "launcher/screens/fui_netplay.h"
 #include "launcher/screens/fui_netplay_basics.h"
 #include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/screens_test_support.h"
@@ -393,6 +394,24 @@ TEST_F(NetplayShots, PlayerNameAndModerationDialogs) {
   draw("netplay_moderation", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
   fs::remove_all(dir);
   EXPECT_TRUE(m->np_moderation_open);
+}
+
+TEST_F(NetplayShots, ModePageAndLanLobbyList) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("lan"));
+  LauncherModel* m = model_over(&net);
+  std::strcpy(m->nickname, "Ann");
+  network_settings_loaded = true;
+  draw("netplay_mode_page", 2, [&] { draw_netplay_mode_page(m, &theme_); });
+  m->np_mode = 1;
+  launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+  draw("netplay_lan_list", 2, [&] {
+    ImGui::BeginChild("list", ImVec2(0.0f, float(kH) - 90.0f));
+    draw_netplay(m, &theme_);
+    ImGui::EndChild();
+    draw_netplay_list_footer(m, &theme_);
+  });
+  EXPECT_EQ(g_np_lobby_rows_shown, 3);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The netplay pages and the pieces of them the window frame draws: the mode
+// page (view 8), the lobby list (view 3) with its footer, the header's name
+// button, and the calls into joining, hosting, chat and the match start.
+// Each returns at once while netplay is not available.
+#pragma once
+
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_theme.h"
+#include "launcher/screens/fui_netplay_basics.h"
+
+void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
+// The list footer of view 3, 46 high, across width.
+void draw_netplay_list_footer(LauncherModel* model, const LauncherTheme* theme);
+// The header's 170 x 34 player-name button (views 3 and 8).
+void draw_netplay_name_button(LauncherModel* model, const LauncherTheme* theme);
+// The online card's state on the mode page at now (seconds of
+// ImGui::GetTime): a saved sign-in still being checked keeps it disabled
+// for 5 seconds.
+struct NpOnlineCard {
+  bool enabled;
+  const char* body;
+  const char* line;  // the line under the cards, null for none of these
+};
+NpOnlineCard np_online_card(const LauncherModel* model, double now);
+// The lobby rows and online players the tables drew in their last frame.
+extern int32_t g_np_lobby_rows_shown;
+extern int32_t g_np_online_rows_shown;
+// A mode card width x 150: true when clicked.
+bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title, const char* body, float width,
+                  bool online);
+// The host's flag before a name: two letters A-Z (either case), else nothing.
+void np_draw_country_flag(const LauncherTheme* theme, const char* code);
+// The label of the footer's automatch item into out (80 bytes).
+void np_automatch_label(const LauncherModel* model, char* out, size_t capacity);
+// The automatch item's tooltip: the first rule that applies.
+const char* np_automatch_tooltip(const LauncherModel* model);
+
+// Joining and network settings.
+void np_refresh_host_ip(LauncherModel* model);
+void np_connect_and_list(LauncherModel* model);
+void np_join_selected(LauncherModel* model);
+// The agreed match, started when the client has one pending.
+void np_try_launch(LauncherModel* model);
+// Hosting and automatch.
+void np_host_lobby_action(LauncherModel* model);
+void np_automatch_queue(LauncherModel* model, const char* queue_id);
+// The server chat panel in the current container.
+void np_server_chat_panel(LauncherModel* model, const LauncherTheme* theme);

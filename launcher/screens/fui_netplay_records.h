@@ -1,0 +1,41 @@
+// The records the netplay client fills for the netplay screens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One row of the lobby list (zeroed before get_lobby fills it).
+struct FerroxLauncherCNetplayLobby {
+  char id[40];  // "lan:<host>:<port>" for a LAN / Direct IP lobby
+  char name[160];
+  int32_t players;
+  int32_t max_players;
+  int32_t locked;
+  int32_t latency_ms;  // negative when unknown
+  int32_t kind;        // 1 two-console link lobby
+  char country[4];
+  int32_t spectators_allowed;
+  int32_t max_spectators;
+  int32_t spectators;
+  int32_t latency_estimated;
+};
+static_assert(sizeof(FerroxLauncherCNetplayLobby) == 240, "a lobby row is 240 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayLobby, players) == 200 &&
+                  offsetof(FerroxLauncherCNetplayLobby, country) == 220 &&
+                  offsetof(FerroxLauncherCNetplayLobby, latency_estimated) == 236,
+              "the lobby row's fields");
+
+// One row of "PLAYERS ONLINE".
+struct FerroxLauncherCNetplayPlayer {
+  char name[64];
+  char account_id[40];  // empty for a signed-out player
+  char country[4];
+  char lobby_name[64];
+  int32_t in_lobby;
+  int32_t hosting;
+  int32_t is_self;
+};
+static_assert(sizeof(FerroxLauncherCNetplayPlayer) == 184, "a player row is 184 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayPlayer, lobby_name) == 108 &&
+                  offsetof(FerroxLauncherCNetplayPlayer, is_self) == 180,
+              "the player row's fields");
