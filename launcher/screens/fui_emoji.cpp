@@ -24,3 +24,11 @@ void emoji_display(const char* text, char* out, size_t capacity) {
   if (!out || capacity == 0) return;
   std::snprintf(out, capacity, "%s", text ? text : "");
 }
+
+// Stand-in until the sprite cache rewrites text: the text as it is.
+void emoji_restore(const char* display, char* out) {
+  if (out) std::snprintf(out, 1024, "%s", display ? display : "");
+}
+
+// Stand-in until the sprite cache rewrites text: nothing changes.
+int emoji_input_callback(ImGuiInputTextCallbackData*) { return 0; }

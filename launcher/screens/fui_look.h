@@ -35,6 +35,10 @@ bool ferrox_emoji_backend_available();
 bool ferrox_emoji_flags_has(char first, char second);
 // The display form of a UTF-8 text, at most capacity - 1 bytes, always terminated.
 void emoji_display(const char* text, char* out, size_t capacity);
+// The stored form of a display text (out holds 1,024 bytes).
+void emoji_restore(const char* display, char* out);
+// An ImGui text-input callback: on an edit, the buffer in display form.
+int emoji_input_callback(ImGuiInputTextCallbackData* data);
 
 // One cached emoji: its glyph sits in the atlas at code_point.
 struct EmojiSprite {

@@ -40,10 +40,38 @@ const char* np_automatch_tooltip(const LauncherModel* model);
 void np_refresh_host_ip(LauncherModel* model);
 void np_connect_and_list(LauncherModel* model);
 void np_join_selected(LauncherModel* model);
+// A "Join Direct" port: digits only, 1 to 65535.
+bool np_direct_port_valid(const char* port);
+void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_join_lobby_modal(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_join_direct_modal(LauncherModel* model, const LauncherTheme* theme);
 // The agreed match, started when the client has one pending.
 void np_try_launch(LauncherModel* model);
 // Hosting and automatch.
 void np_host_lobby_action(LauncherModel* model);
 void np_automatch_queue(LauncherModel* model, const char* queue_id);
+// Chat: one panel over three entries of the client (room or server chat).
+struct FerroxLauncherCNetplayChatLine;
+struct ChatPanelIo {
+  void* user;
+  int32_t (*send)(void* user, const char* text);  // non-zero on failure
+  int32_t (*count)(void* user);
+  int32_t (*get)(void* user, int32_t index, FerroxLauncherCNetplayChatLine* out);  // non-zero on success
+};
+struct ChatReason {
+  const char* code;
+  const char* label;
+};
+extern const ChatReason kReasons[7];
+void draw_chat_panel(LauncherModel* model, const LauncherTheme* theme, const ChatPanelIo& io, const char* id,
+                     const char* title, const char* placeholder, const char* hint, const char* failure,
+                     LauncherChatInput* input);
+// Sends a chat input: blanks trimmed, nothing when empty, emoji restored;
+// false (and the status line) when the client refused it.
+bool np_chat_send(LauncherModel* model, const ChatPanelIo& io, const char* failure, LauncherChatInput* input);
 // The server chat panel in the current container.
 void np_server_chat_panel(LauncherModel* model, const LauncherTheme* theme);
+// "Report Message", drawn every frame by the window frame.
+void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme* theme);
+// The report's Send: true when the client took it.
+bool np_report_send(LauncherModel* model);

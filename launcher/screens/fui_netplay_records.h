@@ -39,3 +39,25 @@ static_assert(sizeof(FerroxLauncherCNetplayPlayer) == 184, "a player row is 184 
 static_assert(offsetof(FerroxLauncherCNetplayPlayer, lobby_name) == 108 &&
                   offsetof(FerroxLauncherCNetplayPlayer, is_self) == 180,
               "the player row's fields");
+
+// One local address offered for hosting.
+struct FerroxLauncherCNetplayHostAddress {
+  char address[64];
+  char label[64];
+};
+static_assert(sizeof(FerroxLauncherCNetplayHostAddress) == 128, "a host address is 128 bytes");
+
+// One chat line.
+struct FerroxLauncherCNetplayChatLine {
+  char sender[64];
+  char message_id[40];
+  char account_id[40];
+  char text[256];
+  int32_t is_self;
+  int32_t is_system;
+  float marker;  // changes when a new line arrives
+};
+static_assert(sizeof(FerroxLauncherCNetplayChatLine) == 412, "a chat line is 412 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayChatLine, text) == 144 &&
+                  offsetof(FerroxLauncherCNetplayChatLine, marker) == 408,
+              "the chat line's fields");

@@ -144,11 +144,48 @@ FakeNet::FakeNet() {
     return net(u)->queue_waiting;
   };
   table.leave_queue = [](void* u) { note(u, "leave_queue"); };
-  table.report_message = [](void* u, const char* const* ids, int32_t count, int32_t reason, const char* text) {
+  table.join_lobby = [](void* u, const char* id, const char* password, const char* guest) {
+    note(u, std::string("join_lobby ") + id + " " + password + " " + guest);
+    return net(u)->join_result;
+  };
+  table.host_address = [](void* u, int32_t index, FerroxLauncherCNetplayHostAddress* out) {
+    note(u, "host_address " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->host_addresses.size())) return 0;
+    *out = n->host_addresses[size_t(index)];
+    return 1;
+  };
+  table.local_address = [](void* u, char* text, size_t size) {
+    note(u, "local_address");
+    std::snprintf(text, size, "%s", net(u)->local_address.c_str());
+    return int32_t(!net(u)->local_address.empty());
+  };
+  auto send = [](void* u, const char* text) {
+    note(u, std::string("send_chat ") + text);
+    return net(u)->send_result;
+  };
+  auto count = [](void* u) {
+    note(u, "chat_count");
+    return int32_t(net(u)->chat.size());
+  };
+  auto get = [](void* u, int32_t index, FerroxLauncherCNetplayChatLine* out) {
+    note(u, "get_chat " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->chat.size())) return 0;
+    *out = n->chat[size_t(index)];
+    return 1;
+  };
+  table.send_chat = send;
+  table.chat_count = count;
+  table.get_chat = get;
+  table.send_server_chat = send;
+  table.server_chat_count = count;
+  table.get_server_chat = get;
+  table.report_message = [](void* u, const char* const* ids, int32_t count, const char* reason, const char* text) {
     std::string line = "report_message";
     for (int32_t i = 0; i < count; ++i) line += std::string(" ") + ids[i];
-    note(u, line + " " + std::to_string(reason) + " " + (text ? text : ""));
-    return 0;
+    note(u, line + " " + std::to_string(count) + " " + (reason ? reason : "") + " " + (text ? text : ""));
+    return net(u)->report_result;
   };
 }
 

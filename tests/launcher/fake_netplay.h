@@ -36,6 +36,12 @@ struct FakeNet {
   int32_t queue_waiting = 0;
   int32_t launch_pending = 0;
   std::string lobby_url;
+  int32_t join_result = 0;
+  std::vector<FerroxLauncherCNetplayHostAddress> host_addresses;
+  std::string local_address;
+  std::vector<FerroxLauncherCNetplayChatLine> chat;  // both the room's and the server's
+  int32_t send_result = 0;
+  int32_t report_result = 0;
 
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};

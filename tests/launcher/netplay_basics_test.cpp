@@ -414,4 +414,27 @@ TEST_F(NetplayShots, ModePageAndLanLobbyList) {
   EXPECT_EQ(g_np_lobby_rows_shown, 3);
 }
 
+TEST_F(NetplayShots, JoinDirectAndServerChat) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("online"));
+  FerroxLauncherCNetplayChatLine l{};
+  std::strcpy(l.sender, "Bob");
+  std::strcpy(l.text, "anyone up for a match?");
+  net.chat.push_back(l);
+  std::strcpy(l.sender, "Ann");
+  std::strcpy(l.text, "sure, hosting now");
+  l.is_self = 1;
+  net.chat.push_back(l);
+  LauncherModel* m = model_over(&net);
+  m->np_join_direct_open = 1;
+  std::strcpy(m->np_direct_port, "77a");
+  draw("netplay_join_direct", 3, [&] {
+    ImGui::BeginChild("chat", ImVec2(0.0f, 230.0f));
+    np_server_chat_panel(m, &theme_);
+    ImGui::EndChild();
+    draw_netplay_join_direct_modal(m, &theme_);
+  });
+  EXPECT_TRUE(m->np_join_direct_open);
+}
+
 }  // namespace
