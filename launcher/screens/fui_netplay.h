@@ -49,7 +49,21 @@ void draw_netplay_join_direct_modal(LauncherModel* model, const LauncherTheme* t
 void np_try_launch(LauncherModel* model);
 // Hosting and automatch.
 void np_host_lobby_action(LauncherModel* model);
+// The "Host Lobby" dialog's line under its buttons; cleared while it is not shown.
+extern char host_create_status[160];
+// "Create Lobby" is enabled: a port of 1-65535, a real address, fit media.
+bool np_host_can_create(const LauncherModel* model);
+// "Create Lobby" pressed: true when the lobby was created (the dialog closes).
+bool np_host_create(LauncherModel* model);
+// The room sizes: L for this room (LAN flag np_host_from_lan) and O for online rooms.
+int32_t np_host_room_limit(const LauncherModel* model);
+// Picks n players: stored, and handed to the client with its rollback answer.
+void np_host_pick_players(LauncherModel* model, int32_t n);
+void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme);
 void np_automatch_queue(LauncherModel* model, const char* queue_id);
+void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme* theme);
+// The offer's countdown: the second accent while more than 5 s remain, else the warning colour.
+const LauncherThemeColor& np_countdown_colour(const LauncherTheme* theme, int32_t seconds_left);
 // Chat: one panel over three entries of the client (room or server chat).
 struct FerroxLauncherCNetplayChatLine;
 struct ChatPanelIo {

@@ -61,3 +61,23 @@ static_assert(sizeof(FerroxLauncherCNetplayChatLine) == 412, "a chat line is 412
 static_assert(offsetof(FerroxLauncherCNetplayChatLine, text) == 144 &&
                   offsetof(FerroxLauncherCNetplayChatLine, marker) == 408,
               "the chat line's fields");
+
+// One automatch queue.
+struct FerroxLauncherCNetplayQueue {
+  char id[48];
+  char label[64];
+  char description[128];
+  char release[52];
+};
+static_assert(sizeof(FerroxLauncherCNetplayQueue) == 292, "a queue is 292 bytes");
+
+// A match offer.
+struct FerroxLauncherCNetplayOffer {
+  char opponent[64];
+  char handle[64];
+  char country[4];
+  char queue[64];
+  int32_t latency_ms;       // negative when unknown
+  int32_t seconds_left;     // until it is declined by itself
+};
+static_assert(sizeof(FerroxLauncherCNetplayOffer) == 204, "an offer is 204 bytes");

@@ -181,6 +181,46 @@ FakeNet::FakeNet() {
   table.send_server_chat = send;
   table.server_chat_count = count;
   table.get_server_chat = get;
+  table.create_lobby = [](void* u, const char* name, const char* endpoint, const char* password,
+                          const FerroxLauncherCSettings*, int32_t lan, int32_t max_players) {
+    note(u, std::string("create_lobby ") + name + " " + endpoint + " " + password + " " + std::to_string(lan) + " " +
+                std::to_string(max_players));
+    return net(u)->create_result;
+  };
+  table.link_supported = [](void* u) { return net(u)->link_supported; };
+  table.lobby_kind = [](void* u) { return net(u)->lobby_kind; };
+  table.set_lobby_kind = [](void* u, int32_t kind) {
+    note(u, "set_lobby_kind " + std::to_string(kind));
+    net(u)->lobby_kind = kind;
+  };
+  table.set_max_players = [](void* u, int32_t players) {
+    note(u, "set_max_players " + std::to_string(players));
+    return net(u)->set_max_players_answer;
+  };
+  table.spectators_allowed = [](void* u) { return net(u)->spectators_allowed; };
+  table.set_spectators_allowed = [](void* u, int32_t on) {
+    note(u, "set_spectators_allowed " + std::to_string(on));
+    net(u)->spectators_allowed = on;
+  };
+  table.set_rollback = [](void* u, int32_t on) { note(u, "set_rollback " + std::to_string(on)); };
+  table.set_prediction = [](void* u, int32_t frames) { note(u, "set_prediction " + std::to_string(frames)); };
+  table.set_input_delay = [](void* u, int32_t frames) { note(u, "set_input_delay " + std::to_string(frames)); };
+  table.get_queue = [](void* u, int32_t index, FerroxLauncherCNetplayQueue* out) {
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->queues.size())) return 0;
+    *out = n->queues[size_t(index)];
+    return 1;
+  };
+  table.join_queue = [](void* u, const char* id) {
+    note(u, std::string("join_queue ") + id);
+    return net(u)->join_queue_result;
+  };
+  table.get_offer = [](void* u, FerroxLauncherCNetplayOffer* out) {
+    if (!net(u)->has_offer) return 0;
+    *out = net(u)->offer;
+    return 1;
+  };
+  table.answer_offer = [](void* u, int32_t accept) { note(u, "answer_offer " + std::to_string(accept)); };
   table.report_message = [](void* u, const char* const* ids, int32_t count, const char* reason, const char* text) {
     std::string line = "report_message";
     for (int32_t i = 0; i < count; ++i) line += std::string(" ") + ids[i];
@@ -238,6 +278,46 @@ bool FakeNet::scenario(const std::string& name) {
                lobby("lan:127.0.0.1:7779", "", 2, 0, 1, "", 40, 1),
                lobby("lan:127.0.0.1:7780", "Broken", 0, 0, 0, "", 0, 0)};
     failing_lobby = 3;
+    return true;
+  }
+  if (name == "host-lan" || name == "host-online") {
+    online_available = name == "host-online";
+    sign_in_state = name == "host-online" ? 2 : 3;
+    account_name = "Ann";
+    connected = name == "host-online";
+    FerroxLauncherCNetplayHostAddress a{};
+    std::snprintf(a.address, sizeof a.address, "127.0.0.1");
+    std::snprintf(a.label, sizeof a.label, "Loopback");
+    host_addresses = {a};
+    std::snprintf(a.address, sizeof a.address, "192.168.1.20");
+    std::snprintf(a.label, sizeof a.label, "Local network");
+    host_addresses.push_back(a);
+    link_supported = 1;
+    return true;
+  }
+  if (name == "automatch") {
+    online_available = 1;
+    sign_in_state = 2;
+    account_name = "Ann";
+    connected = 1;
+    automatch_available = 1;
+    FerroxLauncherCNetplayQueue q{};
+    std::snprintf(q.id, sizeof q.id, "ranked");
+    std::snprintf(q.label, sizeof q.label, "Ranked");
+    std::snprintf(q.description, sizeof q.description, "Best of three.");
+    std::snprintf(q.release, sizeof q.release, "1.0");
+    queues = {q};
+    std::snprintf(q.id, sizeof q.id, "casual");
+    q.label[0] = 0;
+    queues.push_back(q);
+    queue_count = 2;
+    has_offer = 1;
+    std::snprintf(offer.opponent, sizeof offer.opponent, "Bob");
+    std::snprintf(offer.handle, sizeof offer.handle, "bob");
+    std::snprintf(offer.country, sizeof offer.country, "US");
+    std::snprintf(offer.queue, sizeof offer.queue, "Ranked");
+    offer.latency_ms = 35;
+    offer.seconds_left = 12;
     return true;
   }
   if (name == "online") {

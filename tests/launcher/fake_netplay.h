@@ -42,6 +42,15 @@ struct FakeNet {
   std::vector<FerroxLauncherCNetplayChatLine> chat;  // both the room's and the server's
   int32_t send_result = 0;
   int32_t report_result = 0;
+  int32_t create_result = 0;
+  int32_t link_supported = 0;
+  int32_t lobby_kind = 0;
+  int32_t set_max_players_answer = -1;
+  int32_t spectators_allowed = 0;
+  std::vector<FerroxLauncherCNetplayQueue> queues;
+  int32_t join_queue_result = 0;
+  int32_t has_offer = 0;
+  FerroxLauncherCNetplayOffer offer{};
 
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};

@@ -437,4 +437,23 @@ TEST_F(NetplayShots, JoinDirectAndServerChat) {
   EXPECT_TRUE(m->np_join_direct_open);
 }
 
+TEST_F(NetplayShots, HostLobbyAndMatchFound) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("host-online"));
+  net.spectators_allowed = 1;
+  LauncherModel* m = model_over(&net);
+  std::strcpy(m->nickname, "Ann");
+  m->np_mode = 2;
+  np_host_lobby_action(m);
+  draw("netplay_host_lobby", 3, [&] { draw_netplay_host_modal(m, &theme_); });
+  EXPECT_TRUE(m->np_host_modal_open);
+  m->np_host_modal_open = 0;
+  FakeNet am;
+  ASSERT_TRUE(am.scenario("automatch"));
+  am.automatch_state = 2;
+  LauncherModel* a = model_over(&am);
+  draw("netplay_match_found", 3, [&] { draw_netplay_automatch_modal(a, &theme_); });
+  EXPECT_TRUE(a->np_match_offer_seen);
+}
+
 }  // namespace
