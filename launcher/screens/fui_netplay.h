@@ -7,6 +7,7 @@
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_theme.h"
 #include "launcher/screens/fui_netplay_basics.h"
+#include "launcher/screens/fui_netplay_records.h"
 
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme* theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
@@ -64,6 +65,73 @@ void np_automatch_queue(LauncherModel* model, const char* queue_id);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme* theme);
 // The offer's countdown: the second accent while more than 5 s remain, else the warning colour.
 const LauncherThemeColor& np_countdown_colour(const LauncherTheme* theme, int32_t seconds_left);
+// ---- The lobby room (view 7)
+
+struct LobbySnapshot {
+  FerroxLauncherCNetplayMember seats[8];
+  bool seat_taken[8];
+  FerroxLauncherCNetplayMember spectators[4];
+  bool spectator_taken[4];
+  int32_t room_size;  // 2-8
+  int32_t spectator_count;  // 0-4
+  int32_t first_spectator;
+  int32_t seated;
+  int32_t not_ready_count;
+  char not_ready_names[160];
+  int32_t needs_files_count;
+  char needs_files_names[256];
+  int32_t local_missing_count;
+  char local_missing_names[160];
+  bool local_not_ready;
+  bool is_host;
+  bool link_lobby;
+};
+
+// One seat table as drawn.
+struct LobbySeatView {
+  const FerroxLauncherCNetplayMember* members;
+  const bool* taken;
+  int32_t rows;
+  int32_t first_index;  // member index of row 0
+  bool spectator;
+  const char* prefix;  // "P" or "S"
+};
+
+extern bool g_lobby_settings_synced;
+// In a room: in_room, or without that entry np_lan_room.
+bool np_in_room(const LauncherModel* model);
+// The room switch at the start of every frame: into view 7 and back to the list.
+void np_room_follow(LauncherModel* model);
+// The header label of view 7.
+const char* np_lobby_mod_summary(LauncherModel* model);
+void np_lobby_snapshot(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table, LobbySnapshot* out);
+void draw_lobby(LauncherModel* model, const LauncherTheme* theme);
+void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const FerroxLauncherCNetplayCallbacks* table,
+                         const LobbySeatView& view, int32_t row, const LobbySeatView* views, int32_t view_count,
+                         bool local_host, float line_height);
+// Member from dropped on row of view: the moves, seats and swaps the rules allow.
+void np_lobby_drop(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table, const LobbySeatView& view,
+                   int32_t row, const LobbySeatView* views, int32_t view_count, bool local_host, uint32_t from);
+// Swap requests: the refusal window after "Keep my seat", and a request polled at now.
+void np_swap_refuse(double now);
+// True when a request waits for the dialog (name and index filled); a
+// request inside the refusal window is answered no at once.
+bool np_swap_poll(const FerroxLauncherCNetplayCallbacks* table, double now, char* name, size_t name_size,
+                  int32_t* index);
+// "Game ROM needed" should be open this frame.
+bool np_lobby_rom_prompt(const LobbySnapshot& snap);
+// "Later" puts the prompt off until the player is ready.
+void np_lobby_rom_later();
+void lobby_pick_game_rom(LauncherModel* model);
+int32_t np_local_memcard_has_card(const LauncherModel* model);
+// The labels of ";"-separated missing file ids, ", "-joined, and the files the local player still has to select.
+void np_missing_file_labels(const LauncherModel* model, const char* ids, char* out, size_t capacity);
+int32_t np_local_missing_files(const LauncherModel* model, char* labels, size_t capacity);
+// The room's dialogs of the lobby mods and the match settings.
+void draw_netplay_lobby_settings_modal(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_lobby_mods_modal(LauncherModel* model, const LauncherTheme* theme);
+void draw_netplay_mod_files_modal(LauncherModel* model, const LauncherTheme* theme);
+
 // Chat: one panel over three entries of the client (room or server chat).
 struct FerroxLauncherCNetplayChatLine;
 struct ChatPanelIo {

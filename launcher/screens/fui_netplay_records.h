@@ -81,3 +81,30 @@ struct FerroxLauncherCNetplayOffer {
   int32_t seconds_left;     // until it is declined by itself
 };
 static_assert(sizeof(FerroxLauncherCNetplayOffer) == 204, "an offer is 204 bytes");
+
+// One member of a room: a seat (0-7) or a spectator place.
+struct FerroxLauncherCNetplayMember {
+  uint32_t member_index;  // seat 0-7, or first_spectator + place
+  char name[64];          // empty: the place is free
+  char account_id[40];
+  uint32_t ready;
+  uint32_t is_host;
+  int32_t latency;  // ms, negative when unknown
+  uint32_t is_self;
+  uint32_t has_bios_info;
+  uint32_t has_scph_dump;
+  uint32_t uses_openbios;
+  uint32_t is_spectator;
+  uint32_t memcard_capable;
+  uint32_t has_memcard;
+  uint32_t memcard_offered;
+  char country[4];
+  uint32_t uses_mods;
+  int32_t missing_mods;
+  int32_t missing_files;
+  char missing_file_ids[256];  // ";"-separated "package/feature"
+};
+static_assert(sizeof(FerroxLauncherCNetplayMember) == 424, "a member is 424 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayMember, country) == 152 &&
+                  offsetof(FerroxLauncherCNetplayMember, missing_file_ids) == 168,
+              "the member's fields");

@@ -221,6 +221,51 @@ FakeNet::FakeNet() {
     return 1;
   };
   table.answer_offer = [](void* u, int32_t accept) { note(u, "answer_offer " + std::to_string(accept)); };
+  table.in_room = [](void* u) { return net(u)->in_room; };
+  table.is_host = [](void* u) { return net(u)->is_host; };
+  table.member_count = [](void* u) { return int32_t(net(u)->members.size()); };
+  table.get_member = [](void* u, int32_t index, FerroxLauncherCNetplayMember* out) {
+    note(u, "get_member " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->members.size())) return 0;
+    *out = n->members[size_t(index)];
+    return 1;
+  };
+  table.room_size = [](void* u) { return net(u)->room_size; };
+  table.spectators_enabled = [](void* u) { return net(u)->spectators_enabled; };
+  table.spectator_count = [](void* u) { return net(u)->spectator_count; };
+  table.first_spectator = [](void* u, int32_t) { return net(u)->first_spectator; };
+  table.move_member = [](void* u, int32_t from, int32_t to) {
+    note(u, "move_member " + std::to_string(from) + " " + std::to_string(to));
+    return net(u)->move_result;
+  };
+  table.take_seat = [](void* u, int32_t seat) {
+    note(u, "take_seat " + std::to_string(seat));
+    return net(u)->take_seat_result;
+  };
+  table.request_swap = [](void* u, int32_t member) {
+    note(u, "request_swap " + std::to_string(member));
+    return net(u)->request_swap_result;
+  };
+  table.swap_request = [](void* u, char* name, size_t size, int32_t* member) {
+    FakeNet* n = net(u);
+    if (n->swap_from.empty()) return 0;
+    std::snprintf(name, size, "%s", n->swap_from.c_str());
+    *member = n->swap_index;
+    return 1;
+  };
+  table.answer_swap = [](void* u, int32_t accept) {
+    note(u, "answer_swap " + std::to_string(accept));
+    net(u)->swap_from.clear();
+  };
+  table.swap_state = [](void* u) { return net(u)->swap_state; };
+  table.clear_swap_state = [](void* u) {
+    note(u, "clear_swap_state");
+    net(u)->swap_state = 0;
+  };
+  table.host_can_spectate = [](void* u) { return net(u)->host_can_spectate; };
+  table.kick_member = [](void* u, int32_t member) { note(u, "kick_member " + std::to_string(member)); };
+  table.set_local_ready = [](void* u, int32_t ready) { note(u, "set_local_ready " + std::to_string(ready)); };
   table.report_message = [](void* u, const char* const* ids, int32_t count, const char* reason, const char* text) {
     std::string line = "report_message";
     for (int32_t i = 0; i < count; ++i) line += std::string(" ") + ids[i];
@@ -270,7 +315,38 @@ FerroxLauncherCNetplayPlayer player(const char* name, const char* account, const
 
 }  // namespace
 
+FerroxLauncherCNetplayMember FakeNet::member(uint32_t index, const char* name, uint32_t ready, uint32_t host,
+                                             uint32_t self, uint32_t spectator) {
+  FerroxLauncherCNetplayMember m;
+  std::memset(&m, 0, sizeof m);
+  m.member_index = index;
+  std::snprintf(m.name, sizeof m.name, "%s", name);
+  std::snprintf(m.account_id, sizeof m.account_id, "acct-%s", name);
+  m.ready = ready;
+  m.is_host = host;
+  m.is_self = self;
+  m.is_spectator = spectator;
+  m.latency = self ? -1 : 30 + int32_t(index);
+  return m;
+}
+
 bool FakeNet::scenario(const std::string& name) {
+  if (name == "room-host" || name == "room-guest") {
+    const bool host = name == "room-host";
+    online_available = 0;
+    in_room = 1;
+    is_host = host;
+    room_size = 4;
+    spectators_enabled = 1;
+    spectator_count = 2;
+    first_spectator = 8;
+    members = {member(0, "Ann", 1, 1, host), member(1, "Bob", 1, 0, !host), member(2, "Cid", 0, 0, 0),
+               member(8, "Dee", 0, 0, 0, 1)};
+    swap_from = host ? "" : "Cid";
+    swap_index = 2;
+    return true;
+  }
+
   if (name == "lan") {
     online_available = 0;
     lobbies = {lobby("lan:127.0.0.1:7777", "Ann's Lobby", 1, 0, 0, "jp", 12, 0),

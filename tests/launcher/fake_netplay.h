@@ -51,6 +51,20 @@ struct FakeNet {
   int32_t join_queue_result = 0;
   int32_t has_offer = 0;
   FerroxLauncherCNetplayOffer offer{};
+  int32_t in_room = 0;
+  int32_t is_host = 0;
+  std::vector<FerroxLauncherCNetplayMember> members;
+  int32_t room_size = 0;
+  int32_t spectators_enabled = 0;
+  int32_t spectator_count = 0;
+  int32_t first_spectator = 0;
+  int32_t move_result = 0;
+  int32_t take_seat_result = 0;
+  int32_t request_swap_result = 0;
+  std::string swap_from;  // a pending swap request's name, "" for none
+  int32_t swap_index = -1;
+  int32_t swap_state = 0;
+  int32_t host_can_spectate = 0;
 
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};
@@ -58,6 +72,9 @@ struct FakeNet {
   FakeNet();
   FakeNet(const FakeNet&) = delete;
   FakeNet& operator=(const FakeNet&) = delete;
+  // A member record for tests and scenarios.
+  static FerroxLauncherCNetplayMember member(uint32_t index, const char* name, uint32_t ready, uint32_t host,
+                                             uint32_t self, uint32_t spectator = 0);
   // Sets the state of a named scenario: "lan" (four lobbies: an open LAN
   // one, a locked one, a two-console link one and one whose row fails) or
   // "online" (signed in, players online with a blocked and an ignored

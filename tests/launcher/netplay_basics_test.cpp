@@ -456,4 +456,13 @@ TEST_F(NetplayShots, HostLobbyAndMatchFound) {
   EXPECT_TRUE(a->np_match_offer_seen);
 }
 
+TEST_F(NetplayShots, LobbyRoomAsHost) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("room-host"));
+  LauncherModel* m = model_over(&net);
+  np_room_follow(m);
+  draw("netplay_room", 3, [&] { draw_lobby(m, &theme_); });
+  EXPECT_EQ(m->view, LAUNCHER_VIEW_LOBBY);
+}
+
 }  // namespace
