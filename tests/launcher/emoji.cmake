@@ -1,0 +1,13 @@
+# Colour emoji: the scanner, the flag sheet and the FreeType renderer over the
+# colour font placed beside the program as beside the launcher; the text
+# forms over a counting renderer of the test's own.
+vask_gtest(launcher_emoji_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emoji_test.cpp
+  LIBS vask_launcher_screens
+  LABELS launcher)
+vask_launcher_fonts(launcher_emoji_test NO_INSTALL)
+
+vask_gtest(launcher_emoji_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emoji_text_test.cpp
+  LIBS vask_launcher_screens
+  LABELS launcher)
