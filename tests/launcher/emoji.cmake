@@ -11,3 +11,11 @@ vask_gtest(launcher_emoji_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/emoji_text_test.cpp
   LIBS vask_launcher_screens
   LABELS launcher)
+
+vask_gtest(launcher_emoji_pixels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/emoji_pixels_test.cpp
+  LIBS vask_launcher_screens SDL2::SDL2
+  LABELS launcher)
+vask_launcher_fonts(launcher_emoji_pixels_test NO_INSTALL)
+target_compile_definitions(launcher_emoji_pixels_test PRIVATE
+  VASK_SCREENS_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screens_frames")
