@@ -528,6 +528,29 @@ TEST_F(Frame, ModalsWaitForThePreparationJob) {
   EXPECT_NEAR(modal->Pos.y + modal->Size.y * 0.5f, kH * 0.5f, 1.0f);
 }
 
+TEST_F(Frame, BackspaceJumpsToTheFirstFooterButton) {
+  struct Case {
+    bool in_game;
+    const char* target;
+  };
+  const Case cases[] = {{false, "##play"}, {true, "QUIT GAME"}};
+  for (const Case& c : cases) {
+    s_model.in_game = c.in_game;
+    frames(2);
+    ImGuiWindow* window = ImGui::FindWindowByName("##launcher");
+    ASSERT_NE(window, nullptr);
+    if (c.in_game) {
+      EXPECT_NE(ImGui::GetFocusID(), window->GetID(c.target));  // PLAY has the default focus
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    fui_imgui_key_event(io, FUI_IMGUI_KEY_BACKSPACE, true);
+    frames();
+    fui_imgui_key_event(io, FUI_IMGUI_KEY_BACKSPACE, false);
+    frames(2);
+    EXPECT_EQ(ImGui::GetFocusID(), window->GetID(c.target)) << c.target;
+  }
+}
+
 TEST_F(Frame, SkipCheckboxAsksFirst) {
   frames(2);
   click(24 + 10, kRowY);
