@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -18,14 +19,14 @@ namespace {
 
 const std::string kShots = VASK_FRAME_WINDOW_SHOT_DIR;
 
-struct Run {
+struct HostRun {
   ChildResult child;
   int result = -1;    // the entry's result, -1 when none was printed
   int presents = -1;  // frames the launcher presented
 };
 
-Run run_host(const std::vector<std::string>& args, const std::string& script) {
-  Run run;
+HostRun run_host(const std::vector<std::string>& args, const std::string& script) {
+  HostRun run;
   run.child = run_child(VASK_FUI_HOST, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
   std::smatch m;
   if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
@@ -68,7 +69,7 @@ constexpr const char* kBackClick = "click:1021,47";
 constexpr const char* kBodyClick = "click:550,300";  // empty body: only moves the mouse away
 
 TEST_F(FrameWindow, SettingsThenBackGivesTheFirstFrame) {
-  const Run run = run_host({}, std::string("size:1100x620;wait:3;") + kBodyClick + ";wait:3;" + shot("first") + ";" +
+  const HostRun run = run_host({}, std::string("size:1100x620;wait:3;") + kBodyClick + ";wait:3;" + shot("first") + ";" +
                                    kBackClick + ";wait:3;" + kBackClick + ";wait:3;" + kBodyClick + ";wait:3;" +
                                    shot("back") + ";quit");
   ASSERT_EQ(run.result, 1) << run.child.output;
@@ -93,7 +94,7 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
     script += std::string(";view:") + c.from + ";wait:3;" + kBackClick + ";wait:3;" + shot(std::string("b_") + c.from) +
               ";view:" + c.to + ";wait:3;" + shot(std::string("v_") + c.from);
   script += ";quit";
-  const Run run = run_host({}, script);
+  const HostRun run = run_host({}, script);
   ASSERT_EQ(run.result, 1) << run.child.output;
   for (const Case& c : cases) {
     const Picture clicked = read(std::string("b_") + c.from), parent = read(std::string("v_") + c.from);
@@ -104,9 +105,23 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
   EXPECT_FALSE(read("v_netplay").rgba == read("v_settings").rgba);
 }
 
+TEST_F(FrameWindow, PlayStartsTheGame) {
+  const std::string rom = kShots + "/play.bin";
+  FILE* f = std::fopen(rom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  // PLAY: 210 x 46 ending at the content's right edge.
+  const HostRun run = run_host({"--rom", rom}, "size:1100x620;wait:3;click:971,558;wait:300;quit");
+  EXPECT_EQ(run.result, 0) << run.child.output;  // play
+  EXPECT_NE(run.child.output.find("rom=" + rom), std::string::npos) << run.child.output;
+  EXPECT_LT(run.presents, 100) << "the run waited for the script";
+}
+
 TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {
   // QUIT GAME: 170 x 46 at 178 left of PLAY, PLAY's right edge at 1076.
-  const Run run = run_host({"--in-game"}, "size:1100x620;wait:3;click:773,558;wait:300;quit");
+  const HostRun run = run_host({"--in-game"}, "size:1100x620;wait:3;click:773,558;wait:300;quit");
   EXPECT_EQ(run.result, 1) << run.child.output;  // quit
   EXPECT_GT(run.presents, 0);
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
@@ -115,7 +130,7 @@ TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {
 TEST_F(FrameWindow, InGameEndsAskFirstWithTheReturnFlag) {
   // "Quit Game?", "Cancel", then "Return to Title" and "Confirm" in its
   // centred modal.
-  const Run run = run_host({"--in-game", "--return-to-title"},
+  const HostRun run = run_host({"--in-game", "--return-to-title"},
                            "size:1100x620;wait:3;click:773,558;wait:3;" + shot("quit_modal") +
                                ";click:476,340;wait:3;" + shot("quit_cancelled") +
                                ";click:595,558;wait:3;click:574,340;wait:300;quit");
@@ -138,7 +153,7 @@ TEST_F(FrameWindow, NarrowSettingsFooterDropsRestoreDefaults) {
     std::vector<std::string> args = {"--restore-defaults"};
     if (c.flag) args.push_back("--return-to-title");
     const std::string name = "restore_" + std::to_string(c.width) + (c.flag ? "_flag" : "");
-    const Run run =
+    const HostRun run =
         run_host(args, "size:" + std::to_string(c.width) + "x620;wait:3;view:settings;wait:3;" + shot(name) + ";quit");
     ASSERT_EQ(run.result, 1) << run.child.output;
     const Picture p = read(name);
