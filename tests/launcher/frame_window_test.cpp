@@ -4,9 +4,11 @@
 // back by pixel.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,15 +55,30 @@ bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
   return true;
 }
 
+// Each test runs the host in a folder of its own: the launcher remembers
+// the chosen ROM ("rom.cfg") in the current folder.
 class FrameWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     mkdir(kShots.c_str(), 0755);
     launcher_theme_vask(&theme_);
+    char folder[] = "/tmp/frame_window_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    work_ = folder;
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (work_.empty()) return;
+    EXPECT_EQ(chdir(old_cwd_), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(work_, ignored);
   }
   std::string shot(const std::string& name) const { return "shot:" + kShots + "/" + name + ".png"; }
   LauncherTheme theme_{};
+  std::string work_;
+  char old_cwd_[4096] = {};
 };
 
 // "< Back" (and "Settings" on the dashboard) sit 110 x 34 at the right edge.
