@@ -224,15 +224,13 @@ inline void fui_imgui_keep_nav_cursor_visible() {
 #endif
 }
 
-// True while the focus rectangle is shown: keyboard or pad navigation is in
-// use (mouse use hides it) or it is kept visible.
+// Whether the focus rectangle is shown now (for tests).
 inline bool fui_imgui_nav_cursor_shown() {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g) return false;
+  ImGuiContext* g = ImGui::GetCurrentContext();
 #if IMGUI_VERSION_NUM >= 19140
-  return g->NavCursorVisible;
+  return g && g->NavCursorVisible;
 #else
-  return !g->NavDisableHighlight;
+  return g && !g->NavDisableHighlight;
 #endif
 }
 
