@@ -236,6 +236,14 @@ void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text,
   SDL_FreeSurface(s);
 }
 
+void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb) {
+  if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), color_of(argb));
+  if (!s) return;
+  blend_surface(c, s, r.x, r.y, r);
+  SDL_FreeSurface(s);
+}
+
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
                              uint32_t argb) {
   if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;

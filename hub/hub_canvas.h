@@ -58,6 +58,8 @@ void hub_font_close(TTF_Font* font);
 // One line centred both ways in the rectangle, cut with an ellipsis at the
 // end when too wide, blended and clipped to the rectangle.
 void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
+// One line from the rectangle's top left, blended and clipped to the rectangle.
+void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
 // Word-wrapped lines (and line breaks) centred, from the rectangle's top.
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
                              uint32_t argb);
