@@ -256,6 +256,7 @@ void hub_destroy(HubWindow* hub) {
   if (hub->destroyed) return;
   hub->destroyed = true;
   SDL_DelEventWatch(close_watch, hub);
+  manuals_release();
   if (hub->texture) SDL_DestroyTexture(hub->texture);
   if (hub->renderer) SDL_DestroyRenderer(hub->renderer);
   if (hub->window) SDL_DestroyWindow(hub->window);
@@ -324,8 +325,8 @@ void hub_command(HubWindow* hub, int32_t id) {
     }
     case kHubManual1:
     case kHubManual2: manuals_open(hub, id - kHubManual1); break;
-    case kHubPrev: manuals_set_page(hub, manuals_page < 2 ? 0 : manuals_page - 2); break;
-    case kHubNext: manuals_set_page(hub, manuals_page == 0 ? 1 : manuals_page + 2); break;
+    case kHubPrev: manuals_set_page(hub, manual_prev_page()); break;
+    case kHubNext: manuals_set_page(hub, manual_next_page()); break;
     case kHubLanguage:
       if (manuals_game >= 0) {
         manuals_show_translation = !manuals_show_translation;

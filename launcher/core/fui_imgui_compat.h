@@ -34,6 +34,10 @@ static_assert(sizeof(ImWchar) == 2, "ImWchar must stay 16 bits wide (IMGUI_USE_W
 // log; any release from 1.86 on is accepted.
 inline const char* fui_imgui_version() { return IMGUI_VERSION; }
 
+// Checks that the program and the Dear ImGui it links agree on the version
+// and the layout of the shared records (Dear ImGui asserts otherwise).
+inline bool fui_imgui_check_version() { return IMGUI_CHECKVERSION(); }
+
 // ---- Input ---------------------------------------------------------------------------
 
 // The keys the menu, the launcher's editors and its footer listen to.

@@ -4,7 +4,8 @@
 // direct launch and its refusal, the home view's launches by click, Enter
 // and Tab, the window hidden while a game runs, the home view back after an
 // exit code or a kill, the end on exit code 42, no zombie; the fake beside
-// the hub and a "DATA" folder; the self test's lines and its BMP captures.
+// the hub and a "DATA" folder; the self test's lines and its BMP captures,
+// the manuals' book among them.
 //
 // Every wait is on a file, a window or a process state, with a generous
 // time-out; nothing is timed.
@@ -24,6 +25,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
 #include "tests/support/test_work_dir.h"
@@ -444,6 +449,67 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
   ASSERT_TRUE(read_bmp(read_file(manuals), &w, &h, &px));
   EXPECT_EQ(px[size_t(100) * size_t(w) + 100] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
   EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
+}
+
+// A manual of five pages below the tree's data folder: even pages red, odd
+// pages blue, each with its translation; image_of_1 replaces page 2's path.
+void write_manual(const HubTree& tree, const std::string& image_of_1 = "") {
+  const fs::path dir = tree.data() / "assets/img/manuals";
+  fs::create_directories(dir);
+  std::string list = "[";
+  for (int i = 0; i < 5; ++i) {
+    const std::string file = "p" + std::to_string(i) + ".png";
+    std::vector<uint8_t> rgba(70 * 100 * 4);
+    for (size_t k = 0; k < rgba.size(); k += 4) {
+      rgba[k] = i % 2 ? 20 : 220;
+      rgba[k + 1] = i % 2 ? 40 : 20;
+      rgba[k + 2] = i % 2 ? 230 : 30;
+      rgba[k + 3] = 255;
+    }
+    ASSERT_TRUE(stbi_write_png((dir / file).c_str(), 70, 100, 4, rgba.data(), 70 * 4));
+    const std::string image = i == 1 && !image_of_1.empty() ? image_of_1 : "assets/img/manuals/" + file;
+    list += std::string(i ? "," : "") + "{\"page\":" + std::to_string(i + 1) + ",\"image\":\"" + image +
+            "\",\"title\":null,\"translation\":\"Page " + std::to_string(i + 1) +
+            ": how to play, in English, long enough to wrap over two lines at least.\"}";
+  }
+  std::ofstream(dir / "kd1-manual-en.json", std::ios::binary) << list << "]";
+}
+
+size_t count_rgb(const std::vector<uint32_t>& px, uint32_t rgb) {
+  size_t n = 0;
+  for (uint32_t p : px) n += (p & 0xFFFFFFu) == (rgb & 0xFFFFFFu);
+  return n;
+}
+
+TEST_F(HubWindowTest, SelfTestCapturesTheManualsBook) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "page 2 names a path above the folder" : "every page");
+    const HubTree tree(escape ? "manuals-escape" : "manuals-book", "data", true, false);
+    write_manual(tree, escape ? "../../manuals-book/data/assets/img/manuals/p1.png" : "");
+    const fs::path shot = tree.root() / "manuals.bmp";
+    start(tree, {},
+          {{"VASK_HUB_HOME_SELFTEST", "1"},
+           {"REZ_TEST_HIDDEN", "1"},
+           {"VASK_HUB_MANUALS_CAPTURE", shot.string()},
+           {"VASK_HUB_MANUALS_GAME", "0"},
+           {"VASK_HUB_MANUALS_NEXT", "1"},
+           {"VASK_HUB_MANUALS_EN", "1"}});
+    ASSERT_EQ(finish(), 0) << output();
+    EXPECT_NE(output().find("[hub-manuals-test] captured manuals view 1100x620, page 2/5\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("were not found"), std::string::npos) << output();
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(read_bmp(read_file(shot), &w, &h, &px));
+    // Page 2's picture (blue), the page edges, the leaves, the rings, and page
+    // 3's translation in ink instead of its red picture.
+    EXPECT_EQ(count_rgb(px, hub_rgb(20, 40, 230)) > 10000, !escape);
+    EXPECT_EQ(count_rgb(px, hub_rgb(220, 20, 30)), 0u);
+    EXPECT_GT(count_rgb(px, hub_rgb(240, 236, 222)), 100u);
+    EXPECT_GT(count_rgb(px, hub_rgb(238, 230, 206)), 10000u);
+    EXPECT_GT(count_rgb(px, hub_rgb(176, 176, 182)), 20u);
+    EXPECT_GT(count_rgb(px, hub_rgb(42, 34, 20)), 50u);
+  }
 }
 
 }  // namespace
