@@ -27,9 +27,9 @@ struct HostRun {
   int presents = -1;  // frames the launcher presented
 };
 
-HostRun run_host(const std::vector<std::string>& args, const std::string& script) {
+HostRun run_host(const std::string& host, const std::vector<std::string>& args, const std::string& script) {
   HostRun run;
-  run.child = run_child(VASK_FUI_HOST, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  run.child = run_child(host, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
   std::smatch m;
   if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
   if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
@@ -55,8 +55,9 @@ bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
   return true;
 }
 
-// Each test runs the host in a folder of its own: the launcher remembers
-// the chosen ROM ("rom.cfg") in the current folder.
+// Each test runs a copy of the host in a folder of its own (with the
+// host's assets linked): the launcher remembers the chosen ROM ("rom.cfg")
+// beside the program.
 class FrameWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +69,14 @@ class FrameWindow : public ::testing::Test {
     work_ = folder;
     ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
     ASSERT_EQ(chdir(work_.c_str()), 0);
+    const std::filesystem::path original(VASK_FUI_HOST);
+    host_ = work_ + "/fui_host";
+    std::filesystem::copy_file(original, host_);
+    std::error_code missing;
+    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
+  }
+  HostRun run_host(const std::vector<std::string>& args, const std::string& script) const {
+    return ::run_host(host_, args, script);
   }
   void TearDown() override {
     if (work_.empty()) return;
@@ -78,6 +87,7 @@ class FrameWindow : public ::testing::Test {
   std::string shot(const std::string& name) const { return "shot:" + kShots + "/" + name + ".png"; }
   LauncherTheme theme_{};
   std::string work_;
+  std::string host_;
   char old_cwd_[4096] = {};
 };
 
@@ -123,7 +133,7 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
 }
 
 TEST_F(FrameWindow, PlayStartsTheGame) {
-  const std::string rom = kShots + "/play.bin";
+  const std::string rom = work_ + "/play.bin";
   FILE* f = std::fopen(rom.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
