@@ -10,6 +10,7 @@
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_frame_internal.h"
 #include "launcher/screens/fui_look.h"
+#include "launcher/screens/fui_moderation.h"
 #include "launcher/screens/fui_netplay.h"
 #include "launcher/screens/fui_pickers.h"
 #include "launcher/screens/fui_setup_wizard.h"
