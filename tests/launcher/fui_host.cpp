@@ -5,9 +5,14 @@
 // the count printed at exit ("presents=%d" on standard error).
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
-//            [--attach] [--rom PATH] [--title TEXT] [--restore-defaults]
+//            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
+//            [--restore-defaults]
 //
+// --cards passes the tests' card service (fake_cards.h) with the card files
+// "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
+// manager at the first frame, as the save panel's button does.
 // --restore-defaults offers "Restore Defaults" with the starting settings.
+//
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
 #include <SDL.h>
@@ -21,10 +26,13 @@
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/screens/card_manager_ui.h"
+#include "tests/launcher/fake_cards.h"
 
 namespace {
 
 int g_presents = 0;
+bool g_open_cards = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -34,6 +42,8 @@ struct Options {
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  std::string cards;
+  bool open_cards = false;
   bool restore_defaults = false;
 };
 
@@ -61,6 +71,10 @@ bool parse(int argc, char** argv, Options* o) {
       o->return_to_title = true;
     else if (a == "--attach")
       o->attach = true;
+    else if (a == "--cards")
+      ok = value(&o->cards);
+    else if (a == "--open-cards")
+      o->open_cards = true;
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
     else
@@ -97,6 +111,18 @@ void wrap_platform_present(LauncherPlatform* platform) {
   real_platform_present(platform);
 }
 
+// The memory-card manager's window, drawn every frame (linker --wrap): the
+// first one opens the manager when asked to.
+void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) {
+  if (g_open_cards) {
+    g_open_cards = false;
+    card_manager_ui::open_manager(model);
+  }
+  real_cards_draw(model);
+}
+
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
@@ -117,6 +143,14 @@ int main(int argc, char** argv) {
   integration.title_return = o.return_to_title;
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
+  FakeCards cards;
+  if (!o.cards.empty()) {
+    integration.card_service = cards.table();
+    for (int slot = 0; slot < 2; ++slot)
+      std::snprintf(settings.memcard_path[slot], sizeof settings.memcard_path[slot], "%s/card%d.txt", o.cards.c_str(),
+                    slot + 1);
+    g_open_cards = o.open_cards;
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
