@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -135,8 +136,9 @@ TEST(Stub, TheInstalledTree) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(access((prefix / file).c_str(), X_OK), 0) << file;
   }
-  for (const char* font : {"LatoLatin-Regular.ttf", "NotoSansJP-Subset.ttf", "NotoSansSymbols2-Regular.ttf",
-                           "Lato-Semibold.ttf"}) {
+  const char* fonts[] = {"LatoLatin-Regular.ttf", "NotoSansJP-Subset.ttf", "NotoSansSymbols2-Regular.ttf",
+                         "Lato-Semibold.ttf", "NotoColorEmoji.ttf"};
+  for (const char* font : fonts) {
     const fs::path f = prefix / "data/assets/fonts" / font;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f))) << font;
     EXPECT_GT(fs::file_size(f), 1000u) << font;
@@ -146,7 +148,7 @@ TEST(Stub, TheInstalledTree) {
   // No test program is installed: the tree holds the programs above and the fonts only.
   size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(prefix)) files += e.is_regular_file();
-  EXPECT_EQ(files, 5u + 4u);
+  EXPECT_EQ(files, 5u + std::size(fonts));
 
   // The stub starts the installed hub, whose integration text comes through.
   const fs::path stub = prefix / "Vaskorin";
