@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_pickers.h"
 #include "launcher/core/launcher_services.h"
@@ -53,6 +54,28 @@ std::string current_folder() {
 void copy_text(char* out, size_t cap, const std::string& text) { snprintf(out, cap, "%s", text.c_str()); }
 
 void reset_picker() { g_picker = BuiltinPicker{}; }
+
+// ---- The run's frames --------------------------------------------------------------------
+// The pickers ride on the Dear ImGui context of the run that asked: each of
+// its frames polls the desktop dialog, and its destruction (the run's end)
+// ends the dialog and closes the browser.
+
+void on_new_frame(ImGuiContext*, ImGuiContextHook*) { ui_pick_poll(); }
+void on_shutdown(ImGuiContext*, ImGuiContextHook*) { ui_pick_shutdown(); }
+
+void hook_current_context() {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (!ctx) return;
+  for (const ImGuiContextHook& h : ctx->Hooks)
+    if (h.Callback == on_new_frame) return;
+  ImGuiContextHook hook;
+  hook.Type = ImGuiContextHookType_NewFramePost;
+  hook.Callback = on_new_frame;
+  ImGui::AddContextHook(ctx, &hook);
+  hook.Type = ImGuiContextHookType_Shutdown;
+  hook.Callback = on_shutdown;
+  ImGui::AddContextHook(ctx, &hook);
+}
 
 // ---- The desktop dialog ----------------------------------------------------------------
 
@@ -197,6 +220,7 @@ void press_action(bool in_popup) {
 
 void ui_pick(LauncherModel* model, PickRequest request) {
   drop_dialog();
+  hook_current_context();
   if (launcher_native_file_picker_available()) {
     if (request.mode >= 0 && request.mode <= 2) {
       // One request at a time: an open browser gives way to the dialog.
@@ -272,6 +296,7 @@ std::string builtin_picker_parent(const std::string& path) {
 
 void open_builtin_picker(const LauncherModel* model, PickRequest request) {
   reset_picker();
+  hook_current_context();
   g_picker.mode = request.mode;
   g_picker.in_setup = request.in_setup;
   g_picker.patterns = std::move(request.patterns);
@@ -348,6 +373,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
   // 2. The folder, followed as typed; Enter checks it.
+  ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(tr("Folder"));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(500.0f);
@@ -401,6 +427,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
 
   // 7. The file to open or save as.
   if (g_picker.mode != 2) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(g_picker.mode == 1 ? "Save as" : "File"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);

@@ -67,14 +67,16 @@ void ui_pick_file(LauncherModel* model, const char* title, std::vector<std::stri
 // ui_pick with a folder request; title may be null.
 void ui_pick_folder(LauncherModel* model, const char* title, PickCompletion completion);
 
-// The run loop's turn, once per frame: looks at the running desktop dialog
-// and, once it has ended, calls the completion (chosen or cancelled) or
-// opens the built-in browser (failed).
+// Looks at the running desktop dialog and, once it has ended, calls the
+// completion (chosen or cancelled) or opens the built-in browser (failed).
+// The pickers hook the Dear ImGui context current when they are asked: each
+// of its frames runs this right after NewFrame, and its destruction (the
+// run's end) runs ui_pick_shutdown. Without a context, call it once a frame.
 void ui_pick_poll();
 // True while a desktop dialog of a request is open.
 bool ui_pick_dialog_running();
-// The run's end: ends a running desktop dialog and closes the built-in
-// browser; neither completion is called (they may hold the run's model).
+// Ends a running desktop dialog and closes the built-in browser; neither
+// completion is called (they may hold the ended run's model).
 void ui_pick_shutdown();
 
 // Opens the built-in browser for the request (model may be null), replacing

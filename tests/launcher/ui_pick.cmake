@@ -4,7 +4,7 @@
 # software renderer).
 vask_gtest(launcher_ui_pick_browser_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_pick_browser_test.cpp
-  LIBS vask_launcher_screens
+  LIBS vask_launcher_screens SDL2::SDL2
   LABELS launcher)
 vask_launcher_fonts(launcher_ui_pick_browser_test NO_INSTALL)
 

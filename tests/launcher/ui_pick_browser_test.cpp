@@ -1,6 +1,10 @@
 // The built-in browser: its file filter, its start location, its ordering,
 // and the player's clicks, typing and Enter on a headless Dear ImGui context.
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -374,6 +378,59 @@ TEST_F(Browser, FinishingInAPopupClosesIt) {
   popup_frame(nullptr);
   EXPECT_FALSE(g_picker.open);
   EXPECT_FALSE(shown) << "the popup closed with the browser";
+}
+
+// The browser's picture through SDL's software renderer: the title in the
+// accent colour, the error line in the warning colour, a highlighted row.
+TEST_F(Browser, Picture) {
+  constexpr int kW = 760, kH = 640;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ABGR8888);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_TRUE(fui_imgui_sdlrenderer_init(renderer));
+  s_renderer_surface = true;
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+  launcher_theme_genesis(&theme_);  // its accent and warning colours differ
+  screens_apply(&theme_, 1.0f);
+  TempFolder t;
+  t.folder("saves");
+  const std::string rom = t.file("game.bin");
+  t.file("other.md");
+  PickRequest r = request(0, rom, {"*.bin", "*.md"}, "Genesis ROM (.bin .md)");
+  r.title = "Select ROM";
+  open_builtin_picker(nullptr, std::move(r));
+  snprintf(g_picker.error, sizeof g_picker.error, "Select an existing file matching: Genesis ROM (.bin .md)");
+  for (int i = 0; i < 3; ++i) {
+    fui_imgui_sdlrenderer_new_frame();
+    frame([&] { draw_builtin_rom_picker_contents(nullptr, &theme_, false); });
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer);
+  }
+  mkdir(VASK_UI_PICK_SHOT_DIR, 0755);
+  const std::string shot = std::string(VASK_UI_PICK_SHOT_DIR) + "/browser.png";
+  stbi_write_png(shot.c_str(), kW, kH, 4, surface->pixels, surface->pitch);
+  auto near_count = [&](const LauncherThemeColor& c, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+        n += std::abs(p[0] - int(c.r * 255)) < 24 && std::abs(p[1] - int(c.g * 255)) < 24 &&
+             std::abs(p[2] - int(c.b * 255)) < 24;
+      }
+    return n;
+  };
+  const float pad = ImGui::GetStyle().WindowPadding.y;
+  const int line = int(ImGui::GetTextLineHeight());
+  EXPECT_GT(near_count(theme_.accent, int(pad), int(pad) + line), 20) << "the title in the accent colour";
+  EXPECT_EQ(near_count(theme_.warn, 0, kH / 2), 0);
+  EXPECT_GT(near_count(theme_.warn, kH / 2, kH), 20) << "the error line in the warning colour";
+  EXPECT_GT(near_count(theme_.control_hover, int(pad) + 8 * line, kH / 2), 200) << "the selected row";
+  fui_imgui_sdlrenderer_shutdown();
+  s_renderer_surface = false;
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace

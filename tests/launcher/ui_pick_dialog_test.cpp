@@ -238,6 +238,42 @@ TEST_F(UiPick, AnOpenBrowserGivesWayToADesktopDialog) {
   EXPECT_EQ(second.paths, std::vector<std::string>{"/games/b.bin"});
 }
 
+// The frames of the context that asked poll the dialog; destroying that
+// context (the run's end) ends a running one without its completion.
+TEST_F(UiPick, TheRunsFramesPollAndItsEndEndsTheDialog) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(320, 200);
+  io.DeltaTime = 1.0f / 60.0f;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  zenity("echo /games/polled.bin");
+  Answers answers;
+  ui_pick(nullptr, rom_request(answers));
+  for (int i = 0; i < 500 && answers.paths.empty(); ++i) {
+    ImGui::NewFrame();
+    ImGui::EndFrame();
+    usleep(10000);
+  }
+  EXPECT_EQ(answers.paths, std::vector<std::string>{"/games/polled.bin"});
+
+  zenity("exec /bin/sleep 30");
+  unlink(bin_.at("pid").c_str());
+  Answers late;
+  ui_pick(nullptr, rom_request(late));
+  const pid_t pid = stand_in_pid(bin_.at("pid"));
+  ASSERT_GT(pid, 0);
+  ImGui::NewFrame();
+  ImGui::EndFrame();
+  EXPECT_TRUE(ui_pick_dialog_running());
+  ImGui::DestroyContext(ctx);
+  EXPECT_FALSE(ui_pick_dialog_running());
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_TRUE(late.paths.empty());
+}
+
 // Frames drawn through SDL's software renderer go on while the dialog is
 // open; one is written before the answer arrives.
 TEST_F(UiPick, FramesGoOnWhileTheDialogIsOpen) {
