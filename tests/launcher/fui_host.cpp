@@ -5,7 +5,11 @@
 // the count printed at exit ("presents=%d" on standard error).
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
-//            [--attach] [--rom PATH] [--title TEXT]
+//            [--attach] [--rom PATH] [--title TEXT] [--pick MODE[:START]]
+//
+// --pick (MODE open, save or folder) hands one request to ui_pick at the
+// first frame (title "fui pick", patterns "*.bin" and "*.md", description
+// "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -15,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/screens/fui_pickers.h"
 
 namespace {
 
@@ -33,7 +39,34 @@ struct Options {
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  std::string pick;  // MODE[:START], empty without --pick
 };
+
+// The request of --pick MODE[:START]; false for another mode.
+bool pick_request(const std::string& spec, PickRequest* out) {
+  const size_t colon = spec.find(':');
+  const std::string mode = spec.substr(0, colon);
+  if (mode == "open")
+    out->mode = 0;
+  else if (mode == "save")
+    out->mode = 1;
+  else if (mode == "folder")
+    out->mode = 2;
+  else
+    return false;
+  out->start_path = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  out->title = "fui pick";
+  out->patterns = {"*.bin", "*.md"};
+  out->description = "Test ROM";
+  out->completion = [](const char* path) {
+    std::printf("picked=%s\n", path ? path : "(none)");
+    std::fflush(stdout);
+  };
+  return true;
+}
+
+bool g_pick_pending = false;
+PickRequest g_pick;
 
 // false with the offending option printed.
 bool parse(int argc, char** argv, Options* o) {
@@ -59,6 +92,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->return_to_title = true;
     else if (a == "--attach")
       o->attach = true;
+    else if (a == "--pick")
+      ok = value(&o->pick) && pick_request(o->pick, &g_pick);
     else
       ok = false;
     if (!ok) {
@@ -84,18 +119,24 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
 
 }  // namespace
 
-// The launcher's presents, counted (linker --wrap).
+// The launcher's presents, counted (linker --wrap); the first one hands the
+// --pick request over.
 void real_platform_present(LauncherPlatform*) __asm__("__real__Z25launcher_platform_presentP16LauncherPlatform");
 void wrap_platform_present(LauncherPlatform* platform)
     __asm__("__wrap__Z25launcher_platform_presentP16LauncherPlatform");
 void wrap_platform_present(LauncherPlatform* platform) {
   ++g_presents;
+  if (g_pick_pending) {
+    g_pick_pending = false;
+    ui_pick(nullptr, std::move(g_pick));
+  }
   real_platform_present(platform);
 }
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
+  g_pick_pending = !o.pick.empty();
 
   const char* user_dir = std::getenv("GENESIS_USER_DIR");
   const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";
