@@ -46,8 +46,23 @@ bool np_direct_port_valid(const char* port);
 void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherTheme* theme);
 void draw_netplay_join_lobby_modal(LauncherModel* model, const LauncherTheme* theme);
 void draw_netplay_join_direct_modal(LauncherModel* model, const LauncherTheme* theme);
-// The agreed match, started when the client has one pending.
+struct LobbySnapshot;
+// The agreed match, started when the client has one pending: the record
+// copied into the settings and the run ended with play.
 void np_try_launch(LauncherModel* model);
+// The room's footer (view 7): leave, settings, mods and PLAY or the guest's state.
+void draw_lobby_footer(LauncherModel* model, const LauncherTheme* theme);
+// The ROOM block of "Lobby Settings".
+void draw_lobby_room_panel(LauncherModel* model, const LauncherTheme* theme, const FerroxLauncherCNetplayCallbacks* table);
+// A read-only field the player can select and copy.
+void np_copyable_readonly_input(const char* id, char* text, size_t capacity, const LauncherTheme* theme);
+// Why PLAY is disabled (the first reason that applies), null when it is enabled.
+const char* np_play_blocked(const LobbySnapshot& snap);
+// The automatic input delay for the worst latency, and the prediction for a delay.
+int32_t np_auto_input_delay(int32_t worst_latency_ms, bool rollback);
+int32_t np_auto_prediction(int32_t delay);
+// PLAY pressed: the match settings pushed and the match started.
+void np_start_match(LauncherModel* model);
 // Hosting and automatch.
 void np_host_lobby_action(LauncherModel* model);
 // The "Host Lobby" dialog's line under its buttons; cleared while it is not shown.
@@ -120,8 +135,9 @@ bool np_swap_poll(const FerroxLauncherCNetplayCallbacks* table, double now, char
                   int32_t* index);
 // "Game ROM needed" should be open this frame.
 bool np_lobby_rom_prompt(const LobbySnapshot& snap);
-// "Later" puts the prompt off until the player is ready.
+// "Later" puts the prompt off until the player is ready; leaving the room forgets it.
 void np_lobby_rom_later();
+void np_lobby_rom_reset();
 void lobby_pick_game_rom(LauncherModel* model);
 int32_t np_local_memcard_has_card(const LauncherModel* model);
 // The labels of ";"-separated missing file ids, ", "-joined, and the files the local player still has to select.

@@ -286,6 +286,8 @@ bool np_lobby_rom_prompt(const LobbySnapshot& snap) {
 
 void np_lobby_rom_later() { s_lobby_rom_dismissed = true; }
 
+void np_lobby_rom_reset() { s_lobby_rom_dismissed = false; }
+
 // Stand-in until the game panel's picker request exists: nothing opens.
 void lobby_pick_game_rom(LauncherModel*) {}
 

@@ -110,8 +110,33 @@ FakeNet::FakeNet() {
   };
   table.launch_pending = [](void* u) {
     note(u, "launch_pending");
-    return net(u)->launch_pending;
+    return int32_t(net(u)->launch_pending || net(u)->settled);
   };
+  table.settle = [](void* u, FerroxLauncherCNetplayMatch* out) {
+    note(u, "settle");
+    FakeNet* n = net(u);
+    if (!n->settled) return 0;
+    *out = n->match;
+    return 1;
+  };
+  table.after_settle = [](void* u) {
+    note(u, "after_settle");
+    net(u)->settled = 0;
+  };
+  table.leave_lobby = [](void* u) {
+    note(u, "leave_lobby");
+    net(u)->in_room = 0;
+  };
+  table.start_match = [](void* u, const FerroxLauncherCSettings*) {
+    note(u, "start_match");
+    FakeNet* n = net(u);
+    if (n->start_result == 0 && n->start_makes_match) n->settled = 1;
+    return n->start_result;
+  };
+  table.set_mods_ready = [](void* u, int32_t ready) { note(u, "set_mods_ready " + std::to_string(ready)); };
+  table.input_delay = [](void* u) { return net(u)->input_delay; };
+  table.prediction = [](void* u) { return net(u)->prediction; };
+  table.rollback = [](void* u) { return net(u)->rollback; };
   table.online_count = [](void* u) {
     note(u, "online_count");
     return int32_t(net(u)->players.size());
@@ -331,6 +356,21 @@ FerroxLauncherCNetplayMember FakeNet::member(uint32_t index, const char* name, u
 }
 
 bool FakeNet::scenario(const std::string& name) {
+  if (name == "room-ready") {
+    online_available = 0;
+    in_room = 1;
+    is_host = 1;
+    room_size = 2;
+    members = {member(0, "Ann", 1, 1, 1), member(1, "Bob", 1, 0, 0)};
+    members[1].latency = 100;
+    rollback = 1;
+    start_makes_match = 1;
+    match.valid = 1;
+    match.slot = 0;
+    match.session = 0x5EED;
+    for (size_t i = 0; i < sizeof match.client_8; ++i) match.client_8[i] = uint8_t(i * 7 + 1);
+    return true;
+  }
   if (name == "room-host" || name == "room-guest") {
     const bool host = name == "room-host";
     online_available = 0;

@@ -65,6 +65,13 @@ struct FakeNet {
   int32_t swap_index = -1;
   int32_t swap_state = 0;
   int32_t host_can_spectate = 0;
+  int32_t start_result = 0;
+  int32_t start_makes_match = 0;  // start_match settles a match (launch_pending answers it)
+  int32_t settled = 0;
+  FerroxLauncherCNetplayMatch match{};
+  int32_t input_delay = 6;
+  int32_t prediction = 10;
+  int32_t rollback = 1;
 
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};

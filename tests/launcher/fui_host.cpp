@@ -5,8 +5,12 @@
 // the count printed at exit ("presents=%d" on standard error).
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
-//            [--attach] [--rom PATH] [--title TEXT] [--pick MODE[:START]]
+//            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
+//            [--pick MODE[:START]]
 //
+// --cards passes the tests' card service (fake_cards.h) with the card files
+// "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
+// manager at the first frame, as the save panel's button does.
 // --pick (MODE open, save or folder) hands one request to ui_pick at the
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
@@ -25,11 +29,14 @@
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
+#include "tests/launcher/fake_cards.h"
 
 namespace {
 
 int g_presents = 0;
+bool g_open_cards = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -40,6 +47,8 @@ struct Options {
   bool return_to_title = false;
   bool attach = false;
   std::string pick;  // MODE[:START], empty without --pick
+  std::string cards;
+  bool open_cards = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -94,6 +103,10 @@ bool parse(int argc, char** argv, Options* o) {
       o->attach = true;
     else if (a == "--pick")
       ok = value(&o->pick) && pick_request(o->pick, &g_pick);
+    else if (a == "--cards")
+      ok = value(&o->cards);
+    else if (a == "--open-cards")
+      o->open_cards = true;
     else
       ok = false;
     if (!ok) {
@@ -119,18 +132,30 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
 
 }  // namespace
 
-// The launcher's presents, counted (linker --wrap); the first one hands the
-// --pick request over.
+// The launcher's presents, counted (linker --wrap).
 void real_platform_present(LauncherPlatform*) __asm__("__real__Z25launcher_platform_presentP16LauncherPlatform");
 void wrap_platform_present(LauncherPlatform* platform)
     __asm__("__wrap__Z25launcher_platform_presentP16LauncherPlatform");
 void wrap_platform_present(LauncherPlatform* platform) {
   ++g_presents;
+  real_platform_present(platform);
+}
+
+// The memory-card manager's window, drawn every frame (linker --wrap): the
+// first one opens the manager when asked to and hands the --pick request
+// over.
+void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) {
+  if (g_open_cards) {
+    g_open_cards = false;
+    card_manager_ui::open_manager(model);
+  }
   if (g_pick_pending) {
     g_pick_pending = false;
-    ui_pick(nullptr, std::move(g_pick));
+    ui_pick(model, std::move(g_pick));
   }
-  real_platform_present(platform);
+  real_cards_draw(model);
 }
 
 int main(int argc, char** argv) {
@@ -152,6 +177,14 @@ int main(int argc, char** argv) {
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;
+  FakeCards cards;
+  if (!o.cards.empty()) {
+    integration.card_service = cards.table();
+    for (int slot = 0; slot < 2; ++slot)
+      std::snprintf(settings.memcard_path[slot], sizeof settings.memcard_path[slot], "%s/card%d.txt", o.cards.c_str(),
+                    slot + 1);
+    g_open_cards = o.open_cards;
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;

@@ -8,6 +8,7 @@ vask_gtest(launcher_netplay_basics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netplay_basics_test.cpp ${CMAKE_CURRENT_LIST_DIR}/moderation_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/netplay_front_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netplay_join_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/netplay_host_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netplay_room_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/netplay_match_test.cpp
   LIBS vask_launcher_screens vask_fake_netplay SDL2::SDL2
   LABELS launcher)
 vask_launcher_fonts(launcher_netplay_basics_test NO_INSTALL)
