@@ -25,6 +25,7 @@ if(VASK_SANITIZE)
 endif()
 vask_gtest(launcher_ui_pick_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_pick_host_test.cpp
+  LIBS vask_launcher
   LABELS launcher
   ENV ${_ui_pick_host_env})
 add_dependencies(launcher_ui_pick_host_test fui_host)
