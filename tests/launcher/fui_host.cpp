@@ -6,7 +6,7 @@
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
-//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults]
+//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -16,6 +16,9 @@
 // "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
 // --nickname is the player's stored netplay name. --restore-defaults offers
 // "Restore Defaults" with the starting settings.
+// --pick (MODE open, save or folder) hands one request to ui_pick at the
+// first frame (title "fui pick", patterns "*.bin" and "*.md", description
+// "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -25,12 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
+#include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_netplay.h"
 
@@ -47,12 +52,39 @@ struct Options {
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  std::string pick;  // MODE[:START], empty without --pick
   std::string cards;
   bool open_cards = false;
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
 };
+
+// The request of --pick MODE[:START]; false for another mode.
+bool pick_request(const std::string& spec, PickRequest* out) {
+  const size_t colon = spec.find(':');
+  const std::string mode = spec.substr(0, colon);
+  if (mode == "open")
+    out->mode = 0;
+  else if (mode == "save")
+    out->mode = 1;
+  else if (mode == "folder")
+    out->mode = 2;
+  else
+    return false;
+  out->start_path = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  out->title = "fui pick";
+  out->patterns = {"*.bin", "*.md"};
+  out->description = "Test ROM";
+  out->completion = [](const char* path) {
+    std::printf("picked=%s\n", path ? path : "(none)");
+    std::fflush(stdout);
+  };
+  return true;
+}
+
+bool g_pick_pending = false;
+PickRequest g_pick;
 
 // false with the offending option printed.
 bool parse(int argc, char** argv, Options* o) {
@@ -78,6 +110,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->return_to_title = true;
     else if (a == "--attach")
       o->attach = true;
+    else if (a == "--pick")
+      ok = value(&o->pick) && pick_request(o->pick, &g_pick);
     else if (a == "--cards")
       ok = value(&o->cards);
     else if (a == "--open-cards")
@@ -123,7 +157,8 @@ void wrap_platform_present(LauncherPlatform* platform) {
 }
 
 // The memory-card manager's window, drawn every frame (linker --wrap): the
-// first one opens the manager when asked to.
+// first one opens the manager when asked to and hands the --pick request
+// over.
 void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) {
@@ -131,12 +166,17 @@ void wrap_cards_draw(LauncherModel* model) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
   }
+  if (g_pick_pending) {
+    g_pick_pending = false;
+    ui_pick(model, std::move(g_pick));
+  }
   real_cards_draw(model);
 }
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
+  g_pick_pending = !o.pick.empty();
 
   const char* user_dir = std::getenv("GENESIS_USER_DIR");
   const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";
