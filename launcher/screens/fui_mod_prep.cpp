@@ -146,6 +146,11 @@ float LauncherModCommitJob::snapshot(char* text, size_t size) {
 // ---- The preparation -----------------------------------------------------------------------
 
 bool LauncherModPreparation::read_revision(const FerroxLauncherCModProvider* provider, uint64_t* revision) {
+  if (!provider || !provider->revision || !revision) {
+    put(error, sizeof error, kOperationFailed);
+    failed = 1;
+    return false;
+  }
   try {
     *revision = provider->revision(provider->user);
     return true;
@@ -175,6 +180,10 @@ bool LauncherModPreparation::observe(const FerroxLauncherCModProvider* provider,
 
 int LauncherModPreparation::request(const FerroxLauncherCModProvider* provider, const char* rom_path, bool launch) {
   error[0] = 0;
+  if (!provider || !provider->prepare_launch) {
+    put(error, sizeof error, kOperationFailed);
+    return 3;
+  }
   try {
     const int32_t r = provider->prepare_launch(provider->user, rom_path);
     if (r == 1) return 1;
