@@ -1,7 +1,7 @@
 // Launch-time mod preparation. Sections: texts and helpers, the commit job
 // (queue, report, worker), the preparation (revision, observe, request),
-// reporting and the synchronous commit, PLAY, the run loop's steps (end
-// test, background preparation, worker start, end of run), the modal.
+// reporting and the synchronous commit, PLAY, the run loop's steps
+// (completion, background preparation, worker start), the modal.
 #include "launcher/screens/fui_mod_prep.h"
 
 #include <cmath>
@@ -47,8 +47,8 @@ const char* provider_error(LauncherModLastErrorFn last_error, void* user) {
 void worker_main(LauncherModCommitJob* job) {
   try {
     int32_t r = 0;
-    if (job->commit_with_progress)
-      r = job->commit_with_progress(job->user, job->rom_path.c_str(), &LauncherModCommitJob::report, job);
+    if (job->commit_progress)
+      r = job->commit_progress(job->user, job->rom_path.c_str(), &LauncherModCommitJob::report, job);
     else
       r = job->commit(job->user, job->rom_path.c_str());
     job->succeeded = r != 0;
@@ -85,7 +85,7 @@ void clear_status(LauncherModel* model) { model->mod_status[0] = 0; }
 
 LauncherModCommitJob::~LauncherModCommitJob() {
   if (!worker.joinable()) return;
-  if (commit_with_progress) cancel.store(1);
+  if (commit_progress) cancel.store(1);
   worker.join();
 }
 
@@ -101,7 +101,7 @@ bool LauncherModCommitJob::queue(LauncherModCommitFn commit_fn, LauncherModLastE
   commit = commit_fn;
   last_error = last_error_fn;
   user = user_data;
-  commit_with_progress = progress_fn;
+  commit_progress = progress_fn;
   cancel.store(0);
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -293,64 +293,47 @@ void mod_launch_play(LauncherModel* model) {
 
 // ---- The run loop's steps ----------------------------------------------------------------
 
-bool mod_prep_active() { return s_launch_commit && s_launch_commit->job.active; }
-
-bool mod_prep_cancellable() { return mod_prep_active() && s_launch_commit->job.commit_with_progress; }
-
-bool mod_prep_closing(const LauncherPlatform* platform) {
-  return (platform && platform->close_requested) || (s_launch_commit && s_launch_commit->close_when_finished);
-}
-
-int mod_prep_poll(LauncherModel* model, LauncherPlatform* platform) {
-  if (!mod_prep_active()) return 0;
-  LauncherModPreparation& prep = *s_launch_commit;
-  LauncherModCommitJob& job = prep.job;
-  if (!job.done.load(std::memory_order_acquire)) return 1;
+bool mod_prep_complete(LauncherModel* model, bool closing) {
+  LauncherModPreparation* prep = s_launch_commit;
+  if (!model || !prep || !prep->job.active || !prep->job.done.load(std::memory_order_acquire)) return false;
+  LauncherModCommitJob& job = prep->job;
   if (job.worker.joinable()) job.worker.join();
   job.active = 0;
-  if (mod_prep_closing(platform)) {
-    if (platform) platform->close_requested = 1;
-    return 2;
-  }
-  const bool background = !prep.launch_after_commit;
+  if (closing) return true;
+  const bool background = !prep->launch_after_commit;
   if (job.cancel.load()) {
-    put(prep.error, sizeof prep.error, launcher_i18n_text(kCanceled));
-    report_failure(model, prep);
+    put(prep->error, sizeof prep->error, launcher_i18n_text(kCanceled));
+    report_failure(model, *prep);
   } else if (job.succeeded) {
     clear_status(model);
-    if (prep.launch_after_commit) {
+    if (prep->launch_after_commit) {
       model->result_request = 1;
-      return 2;
+      return true;
     }
-    return 1;
+    return false;
   } else {
-    report_failure(model, prep);
+    report_failure(model, *prep);
   }
   // A background preparation that did not succeed is not asked again for
   // the same provider and ROM (PLAY or another ROM clears this).
-  if (background) prep.failed = 1;
-  return 1;
+  if (background) prep->failed = 1;
+  return false;
 }
 
-bool mod_prep_background_allowed(const LauncherModel* model, const LauncherPlatform* platform) {
-  if (!model || !s_launch_commit || mod_prep_active()) return false;
-  if (model->result_request != 0 || (platform && platform->close_requested)) return false;
-  if (!model->rom_selected || model->job_running || model->in_game) return false;
-  const int32_t v = model->view;
-  if (v == LAUNCHER_VIEW_NETPLAY || (v >= LAUNCHER_VIEW_LOBBY && v <= LAUNCHER_VIEW_NETPLAY_SIGN_IN)) return false;
-  const FerroxLauncherCModProvider* p = model->mods;
-  if (!p || !p->prepare_offered || !p->commit || !p->prepare_launch || !p->revision) return false;
-  const char* path = launcher_model_effective_rom_path(model);
-  if (!path[0]) return false;
-  const LauncherModPreparation& prep = *s_launch_commit;
-  return !(prep.failed && same_observed(prep, p, path));
-}
-
-void mod_prep_background(LauncherModel* model) {
+void mod_prep_background(LauncherModel* model, bool closing) {
   LauncherModPreparation* prep = s_launch_commit;
-  if (!model || !prep || !model->mods) return;
+  if (!model || !prep || prep->job.active || closing) return;
+  if (model->result_request != 0 || !model->rom_selected || model->job_running || model->in_game) return;
+  const int32_t v = model->view;
+  if (v == LAUNCHER_VIEW_NETPLAY || (v >= LAUNCHER_VIEW_LOBBY && v <= LAUNCHER_VIEW_NETPLAY_SIGN_IN)) return;
+  if (ImGui::GetCurrentContext() &&
+      (ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
+    return;
   const FerroxLauncherCModProvider* p = model->mods;
+  if (!p || !p->prepare_offered || !p->commit || !p->prepare_launch || !p->revision) return;
   const char* path = launcher_model_effective_rom_path(model);
+  if (!path[0] || (prep->failed && same_observed(*prep, p, path))) return;
+
   uint64_t revision = 0;
   if (!prep->read_revision(p, &revision)) {
     prep->observe(p, path, 0);
@@ -369,39 +352,18 @@ void mod_prep_background(LauncherModel* model) {
   }
 }
 
-void mod_prep_start_pending(const LauncherPlatform* platform) {
+void mod_prep_start_pending(bool closing) {
   LauncherModPreparation* prep = s_launch_commit;
   if (!prep || !prep->job.start_pending) return;
   prep->job.start_pending = 0;
-  if (platform && platform->close_requested) prep->close_when_finished = 1;
+  if (closing) prep->close_when_finished = 1;
   prep->job.start();
-}
-
-void mod_prep_between_frames(LauncherModel* model, LauncherPlatform* platform) {
-  if (mod_prep_background_allowed(model, platform) && !ImGui::IsAnyItemActive() &&
-      !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-    mod_prep_background(model);
-  mod_prep_start_pending(platform);
-}
-
-void mod_prep_end_run(LauncherModPreparation* prep) {
-  if (s_launch_commit == prep) s_launch_commit = nullptr;
-  if (!prep) return;
-  LauncherModCommitJob& job = prep->job;
-  if (job.commit_with_progress) job.cancel.store(1);
-  if (job.worker.joinable()) job.worker.join();
 }
 
 // ---- The modal -----------------------------------------------------------------------------
 
-void mod_prep_draw(const LauncherPlatform* platform) {
-  if (mod_prep_closing(platform) && mod_prep_cancellable()) s_launch_commit->job.cancel.store(1);
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  draw_crt_background(viewport->Pos, viewport->Size);
-  draw_launch_commit_modal();
-}
-
-void draw_launch_commit_modal() {
+void draw_mod_prep_modal(LauncherModel* model, const LauncherTheme* theme) {
+  (void)model;
   LauncherModPreparation* prep = s_launch_commit;
   if (!prep || !prep->job.active) return;
   LauncherModCommitJob& job = prep->job;
@@ -409,11 +371,8 @@ void draw_launch_commit_modal() {
   ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(420.0f, 0.0f), ImGuiCond_Always);
-  int colours = 0;
-  if (g_th) {
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, fui_col(g_th->bg));
-    colours = 1;
-  }
+  if (!theme) theme = g_th;
+  if (theme) ImGui::PushStyleColor(ImGuiCol_WindowBg, fui_col(theme->bg));
   const ImGuiWindowFlags flags =
       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("Preparing game##launch_commit", nullptr, flags)) {
@@ -426,10 +385,9 @@ void draw_launch_commit_modal() {
     ImGui::TextWrapped("%s", launcher_i18n_text(prep->close_when_finished
                                                      ? "Closing when preparation finishes."
                                                      : "Checking and preparing your selected content. Please wait."));
-    const bool cancelled = job.cancel.load();
-    if (job.commit_with_progress && !cancelled && ImGui::Button(launcher_i18n_text("Cancel"))) job.cancel.store(1);
+    if (job.commit_progress && !job.cancel.load() && ImGui::Button(launcher_i18n_text("Cancel"))) job.cancel.store(1);
     if (job.cancel.load()) ImGui::TextUnformatted(launcher_i18n_text("Canceling preparation..."));
   }
   ImGui::End();
-  ImGui::PopStyleColor(colours);
+  if (theme) ImGui::PopStyleColor();
 }

@@ -18,7 +18,7 @@
 
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/launcher_model.h"
-#include "launcher/core/launcher_platform.h"
+#include "launcher/core/launcher_theme.h"
 
 typedef int32_t (*LauncherModCommitFn)(void* user, const char* rom_path);
 typedef int32_t (*LauncherModCommitProgressFn)(void* user, const char* rom_path, FerroxLauncherCModCommitReport report,
@@ -44,7 +44,7 @@ struct LauncherModCommitJob {
   uint8_t start_pending = 0;
   uint8_t succeeded = 0;
   LauncherModCommitFn commit = nullptr;
-  LauncherModCommitProgressFn commit_with_progress = nullptr;  // optional; makes the job cancellable
+  LauncherModCommitProgressFn commit_progress = nullptr;  // optional; makes the job cancellable
   LauncherModLastErrorFn last_error = nullptr;
   void* user = nullptr;
   std::string rom_path;
@@ -62,7 +62,7 @@ struct LauncherModCommitJob {
   // when the path cannot be copied. A null path is empty.
   bool queue(LauncherModCommitFn commit_fn, LauncherModLastErrorFn last_error_fn, void* user_data,
              const char* path, LauncherModCommitProgressFn progress_fn);
-  // The report function handed to commit_with_progress (context: the job).
+  // The report function handed to commit_progress (context: the job).
   // 0 at once when cancelled; else stores the fraction (outside 0..1 or NaN:
   // -1) and the text (null: empty; cut to 1,023 bytes) and answers 1, or 0
   // when the cancel came meanwhile.
@@ -123,31 +123,28 @@ bool mod_commit_launch(LauncherModel* model);
 void mod_launch_play(LauncherModel* model);
 
 // ---- The run loop's steps ----------------------------------------------------------------
+//
+// Each frame the run loop tests a finished job (mod_prep_complete), draws
+// the modal instead of the interface while the job is active (asking a
+// cancellable job to stop while the window is closing), then, after
+// rendering, runs the background preparation and starts a pending worker.
+// At the end of the run it cancels a cancellable job and joins the worker.
 
-// True while the run's preparation job is queued or running.
-bool mod_prep_active();
-// True when the active job can be cancelled (it commits with progress).
-bool mod_prep_cancellable();
-// Closing means the close-requested flag or close-when-finished.
-bool mod_prep_closing(const LauncherPlatform* platform);
-// The end test: 0 no job is active; 1 the frame goes on; 2 the run ends
-// (the job finished while closing, and close-requested is then set, or a
-// success started the game). Joins a finished worker and reports its end.
-int mod_prep_poll(LauncherModel* model, LauncherPlatform* platform);
-// The interface while a job is active: asks a cancellable job to stop while
-// closing, then the backdrop and the modal.
-void mod_prep_draw(const LauncherPlatform* platform);
-// The modal alone.
-void draw_launch_commit_modal();
-// After rendering: the background preparation when everything allows it,
-// then a worker whose start is pending is started.
-void mod_prep_between_frames(LauncherModel* model, LauncherPlatform* platform);
-// The background preparation's conditions that ImGui does not decide.
-bool mod_prep_background_allowed(const LauncherModel* model, const LauncherPlatform* platform);
-// The background preparation itself (no conditions checked).
-void mod_prep_background(LauncherModel* model);
-// Starts a pending worker (close-when-finished first when closing).
-void mod_prep_start_pending(const LauncherPlatform* platform);
-// The end of the run: unpublishes prep, cancels a cancellable job and joins
-// its worker (a plain commit is waited for).
-void mod_prep_end_run(LauncherModPreparation* prep);
+// The completion of a done job: joins the worker, clears active and
+// reports. True when the run ends: closing (a close, the caller sets the
+// close request) or a success queued by PLAY (result 1). A cancel reports
+// "Preparation canceled."; a failure reports the error; both open the mods
+// view and keep the launcher open. Nothing (false) without a done job.
+bool mod_prep_complete(LauncherModel* model, bool closing);
+// The background preparation, when nothing stands in its way: no job, no
+// result, not closing, a ROM with a non-empty effective path, no model job,
+// not a netplay view (3, 7-9), not in a running game, no active ImGui item
+// and no open popup, a provider asking for it with commit, prepare_launch
+// and revision, and not a failure already reported for this provider and
+// ROM. Asks again only when provider, ROM or revision changed.
+void mod_prep_background(LauncherModel* model, bool closing);
+// Starts a worker whose start is pending (close-when-finished first when
+// closing).
+void mod_prep_start_pending(bool closing);
+// The modal "Preparing game##launch_commit" while a job is active.
+void draw_mod_prep_modal(LauncherModel* model, const LauncherTheme* theme);

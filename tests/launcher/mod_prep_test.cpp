@@ -43,31 +43,38 @@ class ModPrepBase {
     s_launch_commit = prep_.get();
   }
   void tear_down() {
-    mod_prep_end_run(prep_.get());
-    prep_.reset();
+    s_launch_commit = nullptr;
+    prep_.reset();  // cancels a cancellable worker and joins it
   }
   void select_rom(const char* path) {
     model_->rom_selected = path[0] != 0;
     snprintf(model_->rom_path, sizeof model_->rom_path, "%s", path);
   }
+  bool active() const { return prep_->job.active; }
+  bool cancellable() const { return prep_->job.commit_progress != nullptr; }
+  // The run loop's end test with a job: 1 the frame goes on, 2 the run ends.
+  int end_test() {
+    if (!prep_->job.done) return 1;
+    return mod_prep_complete(model_.get(), prep_->close_when_finished || closing_) ? 2 : 1;
+  }
   // Starts a pending worker and runs the end test until the job is over:
   // the end test's last answer.
   int finish_job() {
-    mod_prep_start_pending(&platform_);
+    mod_prep_start_pending(closing_);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int r = mod_prep_poll(model_.get(), &platform_);
-    while (r == 1 && mod_prep_active() && std::chrono::steady_clock::now() < until) {
+    int r = end_test();
+    while (r == 1 && active() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      r = mod_prep_poll(model_.get(), &platform_);
+      r = end_test();
     }
-    EXPECT_FALSE(mod_prep_active()) << "the job never ended";
+    EXPECT_FALSE(active()) << "the job never ended";
     return r;
   }
   LauncherModel& m() { return *model_; }
 
   std::unique_ptr<LauncherModel> model_;
   std::unique_ptr<LauncherModPreparation> prep_;
-  LauncherPlatform platform_{};
+  bool closing_ = false;  // the window's close request
 };
 
 class ModPrep : public ::testing::Test, public ModPrepBase {
@@ -179,7 +186,7 @@ TEST_F(ModPrep, PlayInAGameCommitsSynchronouslyEvenWhenAsynchronous) {
   m().in_game = 1;
   mod_launch_play(&m());
   EXPECT_EQ(m().result_request, 1);
-  EXPECT_FALSE(mod_prep_active());
+  EXPECT_FALSE(active());
   EXPECT_STREQ(m().mod_status, "");
   EXPECT_EQ(count(fake.mods, "commit /roms/game.bin"), 1);
   EXPECT_EQ(count(fake.mods, "prepare_launch"), 0);
@@ -213,7 +220,7 @@ TEST_F(ModPrep, PlayAnswersOfPrepare) {
     EXPECT_EQ(m().result_request, c.result) << c.name;
     EXPECT_EQ(m().view, c.view) << c.name;
     EXPECT_EQ(std::string(m().mod_status), c.status) << c.name;
-    EXPECT_FALSE(mod_prep_active()) << c.name << ": no modal";
+    EXPECT_FALSE(active()) << c.name << ": no modal";
     EXPECT_EQ(count(fake, "commit"), 0) << c.name;
   }
 }
@@ -225,7 +232,7 @@ TEST_F(ModPrep, PlaySynchronousFailureShowsTheProviderTextInTheModsView) {
   EXPECT_EQ(m().result_request, 0);
   EXPECT_STREQ(m().mod_status, "fake commit refused");
   EXPECT_EQ(m().view, LAUNCHER_VIEW_MODS);
-  EXPECT_FALSE(mod_prep_active());
+  EXPECT_FALSE(active());
 }
 
 TEST_F(ModPrep, PlayThrowingPrepareReportsTheCallback) {
@@ -243,10 +250,10 @@ TEST_F(ModPrep, PlayQueuesAnAsynchronousCommitAndStartsTheGameWhenItSucceeds) {
   m().mods = fake.table();
   mod_launch_play(&m());
   EXPECT_EQ(m().result_request, 0);
-  ASSERT_TRUE(mod_prep_active());
+  ASSERT_TRUE(active());
   EXPECT_EQ(prep_->job.start_pending, 1);
   EXPECT_EQ(prep_->launch_after_commit, 1);
-  EXPECT_TRUE(mod_prep_cancellable());
+  EXPECT_TRUE(cancellable());
   mod_launch_play(&m());  // pressed again while the modal is up
   EXPECT_EQ(count(fake.mods, "prepare_launch"), 1);
 
@@ -263,8 +270,8 @@ TEST_F(ModPrep, PlayQueuesAPlainCommitWithoutPrepare) {
   FakePrepProvider fake(FakePrepKind::kAsyncPlain);
   m().mods = fake.table();
   mod_launch_play(&m());
-  ASSERT_TRUE(mod_prep_active());
-  EXPECT_FALSE(mod_prep_cancellable());
+  ASSERT_TRUE(active());
+  EXPECT_FALSE(cancellable());
   EXPECT_EQ(finish_job(), 2);
   EXPECT_EQ(m().result_request, 1);
   EXPECT_EQ(fake.plain_commits.load(), 1);
@@ -286,14 +293,14 @@ TEST_F(ModPrep, ACancelledJobReportsPreparationCanceled) {
   FakePrepProvider fake(FakePrepKind::kAsyncCancel);
   m().mods = fake.table();
   mod_launch_play(&m());
-  mod_prep_start_pending(&platform_);
-  EXPECT_EQ(mod_prep_poll(&m(), &platform_), 1);
+  mod_prep_start_pending(false);
+  EXPECT_EQ(end_test(), 1);
   prep_->job.cancel.store(1);
   EXPECT_EQ(finish_job(), 1);
   EXPECT_STREQ(m().mod_status, "Preparation canceled.");
   EXPECT_EQ(m().view, LAUNCHER_VIEW_MODS);
   EXPECT_EQ(m().result_request, 0);
-  EXPECT_EQ(platform_.close_requested, 0) << "the launcher stays open";
+  EXPECT_EQ(prep_->failed, 0) << "PLAY's job: the background may ask again";
 }
 
 TEST_F(ModPrep, AJobEndingWhileClosingEndsTheRunAsAClose) {
@@ -302,30 +309,19 @@ TEST_F(ModPrep, AJobEndingWhileClosingEndsTheRunAsAClose) {
   mod_launch_play(&m());
   prep_->close_when_finished = 1;
   EXPECT_EQ(finish_job(), 2);
-  EXPECT_EQ(platform_.close_requested, 1);
   EXPECT_EQ(m().result_request, 0) << "a close, not a launch";
+  EXPECT_STREQ(m().mod_status, "old status") << "nothing reported";
 }
 
 TEST_F(ModPrep, AClosedWindowMarksTheWorkerCloseWhenFinished) {
   FakePrepProvider fake(FakePrepKind::kAsync);
   m().mods = fake.table();
   mod_launch_play(&m());
-  platform_.close_requested = 1;
-  mod_prep_start_pending(&platform_);
+  closing_ = true;
+  mod_prep_start_pending(closing_);
   EXPECT_EQ(prep_->close_when_finished, 1);
   EXPECT_EQ(prep_->job.start_pending, 0);
   EXPECT_EQ(finish_job(), 2);
-}
-
-TEST_F(ModPrep, TheEndOfTheRunCancelsAndJoins) {
-  FakePrepProvider fake(FakePrepKind::kAsyncCancel);
-  m().mods = fake.table();
-  mod_launch_play(&m());
-  mod_prep_start_pending(&platform_);
-  mod_prep_end_run(prep_.get());
-  EXPECT_EQ(s_launch_commit, nullptr);
-  EXPECT_FALSE(prep_->job.worker.joinable());
-  EXPECT_EQ(prep_->job.done.load(), 1);
 }
 
 TEST_F(ModPrep, APatchFailureSwitchesToTheModsViewBeforeAnyCommit) {
@@ -354,10 +350,11 @@ class ModPrepFrames : public ImguiContext, public ModPrepBase {
     tear_down();
     ImguiContext::TearDown();
   }
-  // One frame (body drawn inside it), then the between-frames step.
+  // One frame (body drawn inside it), then the between-frames steps.
   void step(const std::function<void()>& body = [] {}) {
     frame(body);
-    mod_prep_between_frames(&m(), &platform_);
+    mod_prep_background(&m(), closing_);
+    mod_prep_start_pending(closing_);
   }
 };
 
@@ -397,14 +394,14 @@ TEST_F(ModPrepFrames, ASuccessfulPreparationRunsItsJobOnceWithoutLaunching) {
   FakePrepProvider fake(FakePrepKind::kAsync);
   m().mods = fake.table();
   step();
-  ASSERT_TRUE(mod_prep_active());
+  ASSERT_TRUE(active());
   EXPECT_EQ(prep_->launch_after_commit, 0);
   EXPECT_EQ(prep_->job.start_pending, 0) << "started in the same step";
   EXPECT_EQ(finish_job(), 1);
   EXPECT_EQ(m().result_request, 0);
   EXPECT_STREQ(m().mod_status, "");
   for (int i = 0; i < 3; ++i) step();
-  EXPECT_FALSE(mod_prep_active());
+  EXPECT_FALSE(active());
   EXPECT_EQ(count(fake.mods, "prepare_launch"), 1) << "the same revision is not prepared again";
 }
 
@@ -414,7 +411,7 @@ TEST_F(ModPrepFrames, PreparedAlreadyClearsTheStatus) {
   step();
   EXPECT_EQ(count(fake, "prepare_launch"), 1);
   EXPECT_STREQ(m().mod_status, "");
-  EXPECT_FALSE(mod_prep_active());
+  EXPECT_FALSE(active());
 }
 
 TEST_F(ModPrepFrames, ThePreparationWaitsWhileAnythingElseIsGoingOn) {
@@ -430,7 +427,7 @@ TEST_F(ModPrepFrames, ThePreparationWaitsWhileAnythingElseIsGoingOn) {
       {"netplay mode", [](ModPrepFrames& t, FakeMods&) { t.m().view = LAUNCHER_VIEW_NETPLAY_MODE; }, [] {}},
       {"sign-in", [](ModPrepFrames& t, FakeMods&) { t.m().view = LAUNCHER_VIEW_NETPLAY_SIGN_IN; }, [] {}},
       {"a result is chosen", [](ModPrepFrames& t, FakeMods&) { t.m().result_request = 2; }, [] {}},
-      {"the window is closing", [](ModPrepFrames& t, FakeMods&) { t.platform_.close_requested = 1; }, [] {}},
+      {"the window is closing", [](ModPrepFrames& t, FakeMods&) { t.closing_ = true; }, [] {}},
       {"no ROM", [](ModPrepFrames& t, FakeMods&) { t.select_rom(""); }, [] {}},
       {"a model job runs", [](ModPrepFrames& t, FakeMods&) { t.m().job_running = 1; }, [] {}},
       {"in a running game", [](ModPrepFrames& t, FakeMods&) { t.m().in_game = 1; }, [] {}},
@@ -454,7 +451,7 @@ TEST_F(ModPrepFrames, ThePreparationWaitsWhileAnythingElseIsGoingOn) {
     m().result_request = 0;
     m().job_running = 0;
     m().in_game = 0;
-    platform_.close_requested = 0;
+    closing_ = false;
     select_rom("/roms/game.bin");
     c.set(*this, fake);
     step(c.body);
@@ -523,7 +520,8 @@ class ModPrepModal : public ModPrepFrames {
     logged.clear();
     io.SetClipboardTextFn = [](void*, const char* text) { logged = text; };
     ImGui::LogToClipboard();
-    mod_prep_draw(&platform_);
+    draw_crt_background(ImVec2(0.0f, 0.0f), ImGui::GetIO().DisplaySize);
+    draw_mod_prep_modal(&m(), &theme_);
     ImGui::LogFinish();
     ImGui::Render();
     SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
@@ -646,17 +644,11 @@ TEST_F(ModPrepModal, ClosingAndCancellingTexts) {
   std::vector<std::string> lines = draw("modal_closing");
   EXPECT_TRUE(has(lines, "Closing when preparation finishes."));
   EXPECT_FALSE(has(lines, "Checking and preparing your selected content. Please wait."));
-  EXPECT_EQ(prep_->job.cancel.load(), 1) << "closing asks a cancellable job to stop";
+  EXPECT_TRUE(has(lines, "[ Cancel ]"));
+  prep_->job.cancel.store(1);  // as the run loop does while closing
   lines = draw("modal_cancelling");
   EXPECT_TRUE(has(lines, "Canceling preparation..."));
   EXPECT_FALSE(has(lines, "[ Cancel ]"));
-}
-
-TEST_F(ModPrepModal, APlainCommitIsNotCancelledByClosing) {
-  queue(false);
-  platform_.close_requested = 1;
-  draw("modal_plain_closing");
-  EXPECT_EQ(prep_->job.cancel.load(), 0);
 }
 
 TEST_F(ModPrepModal, PressingCancelSetsTheCancelFlag) {
