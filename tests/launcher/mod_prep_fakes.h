@@ -8,9 +8,10 @@
 //                about half a second and prints "[fake-mods] commit_progress
 //                off the UI thread" when it runs on another thread
 //   async-cancel background preparation whose commit with progress runs until
-//                it is cancelled
+//                it is cancelled, then prints "[fake-mods] commit cancelled"
 //   async-plain  background preparation without prepare_launch or revision:
-//                a plain commit that takes one second
+//                a plain commit that takes one second, then prints
+//                "[fake-mods] plain commit done"
 //   throwing     background preparation whose prepare_launch throws an object
 //                that is not an exception
 // One fake lives at a time (the functions find it through one pointer).
@@ -98,12 +99,14 @@ class FakePrepProvider {
   const FerroxLauncherCModProvider* table() const { return &mods.table; }
 
  private:
+  static void say(const char* line) {
+    std::fprintf(stdout, "%s\n", line);
+    std::fflush(stdout);
+  }
   static void note_thread() {
     FakePrepProvider& f = *g_fake_prep;
-    if (std::this_thread::get_id() != f.ui_thread && !f.off_ui_thread.exchange(true)) {
-      std::fprintf(stdout, "[fake-mods] commit_progress off the UI thread\n");
-      std::fflush(stdout);
-    }
+    if (std::this_thread::get_id() != f.ui_thread && !f.off_ui_thread.exchange(true))
+      say("[fake-mods] commit_progress off the UI thread");
   }
   static int32_t commit_with_progress(void* user, const char* rom, FerroxLauncherCModCommitReport report,
                                       void* context) {
@@ -124,13 +127,16 @@ class FakePrepProvider {
       if (std::chrono::steady_clock::now() > until) return fail("fake commit was never cancelled");
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    say("[fake-mods] commit cancelled");
     return fail("fake commit cancelled");
   }
   static int32_t slow_commit(void* user, const char* rom) {
     FakePrepProvider& f = *g_fake_prep;
     f.plain_commits.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    return f.mods.commit(user, rom);
+    const int32_t r = f.mods.commit(user, rom);
+    say("[fake-mods] plain commit done");
+    return r;
   }
   static int32_t throwing_prepare(void*, const char*) {
     g_fake_prep->throws.fetch_add(1);
