@@ -27,13 +27,17 @@ function(vask_module target)
 endfunction()
 
 # Links the runtime modules as one group, so cross-module calls resolve in any order.
-# vask_launcher links the binding module, which links vask_host: in a group
-# that holds vask_launcher the binding module is a member too, or the group
-# would depend on itself through it.
+# vask_launcher links the binding module, which links vask_host, and the
+# screens, which link vask_launcher back: in a group that holds vask_launcher
+# both are members too, or the group would depend on itself through them.
 function(vask_link_runtime target)
   set(_libs ${ARGN})
-  if(vask_launcher IN_LIST _libs AND NOT vask_launcher_binds IN_LIST _libs)
-    list(APPEND _libs vask_launcher_binds)
+  if(vask_launcher IN_LIST _libs)
+    foreach(_m vask_launcher_binds vask_launcher_screens)
+      if(NOT _m IN_LIST _libs)
+        list(APPEND _libs ${_m})
+      endif()
+    endforeach()
   endif()
   target_link_libraries(${target} PRIVATE
     "$<LINK_GROUP:RESCAN,${_libs}>")

@@ -685,3 +685,9 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
                                                  const FerroxLauncherCIntegration* integration,
                                                  const char* assets_folder, const char* default_rom_path,
                                                  char* out_rom_path, size_t out_size);
+// The program the last call's relaunch result names: 1 with it copied into
+// buffer (cut to size), 0 without a buffer or when the last call gave none.
+int32_t ferrox_launcher_relaunch_exe(char* buffer, size_t size);
+// Nonzero: closing the launcher's own window leaves SDL running (for a host
+// that goes on using it); zero: it shuts SDL down, as at first.
+void ferrox_launcher_set_preserve_sdl(int32_t preserve);

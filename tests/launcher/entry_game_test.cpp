@@ -1,0 +1,142 @@
+// The entry as the test cartridge's program reaches it, under the test
+// display (skipped without one), each case in a user folder of its own and
+// with no dialog program to be found: a scripted launcher before the game in
+// its own window, the remembered ROM played when the launcher answers at
+// once, and a scripted launcher over the running cartridge attached to the
+// game's renderer under the runner's settings self-test.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launcher/core/launcher_theme.h"
+#include "tests/launcher/entry_support.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_work_dir.h"
+
+namespace {
+
+// The theme's background as the run loop clears to it.
+void theme_bg(const char* name, int rgb[3]) {
+  LauncherTheme t;
+  launcher_theme_by_name(&t, name);
+  const float c[3] = {t.bg.r, t.bg.g, t.bg.b};
+  for (int i = 0; i < 3; ++i) rgb[i] = int(c[i] * 255.0f + 0.5f);
+}
+
+// Every pixel of the picture within 2 of rgb.
+bool all_of_colour(const std::vector<uint8_t>& px, const int rgb[3]) {
+  for (size_t i = 0; i + 3 < px.size(); i += 4)
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int(px[i + k]) - rgb[k]) > 2) return false;
+  return !px.empty();
+}
+
+class EntryGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* d = getenv("DISPLAY");
+    if (!d || !d[0]) GTEST_SKIP() << "no display";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = test_work_dir(VASK_TEST_WORK_DIR) + "/EntryGame." + info->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ + "/empty-path");
+    // What the case does not set is not inherited from the test's run.
+    for (const char* name : {"GENESIS_NO_LAUNCHER", "REZ_SCRIPT", "REZ_TEST_HIDDEN", "GENESIS_HOST_SETTINGS_TEST",
+                             "FERROX_NETPLAY_LAUNCH", "FERROX_UI_PICKER_SELFTEST", "SDL_VIDEODRIVER"})
+      unsetenv(name);
+  }
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  Env env(Env e) {
+    e.push_back({"GENESIS_USER_DIR", dir_});
+    e.push_back({"SDL_AUDIODRIVER", "dummy"});
+    e.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
+    e.push_back({"REZ_FORCE_USABLE_BOUNDS", "1920x1080"});
+    e.push_back({"PATH", dir_ + "/empty-path"});  // no dialog program
+    return e;
+  }
+  ChildResult run(const std::vector<std::string>& args, const Env& e) { return run_child(VASK_TESTCART, args, env(e)); }
+  std::string dir_;
+};
+
+TEST_F(EntryGame, ScriptedLauncherBeforeTheGameInItsOwnWindow) {
+  const std::string shot = dir_ + "/l.png";
+  const ChildResult r = run({}, {{"REZ_SCRIPT", "wait:3;shot:" + shot + ";quit"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("Usage:"), std::string::npos) << "no ROM dialog\n" << r.output;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+  EXPECT_EQ(w, 1100) << r.output;
+  EXPECT_EQ(h, 880);
+  int vask[3];
+  theme_bg("vask", vask);
+  EXPECT_TRUE(all_of_colour(px, vask)) << "the vask background";
+  EXPECT_EQ(slurp(dir_ + "/launcher-window.ini"),
+            "# Launcher dimensions in logical UI units.\nlogical_width=1100\nlogical_height=880\n");
+}
+
+// Any diagnostic option (--max-frames among them) skips the launcher: the
+// game runs until it is interrupted once its cartridge SRAM is set up.
+TEST_F(EntryGame, RememberedRomStartsWhenTheLauncherAnswersAtOnce) {
+  std::ofstream(dir_ + "/rom-TestcartAOT.cfg") << VASK_E2E_IMAGE << "\n";
+  const std::string log = dir_ + "/output.txt";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    for (const auto& [name, value] : env({})) setenv(name.c_str(), value.c_str(), 1);
+    execl(VASK_TESTCART, VASK_TESTCART, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string started = "[SRAM] no save file yet (" + dir_ + "/game.srm)";
+  bool seen = false;
+  for (int i = 0; i < 3000 && !seen; ++i) {
+    seen = slurp(log).find(started) != std::string::npos;
+    if (!seen) usleep(10000);
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string output = slurp(log);
+  EXPECT_TRUE(seen) << "the cartridge named in the remembered-ROM file runs\n" << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_EQ(output.find("Usage:"), std::string::npos) << output;
+}
+
+TEST_F(EntryGame, ScriptedLauncherOverTheRunningCartridge) {
+  const std::string shot = dir_ + "/g.png";
+  const ChildResult r = run({"--window-size", "640x480", "--max-frames", "60", VASK_E2E_IMAGE},
+                            {{"REZ_SCRIPT", "wait:3;shot:" + shot + ";quit"}, {"GENESIS_HOST_SETTINGS_TEST", "1"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("[host-settings-test] PASS same game window/renderer; CPU/RAM/VDP unchanged\n"),
+            std::string::npos)
+      << r.output;
+  int ww = 0, wh = 0;
+  const size_t at = r.output.find("[VIDEO] window ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  ASSERT_EQ(sscanf(r.output.c_str() + at, "[VIDEO] window %dx%d", &ww, &wh), 2);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+  EXPECT_EQ(w, ww) << r.output;
+  EXPECT_EQ(h, wh);
+  int ember[3];
+  theme_bg("vask-ember", ember);
+  EXPECT_TRUE(all_of_colour(px, ember)) << "the vask-ember background";
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/launcher-window.ini")) << "the game's window is not the launcher's";
+}
+
+}  // namespace
