@@ -217,7 +217,8 @@ void hub_font_close(TTF_Font* font) {
   if (font) TTF_CloseFont(font);
 }
 
-void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb) {
+void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb,
+                          HubAlign align) {
   if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;
   std::string line = text;
   int tw = 0, th = 0;
@@ -232,16 +233,33 @@ void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text,
   }
   SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), color_of(argb));
   if (!s) return;
-  blend_surface(c, s, r.x + (r.w - s->w) / 2, r.y + (r.h - s->h) / 2, r);
+  blend_surface(c, s, align == kHubAlignLeft ? r.x : r.x + (r.w - s->w) / 2, r.y + (r.h - s->h) / 2, r);
+  SDL_FreeSurface(s);
+}
+
+void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb) {
+  if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), color_of(argb));
+  if (!s) return;
+  blend_surface(c, s, r.x, r.y, r);
   SDL_FreeSurface(s);
 }
 
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
-                             uint32_t argb) {
+                             uint32_t argb, HubAlign align) {
   if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;
-  TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+  TTF_SetFontWrappedAlign(font, align == kHubAlignLeft ? TTF_WRAPPED_ALIGN_LEFT : TTF_WRAPPED_ALIGN_CENTER);
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color_of(argb), uint32_t(r.w));
   if (!s) return;
-  blend_surface(c, s, r.x + (r.w - s->w) / 2, r.y, r);
+  blend_surface(c, s, align == kHubAlignLeft ? r.x : r.x + (r.w - s->w) / 2, r.y, r);
   SDL_FreeSurface(s);
+}
+
+int32_t hub_text_wrapped_height(TTF_Font* font, const std::string& text, int32_t width) {
+  if (!font || text.empty() || width <= 0) return 0;
+  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{0, 0, 0, 255}, uint32_t(width));
+  if (!s) return 0;
+  const int32_t h = s->h;
+  SDL_FreeSurface(s);
+  return h;
 }

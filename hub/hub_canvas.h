@@ -55,9 +55,17 @@ void hub_canvas_picture(HubCanvas* c, const HubPicture& picture, const HubRect& 
 // Fonts: a face at a pixel height; TTF is started on the first open.
 TTF_Font* hub_font_open(const std::string& path, int32_t pixel_height);
 void hub_font_close(TTF_Font* font);
-// One line centred both ways in the rectangle, cut with an ellipsis at the
-// end when too wide, blended and clipped to the rectangle.
-void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
-// Word-wrapped lines (and line breaks) centred, from the rectangle's top.
+enum HubAlign { kHubAlignCentre, kHubAlignLeft };
+// One line centred vertically (and horizontally unless aligned left) in the
+// rectangle, cut with an ellipsis at the end when too wide, blended and
+// clipped to the rectangle.
+void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb,
+                          HubAlign align = kHubAlignCentre);
+// One line from the rectangle's top left, blended and clipped to the rectangle.
+void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
+// Word-wrapped lines (and line breaks) from the rectangle's top, each centred
+// or aligned left.
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
-                             uint32_t argb);
+                             uint32_t argb, HubAlign align = kHubAlignCentre);
+// The height the text takes wrapped to width; 0 without a font or text.
+int32_t hub_text_wrapped_height(TTF_Font* font, const std::string& text, int32_t width);

@@ -52,6 +52,7 @@ void hub_home_controls(HubHome* home) {
     c.id = id;
     if (const char* caption = caption_of(id)) c.caption = caption;
     c.visible = id < kHubPrev;
+    c.tab_stop = id < kHubPrev;
     home->controls.items.push_back(c);
   }
 }
@@ -125,6 +126,10 @@ void paint_home(HubHome* home, HubCanvas* c) {
                           "English is enabled by default. Language and controls are in Settings.\n"
                           "Translations are in progress. Use your own Japanese game dumps.",
                           l.note, hub_rgb(191, 219, 174));
+}
+
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text) {
+  hub_canvas_text_left(c, home->status_font, text, home->home_layout.status, hub_rgb(191, 219, 174));
 }
 
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) {

@@ -1,33 +1,128 @@
-// VaskorinLauncher, the hub program: its command line. The parse errors and
-// the help text go to the player in message boxes titled "Vaskorin"; the
-// integration text goes to standard output with nothing else happening.
-// The hub's window is not built yet: any other start ends with a line saying
-// so and exit code 1.
+// VaskorinLauncher, the hub program: the command line, the paths, the
+// remembered ROMs, the window and its loop. Parse errors and the help text go
+// to the player in message boxes titled "Vaskorin"; the integration text goes
+// to standard output with nothing else happening.
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "hub/launcher_options.h"
+#include "hub/hub_window.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
 namespace {
-HubLaunchOptions options;
+
+// Copies text into out (capacity LD_PATH_MAX) when it fits.
+bool copy_path(char* out, const char* text) {
+  const size_t n = std::strlen(text);
+  if (n >= LD_PATH_MAX) return false;
+  std::memcpy(out, text, n + 1);
+  return true;
 }
 
+// The last component of folder, compared without ASCII case, is "data".
+bool is_data_folder(const char* folder) {
+  const char* slash = std::strrchr(folder, '/');
+  const char* name = slash ? slash + 1 : folder;
+  return std::strlen(name) == 4 && (name[0] | 0x20) == 'd' && (name[1] | 0x20) == 'a' && (name[2] | 0x20) == 't' &&
+         (name[3] | 0x20) == 'a';
+}
+
+// The folders and files the hub works with. false when the program's own
+// path is unusable.
+bool paths(HubWindow* hub) {
+  HubFiles& f = hub->files;
+  char self[LD_PATH_MAX];
+  if (!platform_program_path(self, sizeof self) || !self[0]) return false;
+  char* slash = std::strrchr(self, '/');
+  if (!slash) return false;
+  *slash = 0;
+  copy_path(f.exe_dir, self);
+  f.root_dir[0] = 0;
+  if (is_data_folder(f.exe_dir)) {
+    char* parent = std::strrchr(self, '/');
+    if (parent) {
+      *parent = 0;
+      copy_path(f.root_dir, self[0] ? self : "/");
+    }
+  }
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  if (!user || !user[0] || !copy_path(hub->profile_dir, user)) copy_path(hub->profile_dir, f.exe_dir);
+  if (std::snprintf(hub->config_path, LD_PATH_MAX, "%s/settings.ini", hub->profile_dir) >= int(LD_PATH_MAX))
+    hub->config_path[0] = 0;
+  for (int g = 0; g < 2; ++g) {
+    if (std::snprintf(f.cache_path[g], LD_PATH_MAX, "%s/rom-Vaskorin%dAOT.cfg", hub->profile_dir, g + 1) >=
+        int(LD_PATH_MAX))
+      f.cache_path[g][0] = 0;
+    hub_read_remembered_rom(f.cache_path[g], f.cached_rom[g], LD_PATH_MAX);
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HubWindow& hub = hub_window();
   char error[256];
-  if (!vask_launcher_options_parse(argc, argv, &options, error, sizeof error)) {
+  if (!vask_launcher_options_parse(argc, argv, &hub.options, error, sizeof error)) {
     platform_message_box("Vaskorin", error, PLATFORM_MESSAGE_ERROR);
     return 2;
   }
-  if (options.integration_info) {
+  if (hub.options.integration_info) {
     const char* text = vask_launcher_integration_info();
     return platform_stdout_write(text, std::strlen(text)) ? 0 : 1;
   }
-  if (options.help) {
+  if (hub.options.help) {
     platform_message_box("Vaskorin", vask_launcher_options_help(), PLATFORM_MESSAGE_PLAIN);
     return 0;
   }
-  std::fputs("[hub] The hub window is not built yet; only --help and --integration-info answer.\n", stderr);
-  return 1;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
+    return 1;
+  }
+  if (!paths(&hub)) {
+    SDL_Quit();
+    return 1;
+  }
+  // A ROM on the command line stands for the named game's (or both games')
+  // remembered ROM for this run, and without --setup skips the launcher.
+  if (const char* rom = hub.options.rom) {
+    for (int g = 0; g < 2; ++g)
+      if (!hub.options.game || hub.options.game == g + 1) {
+        if (!ld_wide_to_utf8(rom, hub.files.cached_rom[g], LD_PATH_MAX)) hub.files.cached_rom[g][0] = 0;
+      }
+    if (!hub.options.setup) hub.options.no_launcher = 1;
+  }
+  hub.direct_launch = hub.options.game != 0;
+
+  if (!hub_create(&hub)) {
+    SDL_Quit();
+    return 1;
+  }
+  if (hub.direct_launch) {
+    launch(&hub, hub.options.game - 1);
+    if (!hub.game_process) {
+      hub_destroy(&hub);
+      SDL_Quit();
+      return 1;
+    }
+  } else {
+    if (!hub_env_flag("REZ_TEST_HIDDEN")) SDL_ShowWindow(hub.window);
+    hub_present(&hub);
+    if (hub_env_flag("VASK_HUB_HOME_SELFTEST")) {
+      hub.self_test_event = SDL_RegisterEvents(1);
+      if (hub.self_test_event != uint32_t(-1)) {
+        SDL_Event e{};
+        e.type = hub.self_test_event;
+        SDL_PushEvent(&e);
+      } else {
+        hub.self_test_event = 0;
+      }
+    }
+  }
+  hub_run(&hub);
+  SDL_Quit();
+  return 0;
 }

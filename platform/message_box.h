@@ -4,7 +4,7 @@
 // itself closed, which tests need: a box waits for a click.
 #pragma once
 
-enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR };
+enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR, PLATFORM_MESSAGE_INFO };
 
 // Shows text in a box titled title and returns once it is closed (or at once
 // when no box can be shown).

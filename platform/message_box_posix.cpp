@@ -20,6 +20,8 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   if (boxes_off()) return;
   // SDL needs no initialisation for this box; without a display it fails and
   // the text above is all there is.
-  const Uint32 flags = kind == PLATFORM_MESSAGE_ERROR ? SDL_MESSAGEBOX_ERROR : 0;
+  const Uint32 flags = kind == PLATFORM_MESSAGE_ERROR  ? SDL_MESSAGEBOX_ERROR
+                      : kind == PLATFORM_MESSAGE_INFO ? SDL_MESSAGEBOX_INFORMATION
+                                                      : 0;
   SDL_ShowSimpleMessageBox(flags, title ? title : "", text, nullptr);
 }

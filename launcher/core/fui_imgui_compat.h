@@ -34,6 +34,10 @@ static_assert(sizeof(ImWchar) == 2, "ImWchar must stay 16 bits wide (IMGUI_USE_W
 // log; any release from 1.86 on is accepted.
 inline const char* fui_imgui_version() { return IMGUI_VERSION; }
 
+// Checks that the program and the Dear ImGui it links agree on the version
+// and the layout of the shared records (Dear ImGui asserts otherwise).
+inline bool fui_imgui_check_version() { return IMGUI_CHECKVERSION(); }
+
 // ---- Input ---------------------------------------------------------------------------
 
 // The two keys the menu and the launcher's editors listen to.
@@ -212,6 +216,16 @@ inline void fui_imgui_keep_nav_cursor_visible() {
   ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
 #else
   if (ImGuiContext* g = ImGui::GetCurrentContext()) g->NavDisableHighlight = false;
+#endif
+}
+
+// Whether the focus rectangle is shown now (for tests).
+inline bool fui_imgui_nav_cursor_shown() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+#if IMGUI_VERSION_NUM >= 19140
+  return g && g->NavCursorVisible;
+#else
+  return g && !g->NavDisableHighlight;
 #endif
 }
 

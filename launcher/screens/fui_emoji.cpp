@@ -13,3 +13,6 @@ void ferrox_emoji_free(EmojiBitmap* bitmap) {
 const char* ferrox_emoji_backend_name() { return "none"; }
 
 bool ferrox_emoji_flags_available() { return false; }
+
+// Stand-in until the flag sheet exists: no sheet loads.
+bool ferrox_emoji_flags_load(const char*) { return false; }

@@ -30,6 +30,8 @@ bool ferrox_emoji_render(const char* sequence, size_t length, int px, EmojiBitma
 void ferrox_emoji_free(EmojiBitmap* bitmap);
 const char* ferrox_emoji_backend_name();
 bool ferrox_emoji_flags_available();
+// Loads the flag sheet (26 x 26 cells); false when it cannot be used.
+bool ferrox_emoji_flags_load(const char* path);
 
 // One cached emoji: its glyph sits in the atlas at code_point.
 struct EmojiSprite {

@@ -60,3 +60,20 @@ vask_gtest(hub_paint_test
   LABELS hub)
 target_compile_definitions(hub_paint_test PRIVATE VASK_HUB_PAINT_DIR="${_paint}"
   VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")
+
+# The hub's window as a process (hub_window_test): VaskorinLauncher_synth, the
+# hub over the known-dump table of the tests' images, copied with fonts into
+# temporary product trees beside hub_fake_game standing in for the game
+# programs; keys and clicks through xdotool on the X display.
+vask_hub_program(VaskorinLauncher_synth vask_hub_revisions_fixture)
+add_executable(hub_fake_game ${CMAKE_CURRENT_LIST_DIR}/fake_game.cpp)
+vask_gtest(hub_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+  LIBS vask_hub_draw vask_test_support
+  LABELS hub)
+add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game)
+target_compile_definitions(hub_window_test PRIVATE VASK_HUB_SYNTH="$<TARGET_FILE:VaskorinLauncher_synth>"
+  VASK_HUB_FAKE_GAME="$<TARGET_FILE:hub_fake_game>" VASK_HUB_IMAGE_DIR="${_img}"
+  VASK_HUB_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/window_work"
+  VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")
+set_tests_properties(hub_window_test PROPERTIES RESOURCE_LOCK x_display)

@@ -1,7 +1,7 @@
 // VaskorinLauncher as a process: the integration text on standard output
 // (also when --help is given too), its failed writes, parse errors on
-// standard error with exit code 2, the help text, and the start that has no
-// window yet. VASK_NO_MESSAGE_BOX keeps the boxes closed.
+// standard error with exit code 2, the help text, and a direct launch of a
+// missing ROM. VASK_NO_MESSAGE_BOX keeps the boxes closed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,13 +68,18 @@ TEST(HubProgram, ParseErrorsGoToStandardErrorWithTwo) {
   }
 }
 
-TEST(HubProgram, HelpAndTheMissingWindow) {
+TEST(HubProgram, HelpAndAMissingRom) {
   const ChildResult help = hub({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output, golden("help.txt"));
+  // A direct launch of a ROM that is not there starts nothing: exit code 1
+  // (without a display already at SDL's start).
   const ChildResult plain = hub({"--game", "kd2", "--rom", "/nowhere/KD2.bin"});
   EXPECT_EQ(plain.exit_code, 1);
-  EXPECT_NE(plain.output.find("[hub] The hub window is not built yet"), std::string::npos) << plain.output;
+  EXPECT_TRUE(plain.output.find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n") !=
+                  std::string::npos ||
+              plain.output.find("Could not initialize display and controllers") != std::string::npos)
+      << plain.output;
 }
 
 }  // namespace

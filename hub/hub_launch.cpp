@@ -1,0 +1,201 @@
+// The hub's game launch, the watching of the running game and the settings
+// run inside the hub's window.
+#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hub/hub_settings_run.h"
+#include "hub/hub_window.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kUtf8Cap = 8192;
+
+void show_settings_controls(HubWindow* hub, bool show) {
+  for (int32_t id : {kHubCard1, kHubCard2, kHubSettings1, kHubSettings2})
+    if (HubControl* c = hub->home.controls.find(id)) c->visible = show;
+  hub->status_visible = show;
+  hub->dirty = true;
+}
+
+void enable_cards(HubWindow* hub, bool enable) {
+  for (int32_t id : {kHubCard1, kHubCard2})
+    if (HubControl* c = hub->home.controls.find(id)) c->enabled = enable;
+  hub->dirty = true;
+}
+
+// Starts program with argv in folder: the hub's environment, the standard
+// streams only, the signal mask and SIGPIPE's disposition as at a fresh
+// start. Never through a shell.
+bool spawn(const char* program, const char* const* argv, const char* folder, pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  bool ok = posix_spawn_file_actions_addchdir_np(&actions, folder) == 0 &&
+            posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+            posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+            posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  if (ok) ok = posix_spawn(pid, program, &actions, &attributes, const_cast<char* const*>(argv), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
+
+// The settings step of a launch: a settings run that ends with the choice
+// to play and a ROM for the game clears the setup flag; false to stop.
+bool settings_step(HubWindow* hub, int game) {
+  if (configure_game(hub, game) != 0 || hub->destroyed) return false;
+  if (!hub->files.selected_rom[game][0]) return false;
+  hub->options.setup = 0;
+  return true;
+}
+
+}  // namespace
+
+void launch(HubWindow* hub, int game) {
+  if (hub->game_process || hub->destroyed || game < 0 || game > 1) return;
+  hub_refresh(hub, true);
+  const bool selected = hub->files.selected_rom[game][0] != 0;
+  if (hub->options.rom) {
+    if (!selected && !hub->options.setup) {
+      std::fputs("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n", stderr);
+      if (!hub->options.no_launcher)
+        platform_message_box("Vaskorin", "The requested ROM is missing, unsupported, or belongs to another game.",
+                             PLATFORM_MESSAGE_ERROR);
+      return;
+    }
+    if (hub->options.setup && !settings_step(hub, game)) return;
+  } else if ((hub->options.setup || !selected) && !settings_step(hub, game)) {
+    return;
+  }
+
+  HubLaunchOptions child = hub->options;
+  child.no_launcher = 1;
+  child.setup = 0;
+  child.rom = hub->files.selected_rom[game];
+  const char* dir = hub->files.exe_dir;
+  char program[LD_PATH_MAX + 32];
+  int n = std::snprintf(program, sizeof program, "%s/game/Vaskorin%dAOT", dir, game + 1);
+  if (n < 0 || size_t(n) >= sizeof program) return;
+  if (!platform_file_exists(program)) {
+    n = std::snprintf(program, sizeof program, "%s/Vaskorin%dAOT", dir, game + 1);
+    if (n < 0 || size_t(n) >= sizeof program) return;
+  }
+  const char* argv[VASK_LAUNCH_ARGV_MAX];
+  int argc = 0;
+  if (!vask_launcher_options_argv(&child, program, argv, &argc)) return;
+
+  pid_t pid = 0;
+  if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
+    platform_message_box("Vaskorin",
+                         "The game could not be started. Keep the riziderazu files and runtime libraries together.",
+                         PLATFORM_MESSAGE_ERROR);
+    return;
+  }
+  hub->game_process = pid;
+  SDL_HideWindow(hub->window);
+  enable_cards(hub, false);
+  hub->status = "Game running. Close its window to return here.";
+  hub->timer1 = true;
+  hub->timer1_due = SDL_GetTicks64() + 250;
+}
+
+void hub_watch_game(HubWindow* hub) {
+  if (!hub->game_process) {
+    hub->timer1 = false;
+    return;
+  }
+  int status = 0;
+  const pid_t r = waitpid(hub->game_process, &status, WNOHANG);
+  if (r == 0 || (r < 0 && errno == EINTR)) return;
+  // Ended: by an exit code, or by a signal (no code of its own).
+  const int code = r == hub->game_process && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  hub->game_process = 0;
+  hub->timer1 = false;
+  if (hub->direct_launch || code == 42) {
+    hub_destroy(hub);
+    return;
+  }
+  SDL_ShowWindow(hub->window);
+  SDL_RaiseWindow(hub->window);
+  enable_cards(hub, true);
+  hub->status = kHubChooseGame;
+  hub_set_focus(hub, kHubCard1);
+  hub->dirty = true;
+}
+
+int configure_game(HubWindow* hub, int game) {
+  if (game < 0 || game > 1 || hub->destroyed) return 2;
+  hub->settings_visits[game]++;
+  static char settings[kUtf8Cap], cache[kUtf8Cap], rom[kUtf8Cap], chosen[kUtf8Cap];
+  if (!ld_wide_to_utf8(hub->config_path, settings, sizeof settings) ||
+      !ld_wide_to_utf8(hub->files.cache_path[game], cache, sizeof cache))
+    return 2;
+  if (!ld_wide_to_utf8(hub->files.selected_rom[game], rom, sizeof rom)) rom[0] = 0;
+  if (!hub_env_flag("REZ_TEST_HIDDEN")) {
+    SDL_ShowWindow(hub->window);
+    hub_present(hub);
+  }
+  hub->settings_open = true;
+  show_settings_controls(hub, false);
+
+  const bool self_test = hub_env_flag("VASK_HUB_SELFTEST");
+  SDL_Window* window = hub->window;
+  SDL_Renderer* renderer = hub->renderer;
+  const uint32_t window_id = hub->window_id;
+  int result = 2;
+  if (!window || !renderer) {
+    if (self_test) std::abort();
+  } else {
+    // The launcher draws into the hub's own window and renderer and leaves
+    // the renderer's state as it found it.
+    chosen[0] = 0;
+    result = vask_hub_settings_run(window, renderer, game + 1, settings, cache, rom, chosen, sizeof chosen,
+                                   &hub->files.discovered);
+    if (result == 0 && chosen[0] && ld_utf8_to_wide(chosen, hub->files.cached_rom[game], LD_PATH_MAX)) {
+      hub->options.rom = nullptr;
+      hub_refresh(hub, false);
+    }
+    if (self_test) {
+      if (SDL_GetWindowFromID(window_id) != window || SDL_GetRenderer(window) != renderer || hub->window != window)
+        std::abort();
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(renderer, &w, &h);
+      std::fprintf(stderr, "[hub-test] PASS settings used original HWND and renderer (%dx%d)\n", w, h);
+      if (hub->destroyed || !SDL_GetWindowFromID(window_id)) std::abort();
+    }
+  }
+
+  hub->settings_open = false;
+  vask_hub_controls_start(settings);
+  if (hub->closing_hub) {
+    hub_destroy(hub);
+    return 1;
+  }
+  if (hub->destroyed) return result;
+  show_settings_controls(hub, true);
+  hub_relayout(hub);
+  hub_refresh(hub, true);
+  hub->canvas.dirty = true;  // the texture is uploaded again whole
+  return result;
+}

@@ -1,0 +1,41 @@
+#include "hub/hub_manuals.h"
+
+#include "hub/hub_window.h"
+#include "platform/message_box.h"
+
+void manuals_open(HubWindow* hub, int game) {
+  if (game < 0 || game > 1) return;
+  manuals_controls = VaskMenuControls{};
+  const bool has_pages = manual_book_load_once(hub->home.dir, game);
+  manuals_game = game;
+  manuals_show_translation = false;
+  hub_show_home_controls(hub, false);
+  hub_show_viewer_controls(hub, true);
+  if (!has_pages)
+    platform_message_box("Vaskorin", "This game's manual pages were not found alongside the launcher.",
+                         PLATFORM_MESSAGE_INFO);
+  manuals_page = 0;
+  manual_page_image = HubPicture{};
+  manual_page_image2 = HubPicture{};
+  manuals_set_page(hub, 0);
+  hub_relayout(hub);
+}
+
+void manuals_close(HubWindow* hub) {
+  manuals_game = -1;
+  manual_page_image = HubPicture{};
+  manual_page_image2 = HubPicture{};
+  hub_show_viewer_controls(hub, false);
+  hub_show_home_controls(hub, true);
+  hub_relayout(hub);
+  hub_set_focus(hub, 101);
+}
+
+void manuals_set_page(HubWindow* hub, int32_t page) {
+  manual_view_set_page(hub->home.dir, page);
+  hub->dirty = true;
+}
+
+void paint_manuals(HubWindow* hub, HubCanvas* canvas) {
+  paint_manual_view(&hub->home, canvas, HubRect{0, 0, canvas->w, canvas->h});
+}

@@ -1,0 +1,19 @@
+// The per-game settings run inside the hub's window: the launcher's screens
+// drawn by the hub's own SDL window and renderer for one game, with the
+// settings read from and written back to settings.ini.
+#pragma once
+
+#include <cstddef>
+
+#include "hub/launcher_discovery.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+// Runs the settings screens for game 1 or 2 (texts UTF-8; rom may be empty).
+// 0 when the player chose to play (a chosen ROM path may be in out), 1 when
+// the screens were closed, 2 on a missing argument, a capacity of 1 or less,
+// a bad game or unsaved settings; the launcher's other results pass through.
+int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, const char* settings_path,
+                          const char* cache_path, const char* rom, char* out, size_t out_cap,
+                          const DiscoveryResult* discovered);

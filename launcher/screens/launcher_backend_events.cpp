@@ -1,0 +1,124 @@
+// One SDL event's way through a launcher frame, the pad-navigation rule and
+// the display fix for windows whose layout size differs from their size.
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/core/fui_imgui_compat.h"
+#include "launcher/screens/fui_capture.h"
+#include "launcher/screens/fui_controller_view.h"
+#include "launcher/screens/fui_mod_options.h"
+#include "launcher/screens/launcher_backend_internal.h"
+#include "launcher/screens/launcher_backend_state.h"
+
+namespace {
+
+// Video drivers whose global mouse position is meaningful, as name prefixes.
+const char* const kWhitelist[] = {"windows", "cocoa", "x11", "DIVE", "VMAN"};
+
+int to_logical(int v, float ratio) { return int(float(v) / ratio); }
+
+void scale_mouse(SDL_Event* e, float ratio) {
+  if (e->type == SDL_MOUSEMOTION) {
+    e->motion.x = to_logical(e->motion.x, ratio);
+    e->motion.y = to_logical(e->motion.y, ratio);
+    e->motion.xrel = to_logical(e->motion.xrel, ratio);
+    e->motion.yrel = to_logical(e->motion.yrel, ratio);
+  } else if (e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP) {
+    e->button.x = to_logical(e->button.x, ratio);
+    e->button.y = to_logical(e->button.y, ratio);
+  }
+}
+
+bool is_close_request(const BackendRun& run, const SDL_Event& e) {
+  if (e.type == SDL_QUIT) return true;
+  if (run.close_event && e.type == run.close_event) return true;
+  return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && run.platform &&
+         run.platform->window && e.window.windowID == SDL_GetWindowID(run.platform->window);
+}
+
+bool prep_active(const BackendRun& run) { return run.prep && run.prep->job.active; }
+
+// A mod option's capture: true when the event stops here.
+bool option_capture(SDL_Event* e) {
+  ModBindingCapture& c = s_mod_binding_capture;
+  switch (e->type) {
+    case SDL_KEYDOWN:
+      if (e->key.repeat) return false;
+      if (e->key.keysym.sym == SDLK_ESCAPE) {
+        c.owner = 0;
+        c.value[0] = 0;
+      } else if (e->key.keysym.scancode >= 1 && e->key.keysym.scancode <= 511) {
+        std::snprintf(c.value, sizeof c.value, "key:%d", int(e->key.keysym.scancode));
+      }
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e->button.button >= 1 && e->button.button <= 5)
+        std::snprintf(c.value, sizeof c.value, "mouse:%d", int(e->button.button));
+      return true;
+    case SDL_MOUSEWHEEL: {
+      int amount = e->wheel.y;
+      if (e->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+      if (c.allow_wheel && amount != 0) std::snprintf(c.value, sizeof c.value, "%s", amount > 0 ? "wheel:up" : "wheel:down");
+      return true;
+    }
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
+  LauncherPlatform* p = run.platform;
+  if (p && p->window_ratio != 1.0f && p->window_ratio > 0.0f) scale_mouse(e, p->window_ratio);
+
+  const bool close = is_close_request(run, *e);
+  if (close) {
+    if (prep_active(run))
+      run.prep->close_when_finished = 1;
+    else if (p)
+      p->close_requested = 1;
+  }
+  if (prep_active(run)) return BACKEND_EVENT_IMGUI;
+  if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) return BACKEND_EVENT_OPTION_CAPTURE;
+  if (try_capture(run.model, e)) return BACKEND_EVENT_CAPTURED;
+  if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
+  return BACKEND_EVENT_IMGUI;
+}
+
+bool backend_pad_nav_wanted(const BackendRun& run) {
+  const LauncherModel* m = run.model;
+  if (prep_active(run) || !m) return false;
+  if (m->capture_active || m->hk_capture || m->camera_capture) return false;
+  return s_automap_i < 0 && s_pad_nav_armed;
+}
+
+bool sdl_has_global_mouse(SDL_Window* window) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || !window) return false;
+  bool listed = false;
+  for (const char* name : kWhitelist)
+    if (std::strncmp(driver, name, std::strlen(name)) == 0) listed = true;
+  return listed && SDL_GetKeyboardFocus() == window;
+}
+
+bool backend_display_fix(const LauncherPlatform* p) {
+  if (!p || !p->window || p->window_ratio == 1.0f || p->logical_width <= 0 || p->logical_height <= 0) return false;
+  ImGuiIO& io = ImGui::GetIO();
+  if (SDL_GetWindowFlags(p->window) & SDL_WINDOW_MINIMIZED) {
+    io.DisplaySize = ImVec2(0.0f, 0.0f);
+    return true;
+  }
+  io.DisplaySize = ImVec2(float(p->logical_width), float(p->logical_height));
+  io.DisplayFramebufferScale = ImVec2(p->ui_scale, p->ui_scale);
+  if (sdl_has_global_mouse(p->window)) {
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(p->window, &wx, &wy);
+    fui_imgui_mouse_pos(io, float(gx - wx) / p->window_ratio, float(gy - wy) / p->window_ratio);
+  }
+  return true;
+}

@@ -1,0 +1,515 @@
+// VaskorinLauncher_synth in temporary product trees ("data" with the hub, its
+// fonts and hub_fake_game as a game program, "roms" with the tests' images),
+// on the X display CTest runs under, keys and clicks through xdotool: the
+// direct launch and its refusal, the home view's launches by click, Enter
+// and Tab, the window hidden while a game runs, the home view back after an
+// exit code or a kill, the end on exit code 42, no zombie; the fake beside
+// the hub and a "DATA" folder; the self test's lines and its BMP captures,
+// the manuals' book among them.
+//
+// Every wait is on a file, a window or a process state, with a generous
+// time-out; nothing is timed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "hub/hub_home.h"
+#include "tests/support/test_work_dir.h"
+#include "tests/support/x_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitSteps = 12000;  // of 10 ms: two minutes for anything that should happen
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < kWaitSteps; ++i) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The ids of the processes whose parent is pid, and whether any is a zombie.
+std::vector<pid_t> children_of(pid_t pid, bool* zombie = nullptr) {
+  std::vector<pid_t> out;
+  if (zombie) *zombie = false;
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const pid_t child = pid_t(std::atoi(e->d_name));
+    if (child <= 0) continue;
+    const std::string stat = read_file(fs::path("/proc") / e->d_name / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != pid) continue;
+    out.push_back(child);
+    if (zombie && state == 'Z') *zombie = true;
+  }
+  closedir(d);
+  return out;
+}
+
+// A product tree: <root>/<data>/VaskorinLauncher with its fonts, the fake
+// game as data/game/VaskorinNAOT (or beside the hub), roms/ with the images.
+class HubTree {
+ public:
+  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms) {
+    root_ = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / name;
+    fs::remove_all(root_);
+    data_ = root_ / data;
+    fs::create_directories(data_ / "assets/fonts");
+    fs::copy_file(VASK_HUB_SYNTH, data_ / "VaskorinLauncher");
+    fs::create_symlink(VASK_FONT_REGULAR, data_ / "assets/fonts/LatoLatin-Regular.ttf");
+    fs::create_symlink(VASK_FONT_SEMIBOLD, data_ / "assets/fonts/Lato-Semibold.ttf");
+    const fs::path games = fake_in_game ? data_ / "game" : data_;
+    fs::create_directories(games);
+    for (const char* program : {"Vaskorin1AOT", "Vaskorin2AOT"}) fs::create_symlink(VASK_HUB_FAKE_GAME, games / program);
+    fs::create_directories(root_ / "roms");
+    if (roms) {
+      fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", root_ / "roms/kd1.bin");
+      fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd2.bin", root_ / "roms/kd2.bin");
+    }
+    fs::create_directories(root_ / "user");
+    root_ = fs::canonical(root_);
+    data_ = fs::canonical(data_);
+  }
+  const fs::path& root() const { return root_; }
+  const fs::path& data() const { return data_; }
+  fs::path user() const { return root_ / "user"; }
+  fs::path log() const { return root_ / "fake.log"; }
+  fs::path hold() const { return root_ / "hold"; }
+  fs::path err() const { return root_ / "hub.err"; }
+
+ private:
+  fs::path root_, data_;
+};
+
+class HubWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+    if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
+    display_ = display;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      for (pid_t child : children_of(pid_)) kill(child, SIGKILL);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void start(const HubTree& tree, const std::vector<std::string>& args, Env env = {}) {
+    tree_ = &tree;
+    env.insert(env.end(), {{"GENESIS_USER_DIR", tree.user().string()},
+                           {"VASK_NO_MESSAGE_BOX", "1"},
+                           {"HUB_FAKE_LOG", tree.log().string()},
+                           {"HUB_FAKE_HOLD", tree.hold().string()},
+                           {"SDL_VIDEODRIVER", "x11"},
+                           {"DISPLAY", display_},
+                           {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+#ifdef VASK_SANITIZED
+    env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
+#endif
+    std::vector<std::string> argv = {(tree.data() / "VaskorinLauncher").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string err = tree.err().string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(127);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> v;
+      for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+      v.push_back(nullptr);
+      execv(v[0], v.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid_, 0);
+  }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return false;
+  }
+  // The hub's exit code once it ended, -1 when it did not within the time-out.
+  int finish() {
+    if (!wait_until([&] { return !running(); })) return -1;
+    return code_;
+  }
+  std::string output() const { return read_file(tree_->err()); }
+  std::string fake_log() const { return read_file(tree_->log()); }
+
+  // The hub's visible window ("" when there is none now).
+  std::string visible_window() {
+    std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid_)}));
+    std::string id;
+    found >> id;
+    return id;
+  }
+  // Waits for the visible window and gives it the input focus.
+  std::string focused_window() {
+    std::string id;
+    wait_until([&] { return !running() || !(id = visible_window()).empty(); });
+    if (!id.empty()) xdotool({"windowfocus", "--sync", id});
+    return id;
+  }
+  // Waits until the fake has written its cwd line for the n-th time.
+  bool runs_reach(size_t n) {
+    return wait_until([&] { return occurrences(fake_log(), "cwd=") >= n || !running(); }) &&
+           occurrences(fake_log(), "cwd=") >= n;
+  }
+
+  std::string display_;
+  const HubTree* tree_ = nullptr;
+  pid_t pid_ = -1;
+  int code_ = -1;
+};
+
+std::string run_lines(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& user) {
+  std::string s;
+  for (const std::string& a : args) s += "arg=" + a + "\n";
+  return s + "cwd=" + cwd.string() + "\nuser=" + user.string() + "\nfds=0\n";
+}
+
+TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
+  const HubTree tree("direct", "data", true, true);
+  start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "3"}});
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd1.bin").string()}, tree.data(), tree.user()));
+
+  // Game 1's image named for game 2: refused on standard error, no process.
+  fs::remove(tree.log());
+  start(tree, {"--game", "kd2", "--rom", (tree.root() / "roms/kd1.bin").string()});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n"), std::string::npos)
+      << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+
+  // --setup runs the settings first; closed without playing, nothing starts.
+  start(tree, {"--game", "kd1", "--setup"}, {{"REZ_TEST_HIDDEN", "1"}});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+
+  // No game program in the tree: the player is told, and nothing runs.
+  fs::remove_all(tree.data() / "game");
+  start(tree, {"--game", "kd1"});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("The game could not be started. Keep the riziderazu files and runtime libraries together."),
+            std::string::npos)
+      << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+}
+
+TEST_F(HubWindowTest, TheFakeBesideTheHubInAFolderNamedDATA) {
+  // Without game/ the program beside the hub is started; "DATA" counts as
+  // the data folder, so the ROMs of its parent are found.
+  const HubTree tree("beside", "DATA", false, true);
+  start(tree, {"--game", "kd2", "--fullscreen", "--widescreen", "fit"});
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(fake_log(), run_lines({"--no-launcher", "--fullscreen", "--widescreen", "fit",
+                                   (tree.root() / "roms/kd2.bin").string()},
+                                  tree.data(), tree.user()));
+}
+
+TEST_F(HubWindowTest, HomeLaunchesHidesAndComesBack) {
+  const HubTree tree("home", "data", true, true);
+  const std::string kd1 = (tree.root() / "roms/kd1.bin").string(), kd2 = (tree.root() / "roms/kd2.bin").string();
+  std::ofstream(tree.hold()) << "";
+  start(tree, {}, {{"HUB_FAKE_EXIT", "3"}});
+  std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+
+  // A click on the second card starts game 2; the hub hides while it runs,
+  // and a launch key sent to the hidden window starts nothing.
+  HubLayout l;
+  vask_hub_layout(1100, 620, 96, &l);
+  const HubRect& card2 = l.card[1];
+  xdotool({"mousemove", "--window", id, std::to_string(card2.x + card2.w / 2), std::to_string(card2.y + card2.h / 2)});
+  xdotool({"click", "1"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_TRUE(wait_until([&] { return visible_window().empty(); }));
+  xdotool({"key", "--window", id, "Return"});
+  // The game ends with 3: the home view comes back.
+  fs::remove(tree.hold());
+  id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+
+  // The focus is on the first card again: Enter starts game 1. Enter twice
+  // at once starts it once.
+  std::ofstream(tree.hold()) << "";
+  xdotool({"key", "--delay", "0", "Return", "Return"});
+  ASSERT_TRUE(runs_reach(2)) << output();
+  EXPECT_TRUE(wait_until([&] { return visible_window().empty(); }));
+  // Killed by its pid: the home view comes back, the child reaped.
+  std::vector<pid_t> kids;
+  ASSERT_TRUE(wait_until([&] { return (kids = children_of(pid_)).size() == 1; }));
+  kill(kids[0], SIGKILL);
+  id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  bool zombie = true;
+  EXPECT_TRUE(wait_until([&] { return children_of(pid_, &zombie).empty(); }));
+
+  // Tab moves the focus to the second card; Enter starts game 2, which ends
+  // at once.
+  fs::remove(tree.hold());
+  xdotool({"key", "Tab", "Return"});
+  ASSERT_TRUE(runs_reach(3)) << output();
+  id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+
+  const std::string log = fake_log();
+  EXPECT_EQ(occurrences(log, "cwd="), 3u) << log;
+  EXPECT_EQ(log, run_lines({"--no-launcher", kd2}, tree.data(), tree.user()) +
+                     run_lines({"--no-launcher", kd1}, tree.data(), tree.user()) +
+                     run_lines({"--no-launcher", kd2}, tree.data(), tree.user()));
+  EXPECT_TRUE(children_of(pid_).empty());
+  kill(pid_, SIGTERM);  // a quit request
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+TEST_F(HubWindowTest, QuitToDesktopEndsTheHub) {
+  const HubTree tree("quit", "data", true, true);
+  start(tree, {}, {{"HUB_FAKE_EXIT", "42"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u);
+}
+
+TEST_F(HubWindowTest, AnUnusableRomOnTheCommandLineIsOnlyReported) {
+  // --rom without --game stands for both games and skips the launcher, so
+  // the refusal is a line on standard error without a message.
+  const HubTree tree("badrom", "data", true, true);
+  start(tree, {"--rom", (tree.root() / "nowhere.bin").string()});
+  ASSERT_FALSE(focused_window().empty()) << output();
+  xdotool({"key", "Return"});
+  const std::string line = "[hub] Explicit ROM is missing, unsupported, or belongs to another game\n";
+  EXPECT_TRUE(wait_until([&] { return output().find(line) != std::string::npos; })) << output();
+  EXPECT_EQ(output().find("The requested ROM is missing"), std::string::npos) << output();
+  EXPECT_TRUE(children_of(pid_).empty());
+  EXPECT_FALSE(visible_window().empty());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+}
+
+TEST_F(HubWindowTest, TheManualOpensBySpaceAndClosesByClick) {
+  const HubTree tree("manual", "data", true, true);
+  start(tree, {});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  // Four Tabs from the first card reach game 1's Manual button; Space presses it.
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"});
+  const std::string missing = "This game's manual pages were not found alongside the launcher.";
+  EXPECT_TRUE(wait_until([&] { return output().find(missing) != std::string::npos; })) << output();
+  // Close, at the right end of the viewer's row, brings the home view back
+  // with the focus on the first card.
+  xdotool({"mousemove", "--window", id, "1000", "582"});
+  xdotool({"click", "1"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_NE(fake_log().find("arg=" + (tree.root() / "roms/kd1.bin").string() + "\n"), std::string::npos);
+  EXPECT_EQ(occurrences(output(), missing), 1u);
+  ASSERT_FALSE(focused_window().empty()) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A 32-bit top-down BMP as the self test writes it: the header checked field
+// by field; the pixels as 0xAARRGGBB.
+bool read_bmp(const std::string& bytes, int32_t* w, int32_t* h, std::vector<uint32_t>* px) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 2);
+    return v;
+  };
+  if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
+  *w = int32_t(u32(18));
+  *h = -int32_t(u32(22));
+  if (*w <= 0 || *h <= 0) return false;
+  const uint32_t size = 54 + uint32_t(*w) * uint32_t(*h) * 4;
+  EXPECT_EQ(u32(2), size);
+  EXPECT_EQ(u32(6), 0u);
+  EXPECT_EQ(u32(10), 54u);
+  EXPECT_EQ(u32(14), 40u);
+  EXPECT_EQ(u16(26), 1u);
+  EXPECT_EQ(u16(28), 32u);
+  for (size_t at = 30; at < 54; at += 4) EXPECT_EQ(u32(at), 0u) << at;
+  if (bytes.size() != size) return false;
+  px->resize(size_t(*w) * size_t(*h));
+  std::memcpy(px->data(), bytes.data() + 54, px->size() * 4);
+  return true;
+}
+
+TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
+  // No ROM anywhere: both games to locate; no pictures either.
+  const HubTree tree("selftest", "data", true, false);
+  const fs::path home = tree.root() / "home.bmp", manuals = tree.root() / "manuals.bmp";
+  start(tree, {},
+        {{"VASK_HUB_HOME_SELFTEST", "1"},
+         {"REZ_TEST_HIDDEN", "1"},
+         {"VASK_HUB_HOME_CAPTURE", home.string()},
+         {"VASK_HUB_MANUALS_CAPTURE", manuals.string()},
+         {"VASK_HUB_ASSET_DEBUG", "1"}});
+  ASSERT_EQ(finish(), 0) << output();
+  const std::string out = output();
+  for (const char* line : {"[hub-manuals-test] captured manuals view 1100x620, page 1/0\n",
+                           "[hub-home-test] captured own native GDI client1100x620\n",
+                           "[hub-home-test] PASS Settings1 native hit-test/BM_CLICK/inline return HWND\n",
+                           "[hub-home-test] PASS Settings2 native hit-test/BM_CLICK/inline return HWND\n",
+                           "[hub-home-test] PASS dpi96 client1100x620 outer1100x620 HWND preserved\n",
+                           "[hub-asset] box1=(nil) cart1=(nil)\n", "[hub-asset] box2=(nil) cart2=(nil)\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  EXPECT_EQ(occurrences(out, "[hub-test] PASS settings used original HWND and renderer (1100x620)\n"), 2u) << out;
+
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(read_bmp(read_file(home), &w, &h, &px));
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(h, 620);
+  // The same view painted here: background, cards, and the status line
+  // that names both games' ROMs as missing.
+  HubHome expect;
+  expect.dir = tree.data().string();
+  hub_home_controls(&expect);
+  ASSERT_TRUE(fonts(&expect));
+  layout(&expect, w, h);
+  HubCanvas c;
+  c.resize(w, h);
+  paint_home(&expect, &c);
+  paint_status(&expect, &c, "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found");
+  const HubRect& status = expect.home_layout.status;
+  size_t differ = 0, text = 0;
+  for (int32_t y = status.y; y < status.bottom(); ++y)
+    for (int32_t x = status.x; x < status.right(); ++x) {
+      const uint32_t got = px[size_t(y) * size_t(w) + size_t(x)];
+      differ += (got & 0xFFFFFFu) != (c.at(x, y) & 0xFFFFFFu);
+      text += (got & 0xFFFFFFu) != (kHubBackground & 0xFFFFFFu);
+    }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(text, 200u);
+  EXPECT_EQ(px[0] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
+  // The first card has the focus.
+  for (int g = 0; g < 2; ++g) {
+    const HubRect& card = expect.home_layout.card[g];
+    EXPECT_EQ(px[size_t(card.y + card.h / 3) * size_t(w) + size_t(card.x + 8)] & 0xFFFFFFu,
+              (g == 0 ? hub_rgb(42, 91, 65) : hub_rgb(26, 66, 50)) & 0xFFFFFFu);
+  }
+
+  // The manual view without pages: the background and the viewer's buttons.
+  ASSERT_TRUE(read_bmp(read_file(manuals), &w, &h, &px));
+  EXPECT_EQ(px[size_t(100) * size_t(w) + 100] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
+  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
+}
+
+// A manual of five pages below the tree's data folder: even pages red, odd
+// pages blue, each with its translation; image_of_1 replaces page 2's path.
+void write_manual(const HubTree& tree, const std::string& image_of_1 = "") {
+  const fs::path dir = tree.data() / "assets/img/manuals";
+  fs::create_directories(dir);
+  std::string list = "[";
+  for (int i = 0; i < 5; ++i) {
+    const std::string file = "p" + std::to_string(i) + ".png";
+    std::vector<uint8_t> rgba(70 * 100 * 4);
+    for (size_t k = 0; k < rgba.size(); k += 4) {
+      rgba[k] = i % 2 ? 20 : 220;
+      rgba[k + 1] = i % 2 ? 40 : 20;
+      rgba[k + 2] = i % 2 ? 230 : 30;
+      rgba[k + 3] = 255;
+    }
+    ASSERT_TRUE(stbi_write_png((dir / file).c_str(), 70, 100, 4, rgba.data(), 70 * 4));
+    const std::string image = i == 1 && !image_of_1.empty() ? image_of_1 : "assets/img/manuals/" + file;
+    list += std::string(i ? "," : "") + "{\"page\":" + std::to_string(i + 1) + ",\"image\":\"" + image +
+            "\",\"title\":null,\"translation\":\"Page " + std::to_string(i + 1) +
+            ": how to play, in English, long enough to wrap over two lines at least.\"}";
+  }
+  std::ofstream(dir / "kd1-manual-en.json", std::ios::binary) << list << "]";
+}
+
+size_t count_rgb(const std::vector<uint32_t>& px, uint32_t rgb) {
+  size_t n = 0;
+  for (uint32_t p : px) n += (p & 0xFFFFFFu) == (rgb & 0xFFFFFFu);
+  return n;
+}
+
+TEST_F(HubWindowTest, SelfTestCapturesTheManualsBook) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "page 2 names a path above the folder" : "every page");
+    const HubTree tree(escape ? "manuals-escape" : "manuals-book", "data", true, false);
+    write_manual(tree, escape ? "../../manuals-book/data/assets/img/manuals/p1.png" : "");
+    const fs::path shot = tree.root() / "manuals.bmp";
+    start(tree, {},
+          {{"VASK_HUB_HOME_SELFTEST", "1"},
+           {"REZ_TEST_HIDDEN", "1"},
+           {"VASK_HUB_MANUALS_CAPTURE", shot.string()},
+           {"VASK_HUB_MANUALS_GAME", "0"},
+           {"VASK_HUB_MANUALS_NEXT", "1"},
+           {"VASK_HUB_MANUALS_EN", "1"}});
+    ASSERT_EQ(finish(), 0) << output();
+    EXPECT_NE(output().find("[hub-manuals-test] captured manuals view 1100x620, page 2/5\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("were not found"), std::string::npos) << output();
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(read_bmp(read_file(shot), &w, &h, &px));
+    // Page 2's picture (blue), the page edges, the leaves, the rings, and page
+    // 3's translation in ink instead of its red picture.
+    EXPECT_EQ(count_rgb(px, hub_rgb(20, 40, 230)) > 10000, !escape);
+    EXPECT_EQ(count_rgb(px, hub_rgb(220, 20, 30)), 0u);
+    EXPECT_GT(count_rgb(px, hub_rgb(240, 236, 222)), 100u);
+    EXPECT_GT(count_rgb(px, hub_rgb(238, 230, 206)), 10000u);
+    EXPECT_GT(count_rgb(px, hub_rgb(176, 176, 182)), 20u);
+    EXPECT_GT(count_rgb(px, hub_rgb(42, 34, 20)), 50u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// fui_host: the tests' launcher host. Runs ferrox_launcher_run_window with a
+// synthetic integration record, in a window of the launcher's own or, with
+// --attach, in an SDL window and renderer of its own handed over as the hub
+// does, and prints "result=%d rom=%s". Every launcher present is counted and
+// the count printed at exit ("presents=%d" on standard error).
+//
+//   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
+//            [--attach] [--rom PATH] [--title TEXT]
+//
+// Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
+// current folder. An unknown option: one line naming it, exit 2.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/core/ferrox_launcher.h"
+#include "launcher/core/ferroxui_checksums.h"
+#include "launcher/core/launcher_platform.h"
+
+namespace {
+
+int g_presents = 0;
+
+struct Options {
+  std::string system = "SEGA GENESIS";
+  std::string theme = "vask";
+  std::string title = "fui_host";
+  std::string rom;
+  bool in_game = false;
+  bool return_to_title = false;
+  bool attach = false;
+};
+
+// false with the offending option printed.
+bool parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--system")
+      ok = value(&o->system);
+    else if (a == "--theme")
+      ok = value(&o->theme);
+    else if (a == "--title")
+      ok = value(&o->title);
+    else if (a == "--rom")
+      ok = value(&o->rom);
+    else if (a == "--in-game")
+      o->in_game = true;
+    else if (a == "--return-to-title")
+      o->return_to_title = true;
+    else if (a == "--attach")
+      o->attach = true;
+    else
+      ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The file's CRC-32, or false when it cannot be read.
+bool file_crc32(const std::string& path, uint32_t* crc) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<unsigned char> bytes;
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  *crc = ferroxui_crc32_compute(bytes.data(), bytes.size());
+  return true;
+}
+
+}  // namespace
+
+// The launcher's presents, counted (linker --wrap).
+void real_platform_present(LauncherPlatform*) __asm__("__real__Z25launcher_platform_presentP16LauncherPlatform");
+void wrap_platform_present(LauncherPlatform* platform)
+    __asm__("__wrap__Z25launcher_platform_presentP16LauncherPlatform");
+void wrap_platform_present(LauncherPlatform* platform) {
+  ++g_presents;
+  real_platform_present(platform);
+}
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, &o)) return 2;
+
+  const char* user_dir = std::getenv("GENESIS_USER_DIR");
+  const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";
+
+  FerroxLauncherCSettings settings{};
+  settings.WindowScale = 2;
+  FerroxLauncherCIntegration integration{};
+  integration.title = o.title.c_str();
+  integration.region = "USA";
+  integration.system_name = o.system.c_str();
+  integration.theme = o.theme.c_str();
+  integration.settings_path = ini.c_str();
+  integration.binds_path = ini.c_str();
+  integration.in_game = o.in_game;
+  integration.title_return = o.return_to_title;
+  uint32_t crc = 0;
+  if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
+    integration.expected_crc32 = crc;
+    integration.has_expected_crc32 = 1;
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (o.attach) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+      std::fprintf(stderr, "fui_host: SDL_Init failed: %s\n", SDL_GetError());
+      return 1;
+    }
+    window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 600, 0);
+    renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+      std::fprintf(stderr, "fui_host: no window or renderer: %s\n", SDL_GetError());
+      return 1;
+    }
+    integration.sdl_window = window;
+    integration.sdl_renderer = renderer;
+  }
+
+  char rom[FERROX_LAUNCHER_PATH] = {};
+  const FerroxLauncherCResult result = ferrox_launcher_run_window(
+      o.title.c_str(), &settings, &integration, nullptr, o.rom.empty() ? nullptr : o.rom.c_str(), rom, sizeof rom);
+  std::printf("result=%d rom=%s\n", int(result), rom);
+  std::fprintf(stderr, "presents=%d\n", g_presents);
+  std::fflush(stdout);
+
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  if (o.attach) SDL_Quit();
+  return 0;
+}
