@@ -5,7 +5,11 @@
 // the count printed at exit ("presents=%d" on standard error).
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
-//            [--attach] [--rom PATH] [--title TEXT]
+//            [--attach] [--rom PATH] [--title TEXT] [--provider KIND]
+//
+// --provider hands the launcher one of the fake mod providers of
+// tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
+// async-plain or throwing.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -14,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
+#include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
 
@@ -30,9 +36,11 @@ struct Options {
   std::string theme = "vask";
   std::string title = "fui_host";
   std::string rom;
+  std::string provider;
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  FakePrepKind provider_kind = FakePrepKind::kSync;
 };
 
 // false with the offending option printed.
@@ -53,6 +61,8 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->title);
     else if (a == "--rom")
       ok = value(&o->rom);
+    else if (a == "--provider")
+      ok = value(&o->provider) && fake_prep_kind(o->provider.c_str(), &o->provider_kind);
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
@@ -111,6 +121,11 @@ int main(int argc, char** argv) {
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;
+  std::unique_ptr<FakePrepProvider> provider;
+  if (!o.provider.empty()) {
+    provider = std::make_unique<FakePrepProvider>(o.provider_kind);
+    integration.mods = provider->table();
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;

@@ -19,7 +19,6 @@ target_compile_definitions(launcher_mod_prep_test PRIVATE
 # The preparation in fui_host's window under the test display, with a fake
 # provider, a UI script and SIGTERM as the window's close (skipped without a
 # display).
-if(TARGET fui_host)
 find_package(ZLIB REQUIRED)
 set(_mod_prep_host_env LIBGL_ALWAYS_SOFTWARE=1)
 if(VASK_SANITIZE)
@@ -35,4 +34,3 @@ target_compile_definitions(launcher_mod_prep_host_test PRIVATE
   VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
   VASK_PLATFORM_FRAMES_DIR="${CMAKE_CURRENT_BINARY_DIR}/mod_prep_frames")
 set_tests_properties(launcher_mod_prep_host_test PROPERTIES RESOURCE_LOCK x_display)
-endif()
