@@ -623,7 +623,7 @@ struct FerroxLauncherCNetplayCallbacks {
   void (*sign_out)(void* user);                                        // 96
   int32_t (*set_account_name)(void* user, const char* name);           // 97: non-zero when refused
   // 98: 0 sent.
-  int32_t (*report_message)(void* user, const char* const* message_ids, int32_t count, int32_t reason,
+  int32_t (*report_message)(void* user, const char* const* message_ids, int32_t count, const char* reason,
                             const char* note);
   void (*set_blocked)(void* user, const char* account_ids);            // 99: ";"-joined
   void (*set_browse_mode)(void* user, int32_t mode);                   // 100: 1 LAN, 2 online

@@ -32,6 +32,15 @@ const char* ferrox_emoji_backend_name();
 bool ferrox_emoji_flags_available();
 // Loads the flag sheet (26 x 26 cells); false when it cannot be used.
 bool ferrox_emoji_flags_load(const char* path);
+bool ferrox_emoji_backend_available();
+// The flag sheet has a picture for the two letters (A-Z in either case).
+bool ferrox_emoji_flags_has(char first, char second);
+// The display form of a UTF-8 text, at most capacity - 1 bytes, always terminated.
+void emoji_display(const char* text, char* out, size_t capacity);
+// The stored form of a display text (out holds 1,024 bytes).
+void emoji_restore(const char* display, char* out);
+// An ImGui text-input callback: on an edit, the buffer in display form.
+int emoji_input_callback(ImGuiInputTextCallbackData* data);
 
 // One cached emoji: its glyph sits in the atlas at code_point.
 struct EmojiSprite {

@@ -1,4 +1,213 @@
-// Stand-in until the moderation list exists: nothing is read.
+// The moderation list: its file, lookups and changes.
 #include "launcher/screens/fui_moderation.h"
 
-int ferrox_moderation_load(const char*) { return 0; }
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+
+ModerationEntry g_entries[FERROX_MODERATION_MAX];
+int32_t g_count = 0;
+char g_path[1024];
+bool g_loaded = false;
+
+namespace {
+
+// The file exists but could not be read: it is never overwritten this run.
+bool s_unreadable = false;
+bool s_unreadable_told = false;
+
+const char kHeader[] =
+    "# Players you have chosen not to hear from, or not to meet.\n"
+    "#\n"
+    "# The key on the left is an opaque account id from the lobby server.\n"
+    "# The name on the right is only a LABEL, so this file is readable --\n"
+    "# it is never matched on, and it is whatever the player was last\n"
+    "# called. Renaming does not escape this list, and nobody inherits an\n"
+    "# entry by taking a name.\n"
+    "#\n"
+    "#   [ignored]  their chat is hidden\n"
+    "#   [blocked]  hidden everywhere, and the matchmaker is asked not to\n"
+    "#              pair you\n"
+    "#\n"
+    "# Written by the launcher; safe to edit by hand while it is closed.\n";
+static_assert(sizeof kHeader - 1 == 561, "the file's header");
+
+void copy_cut(char* out, size_t capacity, const char* text, size_t length) {
+  const size_t n = length < capacity - 1 ? length : capacity - 1;
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+// Trims blanks and tabs at the start, blanks, tabs, CR and LF at the end.
+std::string trimmed(const char* s, size_t n) {
+  size_t a = 0;
+  while (a < n && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (n > a && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) --n;
+  return std::string(s + a, n - a);
+}
+
+int find(const char* id) {
+  if (!id || !id[0]) return -1;
+  for (int32_t i = 0; i < g_count; ++i)
+    if (std::strcmp(g_entries[i].id, id) == 0) return i;
+  return -1;
+}
+
+// An id the file cannot carry: it would read back as something else.
+bool id_writable(const char* id) {
+  if (trimmed(id, std::strlen(id)).empty()) return false;
+  if (id[0] == '[' || id[0] == '#' || id[0] == ';') return false;
+  for (const char* p = id; *p; ++p)
+    if (*p == '=' || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+  return true;
+}
+
+void append_section(std::string* out, int32_t level, const char* name) {
+  bool any = false;
+  for (int32_t i = 0; i < g_count; ++i) any |= g_entries[i].level == level;
+  if (!any) return;
+  *out += "\n[";
+  *out += name;
+  *out += "]\n";
+  for (int32_t i = 0; i < g_count; ++i) {
+    if (g_entries[i].level != level) continue;
+    std::string label = g_entries[i].label;
+    for (char& c : label)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    *out += g_entries[i].id;
+    *out += " = ";
+    *out += label;
+    *out += "\n";
+  }
+}
+
+void changed() {
+  if (s_unreadable) {
+    if (!s_unreadable_told)
+      std::fputs("[fui] moderation.ini cannot be read; changes are kept for this run only\n", stderr);
+    s_unreadable_told = true;
+    return;
+  }
+  ferrox_moderation_save();
+}
+
+}  // namespace
+
+int ferrox_moderation_load(const char* dir) {
+  std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", dir && dir[0] ? dir : ".");
+  g_count = 0;
+  g_loaded = true;
+  s_unreadable = s_unreadable_told = false;
+  if (platform_path_missing(g_path)) return 0;
+  FILE* f = std::fopen(g_path, "rb");
+  struct stat st;
+  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (f) std::fclose(f);
+    s_unreadable = true;
+    return 0;
+  }
+  char line[512];
+  int32_t level = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    size_t n = std::strlen(line);
+    // A longer line is read in pieces of 511 characters, as the reader sees them.
+    const std::string t = trimmed(line, n);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    if (t[0] == '[') {
+      level = t == "[ignored]" ? FERROX_MODERATION_IGNORED : t == "[blocked]" ? FERROX_MODERATION_BLOCKED : 0;
+      continue;
+    }
+    if (level == 0) continue;
+    if (g_count >= FERROX_MODERATION_MAX) break;
+    const size_t eq = t.find('=');
+    const std::string id = trimmed(t.c_str(), eq == std::string::npos ? t.size() : eq);
+    const std::string label = eq == std::string::npos ? std::string() : trimmed(t.c_str() + eq + 1, t.size() - eq - 1);
+    if (id.empty() || id.size() > size_t(FERROX_MODERATION_ID_MAX)) continue;
+    ModerationEntry& e = g_entries[g_count++];
+    copy_cut(e.id, sizeof e.id, id.data(), id.size());
+    copy_cut(e.label, sizeof e.label, label.data(), label.size());
+    e.level = level;
+  }
+  if (std::ferror(f)) {
+    g_count = 0;
+    s_unreadable = true;
+  }
+  std::fclose(f);
+  return s_unreadable ? 0 : 1;
+}
+
+int ferrox_moderation_save() {
+  if (!g_loaded || s_unreadable) return -1;
+  std::string out(kHeader);
+  append_section(&out, FERROX_MODERATION_IGNORED, "ignored");
+  append_section(&out, FERROX_MODERATION_BLOCKED, "blocked");
+  return platform_atomic_file_store(g_path, out.data(), out.size()) ? 0 : -1;
+}
+
+int ferrox_moderation_level(const char* id) {
+  const int i = find(id);
+  return i < 0 ? 0 : g_entries[i].level;
+}
+
+int ferrox_moderation_is_ignored(const char* id) { return ferrox_moderation_level(id) != 0; }
+
+int ferrox_moderation_is_blocked(const char* id) { return ferrox_moderation_level(id) == FERROX_MODERATION_BLOCKED; }
+
+void ferrox_moderation_set(const char* id, const char* label, int32_t level) {
+  if (!id || !id[0]) return;
+  if (!label) label = "";
+  const int i = find(id);
+  if (i >= 0) {
+    if (level == 0) {
+      g_entries[i] = g_entries[--g_count];
+    } else {
+      g_entries[i].level = level;
+      if (label[0]) copy_cut(g_entries[i].label, sizeof g_entries[i].label, label, std::strlen(label));
+    }
+    changed();
+    return;
+  }
+  if (level == 0 || g_count >= FERROX_MODERATION_MAX || !id_writable(id)) return;
+  ModerationEntry& e = g_entries[g_count++];
+  copy_cut(e.id, sizeof e.id, id, std::strlen(id));
+  copy_cut(e.label, sizeof e.label, label, std::strlen(label));
+  e.level = level;
+  changed();
+}
+
+int ferrox_moderation_count() { return g_count; }
+
+int ferrox_moderation_get(int32_t index, char* id, size_t id_size, char* label, size_t label_size, int32_t* level) {
+  if (index < 0 || index >= g_count) return 0;
+  const ModerationEntry& e = g_entries[index];
+  if (id && id_size > 0) copy_cut(id, id_size, e.id, std::strlen(e.id));
+  if (label && label_size > 0) copy_cut(label, label_size, e.label, std::strlen(e.label));
+  if (level) *level = e.level;
+  return 1;
+}
+
+size_t ferrox_moderation_blocked_list(char* buffer, size_t size) {
+  const bool write = buffer && size > 0;
+  if (write) buffer[0] = 0;
+  size_t total = 0, used = 0;
+  bool first_counted = true, first_written = true;
+  for (int32_t i = 0; i < g_count; ++i) {
+    if (g_entries[i].level != FERROX_MODERATION_BLOCKED) continue;
+    const size_t n = std::strlen(g_entries[i].id);
+    total += n + (first_counted ? 0 : 1);
+    first_counted = false;
+    if (!write) continue;
+    const size_t need = n + (first_written ? 0 : 1);
+    if (used + need + 1 > size) continue;
+    if (!first_written) buffer[used++] = ';';
+    std::memcpy(buffer + used, g_entries[i].id, n);
+    used += n;
+    buffer[used] = 0;
+    first_written = false;
+  }
+  return total;
+}

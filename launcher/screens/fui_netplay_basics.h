@@ -1,0 +1,35 @@
+// Netplay pieces every netplay page shares: the client's error codes as
+// messages, the network settings file, the name other players see, the
+// "Player Name" dialog with online sign-in, and the sign-in page.
+#pragma once
+
+#include "launcher/core/ferrox_launcher.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_theme.h"
+
+// The client table when netplay is available, else null.
+const FerroxLauncherCNetplayCallbacks* np_table(const LauncherModel* model);
+
+// Turns the client's last error code into the model's message and clears it.
+void np_ingest_last_error(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table);
+
+// "saves/netplay/network settings", relative to the working folder.
+extern const char kNetworkSettingsPath[];
+extern bool network_settings_loaded;  // read once per process
+// Rewrites the file whole (folders made first); false when it could not be.
+bool np_save_network_settings(const LauncherModel* model);
+// Reads the file into the model once per process; later calls do nothing.
+void np_load_network_settings(LauncherModel* model);
+
+// The name others see: the signed-in account's name, else the nickname.
+const char* np_effective_name(const LauncherModel* model);
+void np_open_name_modal(LauncherModel* model);
+// The dialog's Save: true when it closes (the name was taken), false with
+// the refusal in np_name_error.
+bool np_name_save(LauncherModel* model);
+// The dialog's Cancel: without any name the launcher goes back to the dashboard.
+void np_name_cancel(LauncherModel* model);
+// "Player Name", drawn every frame by the window frame.
+void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme);
+// The online sign-in page (view 9).
+void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme);

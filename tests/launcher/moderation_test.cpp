@@ -1,0 +1,156 @@
+// The moderation list: its file byte for byte, the reader's rules, changes,
+// the blocked list, the 512-entry bound and a file that cannot be read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "launcher/screens/fui_moderation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kHeaderText[] =
+    "# Players you have chosen not to hear from, or not to meet.\n#\n"
+    "# The key on the left is an opaque account id from the lobby server.\n"
+    "# The name on the right is only a LABEL, so this file is readable --\n"
+    "# it is never matched on, and it is whatever the player was last\n"
+    "# called. Renaming does not escape this list, and nobody inherits an\n"
+    "# entry by taking a name.\n#\n#   [ignored]  their chat is hidden\n"
+    "#   [blocked]  hidden everywhere, and the matchmaker is asked not to\n"
+    "#              pair you\n#\n"
+    "# Written by the launcher; safe to edit by hand while it is closed.\n";
+
+class Moderation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("fui-moderation-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file() const {
+    std::ifstream in(dir_ / "moderation.ini", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void write(const std::string& text) { std::ofstream(dir_ / "moderation.ini", std::ios::binary) << text; }
+  std::string id_at(int i) {
+    char id[64] = {};
+    EXPECT_EQ(ferrox_moderation_get(i, id, sizeof id, nullptr, 0, nullptr), 1);
+    return id;
+  }
+  fs::path dir_;
+};
+
+TEST_F(Moderation, FileIsTheHeaderThenTheSections) {
+  EXPECT_EQ(ferrox_moderation_load(dir_.c_str()), 0);
+  EXPECT_EQ(ferrox_moderation_save(), 0);
+  EXPECT_EQ(sizeof kHeaderText - 1, 561u);
+  EXPECT_EQ(file(), kHeaderText);
+  ferrox_moderation_set("b1", "Bee", FERROX_MODERATION_BLOCKED);
+  ferrox_moderation_set("i1", "Eye", FERROX_MODERATION_IGNORED);
+  ferrox_moderation_set("evil", "x\n[blocked]\ny", FERROX_MODERATION_IGNORED);
+  EXPECT_EQ(file(), std::string(kHeaderText) + "\n[ignored]\ni1 = Eye\nevil = x [blocked] y\n\n[blocked]\nb1 = Bee\n");
+  // Blocking an ignored player moves it; unblocking removes it.
+  ferrox_moderation_set("i1", "", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(file(), std::string(kHeaderText) + "\n[ignored]\nevil = x [blocked] y\n\n[blocked]\nb1 = Bee\ni1 = Eye\n");
+  EXPECT_TRUE(ferrox_moderation_is_ignored("i1"));
+  EXPECT_TRUE(ferrox_moderation_is_blocked("i1"));
+  ferrox_moderation_set("i1", "", 0);
+  EXPECT_EQ(ferrox_moderation_level("i1"), 0);
+  EXPECT_EQ(ferrox_moderation_count(), 2);
+}
+
+TEST_F(Moderation, ReaderRules) {
+  const std::string id39(39, 'a'), id40(40, 'b');
+  write("before = skipped\n[Ignored]\ncap = dropped\n[ignored]\n  spaced =  Label  \r\nbare\nempty =\n=x\n"
+        "# comment\n; comment\n" + id39 + " = ok\n" + id40 + " = long\n[blocked]\nblk = B\n[other]\nno = no\n");
+  EXPECT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  ASSERT_EQ(ferrox_moderation_count(), 5);
+  const char* ids[] = {"spaced", "bare", "empty", id39.c_str(), "blk"};
+  const char* labels[] = {"Label", "", "", "ok", "B"};
+  const int32_t levels[] = {1, 1, 1, 1, 2};
+  for (int i = 0; i < 5; ++i) {
+    char id[64], label[64];
+    int32_t level = 0;
+    ASSERT_EQ(ferrox_moderation_get(i, id, sizeof id, label, sizeof label, &level), 1);
+    EXPECT_STREQ(id, ids[i]);
+    EXPECT_STREQ(label, labels[i]);
+    EXPECT_EQ(level, levels[i]);
+  }
+  EXPECT_EQ(ferrox_moderation_level("cap"), 0);
+  EXPECT_EQ(ferrox_moderation_get(5, nullptr, 0, nullptr, 0, nullptr), 0);
+  // Setting a 40-character id keeps 39 of them.
+  ferrox_moderation_set(id40.c_str(), "L", FERROX_MODERATION_IGNORED);
+  EXPECT_EQ(id_at(5), id40.substr(0, 39));
+}
+
+TEST_F(Moderation, RemovingMovesTheLastEntryInAndBoundsHold) {
+  ferrox_moderation_load(dir_.c_str());
+  for (const char* id : {"one", "two", "three"}) ferrox_moderation_set(id, id, FERROX_MODERATION_IGNORED);
+  ferrox_moderation_set("one", nullptr, 0);
+  EXPECT_EQ(id_at(0), "three");
+  EXPECT_EQ(id_at(1), "two");
+  EXPECT_EQ(file(), std::string(kHeaderText) + "\n[ignored]\nthree = three\ntwo = two\n");
+  ferrox_moderation_set("nobody", "x", 0);
+  EXPECT_EQ(ferrox_moderation_count(), 2);
+
+  // Ids the file could not carry are refused.
+  for (const char* bad : {"", "  ", "a=b", "[blocked]", "#x", ";x", "a\nb", "tab\there"})
+    ferrox_moderation_set(bad, "label", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(ferrox_moderation_count(), 2);
+
+  for (int i = 2; i < FERROX_MODERATION_MAX; ++i)
+    ferrox_moderation_set(("id" + std::to_string(i)).c_str(), "", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(ferrox_moderation_count(), 512);
+  ferrox_moderation_set("one-too-many", "", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(ferrox_moderation_count(), 512);
+  EXPECT_EQ(ferrox_moderation_level("one-too-many"), 0);
+  // A file of more than 512 entries stops at the 512th.
+  std::string text = "[ignored]\n";
+  for (int i = 0; i < 600; ++i) text += "p" + std::to_string(i) + " = x\n";
+  write(text);
+  ferrox_moderation_load(dir_.c_str());
+  EXPECT_EQ(ferrox_moderation_count(), 512);
+}
+
+TEST_F(Moderation, BlockedListCountsWhatDoesNotFit) {
+  ferrox_moderation_load(dir_.c_str());
+  char buf[16] = "junk";
+  EXPECT_EQ(ferrox_moderation_blocked_list(buf, sizeof buf), 0u);
+  EXPECT_STREQ(buf, "");
+  ferrox_moderation_set("aaaa", "", FERROX_MODERATION_BLOCKED);
+  ferrox_moderation_set("ign", "", FERROX_MODERATION_IGNORED);
+  ferrox_moderation_set("bbbbbbbbbbbb", "", FERROX_MODERATION_BLOCKED);
+  ferrox_moderation_set("cc", "", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(ferrox_moderation_blocked_list(nullptr, 0), 4u + 1 + 12 + 1 + 2);
+  char small[10];
+  EXPECT_EQ(ferrox_moderation_blocked_list(small, sizeof small), 20u);
+  EXPECT_STREQ(small, "aaaa;cc");
+}
+
+TEST_F(Moderation, AFileThatCannotBeReadIsNeverOverwritten) {
+  fs::create_directories(dir_ / "moderation.ini");
+  EXPECT_EQ(ferrox_moderation_load(dir_.c_str()), 0);
+  EXPECT_EQ(ferrox_moderation_count(), 0);
+  testing::internal::CaptureStderr();
+  ferrox_moderation_set("a", "A", FERROX_MODERATION_BLOCKED);
+  ferrox_moderation_set("b", "B", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fui] moderation.ini cannot be read; changes are kept for this run only\n");
+  EXPECT_TRUE(ferrox_moderation_is_blocked("a"));
+  EXPECT_EQ(ferrox_moderation_save(), -1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "moderation.ini"));
+  // Without a path nothing is written either.
+  g_loaded = false;
+  EXPECT_EQ(ferrox_moderation_save(), -1);
+}
+
+}  // namespace
