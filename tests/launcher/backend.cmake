@@ -20,10 +20,11 @@ target_compile_definitions(launcher_backend_test PRIVATE
 vask_launcher_fonts(launcher_backend_test NO_INSTALL)
 
 # fui_host: the tests' launcher host over the launcher entry.
-add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp)
+add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_cards.cpp)
 target_include_directories(fui_host PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(fui_host PRIVATE vask_launcher_screens)
-target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform")
+target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform"
+  "LINKER:--wrap=_ZN15card_manager_ui4drawEP13LauncherModel")
 vask_launcher_fonts(fui_host NO_INSTALL)
 
 # The run loop under the test display: the own OpenGL window on Mesa's

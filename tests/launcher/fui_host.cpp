@@ -5,8 +5,12 @@
 // the count printed at exit ("presents=%d" on standard error).
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
-//            [--attach] [--rom PATH] [--title TEXT] [--provider KIND]
+//            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
+//            [--provider KIND]
 //
+// --cards passes the tests' card service (fake_cards.h) with the card files
+// "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
+// manager at the first frame, as the save panel's button does.
 // --provider hands the launcher one of the fake mod providers of
 // tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
 // async-plain or throwing.
@@ -25,11 +29,14 @@
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/screens/card_manager_ui.h"
+#include "tests/launcher/fake_cards.h"
 #include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
 
 int g_presents = 0;
+bool g_open_cards = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -40,6 +47,8 @@ struct Options {
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  std::string cards;
+  bool open_cards = false;
   FakePrepKind provider_kind = FakePrepKind::kSync;
 };
 
@@ -69,6 +78,10 @@ bool parse(int argc, char** argv, Options* o) {
       o->return_to_title = true;
     else if (a == "--attach")
       o->attach = true;
+    else if (a == "--cards")
+      ok = value(&o->cards);
+    else if (a == "--open-cards")
+      o->open_cards = true;
     else
       ok = false;
     if (!ok) {
@@ -103,6 +116,18 @@ void wrap_platform_present(LauncherPlatform* platform) {
   real_platform_present(platform);
 }
 
+// The memory-card manager's window, drawn every frame (linker --wrap): the
+// first one opens the manager when asked to.
+void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
+void wrap_cards_draw(LauncherModel* model) {
+  if (g_open_cards) {
+    g_open_cards = false;
+    card_manager_ui::open_manager(model);
+  }
+  real_cards_draw(model);
+}
+
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
@@ -125,6 +150,14 @@ int main(int argc, char** argv) {
   if (!o.provider.empty()) {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);
     integration.mods = provider->table();
+  }
+  FakeCards cards;
+  if (!o.cards.empty()) {
+    integration.card_service = cards.table();
+    for (int slot = 0; slot < 2; ++slot)
+      std::snprintf(settings.memcard_path[slot], sizeof settings.memcard_path[slot], "%s/card%d.txt", o.cards.c_str(),
+                    slot + 1);
+    g_open_cards = o.open_cards;
   }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
