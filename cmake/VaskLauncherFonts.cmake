@@ -4,18 +4,20 @@
 #   assets/fonts/NotoSansJP-Subset.ttf        <- fonts-vlgothic VL-Gothic-Regular.ttf
 #   assets/fonts/NotoSansSymbols2-Regular.ttf <- fonts-dejavu-core DejaVuSans.ttf
 #   assets/fonts/Lato-Semibold.ttf            <- fonts-lato Lato-Semibold.ttf (the hub's titles)
+#   assets/fonts/NotoColorEmoji.ttf           <- fonts-noto-color-emoji NotoColorEmoji.ttf (colour emoji)
 #
 # vask_launcher_fonts(<target> [DESTINATION <dir>] [NO_INSTALL]): after each
 # build, symbolic links to these files beside the target's program; on
 # install, copies under <dir>/assets/fonts (default "bin", where the program
 # is expected). Test programs pass NO_INSTALL.
 
-set(_vask_fonts_hint "install fonts-lato, fonts-vlgothic and fonts-dejavu-core (scripts/setup)")
+set(_vask_fonts_hint "install fonts-lato, fonts-vlgothic, fonts-dejavu-core and fonts-noto-color-emoji (scripts/setup)")
 find_file(VASK_FONT_LATO Lato-Regular.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
 find_file(VASK_FONT_JAPANESE VL-Gothic-Regular.ttf PATHS /usr/share/fonts/truetype/vlgothic NO_DEFAULT_PATH)
 find_file(VASK_FONT_SYMBOLS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
 find_file(VASK_FONT_LATO_SEMIBOLD Lato-Semibold.ttf PATHS /usr/share/fonts/truetype/lato NO_DEFAULT_PATH)
-foreach(_font VASK_FONT_LATO VASK_FONT_JAPANESE VASK_FONT_SYMBOLS VASK_FONT_LATO_SEMIBOLD)
+find_file(VASK_FONT_COLOR_EMOJI NotoColorEmoji.ttf PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH)
+foreach(_font VASK_FONT_LATO VASK_FONT_JAPANESE VASK_FONT_SYMBOLS VASK_FONT_LATO_SEMIBOLD VASK_FONT_COLOR_EMOJI)
   if(NOT ${_font})
     message(FATAL_ERROR "A launcher font was not found (${_font}): ${_vask_fonts_hint}")
   endif()
@@ -24,7 +26,8 @@ set(VASK_LAUNCHER_FONTS
   "${VASK_FONT_LATO}=LatoLatin-Regular.ttf"
   "${VASK_FONT_JAPANESE}=NotoSansJP-Subset.ttf"
   "${VASK_FONT_SYMBOLS}=NotoSansSymbols2-Regular.ttf"
-  "${VASK_FONT_LATO_SEMIBOLD}=Lato-Semibold.ttf")
+  "${VASK_FONT_LATO_SEMIBOLD}=Lato-Semibold.ttf"
+  "${VASK_FONT_COLOR_EMOJI}=NotoColorEmoji.ttf")
 
 function(vask_launcher_fonts target)
   cmake_parse_arguments(F "NO_INSTALL" "DESTINATION" "" ${ARGN})

@@ -2,7 +2,6 @@
 // run inside the hub's window.
 #include <SDL.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,7 @@
 #include "hub/hub_window.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace {
 
@@ -35,30 +33,13 @@ void enable_cards(HubWindow* hub, bool enable) {
   hub->dirty = true;
 }
 
-// Starts program with argv in folder: the hub's environment, the standard
-// streams only, the signal mask and SIGPIPE's disposition as at a fresh
-// start. Never through a shell.
+// Starts program with argv in folder (the platform's spawn: no shell, the
+// standard streams only).
 bool spawn(const char* program, const char* const* argv, const char* folder, pid_t* pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  bool ok = posix_spawn_file_actions_addchdir_np(&actions, folder) == 0 &&
-            posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
-            posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-            posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-  if (ok) ok = posix_spawn(pid, program, &actions, &attributes, const_cast<char* const*>(argv), environ) == 0;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return ok;
+  long child = 0;
+  if (!platform_process_spawn(program, argv, folder, &child)) return false;
+  *pid = pid_t(child);
+  return true;
 }
 
 // The settings step of a launch: a settings run that ends with the choice

@@ -165,10 +165,10 @@ void timer2(HubWindow* hub, uint64_t now) {
   const uint32_t buttons = home_nav || manual_nav ? vask_hub_controls_poll() : 0;
   if (home_nav) {
     for (int p = 0; p < 6; ++p)
-      if (kPositionIds[p] == hub->focus) hub->navigation.position = p;
-    const int32_t before = hub->navigation.position;
-    const int32_t id = vask_hub_navigation_tick(&hub->navigation, buttons, now);
-    const int32_t after = hub->navigation.position;
+      if (kPositionIds[p] == hub->focus) hub_navigation.position = p;
+    const int32_t before = hub_navigation.position;
+    const int32_t id = vask_hub_navigation_tick(&hub_navigation, buttons, now);
+    const int32_t after = hub_navigation.position;
     if (after != before && after >= 0 && after < 6) hub_set_focus(hub, kPositionIds[after]);
     if (id) hub_command(hub, id);
   }
@@ -389,7 +389,7 @@ void hub_event(HubWindow* hub, const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN: mouse_down(hub, e.button); break;
     case SDL_MOUSEBUTTONUP: mouse_up(hub, e.button); break;
     case SDL_MOUSEMOTION: update_hover(hub, e.motion.x, e.motion.y, true); break;
-    default: break;
+    default: vask_hub_controls_event(&e); break;
   }
 }
 

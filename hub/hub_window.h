@@ -55,7 +55,6 @@ struct HubWindow {
   uint64_t timer2_due = 0;     // every 16 ms: navigation and the card reveal
   uint64_t timer1_due = 0;     // every 250 ms while a game runs: watching it
   bool timer1 = false;
-  HubNavigation navigation{};
   uint32_t self_test_event = 0;  // the registered event type of the self test
 };
 

@@ -38,6 +38,12 @@ struct KnownRevision {
 extern const KnownRevision revisions[];
 extern const uint64_t revisions_count;
 
+// What each row of revisions is (revision_roles[i] for revisions[i]): the
+// image a game program is built for (its expected CRC-32), the Japanese
+// original it also accepts, or an English variant.
+enum : int32_t { LD_ROLE_OWN = 0, LD_ROLE_ORIGINAL = 1, LD_ROLE_ENGLISH = 2 };
+extern const int32_t revision_roles[];
+
 struct DiscoveryRequest {
   const char* root;           // null: the running program's folder
   const char* explicit_rom1;  // scanned first, priority 0; null for none

@@ -39,6 +39,13 @@ int platform_program_path(char* out, unsigned long cap);
 // be started (not found, not executable) or was ended by a signal.
 int platform_process_run(const char* const* argv, char* out, unsigned long cap, int* exit_code);
 
+// Starts the program file program (no PATH lookup) with the null-terminated
+// argument vector argv, directly (no shell), in folder, with this process's
+// environment, only the three standard streams and the signal mask and
+// SIGPIPE's disposition as at a fresh start; does not wait. 1 and *pid when
+// it started, 0 when it could not be (a missing or non-executable file).
+int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid);
+
 // User plus system CPU time the process has used, in seconds; 0 when the
 // system cannot say.
 double platform_process_cpu_seconds(void);

@@ -10,7 +10,11 @@
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ;
 
 int platform_user_shadow_stack_enabled(void) {
   // Linux reports enabled x86 user features as "x86_Thread_features: shstk ...".
@@ -164,4 +168,30 @@ uint64_t platform_process_cpu_cycles(void) {
   uint64_t count = 0;
   if (read(s_fd, &count, sizeof count) != ssize_t(sizeof count)) return 0;
   return count;
+}
+
+int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid) {
+  if (!program || !argv || !argv[0] || !folder) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return 0;
+  }
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  pid_t child = 0;
+  bool ok = posix_spawn_file_actions_addchdir_np(&actions, folder) == 0 &&
+            posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+            posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+            posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  if (ok) ok = posix_spawn(&child, program, &actions, &attributes, const_cast<char* const*>(argv), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (ok && pid) *pid = long(child);
+  return ok ? 1 : 0;
 }

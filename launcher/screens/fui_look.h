@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "imgui.h"
@@ -24,23 +27,54 @@ struct EmojiBitmap {
   uint8_t* pixels;
 };
 
-// Renders sequence at px pixels into *out (cleared first). This build has no
-// emoji renderer: always false.
+// One code point of UTF-8 at text (length bytes available, at least 1):
+// *size gets its byte count. A malformed or cut sequence, an overlong form,
+// a surrogate or a value above U+10FFFF is U+FFFD of size 1.
+uint32_t utf8_decode(const char* text, size_t length, size_t* size);
+
+// The first emoji sequence at or after start: keycaps, regional indicators
+// (a pair or one alone), emoji by themselves, emoji needing U+FE0F, each
+// element with its modifiers, joined by U+200D into one sequence (a joiner
+// not followed by an element is left out). False when there is none or an
+// argument is missing.
+bool ferrox_emoji_scan(const char* text, size_t length, size_t start, size_t* out_offset, size_t* out_length);
+
+// Renders sequence at px pixels high into *out (cleared first): a flag the
+// sheet has from the sheet, anything else with the FreeType renderer when
+// its probe succeeded. False for a missing or empty sequence, px not above
+// 0, a missing bitmap or nothing that can draw it.
 bool ferrox_emoji_render(const char* sequence, size_t length, int px, EmojiBitmap* out);
 void ferrox_emoji_free(EmojiBitmap* bitmap);
+// "freetype" when the FreeType renderer's probe (U+1F600 at 16 pixels) succeeded, else "none".
 const char* ferrox_emoji_backend_name();
-bool ferrox_emoji_flags_available();
-// Loads the flag sheet (26 x 26 cells); false when it cannot be used.
-bool ferrox_emoji_flags_load(const char* path);
 bool ferrox_emoji_backend_available();
-// The flag sheet has a picture for the two letters (A-Z in either case).
+
+// The colour-emoji font the FreeType renderer opens, relative to the program's folder.
+constexpr const char* kEmojiFontAsset = "assets/fonts/NotoColorEmoji.ttf";
+// The sequence shaped by HarfBuzz over the colour font's bitmap strike, the
+// glyphs laid out in a row, scaled to px high by area averaging (each side
+// 1..1,024) and turned into straight RGBA. False when the font is missing,
+// a glyph is not in it or the size is out of range.
+bool ferrox_emoji_render_freetype(const char* sequence, size_t length, int px, EmojiBitmap* out);
+// "freetype" when the FreeType renderer's probe succeeded, else "none".
+const char* ferrox_emoji_freetype_name();
+// Premultiplied BGRA to straight RGBA in place, count pixels: alpha 0 and
+// 255 only swap red and blue; otherwise each colour × 255 / alpha, at most 255.
+void ferrox_emoji_unpremultiply(uint8_t* pixels, size_t count);
+
+// The flag sheet: a picture of 26 × 26 cells, row = first letter, column =
+// second letter. Both sides at least 26 and multiples of 26; a cell is
+// present when any of its pixels has alpha. False for an empty path, an
+// unreadable file or a refused size (a sheet loaded before then stays).
+bool ferrox_emoji_flags_load(const char* path);
+bool ferrox_emoji_flags_available();
+// Letters A-Z in either case; anything else false.
 bool ferrox_emoji_flags_has(char first, char second);
-// The display form of a UTF-8 text, at most capacity - 1 bytes, always terminated.
-void emoji_display(const char* text, char* out, size_t capacity);
-// The stored form of a display text (out holds 1,024 bytes).
-void emoji_restore(const char* display, char* out);
-// An ImGui text-input callback: on an edit, the buffer in display form.
-int emoji_input_callback(ImGuiInputTextCallbackData* data);
+// Exactly two regional indicators (eight bytes): their letters in upper case.
+bool ferrox_emoji_flags_code(const char* sequence, size_t length, char* first, char* second);
+// The cell at px high, round(cell width × px / cell height) wide, each pixel
+// the alpha-weighted average of its box in the cell.
+bool ferrox_emoji_flags_render(char first, char second, int px, EmojiBitmap* out);
 
 // One cached emoji: its glyph sits in the atlas at code_point.
 struct EmojiSprite {
@@ -55,13 +89,36 @@ struct EmojiSprite {
 
 // Private-use code point of sprite 0; a 16-bit ImWchar cannot reach higher planes.
 constexpr uint32_t kEmojiCodePointBase = 0xE000;
+// At most this many sprites (U+E000-U+E3FF).
+constexpr size_t kEmojiSpriteLimit = 1024;
 // Sprites are rendered only while the pixel bytes of the valid ones stay at or below this.
 constexpr uint64_t kEmojiSpriteByteBudget = 8u * 1024u * 1024u - 1u;
 
 extern std::vector<EmojiSprite> g_emoji_sprites;
+// Sequence bytes to sprite index; a failed rendering keeps its entry (plain
+// text until the sprites are rendered again at another size).
+struct EmojiSequenceHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view sequence) const { return std::hash<std::string_view>{}(sequence); }
+};
+extern std::unordered_map<std::string, size_t, EmojiSequenceHash, std::equal_to<>> g_emoji_lookup;
 extern int g_emoji_px;                  // pixel size the sprites are rendered at; 0 before the first build
 extern uint64_t g_emoji_sprite_bytes;   // pixel bytes of the valid sprites
 extern bool g_emoji_atlas_dirty;        // a sprite waits for the atlas
+
+// The display form of text into out (at most capacity - 1 bytes, always
+// terminated when capacity > 0): each emoji sequence with a sprite becomes
+// its private code point, a new sequence gets a sprite (rendered at
+// g_emoji_px, the atlas marked dirty) while g_emoji_px > 0 and the cache and
+// byte budget allow; others stay as they are. Only whole characters are copied.
+void emoji_display(const char* text, char* out, size_t capacity);
+// The stored form of display text into out (1,024 bytes): each sprite's
+// code point becomes its sequence again; everything else is copied.
+void emoji_restore(const char* display, char* out);
+// ImGui's edit callback for text fields: the buffer is rewritten into its
+// display form, the cursor and selection placed after the same text. Other
+// events change nothing. Returns 0.
+int emoji_input_callback(ImGuiInputTextCallbackData* data);
 
 // ---- Theme, style and fonts -----------------------------------------------------------
 

@@ -4,32 +4,20 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_moderation.h"
 #include "launcher/screens/fui_netplay_basics.h"
 
+using namespace npui;
+
 namespace {
 
 constexpr size_t kBlockedListBytes = 10496;
 bool s_was_connected = false;
 char s_last[kBlockedListBytes];
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-void muted(const LauncherTheme* theme, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->text_muted));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void tip(const char* text) {
-  if (fui_imgui_begin_item_tip()) {
-    ImGui::TextUnformatted(text);
-    ImGui::EndTooltip();
-  }
-}
 
 }  // namespace
 

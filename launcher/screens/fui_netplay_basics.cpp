@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_look.h"
@@ -14,17 +15,12 @@
 const char kNetworkSettingsPath[] = "saves/netplay/network settings";
 bool network_settings_loaded = false;
 
+using namespace npui;
+
 namespace {
 
 const char kNameRefused[] = "That name can't be used. Please pick another one.";
 double s_signin_waiting_since = -1.0;
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text ? text : "");
-}
 
 struct ErrorRow {
   const char* code;
@@ -107,20 +103,6 @@ const char* account_name(const LauncherModel* model) {
   if (!signed_in(t)) return nullptr;
   const char* name = t->account_name(t->user_data);
   return name && name[0] ? name : nullptr;
-}
-
-void text_coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void text_wrapped_at(const LauncherThemeColor& c, const char* text, float width) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
 }
 
 void start_sign_in(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* t) {
@@ -257,17 +239,17 @@ void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme)
   if (t && t->sign_in_state && t->online_available && t->online_available(user) != 0) {
     const int32_t state = t->sign_in_state(user);
     if (state == 2) {
-      text_coloured(theme->text_muted, T("Signed in as"));
+      coloured(theme->text_muted, T("Signed in as"));
       ImGui::SameLine(0.0f, 6.0f);
       const char* name = t->account_name ? t->account_name(user) : nullptr;
       char shown[128];
       emoji_display(name && name[0] ? name : T("Signed in"), shown, sizeof shown);
-      text_coloured(theme->good, shown);
+      coloured(theme->good, shown);
       const char* handle = t->account_handle ? t->account_handle(user) : nullptr;
       if (handle && handle[0]) {
         char at[128];
         std::snprintf(at, sizeof at, "@%s", handle);
-        text_coloured(theme->text_muted, at);
+        coloured(theme->text_muted, at);
       }
       if (ImGui::Button(T("Sign out"), ImVec2(120.0f, 0.0f))) {
         if (t->sign_out) t->sign_out(user);
@@ -276,29 +258,29 @@ void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme)
       ImGui::Separator();
       label = T("Display name (other players see this)");
     } else if (state == 1) {
-      text_coloured(theme->highlight, T("Waiting for Discord…"));
-      text_wrapped_at(theme->text_muted,
+      coloured(theme->highlight, T("Waiting for Discord…"));
+      wrapped(theme->text_muted,
                       T("Finish signing in on the page that opened in your browser, then come back here."), 360.0f);
     } else {
-      text_wrapped_at(theme->text_muted,
+      wrapped(theme->text_muted,
                       T("Sign in with Discord so your name is yours across sessions. Online play requires sign-in; "
                         "LAN does not."),
                       360.0f);
       if (ImGui::Button(T("Sign in with Discord"), ImVec2(200.0f, 0.0f))) start_sign_in(model, t);
       if (state == 3) {
         const char* why = t->sign_in_error ? t->sign_in_error(user) : nullptr;
-        if (why && why[0]) text_wrapped_at(theme->warn, why, 360.0f);
+        if (why && why[0]) wrapped(theme->warn, why, 360.0f);
       }
     }
   }
-  text_coloured(theme->text_muted, label);
+  coloured(theme->text_muted, label);
   ImGui::SetNextItemWidth(320.0f);
   const bool enter = ImGui::InputText("##player_name", model->np_name_entry, sizeof model->np_name_entry,
                                       ImGuiInputTextFlags_EnterReturnsTrue);
   if (ImGui::IsItemEdited()) {
     model->np_name_error[0] = 0;
   } else if (model->np_name_error[0]) {
-    text_wrapped_at(theme->warn, model->np_name_error, 320.0f);
+    wrapped(theme->warn, model->np_name_error, 320.0f);
   }
   if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f))) {
     np_name_cancel(model);
@@ -329,12 +311,12 @@ void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme)
       return;
     }
   }
-  text_coloured(theme->highlight, T("SIGN IN"));
-  text_wrapped_at(theme->text,
+  coloured(theme->highlight, T("SIGN IN"));
+  wrapped(theme->text,
                   T("Signing in with Discord gives you a name that is yours across sessions and devices, on this "
                     "server and any other that uses it."),
                   640.0f);
-  text_wrapped_at(theme->text_muted,
+  wrapped(theme->text_muted,
                   T("Online play on this server needs an account. LAN and Direct IP do not — go back and pick those "
                     "to play without signing in."),
                   640.0f);
@@ -342,12 +324,12 @@ void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme)
   if (state == 1) {
     const double now = ImGui::GetTime();
     if (s_signin_waiting_since < 0.0) s_signin_waiting_since = now;
-    text_coloured(theme->highlight, T("Waiting for Discord…"));
-    text_wrapped_at(theme->text_muted,
+    coloured(theme->highlight, T("Waiting for Discord…"));
+    wrapped(theme->text_muted,
                     T("Finish signing in on the page that opened in your browser. This screen will move on by itself."),
                     640.0f);
     if (now - s_signin_waiting_since > 10.0) {
-      text_coloured(theme->text_muted, T("Still waiting. If the browser never opened, or you closed the page, start again:"));
+      coloured(theme->text_muted, T("Still waiting. If the browser never opened, or you closed the page, start again:"));
       if (ImGui::Button(T("Retry Discord Sign In"), ImVec2(240.0f, 36.0f))) {
         s_signin_waiting_since = now;
         if (t && t->sign_in) t->sign_in(user);
@@ -358,7 +340,7 @@ void draw_netplay_sign_in_page(LauncherModel* model, const LauncherTheme* theme)
     if (ImGui::Button(T("Sign in with Discord"), ImVec2(240.0f, 40.0f)) && t && t->sign_in) t->sign_in(user);
     if (state == 3 && t) {
       const char* why = t->sign_in_error ? t->sign_in_error(user) : nullptr;
-      if (why && why[0]) text_wrapped_at(theme->warn, why, 640.0f);
+      if (why && why[0]) wrapped(theme->warn, why, 640.0f);
     }
   }
   ImGui::Dummy(ImVec2(0.0f, 20.0f));

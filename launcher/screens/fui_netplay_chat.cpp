@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_look.h"
@@ -17,15 +18,9 @@ const ChatReason kReasons[7] = {
     {"other", "Something else"},
 };
 
+using namespace npui;
+
 namespace {
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-void coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
 
 void chat_line(LauncherModel* model, const LauncherTheme* theme, const FerroxLauncherCNetplayChatLine& line) {
   char text[640];

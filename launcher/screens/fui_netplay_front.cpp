@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_look.h"
@@ -12,33 +13,12 @@
 #include "launcher/screens/fui_netplay_records.h"
 #include "platform/files.h"
 
+using namespace npui;
+
 namespace {
 
 // Seconds of ImGui::GetTime when a saved sign-in was first seen being checked; 0 unset.
 double quiet_signin_since = 0.0;
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-void coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void wrapped(const LauncherThemeColor& c, const char* text, float width) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-void tip(const char* text) {
-  if (fui_imgui_begin_item_tip()) {
-    ImGui::TextUnformatted(text);
-    ImGui::EndTooltip();
-  }
-}
 
 int32_t sign_in_state(const FerroxLauncherCNetplayCallbacks* t) {
   return t && t->sign_in_state ? t->sign_in_state(t->user_data) : 0;
@@ -49,23 +29,6 @@ bool online_available(const FerroxLauncherCNetplayCallbacks* t) {
 }
 
 bool connected(const FerroxLauncherCNetplayCallbacks* t) { return t && t->connected && t->connected(t->user_data); }
-
-void display_combo(LauncherModel* model) {
-  if (model->netplay_view_choice_count < 2) return;
-  int32_t& choice = model->settings.netplay_view;
-  if (choice < 0 || choice >= model->netplay_view_choice_count) choice = 0;
-  ImGui::SetNextItemWidth(200.0f);
-  if (ImGui::BeginCombo("Your display##netplay_view", model->netplay_view_choices[choice])) {
-    for (int32_t i = 0; i < model->netplay_view_choice_count; ++i) {
-      ImGui::PushID(i);
-      if (ImGui::Selectable(model->netplay_view_choices[i], i == choice)) choice = i;
-      ImGui::PopID();
-    }
-    ImGui::EndCombo();
-  }
-  tip("Only changes your view. Other players can use a different size.");
-  ImGui::Spacing();
-}
 
 void request_lan_list(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* t) {
   if (t->set_browse_mode) t->set_browse_mode(t->user_data, 1);
@@ -228,6 +191,23 @@ void players_online(LauncherModel* model, const LauncherTheme* theme, const Ferr
 }
 
 }  // namespace
+
+void npui::display_combo(LauncherModel* model) {
+  if (model->netplay_view_choice_count < 2) return;
+  int32_t& choice = model->settings.netplay_view;
+  if (choice < 0 || choice >= model->netplay_view_choice_count) choice = 0;
+  ImGui::SetNextItemWidth(200.0f);
+  if (ImGui::BeginCombo("Your display##netplay_view", model->netplay_view_choices[choice])) {
+    for (int32_t i = 0; i < model->netplay_view_choice_count; ++i) {
+      ImGui::PushID(i);
+      if (ImGui::Selectable(model->netplay_view_choices[i], i == choice)) choice = i;
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  tip("Only changes your view. Other players can use a different size.");
+  ImGui::Spacing();
+}
 
 int32_t g_np_lobby_rows_shown = 0;
 int32_t g_np_online_rows_shown = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/core/launcher_udp.h"
@@ -14,45 +15,9 @@
 
 char host_create_status[160];
 
+using namespace npui;
+
 namespace {
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text ? text : "");
-}
-
-void coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void wrapped(const LauncherThemeColor& c, const char* text, float width) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-void centre_next() {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-}
-
-bool port_text_valid(const char* port) {
-  if (!port[0]) return false;
-  long value = 0;
-  for (const char* p = port; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
-    if (value > 65535) return false;
-  }
-  return value >= 1;
-}
 
 void port_in_use(LauncherModel* model) {
   std::snprintf(host_create_status, sizeof host_create_status,
@@ -109,7 +74,7 @@ int32_t np_host_room_limit(const LauncherModel* model) {
 
 bool np_host_can_create(const LauncherModel* model) {
   const char* a = model->np_host_address;
-  return port_text_valid(model->np_host_port) && a[0] && std::strcmp(a, "Unavailable") != 0 &&
+  return np_direct_port_valid(model->np_host_port) && a[0] && std::strcmp(a, "Unavailable") != 0 &&
          std::strcmp(a, "Detecting...") != 0 && launcher_model_netplay_disc_ok(model);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/core/launcher_udp.h"
@@ -12,22 +13,11 @@
 #include "launcher/screens/fui_netplay.h"
 #include "launcher/screens/fui_netplay_records.h"
 
+using namespace npui;
+
 namespace {
 
 const char kNoPort[] = "No free UDP port near 7778. Try again.";
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text ? text : "");
-}
-
-void muted(const LauncherTheme* theme, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->text_muted));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
 
 void status_line(LauncherModel* model, const LauncherTheme* theme) {
   if (!model->np_status[0]) return;
@@ -64,12 +54,6 @@ int32_t join(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* t, con
     return kNoGuestPort;
   }
   return t->join_lobby(t->user_data, id, password, guest);
-}
-
-void centre_next() {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
 }
 
 bool begin_modal(const char* title, uint8_t* request) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
@@ -12,24 +13,9 @@
 #include "launcher/screens/fui_mod_prep.h"
 #include "launcher/screens/fui_netplay.h"
 
+using namespace npui;
+
 namespace {
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-void coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void tip(const char* text, float wrap = 0.0f) {
-  if (fui_imgui_begin_item_tip()) {
-    if (wrap > 0.0f) ImGui::PushTextWrapPos(wrap);
-    ImGui::TextUnformatted(text);
-    if (wrap > 0.0f) ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
-}
 
 const char* media_of(const LauncherModel* model) {
   return model->media_label && model->media_label[0] ? model->media_label : "ROM";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher/screens/fui_netplay_ui.h"
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
@@ -16,38 +17,12 @@
 
 bool g_lobby_settings_synced = false;
 
+using namespace npui;
+
 namespace {
 
 double s_swap_decline_until = 0.0;
 bool s_lobby_rom_dismissed = false;
-
-const char* T(const char* english) { return launcher_i18n_text(english); }
-
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text ? text : "");
-}
-
-void coloured(const LauncherThemeColor& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void wrapped(const LauncherThemeColor& c, const char* text, float width = 0.0f) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
-  ImGui::PushTextWrapPos(width > 0.0f ? ImGui::GetCursorPosX() + width : 0.0f);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-void tip(const char* text) {
-  if (fui_imgui_begin_item_tip()) {
-    ImGui::TextUnformatted(text);
-    ImGui::EndTooltip();
-  }
-}
 
 bool psx(const LauncherModel* model) {
   return model->profile && model->profile->platform && std::strcmp(model->profile->platform, "psx") == 0;
@@ -58,12 +33,6 @@ void join(char* out, size_t capacity, const char* text) {
   const size_t used = std::strlen(out);
   if (used + 1 >= capacity) return;
   std::snprintf(out + used, capacity - used, "%s%s", used ? ", " : "", text);
-}
-
-void centre_next() {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
 }
 
 // The member F of the snapshot's tables, and whether it is in the spectator table.
@@ -628,21 +597,7 @@ void draw_lobby(LauncherModel* model, const LauncherTheme* theme) {
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   if (!t || !theme) return;
   void* user = t->user_data;
-  if (model->netplay_view_choice_count >= 2) {
-    int32_t& choice = model->settings.netplay_view;
-    if (choice < 0 || choice >= model->netplay_view_choice_count) choice = 0;
-    ImGui::SetNextItemWidth(200.0f);
-    if (ImGui::BeginCombo("Your display##netplay_view", model->netplay_view_choices[choice])) {
-      for (int32_t i = 0; i < model->netplay_view_choice_count; ++i) {
-        ImGui::PushID(i);
-        if (ImGui::Selectable(model->netplay_view_choices[i], i == choice)) choice = i;
-        ImGui::PopID();
-      }
-      ImGui::EndCombo();
-    }
-    tip("Only changes your view. Other players can use a different size.");
-    ImGui::Spacing();
-  }
+  display_combo(model);
   if (t->pump) t->pump(user);
   np_ingest_last_error(model, t);
   const bool on_psx = psx(model);

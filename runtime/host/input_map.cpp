@@ -84,3 +84,15 @@ uint16_t input_map_key_mask(int player) {
 int input_player_enabled(int player) {
   return unsigned(player) < unsigned(INPUT_PLAYERS) && g_input_map[player].device != 0;
 }
+
+int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, int32_t* kind, int32_t* index,
+                             int32_t* sign) {
+  if (player < 0 || player >= INPUT_PLAYERS || button < 0 || button >= INPUT_BUTTONS) return 0;
+  if (!scancode || !kind || !index || !sign) return 0;
+  const InputBinding& b = g_input_map[player];
+  *scancode = b.keys[button];
+  *kind = b.pads[button].kind;
+  *index = b.pads[button].index;
+  *sign = b.pads[button].sign;
+  return 1;
+}

@@ -73,6 +73,12 @@ const uint8_t* input_keyboard_state(int* count);
 uint16_t input_map_key_mask(int player);
 // 1 when the player's device is not 0 (0 above 5).
 int input_player_enabled(int player);
+// The launcher's binding snapshot (shared by the game programs and the hub):
+// player 0..5's key (SDL scancode) and controller binding of button 0..11
+// from g_input_map. 0 for an index out of range or a null pointer (nothing
+// written), else 1.
+int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, int32_t* kind, int32_t* index,
+                             int32_t* sign);
 
 // ---- input_frame.cpp -------------------------------------------------------
 

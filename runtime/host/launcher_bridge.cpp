@@ -1,8 +1,8 @@
 // The runner's side of the launcher library.
 //
 // Sections: the descriptor in use; filling the launcher's records; running
-// the launcher and handing back; the binding snapshot; the runtime-setting
-// hooks (get, set, action, save); the menu controls.
+// the launcher and handing back; the runtime-setting hooks (get, set, action,
+// save); the menu controls. The binding snapshot is input_map.cpp's.
 #include "runtime/host/launcher_bridge.h"
 
 #include <SDL.h>
@@ -263,20 +263,6 @@ int run_ferrox_launcher(const char* title, const char* default_rom_path, char* o
   if (!app_config_save(settings_path)) fprintf(stderr, "[NOTE] Could not save runtime settings.ini\n");
   if (chosen && rom_path_slot) rom_cfg_write(rom_cfg_path, out);
   return result;
-}
-
-// ---- The binding snapshot ------------------------------------------------------------
-
-int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, int32_t* kind, int32_t* index,
-                             int32_t* sign) {
-  if (player < 0 || player >= INPUT_PLAYERS || button < 0 || button >= INPUT_BUTTONS) return 0;
-  if (!scancode || !kind || !index || !sign) return 0;
-  const InputBinding& b = g_input_map[player];
-  *scancode = b.keys[button];
-  *kind = b.pads[button].kind;
-  *index = b.pads[button].index;
-  *sign = b.pads[button].sign;
-  return 1;
 }
 
 // ---- The runtime-setting hooks -------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/host/input_map.h"
+
 struct FerroxRuntimeUi;
 struct FerroxRuntimeUiItem;
 struct SDL_Renderer;
@@ -41,11 +43,7 @@ extern int32_t s_quickstate_slot;
 // FerroxLauncherCResult.
 int run_ferrox_launcher(const char* title, const char* default_rom_path, char* out, size_t out_size,
                         const char** rom_path_slot, const char* settings_path, const char* rom_cfg_path, int mode);
-// The launcher's binding snapshot: player 0..5's key (SDL scancode) and
-// controller binding of button 0..11 from g_input_map. 0 for an index out of
-// range or a null pointer (nothing written), else 1.
-int runtime_binding_snapshot(int32_t player, int32_t button, int32_t* scancode, int32_t* kind, int32_t* index,
-                             int32_t* sign);
+// The launcher's binding snapshot is runtime_binding_snapshot (input_map.h).
 
 // The in-game menu's hooks (user: the RuntimeUiContext). get and set: 1 when
 // the key is known and the value accepted; action: 1 when handled.

@@ -94,7 +94,9 @@ std::string read_text(const std::string& path) {
 }
 
 // The build-time table writer: a row per image and per given CRC-32, none of
-// CRC 0, and a table of no rows without any; bad arguments refused.
+// CRC 0, each with its role (0 a game program's own image, 1 the Japanese
+// original, 2 an English variant), and a table of no rows without any; bad
+// arguments refused.
 TEST(HubRevisionsTable, RowsFromImagesAndCrcs) {
   const char* user = std::getenv("GENESIS_USER_DIR");
   const std::string dir = user && user[0] ? user : "/tmp";
@@ -104,21 +106,24 @@ TEST(HubRevisionsTable, RowsFromImagesAndCrcs) {
   }
   const std::string out = dir + "/table.cpp";
   ChildResult r = run_child(VASK_HUB_TABLE_TOOL, {out, "image", "1", image, "crc", "2", "2621440", "00000000", "crc",
-                                                  "2", "2621440", "c0ffee01"});
+                                                  "2", "2621440", "c0ffee01", "original", "1", image});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::string text = read_text(out);
-  EXPECT_NE(text.find("{9u, 0xCBF43926u, 1},"), std::string::npos) << text;
-  EXPECT_NE(text.find("{2621440u, 0xC0FFEE01u, 2},"), std::string::npos) << text;
+  EXPECT_NE(text.find("{9u, 0xCBF43926u, 1},\n    {2621440u, 0xC0FFEE01u, 2},\n    {9u, 0xCBF43926u, 1},"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("0x00000000u"), std::string::npos) << text;
-  EXPECT_NE(text.find("revisions_count = 2;"), std::string::npos) << text;
+  EXPECT_NE(text.find("revisions_count = 3;"), std::string::npos) << text;
+  EXPECT_NE(text.find("revision_roles[3] = {0, 2, 1};"), std::string::npos) << text;
 
   r = run_child(VASK_HUB_TABLE_TOOL, {out});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(read_text(out).find("revisions_count = 0;"), std::string::npos);
+  EXPECT_NE(read_text(out).find("revision_roles[1] = {0};"), std::string::npos);
 
   const std::vector<std::vector<std::string>> refused = {
       {out, "image", "3", image}, {out, "image", "1", dir + "/missing.bin"}, {out, "crc", "2", "12x", "c0ffee01"},
-      {out, "crc", "2", "10", "1c0ffee01"}, {out, "crc", "2", "10"}, {out, "bogus"}};
+      {out, "crc", "2", "10", "1c0ffee01"}, {out, "crc", "2", "10"}, {out, "original", "0", image}, {out, "bogus"}};
   for (const auto& args : refused) EXPECT_NE(run_child(VASK_HUB_TABLE_TOOL, args).exit_code, 0) << args.back();
 }
 

@@ -228,10 +228,13 @@ TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
       << output();
   EXPECT_FALSE(fs::exists(tree.log()));
 
-  // --setup runs the settings first; closed without playing, nothing starts.
-  start(tree, {"--game", "kd1", "--setup"}, {{"REZ_TEST_HIDDEN", "1"}});
+  // --setup runs the settings first (the launcher's screens, closed by their
+  // script); closed without playing, nothing starts, and settings.ini is
+  // saved with the launcher skipped from now on.
+  start(tree, {"--game", "kd1", "--setup"}, {{"REZ_TEST_HIDDEN", "1"}, {"REZ_SCRIPT", "wait:3;quit"}});
   EXPECT_EQ(finish(), 1) << output();
   EXPECT_FALSE(fs::exists(tree.log()));
+  EXPECT_NE(read_file(tree.user() / "settings.ini").find("[launcher]\nskip_launcher = 1\n"), std::string::npos);
 
   // No game program in the tree: the player is told, and nothing runs.
   fs::remove_all(tree.data() / "game");

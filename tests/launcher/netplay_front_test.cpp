@@ -141,9 +141,12 @@ TEST_F(NetplayFront, FlagsNeedTwoLetters) {
       ImGui::Dummy(ImVec2(3.0f, 3.0f));
       np_draw_country_flag(&theme_, r.code);
       width = ImGui::GetItemRectSize().x;
-      marker = ImGui::CalcTextSize("[JP]").x;
+      // With the colour-emoji back end the pair is drawn in its display form
+      // (the flag's sprite); without it or a sheet as "[JP]".
+      char shown[64];
+      emoji_display("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", shown, sizeof shown);
+      marker = ImGui::CalcTextSize(ferrox_emoji_backend_available() ? shown : "[JP]").x;
     });
-    // Without a colour-emoji back end or a sheet the pair is drawn as "[JP]".
     if (r.drawn)
       EXPECT_FLOAT_EQ(width, marker);
     else
@@ -199,7 +202,9 @@ TEST_F(NetplayFront, FooterNarrowAndWideFormsAndAutomatchTooltips) {
   net.queue_seconds = 75;
   char label[80];
   np_automatch_label(m, label, sizeof label);
-  EXPECT_STREQ(label, "⚡ Queued 1:15");
+  char expected[80];  // the bolt becomes its sprite when the colour-emoji back end draws it
+  emoji_display("⚡ Queued 1:15", expected, sizeof expected);
+  EXPECT_STREQ(label, expected);
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ class Sprites : public ImguiContext {
   }
 };
 
-// Kept first: the line is printed by the process's first build only.
+// Kept first: the line is printed by the process's first build only. The
+// colour font beside this program makes the FreeType renderer's probe succeed.
 TEST_F(Sprites, BackendLinePrintedOnce) {
   testing::internal::CaptureStderr();
   screens_apply(&theme_, 1.0f);
   screens_apply(&theme_, 2.0f);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[fui] color emoji backend: none; flags: provider\n");
+  EXPECT_EQ(err, "[fui] color emoji backend: freetype; flags: provider\n");
 }
 
 TEST_F(Sprites, RenderedAgainOnlyWhenTheRoundedSizeChanges) {

@@ -1,0 +1,60 @@
+// The small drawing helpers every netplay page shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "imgui.h"
+#include "launcher/core/fui_imgui_compat.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_services.h"
+#include "launcher/core/launcher_theme.h"
+#include "launcher/screens/fui_look.h"
+
+namespace npui {
+
+inline const char* T(const char* english) { return launcher_i18n_text(english); }
+
+// Copies text (null as empty) into a fixed field, cut to fit.
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::snprintf(field, N, "%s", text ? text : "");
+}
+
+inline void coloured(const LauncherThemeColor& c, const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
+
+inline void muted(const LauncherTheme* theme, const char* text) { coloured(theme->text_muted, text); }
+
+// Text wrapped width to the right of the cursor (0: at the window's edge).
+inline void wrapped(const LauncherThemeColor& c, const char* text, float width = 0.0f) {
+  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(c));
+  ImGui::PushTextWrapPos(width > 0.0f ? ImGui::GetCursorPosX() + width : 0.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+// The last item's tooltip, wrapped at wrap pixels when above 0.
+inline void tip(const char* text, float wrap = 0.0f) {
+  if (!fui_imgui_begin_item_tip()) return;
+  if (wrap > 0.0f) ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text);
+  if (wrap > 0.0f) ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+// The next window centred on the main viewport.
+inline void centre_next() {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+}
+
+// "Your display" over the host's display-size choices, when it offers two or more.
+void display_combo(LauncherModel* model);
+
+}  // namespace npui

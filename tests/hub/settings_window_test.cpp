@@ -1,0 +1,165 @@
+// The hub's settings run with the real launcher in an SDL window and renderer
+// under the test display, each run a child process of this program over a
+// settings.ini in a temporary folder: closing saves the file with the
+// launcher skipped and the stored devices outside 1..3 as none, the window,
+// renderer and renderer state come back as they were, the launcher drew its
+// theme into the window, and a save stopped by a file-size limit is reported
+// and keeps the old file.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "hub/hub_settings_run.h"
+#include "launcher/core/launcher_theme.h"
+#include "runtime/host/app_config.h"
+#include "runtime/host/input_map.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+std::string user_dir(void) {
+  const char* dir = std::getenv("GENESIS_USER_DIR");
+  return dir && dir[0] ? dir : "/tmp";
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return SDL_RectEquals(&a, &b) == SDL_TRUE; }
+
+// The child: one settings run of game 1 in a window of its own, with the
+// renderer drawing into a texture under a viewport, clip, scale and colour
+// of its own first.
+TEST(HubSettingsWindow, ChildRun) {
+  const char* settings = std::getenv("HUB_SETTINGS_PATH");
+  if (!settings) GTEST_SKIP() << "run by the other cases";
+  if (const char* limit = std::getenv("HUB_SETTINGS_FSIZE")) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t bytes = rlim_t(std::atol(limit));
+    struct rlimit r = {bytes, bytes};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
+  }
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("hub", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 760, 440, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const uint32_t window_id = SDL_GetWindowID(window);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0);
+  const SDL_Rect viewport = {3, 4, 40, 30}, clip = {5, 6, 20, 10};
+  SDL_RenderSetViewport(renderer, &viewport);
+  SDL_RenderSetClipRect(renderer, &clip);
+  SDL_RenderSetScale(renderer, 1.5f, 2.0f);
+  SDL_SetRenderDrawColor(renderer, 12, 34, 56, 78);
+  // As SDL reports them (under the scale).
+  SDL_Rect viewport_before, clip_before;
+  SDL_RenderGetViewport(renderer, &viewport_before);
+  SDL_RenderGetClipRect(renderer, &clip_before);
+
+  char out[8192] = "untouched";
+  const std::string cache = user_dir() + "/rom-Vaskorin1AOT.cfg";
+  const int result = vask_hub_settings_run(window, renderer, 1, settings, cache.c_str(), "", out, sizeof out, nullptr);
+  std::printf("result=%d rom=%s\n", result, out);
+
+  EXPECT_EQ(SDL_GetWindowFromID(window_id), window);
+  EXPECT_EQ(SDL_GetRenderer(window), renderer);
+  EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+  SDL_Rect r;
+  SDL_RenderGetViewport(renderer, &r);
+  EXPECT_TRUE(same_rect(r, viewport_before)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+  SDL_RenderGetClipRect(renderer, &r);
+  EXPECT_TRUE(SDL_RenderIsClipEnabled(renderer));
+  EXPECT_TRUE(same_rect(r, clip_before)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+  float sx = 0, sy = 0;
+  SDL_RenderGetScale(renderer, &sx, &sy);
+  EXPECT_EQ(sx, 1.5f);
+  EXPECT_EQ(sy, 2.0f);
+  uint8_t c[4] = {};
+  SDL_GetRenderDrawColor(renderer, &c[0], &c[1], &c[2], &c[3]);
+  EXPECT_EQ(c[0], 12);
+  EXPECT_EQ(c[1], 34);
+  EXPECT_EQ(c[2], 56);
+  EXPECT_EQ(c[3], 78);
+  SDL_DestroyTexture(target);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+class HubSettingsWindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    settings = user_dir() + "/settings.ini";
+    app_config_defaults();
+    input_map_init_defaults();
+    g_input_map[0].device = 4;
+    g_input_map[1].device = -1;
+    g_app_config.widescreen = 1;
+    g_app_config.skip_launcher = 0;
+    ASSERT_EQ(app_config_save(settings.c_str()), 1);
+  }
+  ChildResult child(const std::string& script, const char* file_limit = nullptr) {
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"HUB_SETTINGS_PATH", settings}, {"REZ_SCRIPT", script}, {"MESA_SHADER_CACHE_DISABLE", "true"}};
+    if (file_limit) env.emplace_back("HUB_SETTINGS_FSIZE", file_limit);
+    return run_child("/proc/self/exe", {"--gtest_filter=HubSettingsWindow.ChildRun"}, env);
+  }
+  std::string settings;
+};
+
+TEST_F(HubSettingsWindowRun, ClosingSavesTheFileAndHandsTheWindowBack) {
+  const std::string shot = user_dir() + "/settings-run.png";
+  const ChildResult r = child("wait:3;shot:" + shot + ";quit");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("result=1 rom=\n"), std::string::npos) << r.output;
+
+  const std::string saved = read_text(settings);
+  EXPECT_NE(saved.find("[launcher]\nskip_launcher = 1\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[input.p1]\ndevice = 0 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[input.p2]\ndevice = 0 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nwidescreen = 1\n"), std::string::npos) << saved;
+
+  // The launcher drew its theme's background into the window.
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+  ASSERT_GT(w, 0) << "no shot\n" << r.output;
+  if (const char* keep = std::getenv("VASK_KEEP_TEST_WORK"); keep && keep[0])
+    std::rename(shot.c_str(), (std::string(keep) + "/hub-settings-run.png").c_str());
+  LauncherTheme theme{};
+  launcher_theme_by_name(&theme, "vask");
+  const float bg[3] = {theme.bg.r * 255.0f, theme.bg.g * 255.0f, theme.bg.b * 255.0f};
+  const int corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+  for (const auto& corner : corners) {
+    const uint8_t* p = px.data() + (size_t(corner[1]) * w + corner[0]) * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(float(p[k]), bg[k], 1.01f) << corner[0] << "," << corner[1];
+  }
+}
+
+TEST_F(HubSettingsWindowRun, AStoppedSaveIsReportedAndKeepsTheOldFile) {
+  const std::string before = read_text(settings);
+  ASSERT_GT(before.size(), 1024u);
+  const ChildResult r = child("wait:3;quit", "1024");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("[hub] Could not save settings\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("result=2 "), std::string::npos) << r.output;
+  EXPECT_EQ(read_text(settings), before);
+}
+
+}  // namespace
