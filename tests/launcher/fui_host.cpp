@@ -6,11 +6,15 @@
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
-//            [--provider KIND]
+//            [--netplay SCENARIO] [--nickname NAME] [--provider KIND]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
-// manager at the first frame, as the save panel's button does.
+// manager at the first frame, as the save panel's button does. --netplay
+// passes the tests' netplay client (fake_netplay.h) in one of its scenarios
+// ("lan", "online", "host-lan", "host-online", "automatch", "room-host",
+// "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
+// --nickname is the player's stored netplay name.
 // --provider hands the launcher one of the fake mod providers of
 // tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
 // async-plain or throwing.
@@ -31,6 +35,7 @@
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
 #include "tests/launcher/fake_cards.h"
+#include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
@@ -49,6 +54,8 @@ struct Options {
   bool attach = false;
   std::string cards;
   bool open_cards = false;
+  std::string netplay;
+  std::string nickname;
   FakePrepKind provider_kind = FakePrepKind::kSync;
 };
 
@@ -82,6 +89,10 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->cards);
     else if (a == "--open-cards")
       o->open_cards = true;
+    else if (a == "--netplay")
+      ok = value(&o->netplay);
+    else if (a == "--nickname")
+      ok = value(&o->nickname);
     else
       ok = false;
     if (!ok) {
@@ -159,6 +170,16 @@ int main(int argc, char** argv) {
                     slot + 1);
     g_open_cards = o.open_cards;
   }
+  FakeNet net;
+  if (!o.netplay.empty()) {
+    if (!net.scenario(o.netplay)) {
+      std::fprintf(stderr, "fui_host: unknown netplay scenario: %s\n", o.netplay.c_str());
+      return 2;
+    }
+    integration.netplay_offered = 1;
+    integration.netplay = &net.table;
+  }
+  if (!o.nickname.empty()) std::snprintf(settings.netplay_name, sizeof settings.netplay_name, "%s", o.nickname.c_str());
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;

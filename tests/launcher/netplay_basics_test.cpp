@@ -2,7 +2,6 @@
 // network settings file, the player-name rules and the sign-in page.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -324,48 +323,33 @@ TEST_F(NetplayScreens, PlayerNameDialogAndSignInPageFollowTheSignInState) {
 namespace {
 
 // The dialogs drawn through SDL's software renderer, probed and written as PNG.
-class NetplayShots : public ImguiContext {
+class NetplayShots : public RendererContext {
  protected:
   void SetUp() override {
-    ImguiContext::SetUp();
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ABGR8888);
-    ASSERT_NE(surface_, nullptr);
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr);
-    ASSERT_TRUE(fui_imgui_sdlrenderer_init(renderer_));
-    s_renderer_surface = true;
-    ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+    RendererContext::SetUp();
+    open_renderer(kW, kH);
     screens_apply(&theme_, 1.0f);
   }
-  void TearDown() override {
-    fui_imgui_sdlrenderer_shutdown();
-    s_renderer_surface = false;
-    SDL_DestroyRenderer(renderer_);
-    SDL_FreeSurface(surface_);
-    ImguiContext::TearDown();
-  }
-  // Frames of body over the theme's background; the last one is written as name.png.
+  // Frames of body in a full-display window over the theme's background; the
+  // last one is written as name.png.
   void draw(const char* name, int frames, const std::function<void()>& body) {
-    for (int i = 0; i < frames; ++i) {
-      fui_imgui_sdlrenderer_new_frame();
-      frame(body);
-      SDL_SetRenderDrawColor(renderer_, Uint8(theme_.bg.r * 255), Uint8(theme_.bg.g * 255), Uint8(theme_.bg.b * 255),
-                             255);
-      SDL_RenderClear(renderer_);
-      fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer_);
-      SDL_RenderPresent(renderer_);
-    }
-    fs::create_directories(VASK_SCREENS_SHOT_DIR);
-    const std::string path = std::string(VASK_SCREENS_SHOT_DIR) + "/" + name + ".png";
-    stbi_write_png(path.c_str(), kW, kH, 4, surface_->pixels, surface_->pitch);
+    for (int i = 0; i < frames; ++i)
+      render(
+          [&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            body();
+            ImGui::End();
+          },
+          Uint8(theme_.bg.r * 255), Uint8(theme_.bg.g * 255), Uint8(theme_.bg.b * 255),
+          i + 1 == frames ? VASK_SCREENS_SHOT_DIR : nullptr, name);
   }
   int luminance(int x, int y) const {
-    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    const uint8_t* p = at(x, y);
     return p[0] + p[1] + p[2];
   }
   static constexpr int kW = 800, kH = 600;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
 };
 
 TEST_F(NetplayShots, PlayerNameAndModerationDialogs) {

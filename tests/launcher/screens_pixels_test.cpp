@@ -17,41 +17,18 @@ struct Rgb {
   int r, g, b;
 };
 
-class Pixels : public ImguiContext {
+class Pixels : public RendererContext {
  protected:
   void SetUp() override {
-    ImguiContext::SetUp();
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ABGR8888);
-    ASSERT_NE(surface_, nullptr);
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr);
-    ASSERT_TRUE(fui_imgui_sdlrenderer_init(renderer_));
-    s_renderer_surface = true;
-    ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
-  }
-  void TearDown() override {
-    fui_imgui_sdlrenderer_shutdown();
-    s_renderer_surface = false;
-    SDL_DestroyRenderer(renderer_);
-    SDL_FreeSurface(surface_);
-    ImguiContext::TearDown();
+    RendererContext::SetUp();
+    open_renderer(kW, kH);
   }
   // Draws one frame over a clear of magenta and writes it as name.png.
   void draw(const char* name, const std::function<void()>& body) {
-    fui_imgui_sdlrenderer_new_frame();
-    ImGui::NewFrame();
-    body();
-    ImGui::Render();
-    SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
-    SDL_RenderClear(renderer_);
-    fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer_);
-    SDL_RenderPresent(renderer_);
-    mkdir(VASK_SCREENS_SHOT_DIR, 0755);
-    const std::string path = std::string(VASK_SCREENS_SHOT_DIR) + "/" + name + ".png";
-    stbi_write_png(path.c_str(), kW, kH, 4, surface_->pixels, surface_->pitch);
+    render(body, 255, 0, 255, VASK_SCREENS_SHOT_DIR, name);
   }
-  Rgb at(int x, int y) const {
-    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+  Rgb pixel(int x, int y) const {
+    const uint8_t* p = at(x, y);
     return {p[0], p[1], p[2]};
   }
   static Rgb rgb(const LauncherThemeColor& c) {
@@ -68,8 +45,6 @@ class Pixels : public ImguiContext {
 
   static constexpr int kW = 320;
   static constexpr int kH = 300;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
 };
 
 TEST_F(Pixels, BackdropWithDepthAndScanlines) {
@@ -85,13 +60,13 @@ TEST_F(Pixels, BackdropWithDepthAndScanlines) {
   // Rows 3k carry the scanlines; their soft edges may darken part of row
   // 3k + 1, so the gradient is probed on rows 3k + 2.
   const float glow_at_2 = 0.1f * genesis.accent.a * (1.0f - 2.5f / 90.0f);
-  EXPECT_TRUE(near(at(160, 2), mix(bg, accent, glow_at_2), 4));
-  EXPECT_TRUE(near(at(160, 128), mid, 4));  // 42 % of 300 is row 126
-  EXPECT_TRUE(near(at(160, 299), bg, 4));
-  EXPECT_TRUE(near(at(160, 95), mix(bg, mid, 95.5f / 126.0f), 4));
+  EXPECT_TRUE(near(pixel(160, 2), mix(bg, accent, glow_at_2), 4));
+  EXPECT_TRUE(near(pixel(160, 128), mid, 4));  // 42 % of 300 is row 126
+  EXPECT_TRUE(near(pixel(160, 299), bg, 4));
+  EXPECT_TRUE(near(pixel(160, 95), mix(bg, mid, 95.5f / 126.0f), 4));
   for (int y = 93; y < 297; y += 3) {
-    EXPECT_LT(sum(at(100, y)), sum(at(100, y - 1))) << y;
-    EXPECT_LT(sum(at(100, y)), sum(at(100, y + 1))) << y;
+    EXPECT_LT(sum(pixel(100, y)), sum(pixel(100, y - 1))) << y;
+    EXPECT_LT(sum(pixel(100, y)), sum(pixel(100, y + 1))) << y;
   }
 }
 
@@ -100,7 +75,7 @@ TEST_F(Pixels, FlatBackdropIsOneColour) {
   draw("backdrop_flat", [] { draw_crt_background(ImVec2(0, 0), ImVec2(float(kW), float(kH))); });
   const Rgb bg = rgb(theme_.bg);
   for (int y = 0; y < kH; y += 7)
-    for (int x = 0; x < kW; x += 11) ASSERT_TRUE(near(at(x, y), bg, 1)) << x << "," << y;
+    for (int x = 0; x < kW; x += 11) ASSERT_TRUE(near(pixel(x, y), bg, 1)) << x << "," << y;
 }
 
 TEST_F(Pixels, StateMarksInTheirColours) {
@@ -120,7 +95,7 @@ TEST_F(Pixels, StateMarksInTheirColours) {
   auto count = [&](int x0, Rgb c) {
     int n = 0;
     for (int y = 20; y < 20 + 54; ++y)
-      for (int x = x0; x < x0 + 54; ++x) n += near(at(x, y), c, 20);
+      for (int x = x0; x < x0 + 54; ++x) n += near(pixel(x, y), c, 20);
     return n;
   };
   EXPECT_GT(count(20, good), 20);
@@ -148,7 +123,7 @@ TEST_F(Pixels, LatoTextAtTwiceTheScale) {
   const Rgb text = rgb(theme_.text);
   int inked = 0;
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) inked += near(at(x, y), text, 24);
+    for (int x = 0; x < kW; ++x) inked += near(pixel(x, y), text, 24);
   EXPECT_GT(inked, 30);
 }
 

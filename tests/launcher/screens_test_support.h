@@ -1,11 +1,17 @@
 // A headless Dear ImGui context with the launcher's fonts for the screens' tests.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imgui.h"
+#include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_theme.h"
 #include "launcher/screens/fui_look.h"
 
@@ -48,3 +54,56 @@ class ImguiContext : public ::testing::Test {
   ImGuiContext* ctx_ = nullptr;
   LauncherTheme theme_{};
 };
+
+// ImGui drawn through SDL's software renderer into a w x h RGBA surface, so a
+// test reads its pictures back by pixel (and writes them as PNG to look at).
+class RendererContext : public ImguiContext {
+ protected:
+  // Call from SetUp after ImguiContext::SetUp.
+  void open_renderer(int w, int h) {
+    w_ = w;
+    h_ = h;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(surface_, nullptr);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr);
+    ASSERT_TRUE(fui_imgui_sdlrenderer_init(renderer_));
+    s_renderer_surface = true;
+    ImGui::GetIO().DisplaySize = ImVec2(float(w), float(h));
+  }
+  void TearDown() override {
+    if (renderer_) fui_imgui_sdlrenderer_shutdown();
+    s_renderer_surface = false;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    renderer_ = nullptr;
+    surface_ = nullptr;
+    ImguiContext::TearDown();
+  }
+  // One frame of body (no window of its own), rendered over a clear of
+  // (r, g, b); written as <shot_dir>/<name>.png when both are given.
+  void render(const std::function<void()>& body, uint8_t r, uint8_t g, uint8_t b, const char* shot_dir = nullptr,
+              const char* name = nullptr) {
+    fui_imgui_sdlrenderer_new_frame();
+    ImGui::NewFrame();
+    body();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+    SDL_RenderClear(renderer_);
+    fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer_);
+    SDL_RenderPresent(renderer_);
+    if (shot_dir && name) {
+      mkdir(shot_dir, 0755);
+      const std::string path = std::string(shot_dir) + "/" + name + ".png";
+      stbi_write_png(path.c_str(), w_, h_, 4, surface_->pixels, surface_->pitch);
+    }
+  }
+  // RGBA bytes of one pixel.
+  const uint8_t* at(int x, int y) const {
+    return static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+  }
+  int w_ = 0, h_ = 0;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
