@@ -6,7 +6,7 @@
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
-//            [--netplay SCENARIO] [--nickname NAME] [--provider KIND]
+//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--provider KIND]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -14,7 +14,8 @@
 // passes the tests' netplay client (fake_netplay.h) in one of its scenarios
 // ("lan", "online", "host-lan", "host-online", "automatch", "room-host",
 // "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
-// --nickname is the player's stored netplay name.
+// --nickname is the player's stored netplay name. --restore-defaults offers
+// "Restore Defaults" with the starting settings.
 // --provider hands the launcher one of the fake mod providers of
 // tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
 // async-plain or throwing.
@@ -56,6 +57,7 @@ struct Options {
   bool open_cards = false;
   std::string netplay;
   std::string nickname;
+  bool restore_defaults = false;
   FakePrepKind provider_kind = FakePrepKind::kSync;
 };
 
@@ -93,6 +95,8 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->netplay);
     else if (a == "--nickname")
       ok = value(&o->nickname);
+    else if (a == "--restore-defaults")
+      o->restore_defaults = true;
     else
       ok = false;
     if (!ok) {
@@ -157,6 +161,8 @@ int main(int argc, char** argv) {
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;
+  const FerroxLauncherCSettings defaults = settings;
+  if (o.restore_defaults) integration.default_settings = &defaults;
   std::unique_ptr<FakePrepProvider> provider;
   if (!o.provider.empty()) {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);

@@ -180,11 +180,68 @@ class ModPrepHost : public ::testing::Test {
     std::remove(path.c_str());
     return path;
   }
+  // Where PLAY is: the accent-coloured button in the footer's right half.
+  bool find_play(int* x, int* y) {
+    const std::string a = shot("mod_prep_play_find.png");
+    Host host(args("sync"), std::string(kSize) + ";wait:20;shot:" + a + ";quit", fixture_path("mod_prep_find.log"));
+    EXPECT_EQ(host.wait(std::chrono::seconds(30)), 0) << host.output();
+    const Shot s = read_shot(a);
+    if (s.w <= 0) return false;
+    return box_centre(s, theme_.accent, s.w / 2, s.h * 3 / 4, s.w, s.h, x, y);
+  }
   std::string click(int x, int y) const { return "click:" + std::to_string(x) + "," + std::to_string(y); }
 
   LauncherTheme theme_{};
   std::string rom_;
 };
+
+TEST_F(ModPrepHost, PlayWithAnAsynchronousProviderStartsTheGame) {
+  int px = 0, py = 0;
+  ASSERT_TRUE(find_play(&px, &py));
+  // The background preparation runs first (about half a second), then PLAY
+  // commits again with the modal and starts the game. A click that comes
+  // while a modal is up misses PLAY, so it is repeated.
+  const std::string play = click(px, py);
+  Host host(args("async"),
+            std::string(kSize) + ";wait:90;" + play + ";wait:60;" + play + ";wait:60;" + play + ";wait:600;quit",
+            fixture_path("mod_prep_async.log"));
+  ASSERT_EQ(host.wait(std::chrono::seconds(30)), 0) << host.output();
+  const std::string out = host.output();
+  EXPECT_NE(out.find("[fake-mods] commit_progress off the UI thread"), std::string::npos) << out;
+  EXPECT_NE(out.find("result=0 rom=" + rom_), std::string::npos) << out;
+}
+
+TEST_F(ModPrepHost, ClosingDuringAPlainCommitWaitsForItToReturn) {
+  int px = 0, py = 0;
+  ASSERT_TRUE(find_play(&px, &py));
+  const std::string before = shot("mod_prep_plain_before.png");
+  const std::string closing = shot("mod_prep_plain_closing.png");
+  Host host(args("async-plain"),
+            std::string(kSize) + ";wait:20;" + click(px, py) + ";wait:4;shot:" + before + ";wait:12;shot:" + closing +
+                ";wait:600",
+            fixture_path("mod_prep_plain.log"));
+  ASSERT_TRUE(wait_for(before, std::chrono::seconds(20))) << host.output();
+  host.terminate();
+  ASSERT_EQ(host.wait(std::chrono::seconds(20)), 0) << host.output();
+  const std::string out = host.output();
+  const size_t done = out.find("[fake-mods] plain commit done");
+  const size_t result = out.find("result=1 rom=");
+  ASSERT_NE(done, std::string::npos) << out;
+  ASSERT_NE(result, std::string::npos) << "a close without a game: quit\n" << out;
+  EXPECT_LT(done, result) << "the run ends after the commit returns";
+
+  // Both shots show the modal; after the close its two-line note became
+  // the one-line "Closing when preparation finishes.", so it is lower.
+  const Shot a = read_shot(before), b = read_shot(closing);
+  ASSERT_GT(a.w, 0);
+  ASSERT_GT(b.w, 0) << "the closing shot was not taken";
+  save_frame("mod_prep_plain_before.png", a.w, a.h, a.px);
+  save_frame("mod_prep_plain_closing.png", b.w, b.h, b.px);
+  EXPECT_GT(modal_pixels(a, theme_), 1000);
+  EXPECT_GT(modal_pixels(b, theme_), 1000);
+  const int bottom_a = modal_bottom(a, theme_), bottom_b = modal_bottom(b, theme_);
+  EXPECT_GT(bottom_a, bottom_b) << "the note is one line shorter once closing";
+}
 
 TEST_F(ModPrepHost, ClosingDuringACancellableCommitCancelsIt) {
   // The background preparation starts the job on the first frame.
