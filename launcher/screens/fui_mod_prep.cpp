@@ -245,7 +245,12 @@ void mod_launch_play(LauncherModel* model) {
   }
   LauncherModPreparation* prep = s_launch_commit;
   if (!prep) {
-    if (mod_commit_launch(model)) model->result_request = 1;
+    // Outside a run (no preparation record) the commit is synchronous; its
+    // failure is shown in the mods view like every PLAY failure.
+    if (mod_commit_launch(model))
+      model->result_request = 1;
+    else
+      launcher_model_set_view(model, LAUNCHER_VIEW_MODS);
     return;
   }
   const char* path = launcher_model_effective_rom_path(model);

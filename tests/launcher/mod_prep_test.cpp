@@ -175,6 +175,7 @@ TEST_F(ModPrep, PlayOutsideARunCommitsSynchronously) {
   mod_launch_play(&m());
   EXPECT_EQ(m().result_request, 0);
   EXPECT_STREQ(m().mod_status, "fake commit refused");
+  EXPECT_EQ(m().view, LAUNCHER_VIEW_MODS);
   fake.mods.commit_result = 1;
   mod_launch_play(&m());
   EXPECT_EQ(m().result_request, 1);
