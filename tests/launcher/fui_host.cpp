@@ -7,6 +7,7 @@
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
+//            [--provider KIND]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -19,6 +20,9 @@
 // --pick (MODE open, save or folder) hands one request to ui_pick at the
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
+// --provider hands the launcher one of the fake mod providers of
+// tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
+// async-plain or throwing.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +43,7 @@
 #include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_netplay.h"
+#include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
 
@@ -49,6 +55,7 @@ struct Options {
   std::string theme = "vask";
   std::string title = "fui_host";
   std::string rom;
+  std::string provider;
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
@@ -58,6 +65,7 @@ struct Options {
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
+  FakePrepKind provider_kind = FakePrepKind::kSync;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -104,6 +112,8 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->title);
     else if (a == "--rom")
       ok = value(&o->rom);
+    else if (a == "--provider")
+      ok = value(&o->provider) && fake_prep_kind(o->provider.c_str(), &o->provider_kind);
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
@@ -194,6 +204,11 @@ int main(int argc, char** argv) {
   integration.title_return = o.return_to_title;
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
+  std::unique_ptr<FakePrepProvider> provider;
+  if (!o.provider.empty()) {
+    provider = std::make_unique<FakePrepProvider>(o.provider_kind);
+    integration.mods = provider->table();
+  }
   FakeCards cards;
   if (!o.cards.empty()) {
     integration.card_service = cards.table();
