@@ -48,6 +48,9 @@ class Host {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
+      // The launcher remembers the chosen ROM in its working folder: the log's temporary one.
+      const std::string folder = log.substr(0, log.rfind('/'));
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
       setenv("REZ_SCRIPT", script.c_str(), 1);
       setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       unsetenv("REZ_SMOKE_FRAMES");
