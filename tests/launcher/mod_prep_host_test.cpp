@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,10 +40,26 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// A copy of fui_host (its assets linked) in the temporary folder: the
+// launcher remembers the chosen ROM beside its program and in its working
+// folder, which must not be the build tree's.
+std::string host_copy() {
+  static const std::string copy = [] {
+    const std::filesystem::path original(VASK_FUI_HOST);
+    const std::string path = fixture_path("fui_host");
+    std::error_code ignored;
+    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing, ignored);
+    std::filesystem::create_directory_symlink(original.parent_path() / "assets", fixture_path("assets"), ignored);
+    return path;
+  }();
+  return copy;
+}
+
 // fui_host running in the background, its output going to a file.
 class Host {
  public:
   Host(const std::vector<std::string>& args, const std::string& script, const std::string& log) : log_(log) {
+    host_copy();
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -54,10 +71,11 @@ class Host {
       setenv("REZ_SCRIPT", script.c_str(), 1);
       setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       unsetenv("REZ_SMOKE_FRAMES");
-      std::vector<char*> argv = {const_cast<char*>(VASK_FUI_HOST)};
+      const std::string program = host_copy();
+      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(VASK_FUI_HOST, argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
   }
