@@ -41,6 +41,8 @@ function(_testcart_program name)
 endfunction()
 
 _testcart_program(TestcartAOT)
+# The launcher's fonts beside the programs, as beside the games.
+vask_launcher_fonts(TestcartAOT NO_INSTALL)
 _testcart_program(TestcartAOT_menu DEFINES TESTCART_MENU_HOOKS=1)
 _testcart_program(testcart_fixture
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/testcart_readback.cpp
