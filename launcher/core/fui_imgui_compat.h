@@ -40,11 +40,15 @@ inline bool fui_imgui_check_version() { return IMGUI_CHECKVERSION(); }
 
 // ---- Input ---------------------------------------------------------------------------
 
-// The two keys the menu and the launcher's editors listen to.
-enum FuiImguiKey { FUI_IMGUI_KEY_ESCAPE, FUI_IMGUI_KEY_ENTER };
+// The keys the menu, the launcher's editors and its footer listen to.
+enum FuiImguiKey { FUI_IMGUI_KEY_ESCAPE, FUI_IMGUI_KEY_ENTER, FUI_IMGUI_KEY_BACKSPACE };
 
 inline ImGuiKey fui_imgui_key_of(FuiImguiKey key) {
-  return key == FUI_IMGUI_KEY_ESCAPE ? ImGuiKey_Escape : ImGuiKey_Enter;
+  switch (key) {
+    case FUI_IMGUI_KEY_ESCAPE: return ImGuiKey_Escape;
+    case FUI_IMGUI_KEY_BACKSPACE: return ImGuiKey_Backspace;
+    default: return ImGuiKey_Enter;
+  }
 }
 
 // True on the frame the key went down (and on its repeats).
@@ -96,6 +100,48 @@ inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool borde
   return ImGui::BeginChild(id, size, border ? ImGuiChildFlags_Border : ImGuiChildFlags_None, flags);
 #else
   return ImGui::BeginChild(id, size, border, flags);
+#endif
+}
+
+// A child window as wide as the region and as tall as its content; end it
+// with fui_imgui_end_child_auto. 1.86 has no auto-resizing children: there
+// the child takes the height its content measured on the previous frame
+// (kept in the parent window's storage), so it settles on the second frame.
+inline bool fui_imgui_begin_child_auto(const char* id, bool border, ImGuiWindowFlags flags = 0) {
+#if IMGUI_VERSION_NUM >= 19110
+  return ImGui::BeginChild(id, ImVec2(0.0f, 0.0f),
+                           (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
+                           flags);
+#elif IMGUI_VERSION_NUM >= 19000
+  return ImGui::BeginChild(id, ImVec2(0.0f, 0.0f),
+                           (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
+                           flags);
+#else
+  const ImGuiID key = ImGui::GetID(id);
+  const float h = ImGui::GetStateStorage()->GetFloat(key, 1.0f);
+  ImGui::GetStateStorage()->SetInt(ImGui::GetID("##fui_auto_child"), int(key));
+  return ImGui::BeginChild(id, ImVec2(0.0f, h > 1.0f ? h : 1.0f), border,
+                           flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+#endif
+}
+
+inline void fui_imgui_end_child_auto() {
+#if IMGUI_VERSION_NUM >= 19000
+  ImGui::EndChild();
+#else
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiWindow* child = ImGui::GetCurrentWindow();
+  // The content's bottom: the cursor after the last item, less its spacing,
+  // plus the padding a bordered child keeps below it.
+  const float padding = (child->Flags & ImGuiWindowFlags_AlwaysUseWindowPadding) || child->WindowBorderSize > 0.0f
+                            ? style.WindowPadding.y
+                            : 0.0f;
+  const float h = child->DC.CursorMaxPos.y - child->Pos.y + padding;
+  const bool measured = !child->SkipItems;  // a clipped child drew nothing to measure
+  ImGui::EndChild();
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID key = ImGuiID(storage->GetInt(ImGui::GetID("##fui_auto_child"), 0));
+  if (key && measured) storage->SetFloat(key, h);
 #endif
 }
 
