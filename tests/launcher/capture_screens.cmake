@@ -28,3 +28,20 @@ endforeach()
 target_compile_definitions(launcher_capture_screens_test PRIVATE
   VASK_CAPTURE_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/capture_screens_frames")
 vask_launcher_fonts(launcher_capture_screens_test NO_INSTALL)
+
+# Capture through the run loop under the test display: the test cartridge's
+# program and the tests' launcher host with shortcut actions.
+set(_capture_window_env LIBGL_ALWAYS_SOFTWARE=1)
+if(VASK_SANITIZE)
+  list(APPEND _capture_window_env ASAN_OPTIONS=detect_leaks=0)
+endif()
+vask_gtest(launcher_capture_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_window_test.cpp
+  LABELS launcher
+  ENV ${_capture_window_env})
+add_dependencies(launcher_capture_window_test TestcartAOT fui_host)
+target_compile_definitions(launcher_capture_window_test PRIVATE
+  VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+  VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
+  VASK_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/capture_work")
+set_tests_properties(launcher_capture_window_test PROPERTIES RESOURCE_LOCK x_display)
