@@ -1,6 +1,7 @@
 // Stand-in until the mod preparation exists: the provider's commit runs
 // synchronously; a queued job runs its commit on a worker and ends as a
-// close or a launch; there is no background preparation and no modal.
+// close or a launch; PLAY takes the ROM patch step and then that commit;
+// there is no background preparation and no modal.
 #include "launcher/screens/fui_mod_prep.h"
 
 #include <cstdio>
@@ -77,3 +78,15 @@ void mod_prep_start_pending(bool closing) {
 }
 
 void draw_mod_prep_modal(LauncherModel*, const LauncherTheme*) {}
+
+void mod_launch_play(LauncherModel* model) {
+  if (!model) return;
+  if (!launcher_model_prepare_rom_patch(model)) {
+    if (model->rom_patch_offered && model->settings.rom_patch_enabled) launcher_model_set_view(model, LAUNCHER_VIEW_MODS);
+    return;
+  }
+  if (mod_commit_launch(model))
+    model->result_request = 1;
+  else
+    launcher_model_set_view(model, LAUNCHER_VIEW_MODS);
+}

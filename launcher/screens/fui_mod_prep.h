@@ -57,6 +57,9 @@ void mod_note_error(LauncherModel* model);
 // Commits the mod state for the effective ROM at once; true when the launch
 // may go on (a null model too).
 bool mod_commit_launch(LauncherModel* model);
+// PLAY's launch steps: the ROM patch, then the commit; success sets the
+// model's result to 1, a failure switches to the mods view.
+void mod_launch_play(LauncherModel* model);
 
 // The run loop's steps, on the launcher thread.
 // Completion of a finished job: true when the run ends (a close, or a

@@ -117,7 +117,8 @@ bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool
   if (!enabled) ImGui::BeginDisabled();
   const bool pressed = ImGui::InvisibleButton(id, size);
   const bool hovered = enabled && ImGui::IsItemHovered();
-  const bool focused = ImGui::IsItemFocused();
+  // The ring marks keyboard and pad focus only, not an item the mouse used last.
+  const bool focused = ImGui::IsItemFocused() && fui_imgui_nav_cursor_shown();
   if (!enabled) ImGui::EndDisabled();
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();

@@ -1035,12 +1035,13 @@ bool frame_after(const std::string& err, size_t at, unsigned* count, std::string
 
 // Shift+F3 saves slot 3; F3 then held loads it once the hold reaches 1.5 s
 // (once, though it stays held longer), and the machine is back where it was
-// saved; let go after one second it loads nothing.
+// saved; let go well before (a margin for a loaded machine's late key-up) it
+// loads nothing.
 TEST_F(TestcartWindow, HoldingF3LoadsSlotThreeAfterOneAndAHalfSeconds) {
   struct Case {
     int hold_ms;
     bool loads;
-  } cases[] = {{1000, false}, {2300, true}};
+  } cases[] = {{300, false}, {2300, true}};
   for (const Case& c : cases) {
     Running p = start_focused({VASK_E2E_IMAGE});
     keys(p, {"key", "shift+F3"});

@@ -115,8 +115,11 @@ TEST_F(BackendWindowTest, ShotCornersAreTheThemeBackground) {
       LauncherTheme want{};
       launcher_theme_by_name(&want, theme);
       const float bg[3] = {want.bg.r * 255.0f, want.bg.g * 255.0f, want.bg.b * 255.0f};
-      const int corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+      // On a theme with depth the window frame's backdrop lays its glow and
+      // first scanline over the top edge: there only the bottom corners count.
+      const int corners[4][2] = {{0, h - 1}, {w - 1, h - 1}, {0, 0}, {w - 1, 0}};
       for (const auto& c : corners) {
+        if (!want.flat && c[1] == 0) continue;
         const uint8_t* p = px.data() + (size_t(c[1]) * w + c[0]) * 4;
         for (int k = 0; k < 3; ++k)
           EXPECT_NEAR(float(p[k]), bg[k], 1.01f) << tag << " corner " << c[0] << "," << c[1] << " channel " << k;

@@ -36,12 +36,14 @@ void theme_bg(const char* name, int rgb[3]) {
   for (int i = 0; i < 3; ++i) rgb[i] = int(c[i] * 255.0f + 0.5f);
 }
 
-// Every pixel of the picture within 2 of rgb.
-bool all_of_colour(const std::vector<uint8_t>& px, const int rgb[3]) {
-  for (size_t i = 0; i + 3 < px.size(); i += 4)
+// The picture's four corners, around the launcher's frame, within 2 of rgb.
+bool corners_of_colour(const std::vector<uint8_t>& px, int w, int h, const int rgb[3]) {
+  if (px.empty() || w <= 0 || h <= 0) return false;
+  const int corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+  for (const auto& c : corners)
     for (int k = 0; k < 3; ++k)
-      if (std::abs(int(px[i + k]) - rgb[k]) > 2) return false;
-  return !px.empty();
+      if (std::abs(int(px[(size_t(c[1]) * w + c[0]) * 4 + k]) - rgb[k]) > 2) return false;
+  return true;
 }
 
 class EntryGame : public ::testing::Test {
@@ -82,16 +84,16 @@ TEST_F(EntryGame, ScriptedLauncherBeforeTheGameInItsOwnWindow) {
   EXPECT_EQ(h, 880);
   int vask[3];
   theme_bg("vask", vask);
-  EXPECT_TRUE(all_of_colour(px, vask)) << "the vask background";
+  EXPECT_TRUE(corners_of_colour(px, w, h, vask)) << "the vask background";
   EXPECT_EQ(slurp(dir_ + "/launcher-window.ini"),
             "# Launcher dimensions in logical UI units.\nlogical_width=1100\nlogical_height=880\n");
 }
 
-// Any diagnostic option (--max-frames among them) skips the launcher: the
-// game runs until it is interrupted once its cartridge SRAM is set up.
-TEST_F(EntryGame, RememberedRomStartsWhenTheLauncherAnswersAtOnce) {
-  // The run loop waits for the player now; PLAY comes with the window frame.
-  GTEST_SKIP() << "no launcher answers play at once until the window frame's PLAY can be pressed";
+// PLAY in the launcher's own window, made 1100 x 620 so that it lies on the
+// test display (PLAY: 210 x 46 at the footer's right end), starts the
+// cartridge named in the remembered-ROM file; the game runs until it is
+// interrupted once its cartridge SRAM is set up.
+TEST_F(EntryGame, RememberedRomStartsFromPlay) {
   std::ofstream(dir_ + "/rom-TestcartAOT.cfg") << VASK_E2E_IMAGE << "\n";
   const std::string log = dir_ + "/output.txt";
   const pid_t pid = fork();
@@ -100,7 +102,8 @@ TEST_F(EntryGame, RememberedRomStartsWhenTheLauncherAnswersAtOnce) {
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     dup2(fd, 2);
-    for (const auto& [name, value] : env({})) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : env({{"REZ_SCRIPT", "size:1100x620;wait:3;click:971,558;wait:60"}}))
+      setenv(name.c_str(), value.c_str(), 1);
     execl(VASK_TESTCART, VASK_TESTCART, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -137,7 +140,7 @@ TEST_F(EntryGame, ScriptedLauncherOverTheRunningCartridge) {
   EXPECT_EQ(h, wh);
   int ember[3];
   theme_bg("vask-ember", ember);
-  EXPECT_TRUE(all_of_colour(px, ember)) << "the vask-ember background";
+  EXPECT_TRUE(corners_of_colour(px, w, h, ember)) << "the vask-ember background";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/launcher-window.ini")) << "the game's window is not the launcher's";
 }
 

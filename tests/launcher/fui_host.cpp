@@ -6,7 +6,8 @@
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
-//            [--netplay SCENARIO] [--nickname NAME] [--assist N | --shortcuts N]
+//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults]
+//            [--assist N | --shortcuts N]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -14,7 +15,8 @@
 // passes the tests' netplay client (fake_netplay.h) in one of its scenarios
 // ("lan", "online", "host-lan", "host-online", "automatch", "room-host",
 // "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
-// --nickname is the player's stored netplay name. --assist passes N (1..16)
+// --nickname is the player's stored netplay name. --restore-defaults offers
+// "Restore Defaults" with the starting settings. --assist passes N (1..16)
 // shortcut actions "Shortcut 1".."Shortcut N" as assist tools, --shortcuts
 // as host shortcuts; action n's default key is F<n> (F1..F12, then none),
 // its default pad code button n - 1, and fast forward runs from 2.0x to
@@ -56,6 +58,7 @@ struct Options {
   bool open_cards = false;
   std::string netplay;
   std::string nickname;
+  bool restore_defaults = false;
   int actions = 0;
   bool assist = false;
 };
@@ -100,6 +103,8 @@ bool parse(int argc, char** argv, Options* o) {
       }
     } else if (a == "--nickname")
       ok = value(&o->nickname);
+    else if (a == "--restore-defaults")
+      o->restore_defaults = true;
     else
       ok = false;
     if (!ok) {
@@ -164,6 +169,8 @@ int main(int argc, char** argv) {
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;
+  const FerroxLauncherCSettings defaults = settings;
+  if (o.restore_defaults) integration.default_settings = &defaults;
   FakeCards cards;
   if (!o.cards.empty()) {
     integration.card_service = cards.table();

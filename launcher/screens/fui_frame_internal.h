@@ -1,0 +1,59 @@
+// What the window frame's files and their tests share: the layout rules of
+// the header and the footer, PLAY's hover reason, the mods frame's notice
+// reader and the global modals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imgui.h"
+#include "launcher/core/ferrox_mod_provider.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_theme.h"
+
+// Header buttons and the footer row.
+inline constexpr float kFrameButtonW = 110.0f;
+inline constexpr float kFrameButtonH = 34.0f;
+inline constexpr float kFrameButtonGap = 6.0f;
+inline constexpr float kFrameFooterReserve = 92.0f;  // kept below the body for the footer
+inline constexpr float kFrameFooterRowH = 46.0f;
+inline constexpr float kFramePlayW = 210.0f;
+
+// The largest box the brand picture of width x height is fitted into.
+ImVec2 frame_brand_box(const LauncherModel* model, int width, int height);
+// The size image_fit draws a width x height picture at in box.
+ImVec2 frame_fit_size(ImVec2 box, int width, int height);
+// Where "< Back" leads from view: 8 from the lobby list and sign-in page, else 0.
+int32_t frame_back_view(int32_t view);
+// Width of each in-game secondary button for a footer width of avail.
+float frame_secondary_width(float avail);
+
+// One dashboard header button, its left edge x in window coordinates.
+struct FrameHeaderButton {
+  const char* label;       // untranslated
+  int32_t view;            // the view it opens
+  bool enabled;
+  const char* hover;       // shown while it is disabled, untranslated; or null
+  float x;
+};
+inline constexpr int kFrameHeaderButtons = 4;
+// The dashboard's buttons, right-aligned so that the last ends at right.
+int frame_dashboard_buttons(const LauncherModel* model, float right, FrameHeaderButton out[kFrameHeaderButtons]);
+
+// The first reason PLAY is disabled, into out. True when it is the ROM's
+// headline with its problem text on the next line (shown wrapped).
+bool frame_play_reason(const LauncherModel* model, char* out, size_t size);
+
+// One of the provider's notices, every text cut at its field.
+struct FrameNotice {
+  int32_t attention;  // non-zero draws attention (2 warning)
+  char detail[sizeof(FerroxLauncherCModDiagnostic::id) + 1];
+  char message[sizeof(FerroxLauncherCModDiagnostic::message) + 1];
+};
+// Reads notice index into a cleared record; false when the provider refuses.
+bool frame_read_notice(const FerroxLauncherCModProvider* provider, int32_t index, FrameNotice* out);
+
+// The global modals, in their order (fui_frame_modals.cpp).
+void frame_draw_modals(LauncherModel* model, const LauncherTheme* theme);
+// Centres the next window on the main viewport when it appears.
+void frame_center_next_window();

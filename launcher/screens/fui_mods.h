@@ -1,0 +1,10 @@
+// The pages of the mods view: features and their options, installed
+// packages, and the ROM patch panel.
+#pragma once
+
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_theme.h"
+
+void draw_mod_features(LauncherModel* model, const LauncherTheme* theme);
+void draw_mod_packages(LauncherModel* model, const LauncherTheme* theme);
+void draw_rom_patch(LauncherModel* model, const LauncherTheme* theme);
