@@ -30,13 +30,16 @@ target_compile_definitions(launcher_capture_screens_test PRIVATE
 vask_launcher_fonts(launcher_capture_screens_test NO_INSTALL)
 
 # Capture through the run loop under the test display: the test cartridge's
-# program and the tests' launcher host with shortcut actions.
+# program and the tests' launcher host with shortcut actions, its assist
+# tools view read back from a scripted shot.
 set(_capture_window_env LIBGL_ALWAYS_SOFTWARE=1)
 if(VASK_SANITIZE)
   list(APPEND _capture_window_env ASAN_OPTIONS=detect_leaks=0)
 endif()
+find_package(ZLIB REQUIRED)
 vask_gtest(launcher_capture_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_window_test.cpp
+  LIBS vask_launcher ZLIB::ZLIB
   LABELS launcher
   ENV ${_capture_window_env})
 add_dependencies(launcher_capture_window_test TestcartAOT fui_host)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/launcher/entry_support.h"
+#include "tests/launcher/png_read.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 
@@ -86,6 +87,32 @@ TEST_F(CaptureWindow, HostShortcutsCaptureKeysAndPadButtons) {
     EXPECT_EQ(r.exit_code, 0) << c.option << "\n" << r.output;
     EXPECT_NE(r.output.find(c.printed), std::string::npos) << c.option << "\n" << r.output;
   }
+}
+
+// Pixels at least half of the warning colour over the vask background:
+// red above blue by more than 60 (the texts and the background have less).
+int warm_pixels(const std::vector<uint8_t>& px) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < px.size(); i += 4)
+    if (int(px[i]) - int(px[i + 2]) > 60) ++n;
+  return n;
+}
+
+TEST_F(CaptureWindow, AssistToolsViewShowsTheEditorListening) {
+  int warm[2] = {};
+  for (int listening = 0; listening < 2; ++listening) {
+    const std::string shot = dir_ + "/assist" + std::to_string(listening) + ".png";
+    const ChildResult r = run(VASK_FUI_HOST, {"--assist", "3"},
+                              std::string("view:assist_tools;") + (listening ? "capassist:1,1;" : "") +
+                                  "wait:3;shot:" + shot + ";quit");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+    ASSERT_GT(w, 0) << r.output;
+    warm[listening] = warm_pixels(px);
+  }
+  // The "Listening..." line in the warning colour; the rest is the same.
+  EXPECT_GT(warm[1] - warm[0], 300) << warm[0] << " " << warm[1];
 }
 
 TEST_F(CaptureWindow, HostRefusesABadShortcutCount) {
