@@ -408,6 +408,36 @@ TEST_F(Capture, ReleaseClearsTheWaitAndTheNextPressBinds) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"set_pad 1 2 0 1 5 0", "cancel"}));
 }
 
+// Map-all on a gamepad: after each bound input the next entry waits until
+// the pad is let go, so a held button or stick binds one entry only.
+TEST_F(Capture, MapAllWaitsForThePadBetweenEntries) {
+  LauncherModel m;
+  Host psx;
+  psx.system = "PLAYSTATION";
+  build(&m, psx);
+  psx_gamepad_player(&m);
+  launcher_model_begin_map_all(&m);
+  ASSERT_TRUE(m.capture_active && m.capture_pad && m.map_all);
+  SDL_Event up = pad_button(kPad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_TRUE(try_capture(&m, &up));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"set_pad 1 0 0 1 11 0", "advance"}));
+  EXPECT_EQ(m.wait_release, 1);
+  g_calls.clear();
+  g_at_rest = false;
+  SDL_Event down = pad_button(kPad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_TRUE(try_capture(&m, &down));
+  EXPECT_TRUE(g_calls.empty()) << "still held";
+  g_at_rest = true;
+  EXPECT_TRUE(try_capture(&m, &down));
+  EXPECT_TRUE(g_calls.empty()) << "the release check only clears the wait";
+  EXPECT_EQ(m.wait_release, 0);
+  EXPECT_TRUE(try_capture(&m, &down));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"set_pad 1 1 0 1 12 0", "advance"}));
+  SDL_Event escape = key(SDLK_ESCAPE);
+  EXPECT_TRUE(try_capture(&m, &escape));
+  EXPECT_FALSE(m.capture_active || m.map_all || m.wait_release) << "Escape ends the run and its wait";
+}
+
 TEST_F(Capture, APlayerIdentityFindsItsConnectedPad) {
   LauncherModel m;
   Host psx;
