@@ -121,6 +121,10 @@ struct FerroxLauncherCModDiagnostic {
 
 // progress user, fraction 0..1, message.
 typedef void (*FerroxLauncherCModProgress)(void* progress_user, float fraction, const char* message);
+// The report of a commit with progress: report context, fraction 0..1 (other
+// values: unknown), message; 0 once the launcher cancels, and the commit
+// should then stop and fail.
+typedef int32_t (*FerroxLauncherCModCommitReport)(void* report_context, float fraction, const char* message);
 
 // 36 pointer-sized entries, numbered below; the user data (entry 0) is
 // passed first to every function.
@@ -189,9 +193,9 @@ struct FerroxLauncherCModProvider {
   uint64_t (*revision)(void* user);
   // 33: shows or hides the feature in the quick mods list.
   int32_t (*feature_quick_set)(void* user, const char* package_id, const char* feature_id, int32_t shown);
-  // 34: commit, reporting progress.
-  int32_t (*commit_with_progress)(void* user, const char* rom_path, FerroxLauncherCModProgress progress,
-                                  void* progress_user);
+  // 34: commit, reporting progress; may run on a thread of its own.
+  int32_t (*commit_with_progress)(void* user, const char* rom_path, FerroxLauncherCModCommitReport report,
+                                  void* report_context);
   // 35: copies source into the place the mod expects (run by the background
   // job); error is a buffer of error_size (256) bytes.
   int32_t (*resource_import)(void* user, const char* package_id, const char* feature_id, const char* resource_id,

@@ -206,6 +206,43 @@ inline bool fui_imgui_begin_item_tip() {
 #endif
 }
 
+// A progress bar. A negative fraction draws an indeterminate bar whose
+// moving segment follows the value (pass minus the running time to animate
+// it); releases before 1.90.6 draw no bar at all for it, so a segment of a
+// fifth of the width is drawn here, one sweep per unit.
+inline void fui_imgui_progress_bar(float fraction, const ImVec2& size, const char* overlay) {
+#if IMGUI_VERSION_NUM >= 19060
+  ImGui::ProgressBar(fraction, size, overlay);
+#else
+  if (!(fraction < 0.0f)) {
+    ImGui::ProgressBar(fraction, size, overlay);
+    return;
+  }
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImVec2 sz =
+      ImGui::CalcItemSize(size, ImGui::CalcItemWidth(), ImGui::GetFontSize() + style.FramePadding.y * 2.0f);
+  ImRect bb(pos, ImVec2(pos.x + sz.x, pos.y + sz.y));
+  ImGui::ItemSize(sz, style.FramePadding.y);
+  if (!ImGui::ItemAdd(bb, 0)) return;
+  ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
+  bb.Expand(ImVec2(-style.FrameBorderSize, -style.FrameBorderSize));
+  const float segment = 0.2f;
+  const float phase = ImFmod(-fraction, 1.0f) * (1.0f + segment) - segment;  // the segment enters and leaves
+  const float start = ImClamp(phase, 0.0f, 1.0f);
+  const float end = ImClamp(phase + segment, 0.0f, 1.0f);
+  if (end > start)
+    ImGui::RenderRectFilledRangeH(window->DrawList, bb, ImGui::GetColorU32(ImGuiCol_PlotHistogram), start, end,
+                                  style.FrameRounding);
+  if (overlay && overlay[0]) {
+    const ImVec2 text = ImGui::CalcTextSize(overlay);
+    ImGui::RenderTextClipped(bb.Min, bb.Max, overlay, nullptr, &text, ImVec2(0.5f, 0.5f), &bb);
+  }
+#endif
+}
+
 // ---- Navigation cursor -----------------------------------------------------------------
 
 // The colour slot of the keyboard and pad focus rectangle.

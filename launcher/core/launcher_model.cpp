@@ -319,6 +319,9 @@ void netplay_page_defaults(LauncherModel* m) {
   safe_copy(m->np_direct_port, sizeof m->np_direct_port, "7777");
   m->np_host_max_players = 6;
   m->np_input_delay = 10;
+  // The netplay screens' own starting values: prediction 10 frames, rollback on.
+  m->np_prediction = 10;
+  m->np_rollback = 1;
   m->view = LAUNCHER_VIEW_DASHBOARD;
 }
 

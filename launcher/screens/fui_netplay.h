@@ -45,6 +45,9 @@ void np_join_selected(LauncherModel* model);
 bool np_direct_port_valid(const char* port);
 void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherTheme* theme);
 void draw_netplay_join_lobby_modal(LauncherModel* model, const LauncherTheme* theme);
+// The dialogs' join buttons: true when joined (the dialog closes), else the status says why.
+bool np_join_lobby_submit(LauncherModel* model);
+bool np_join_direct_submit(LauncherModel* model);
 void draw_netplay_join_direct_modal(LauncherModel* model, const LauncherTheme* theme);
 struct LobbySnapshot;
 // The agreed match, started when the client has one pending: the record

@@ -175,6 +175,56 @@ void np_refresh_host_ip(LauncherModel* model) {
   put(model->np_preferred_ip, address);
 }
 
+bool np_join_lobby_submit(LauncherModel* model) {
+  const FerroxLauncherCNetplayCallbacks* t = np_table(model);
+  if (!t) return false;
+  FerroxLauncherCNetplayLobby row;
+  std::memset(&row, 0, sizeof row);
+  if (t->get_lobby) t->get_lobby(t->user_data, model->np_selected_lobby, &row);
+  row.id[sizeof row.id - 1] = 0;
+  if (!t->join_lobby) return false;
+  const int32_t result = join(model, t, row.id, model->np_join_password);
+  if (result == -2) {
+    put(model->np_status, T("Incorrect password."));
+  } else if (result == -3) {
+    put(model->np_status, T("No LAN/Direct IP lobby at that address."));
+  } else if (result != 0) {
+    if (result != kNoGuestPort) put(model->np_status, T("Could not join lobby."));
+  } else {
+    joined(model, row.id, row.max_players);
+    model->np_status[0] = 0;
+    model->np_join_lobby_open = 0;
+    return true;
+  }
+  return false;
+}
+
+bool np_join_direct_submit(LauncherModel* model) {
+  const FerroxLauncherCNetplayCallbacks* t = np_table(model);
+  if (!t || !t->join_lobby || !model->np_direct_host[0] || !np_direct_port_valid(model->np_direct_port)) return false;
+  char id[96];
+  std::snprintf(id, sizeof id, "lan:%s:%s", model->np_direct_host, model->np_direct_port);
+  const int32_t result = join(model, t, id, model->np_join_password);
+  if (result == -2) {
+    put(model->np_status, T("Incorrect password."));
+  } else if (result == -3) {
+    put(model->np_status, T("No response from that IP:port. Check the host is in the LAN waiting room, UDP is "
+                            "forwarded, and the firewall allows the game port."));
+  } else if (result != 0) {
+    if (result != kNoGuestPort)
+      put(model->np_status, T("Could not join (lobby full, already started, or game/version mismatch)."));
+  } else {
+    model->np_lan_room = 1;
+    std::snprintf(model->np_lan_room_address, sizeof model->np_lan_room_address, "%s:%s", model->np_direct_host,
+                  model->np_direct_port);
+    model->np_room_max_players = launcher_model_netplay_room_max_players(model, 1);
+    model->np_status[0] = 0;
+    model->np_join_direct_open = 0;
+    return true;
+  }
+  return false;
+}
+
 void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherTheme* theme) {
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   if (!t || !theme) return;
@@ -216,26 +266,8 @@ void draw_netplay_join_lobby_modal(LauncherModel* model, const LauncherTheme* th
   status_line(model, theme);
   if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f))) close_modal(&model->np_join_lobby_open);
   ImGui::SameLine();
-  if (ImGui::Button(T("Join"), ImVec2(120.0f, 0.0f)) && model->np_join_lobby_open) {
-    FerroxLauncherCNetplayLobby row;
-    std::memset(&row, 0, sizeof row);
-    if (t->get_lobby) t->get_lobby(t->user_data, model->np_selected_lobby, &row);
-    row.id[sizeof row.id - 1] = 0;
-    if (t->join_lobby) {
-      const int32_t result = join(model, t, row.id, model->np_join_password);
-      if (result == -2) {
-        put(model->np_status, T("Incorrect password."));
-      } else if (result == -3) {
-        put(model->np_status, T("No LAN/Direct IP lobby at that address."));
-      } else if (result != 0) {
-        if (result != kNoGuestPort) put(model->np_status, T("Could not join lobby."));
-      } else {
-        joined(model, row.id, row.max_players);
-        model->np_status[0] = 0;
-        close_modal(&model->np_join_lobby_open);
-      }
-    }
-  }
+  if (ImGui::Button(T("Join"), ImVec2(120.0f, 0.0f)) && model->np_join_lobby_open && np_join_lobby_submit(model))
+    ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
 
@@ -271,26 +303,6 @@ void draw_netplay_join_direct_modal(LauncherModel* model, const LauncherTheme* t
   if (!ready) ImGui::BeginDisabled();
   const bool pressed = ImGui::Button(T("Join Direct"), ImVec2(140.0f, 0.0f));
   if (!ready) ImGui::EndDisabled();
-  if (pressed && ready && t->join_lobby && model->np_join_direct_open) {
-    char id[96];
-    std::snprintf(id, sizeof id, "lan:%s:%s", model->np_direct_host, model->np_direct_port);
-    const int32_t result = join(model, t, id, model->np_join_password);
-    if (result == -2) {
-      put(model->np_status, T("Incorrect password."));
-    } else if (result == -3) {
-      put(model->np_status, T("No response from that IP:port. Check the host is in the LAN waiting room, UDP is "
-                              "forwarded, and the firewall allows the game port."));
-    } else if (result != 0) {
-      if (result != kNoGuestPort)
-        put(model->np_status, T("Could not join (lobby full, already started, or game/version mismatch)."));
-    } else {
-      model->np_lan_room = 1;
-      std::snprintf(model->np_lan_room_address, sizeof model->np_lan_room_address, "%s:%s", model->np_direct_host,
-                    model->np_direct_port);
-      model->np_room_max_players = launcher_model_netplay_room_max_players(model, 1);
-      model->np_status[0] = 0;
-      close_modal(&model->np_join_direct_open);
-    }
-  }
+  if (pressed && ready && model->np_join_direct_open && np_join_direct_submit(model)) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }

@@ -6,7 +6,8 @@
 //
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
-//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults]
+//            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
+//            [--provider KIND]
 //            [--assist N | --shortcuts N]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
@@ -16,7 +17,13 @@
 // ("lan", "online", "host-lan", "host-online", "automatch", "room-host",
 // "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
 // --nickname is the player's stored netplay name. --restore-defaults offers
-// "Restore Defaults" with the starting settings. --assist passes N (1..16)
+// "Restore Defaults" with the starting settings.
+// --pick (MODE open, save or folder) hands one request to ui_pick at the
+// first frame (title "fui pick", patterns "*.bin" and "*.md", description
+// "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
+// --provider hands the launcher one of the fake mod providers of
+// tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
+// async-plain or throwing. --assist passes N (1..16)
 // shortcut actions "Shortcut 1".."Shortcut N" as assist tools, --shortcuts
 // as host shortcuts; action n's default key is F<n> (F1..F12, then none),
 // its default pad code button n - 1, and fast forward runs from 2.0x to
@@ -31,15 +38,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
+#include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_netplay.h"
+#include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
 
@@ -51,17 +62,46 @@ struct Options {
   std::string theme = "vask";
   std::string title = "fui_host";
   std::string rom;
+  std::string provider;
   bool in_game = false;
   bool return_to_title = false;
   bool attach = false;
+  std::string pick;  // MODE[:START], empty without --pick
   std::string cards;
   bool open_cards = false;
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
+  FakePrepKind provider_kind = FakePrepKind::kSync;
   int actions = 0;
   bool assist = false;
 };
+
+// The request of --pick MODE[:START]; false for another mode.
+bool pick_request(const std::string& spec, PickRequest* out) {
+  const size_t colon = spec.find(':');
+  const std::string mode = spec.substr(0, colon);
+  if (mode == "open")
+    out->mode = 0;
+  else if (mode == "save")
+    out->mode = 1;
+  else if (mode == "folder")
+    out->mode = 2;
+  else
+    return false;
+  out->start_path = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  out->title = "fui pick";
+  out->patterns = {"*.bin", "*.md"};
+  out->description = "Test ROM";
+  out->completion = [](const char* path) {
+    std::printf("picked=%s\n", path ? path : "(none)");
+    std::fflush(stdout);
+  };
+  return true;
+}
+
+bool g_pick_pending = false;
+PickRequest g_pick;
 
 // false with the offending option printed.
 bool parse(int argc, char** argv, Options* o) {
@@ -81,12 +121,16 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->title);
     else if (a == "--rom")
       ok = value(&o->rom);
+    else if (a == "--provider")
+      ok = value(&o->provider) && fake_prep_kind(o->provider.c_str(), &o->provider_kind);
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
       o->return_to_title = true;
     else if (a == "--attach")
       o->attach = true;
+    else if (a == "--pick")
+      ok = value(&o->pick) && pick_request(o->pick, &g_pick);
     else if (a == "--cards")
       ok = value(&o->cards);
     else if (a == "--open-cards")
@@ -140,7 +184,8 @@ void wrap_platform_present(LauncherPlatform* platform) {
 }
 
 // The memory-card manager's window, drawn every frame (linker --wrap): the
-// first one opens the manager when asked to.
+// first one opens the manager when asked to and hands the --pick request
+// over.
 void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) {
@@ -148,12 +193,17 @@ void wrap_cards_draw(LauncherModel* model) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
   }
+  if (g_pick_pending) {
+    g_pick_pending = false;
+    ui_pick(model, std::move(g_pick));
+  }
   real_cards_draw(model);
 }
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
+  g_pick_pending = !o.pick.empty();
 
   const char* user_dir = std::getenv("GENESIS_USER_DIR");
   const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";
@@ -171,6 +221,11 @@ int main(int argc, char** argv) {
   integration.title_return = o.return_to_title;
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
+  std::unique_ptr<FakePrepProvider> provider;
+  if (!o.provider.empty()) {
+    provider = std::make_unique<FakePrepProvider>(o.provider_kind);
+    integration.mods = provider->table();
+  }
   FakeCards cards;
   if (!o.cards.empty()) {
     integration.card_service = cards.table();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "launcher/core/fui_imgui_compat.h"
@@ -91,7 +92,27 @@ TEST(NetplayHost, CreateLobbyEnableRule) {
   }
 }
 
-TEST(NetplayHost, CreationWithRealPortProbes) {
+// Creation writes the network settings file below the working folder: a
+// temporary one of its own.
+class NetplayHostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/netplay_host_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string dir_;
+  char old_[4096] = {};
+};
+
+TEST_F(NetplayHostFiles, CreationWithRealPortProbes) {
   HeldPort held(47300);
   if (!held.port) GTEST_SKIP() << "no pair of free ports near 47300";
   const std::string typed = std::to_string(held.port), next = std::to_string(held.port + 1);

@@ -90,6 +90,55 @@ TEST(NetplayJoin, SelectedRowJoinsOrAsksForThePassword) {
   }
 }
 
+TEST(NetplayJoin, EachDialogGivesItsFailureTexts) {
+  struct Row {
+    bool direct;
+    int32_t result;
+    const char* status;
+  } rows[] = {
+      {false, -2, "Incorrect password."},
+      {false, -3, "No LAN/Direct IP lobby at that address."},
+      {false, -1, "Could not join lobby."},
+      {true, -2, "Incorrect password."},
+      {true, -3,
+       "No response from that IP:port. Check the host is in the LAN waiting room, UDP is forwarded, and the firewall "
+       "allows the game port."},
+      {true, -1, "Could not join (lobby full, already started, or game/version mismatch)."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.direct ? "direct " : "lobby ") + std::to_string(r.result));
+    FakeNet net;
+    ASSERT_TRUE(net.scenario("lan"));
+    LauncherModel* m = join_over(&net);
+    m->np_selected_lobby = 1;
+    std::strcpy(m->np_join_password, "pw");
+    std::strcpy(m->np_direct_port, "7790");
+    net.join_result = r.result;
+    EXPECT_FALSE(r.direct ? np_join_direct_submit(m) : np_join_lobby_submit(m));
+    EXPECT_STREQ(m->np_status, r.status);
+    net.join_result = 0;
+    (r.direct ? m->np_join_direct_open : m->np_join_lobby_open) = 1;
+    EXPECT_TRUE(r.direct ? np_join_direct_submit(m) : np_join_lobby_submit(m));
+    EXPECT_STREQ(m->np_status, "");
+    EXPECT_FALSE(m->np_join_lobby_open || m->np_join_direct_open);
+    EXPECT_TRUE(m->np_lan_room);
+    EXPECT_STREQ(m->np_lan_room_address, r.direct ? "127.0.0.1:7790" : "127.0.0.1:7778");
+    EXPECT_EQ(net.calls("join_lobby").back().rfind(r.direct ? "join_lobby lan:127.0.0.1:7790 pw 0.0.0.0:"
+                                                            : "join_lobby lan:127.0.0.1:7778 pw 0.0.0.0:",
+                                                   0),
+              0u);
+  }
+  // An empty host or a bad port joins nothing.
+  FakeNet net;
+  LauncherModel* m = join_over(&net);
+  m->np_direct_host[0] = 0;
+  EXPECT_FALSE(np_join_direct_submit(m));
+  std::strcpy(m->np_direct_host, "10.0.0.9");
+  std::strcpy(m->np_direct_port, "0");
+  EXPECT_FALSE(np_join_direct_submit(m));
+  EXPECT_TRUE(net.calls("join_lobby").empty());
+}
+
 TEST(NetplayJoin, DirectPortRule) {
   struct Row {
     const char* port;
@@ -214,6 +263,14 @@ TEST_F(NetplayChat, SendingTrimsBlanksAndKeepsAFailedText) {
   EXPECT_FALSE(np_chat_send(m, io, "Chat is not available in this room.", &in));
   EXPECT_STREQ(in.input, "again");
   EXPECT_STREQ(m->np_status, "Chat is not available in this room.");
+
+  // A typed emoji is sent as its sequence, not as the display form's sprite.
+  net.send_result = 0;
+  char shown[64];
+  emoji_display("gg \xF0\x9F\x98\x80", shown, sizeof shown);
+  std::strcpy(in.input, shown);
+  EXPECT_TRUE(np_chat_send(m, io, "Chat is not available in this room.", &in));
+  EXPECT_EQ(net.calls("send_chat").back(), "send_chat gg \xF0\x9F\x98\x80");
 }
 
 TEST_F(NetplayChat, IgnoredSendersAreHiddenAndANewLineScrollsOnce) {

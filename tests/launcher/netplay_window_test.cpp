@@ -1,0 +1,139 @@
+// The netplay pages in the tests' launcher host under the test display, over
+// the fake client's scenarios: scripted clicks at the places the pages'
+// sizes give in a 1100 x 620 window, the client's calls read from the host's
+// output and shots read back by pixel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "launcher/core/launcher_theme.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+const std::string kShots = VASK_NETPLAY_WINDOW_SHOT_DIR;
+
+struct HostRun {
+  ChildResult child;
+  int result = -1;
+  size_t count(const std::string& line) const {
+    size_t n = 0;
+    for (size_t at = child.output.find(line); at != std::string::npos; at = child.output.find(line, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Each test runs a copy of the host in a folder of its own, its assets linked.
+class NetplayWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    mkdir(kShots.c_str(), 0755);
+    char folder[] = "/tmp/netplay_window_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    work_ = folder;
+    const std::filesystem::path original(VASK_FUI_HOST);
+    host_ = work_ + "/fui_host";
+    std::filesystem::copy_file(original, host_);
+    std::error_code missing;
+    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
+    // The host keeps its network settings file below its working folder.
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (work_.empty()) return;
+    EXPECT_EQ(chdir(old_cwd_), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(work_, ignored);
+  }
+  HostRun run(const std::vector<std::string>& args, const std::string& script) const {
+    HostRun r;
+    r.child = run_child(host_, args,
+                        {{"REZ_SCRIPT", "size:1100x620;wait:3;" + script + ";quit"},
+                         {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                         {"GENESIS_USER_DIR", work_}});
+    std::smatch m;
+    if (std::regex_search(r.child.output, m, std::regex("result=(-?[0-9]+)"))) r.result = std::stoi(m[1]);
+    return r;
+  }
+  static std::string shot(const std::string& name) { return "shot:" + kShots + "/" + name + ".png"; }
+  static std::vector<uint8_t> read(const std::string& name, int* w, int* h) {
+    return read_png_rgba(kShots + "/" + name + ".png", w, h);
+  }
+  std::string work_, host_;
+  char old_cwd_[4096] = {};
+};
+
+// The header's name button: 170 x 34, 176 left of "< Back" at the right edge.
+constexpr const char* kNameButton = "click:875,47";
+constexpr const char* kLanCard = "click:233,258";
+constexpr const char* kFirstJoin = "click:1035,180";
+constexpr const char* kHostLobby = "click:118,558";
+constexpr const char* kPlay = "click:971,558";
+
+int luminance(const std::vector<uint8_t>& rgba, int w, int x, int y) {
+  const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+  return p[0] + p[1] + p[2];
+}
+
+TEST_F(NetplayWindow, TheNameButtonOpensPlayerNameOverADimmedBackdrop) {
+  const HostRun r = run({"--netplay", "lan", "--nickname", "Ann"},
+                        "view:netplay_mode;wait:3;" + shot("np_mode") + ";" + kNameButton + ";wait:3;" + shot("np_name"));
+  ASSERT_EQ(r.result, 1) << r.child.output;
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> before = read("np_mode", &w, &h), after = read("np_name", &w2, &h2);
+  ASSERT_EQ(w, 1100) << r.child.output;
+  ASSERT_EQ(w2, 1100);
+  // A corner far from the dialog takes the modal backdrop's tint.
+  EXPECT_GT(std::abs(luminance(after, w, 10, 600) - luminance(before, w, 10, 600)), 30);
+}
+
+TEST_F(NetplayWindow, TheLanCardListsLanLobbiesAndJoinsTheFirst) {
+  const HostRun r = run({"--netplay", "lan", "--nickname", "Ann"},
+                        std::string("view:netplay_mode;wait:3;") + kLanCard + ";wait:5;" + shot("np_lan_list") + ";" +
+                            kFirstJoin + ";wait:3");
+  ASSERT_EQ(r.result, 1) << r.child.output;
+  EXPECT_GT(r.count("[fake-net] set_browse_mode 1\n"), 0u) << r.child.output;
+  EXPECT_GT(r.count("[fake-net] refresh_lobbies\n"), 0u);
+  EXPECT_TRUE(std::regex_search(r.child.output, std::regex(R"(\[fake-net\] join_lobby lan:127\.0\.0\.1:7777  0\.0\.0\.0:[0-9]+\n)")))
+      << r.child.output;
+  int w = 0, h = 0;
+  EXPECT_EQ(read("np_lan_list", &w, &h).size(), size_t(1100) * 620 * 4);
+}
+
+TEST_F(NetplayWindow, HostLobbyOpensItsDialog) {
+  const HostRun r = run({"--netplay", "lan", "--nickname", "Ann"},
+                        std::string("view:netplay_mode;wait:3;") + kLanCard + ";wait:5;" + shot("np_host_before") + ";" +
+                            kHostLobby + ";wait:3;" + shot("np_host_dialog"));
+  ASSERT_EQ(r.result, 1) << r.child.output;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> before = read("np_host_before", &w, &h), after = read("np_host_dialog", &w, &h);
+  ASSERT_EQ(w, 1100);
+  EXPECT_GT(std::abs(luminance(after, w, 10, 300) - luminance(before, w, 10, 300)), 30);
+}
+
+TEST_F(NetplayWindow, TheRoomShowsItselfAndItsPlayStartsTheMatch) {
+  HostRun r = run({"--netplay", "room-host", "--nickname", "Ann"}, "wait:5;" + shot("np_room"));
+  ASSERT_EQ(r.result, 1) << r.child.output;
+  EXPECT_GT(r.count("[fake-net] get_member 0\n"), 0u) << r.child.output;
+  EXPECT_GT(r.count("[fake-net] set_local_ready "), 0u);
+
+  r = run({"--netplay", "room-ready", "--nickname", "Ann", "--rom", VASK_CART_IMAGE},
+          std::string("wait:5;") + kPlay + ";wait:300");
+  EXPECT_EQ(r.result, 0) << r.child.output;  // play
+  EXPECT_EQ(r.count("[fake-net] set_input_delay 7\n"), 1u) << r.child.output;
+  EXPECT_EQ(r.count("[fake-net] set_prediction 11\n"), 1u);
+  EXPECT_EQ(r.count("[fake-net] start_match\n"), 1u);
+  EXPECT_EQ(r.count("[fake-net] after_settle\n"), 1u);
+}
+
+}  // namespace
