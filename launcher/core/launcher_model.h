@@ -824,11 +824,13 @@ void launcher_model_begin_assist_capture(LauncherModel* model, int32_t action, i
 // "psx" only: 24 captures in kPsxGamepadBindOrder for the current player, as
 // pad captures when the player's source is a gamepad with a GUID, else as key
 // captures. The screens call advance after each stored input; it sets
-// capture_pad_stage while the run captures from a gamepad and ends the run
-// (every capture flag off) after the 24th.
+// capture_pad_stage while the run captures from a gamepad (and wait_release,
+// so the next entry waits for the pad to be let go) and ends the run (every
+// capture flag off) after the 24th.
 void launcher_model_begin_map_all(LauncherModel* model);
 void launcher_model_map_all_advance(LauncherModel* model);
-// Ends key, pad, assist and map-all captures (hotkey and camera have their own).
+// Ends key, pad, assist and map-all captures and the release wait (hotkey and
+// camera have their own).
 void launcher_model_cancel_capture(LauncherModel* model);
 // Stores a key (not during a pad capture) or a pad code (only during one)
 // into the assist table, or into the current player's row when the target is

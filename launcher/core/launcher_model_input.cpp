@@ -306,6 +306,9 @@ void launcher_model_map_all_advance(LauncherModel* m) {
   }
   m->map_all_pos = step;
   capture_for_map_all(m, kPsxGamepadBindOrder[step]);
+  // The pad that bound the last entry is still held: the next entry waits
+  // until it is let go.
+  if (m->capture_pad_stage) m->wait_release = 1;
 }
 
 void launcher_model_cancel_capture(LauncherModel* m) {
@@ -316,6 +319,7 @@ void launcher_model_cancel_capture(LauncherModel* m) {
   m->map_all = 0;
   m->capture_pad_stage = 0;
   m->map_all_pos = 0;
+  m->wait_release = 0;
 }
 
 void launcher_model_set_captured_key(LauncherModel* m, int32_t code) {

@@ -8,6 +8,7 @@
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
 //            [--provider KIND]
+//            [--assist N | --shortcuts N]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -22,7 +23,13 @@
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
 // --provider hands the launcher one of the fake mod providers of
 // tests/launcher/mod_prep_fakes.h: sync, sync-fail, async, async-cancel,
-// async-plain or throwing.
+// async-plain or throwing. --assist passes N (1..16)
+// shortcut actions "Shortcut 1".."Shortcut N" as assist tools, --shortcuts
+// as host shortcuts; action n's default key is F<n> (F1..F12, then none),
+// its default pad code button n - 1, and fast forward runs from 2.0x to
+// 5.0x in tenths (base 10, default 2.0x). With actions the run's keys, pad
+// codes and speed are printed after the result: "assist_keys=58,59
+// assist_pads=1,2 ff=20 ff_mode=0".
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -66,6 +73,8 @@ struct Options {
   std::string nickname;
   bool restore_defaults = false;
   FakePrepKind provider_kind = FakePrepKind::kSync;
+  int actions = 0;
+  bool assist = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -128,7 +137,15 @@ bool parse(int argc, char** argv, Options* o) {
       o->open_cards = true;
     else if (a == "--netplay")
       ok = value(&o->netplay);
-    else if (a == "--nickname")
+    else if (a == "--assist" || a == "--shortcuts") {
+      std::string n;
+      ok = value(&n) && !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos &&
+           std::atoi(n.c_str()) >= 1 && std::atoi(n.c_str()) <= FERROX_LAUNCHER_ASSISTS;
+      if (ok) {
+        o->actions = std::atoi(n.c_str());
+        o->assist = a == "--assist";
+      }
+    } else if (a == "--nickname")
       ok = value(&o->nickname);
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
@@ -227,6 +244,26 @@ int main(int argc, char** argv) {
     integration.netplay = &net.table;
   }
   if (!o.nickname.empty()) std::snprintf(settings.netplay_name, sizeof settings.netplay_name, "%s", o.nickname.c_str());
+  std::vector<std::string> action_names;
+  std::vector<const char*> action_labels;
+  int32_t default_keys[FERROX_LAUNCHER_ASSISTS] = {};
+  int32_t default_pads[FERROX_LAUNCHER_ASSISTS] = {};
+  if (o.actions > 0) {
+    for (int i = 0; i < o.actions; ++i) {
+      action_names.push_back("Shortcut " + std::to_string(i + 1));
+      default_keys[i] = i < 12 ? SDL_SCANCODE_F1 + i : 0;
+      default_pads[i] = i + 1;
+    }
+    for (const std::string& name : action_names) action_labels.push_back(name.c_str());
+    integration.assist_names = action_labels.data();
+    integration.assist_count = o.actions;
+    integration.assist_offered = o.assist;
+    integration.assist_default_keys = default_keys;
+    integration.assist_default_pads = default_pads;
+    integration.fast_forward_scale = 10;
+    integration.fast_forward_min = 20;
+    integration.fast_forward_max = 50;
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -255,6 +292,15 @@ int main(int argc, char** argv) {
   const FerroxLauncherCResult result = ferrox_launcher_run_window(
       o.title.c_str(), &settings, &integration, nullptr, o.rom.empty() ? nullptr : o.rom.c_str(), rom, sizeof rom);
   std::printf("result=%d rom=%s\n", int(result), rom);
+  if (o.actions > 0) {
+    std::string keys, pads;
+    for (int i = 0; i < o.actions; ++i) {
+      keys += (i ? "," : "") + std::to_string(settings.assist_keys[i]);
+      pads += (i ? "," : "") + std::to_string(settings.assist_pads[i]);
+    }
+    std::printf("assist_keys=%s assist_pads=%s ff=%d ff_mode=%d\n", keys.c_str(), pads.c_str(),
+                int(settings.fast_forward_speed), int(settings.fast_forward_mode));
+  }
   std::fprintf(stderr, "presents=%d\n", g_presents);
   std::fflush(stdout);
 
