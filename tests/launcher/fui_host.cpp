@@ -7,6 +7,7 @@
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
+//            [--players N] [--pad-modes]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -19,6 +20,8 @@
 // --pick (MODE open, save or folder) hands one request to ui_pick at the
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
+// --players is the host's player count; --pad-modes offers each player's
+// pad mode as the Genesis hosts do.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -58,6 +61,8 @@ struct Options {
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
+  int players = 0;
+  bool pad_modes = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -122,6 +127,12 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->nickname);
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
+    else if (a == "--players") {
+      std::string n;
+      ok = value(&n) && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos;
+      if (ok) o->players = std::atoi(n.c_str());
+    } else if (a == "--pad-modes")
+      o->pad_modes = true;
     else
       ok = false;
     if (!ok) {
@@ -194,6 +205,8 @@ int main(int argc, char** argv) {
   integration.title_return = o.return_to_title;
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
+  integration.players = o.players;
+  if (o.pad_modes) integration.pad_modes_offered = integration.per_player_pad_modes = 1;
   FakeCards cards;
   if (!o.cards.empty()) {
     integration.card_service = cards.table();
