@@ -21,7 +21,9 @@
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
 // --players is the host's player count; --pad-modes offers each player's
-// pad mode as the Genesis hosts do.
+// pad mode as the Genesis hosts do. At exit the last frame's view and
+// current player ("view=%d player=%d") and the committed sources and pad
+// modes of players 1 and 2 ("sources=%d,%d pad_modes=%d,%d") are printed.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -46,6 +48,8 @@ namespace {
 
 int g_presents = 0;
 bool g_open_cards = false;
+int g_last_view = -1;
+int g_last_player = -1;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -173,6 +177,8 @@ void wrap_platform_present(LauncherPlatform* platform) {
 void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) {
+  g_last_view = model->view;
+  g_last_player = model->current_player;
   if (g_open_cards) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
@@ -253,6 +259,9 @@ int main(int argc, char** argv) {
   const FerroxLauncherCResult result = ferrox_launcher_run_window(
       o.title.c_str(), &settings, &integration, nullptr, o.rom.empty() ? nullptr : o.rom.c_str(), rom, sizeof rom);
   std::printf("result=%d rom=%s\n", int(result), rom);
+  std::printf("view=%d player=%d sources=%d,%d pad_modes=%d,%d\n", g_last_view, g_last_player,
+              int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
+              int(settings.pad_mode[1]));
   std::fprintf(stderr, "presents=%d\n", g_presents);
   std::fflush(stdout);
 
