@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/screens/fui_controller_card.h"
@@ -265,6 +266,52 @@ TEST_F(DashboardCard, StaleTabResetsAndTheListDrawsInsideACombo) {
   for (int width : {600, 819, 820, 1280})
     frame([&] { draw_dashboard(m, &theme_, width); });
   EXPECT_FALSE(g_save_fill_h);
+}
+
+// The child window whose name ends in "/<id>_<hex>", null without one.
+ImGuiWindow* child_named(const char* id) {
+  const std::string part = std::string("/") + id + "_";
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find(part) != std::string::npos && w->Active) return w;
+  return nullptr;
+}
+
+TEST_F(DashboardCard, ManyPlayersGetAControllerAreaAboveTheSavePanel) {
+  LauncherModel* m = model_for("PLAYSTATION", 4);
+  if (!launcher_model_multitap_enabled(m)) launcher_model_toggle_multitap(m);
+  ASSERT_EQ(launcher_model_visible_player_count(m), 4);
+  ASSERT_NE(find_composed(m->profile->dashboard_panels, "save", m), nullptr);
+  for (float h : {800.0f, 420.0f}) {
+    SCOPED_TRACE(h);
+    ImGui::GetIO().DisplaySize = ImVec2(1280.0f, h);
+    for (int i = 0; i < 3; ++i) frame([&] { draw_dashboard(m, &theme_, 1280); });
+    const ImGuiWindow* right = child_named("dash_r");
+    const ImGuiWindow* area = child_named("dash_ctrl");
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FLOAT_EQ(area->Size.y, std::max(100.0f, right->Size.y - 300.0f - theme_.space_md));
+    EXPECT_FALSE(g_game_fill_h);
+  }
+
+  // Two players: the right column follows its content, without the area.
+  m = model_for("PLAYSTATION", 2);
+  ImGui::GetIO().DisplaySize = ImVec2(1280.0f, 800.0f);
+  for (int i = 0; i < 3; ++i) frame([&] { draw_dashboard(m, &theme_, 1280); });
+  EXPECT_EQ(child_named("dash_ctrl"), nullptr);
+  EXPECT_NE(child_named("dash_r"), nullptr);
+}
+
+TEST_F(DashboardCard, SaveKindNoneLaysOutAsWithoutASavePanel) {
+  LauncherModel* m = model_for("PLAYSTATION", 2);
+  LauncherSystemProfile profile = *m->profile;
+  m->profile = &profile;
+  for (int32_t kind : {2, 0}) {
+    profile.save_kind = kind;
+    frame([&] { draw_dashboard(m, &theme_, 1280); });
+    EXPECT_EQ(g_game_fill_h, kind == 0) << "kind " << kind;
+  }
+  frame([&] { draw_dashboard(m, &theme_, 819); });
+  EXPECT_FALSE(g_game_fill_h) << "one column";
 }
 
 }  // namespace
