@@ -10,12 +10,14 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "launcher/binds/launcher_binds.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/screens/fui_controller_card.h"
 #include "launcher/screens/fui_dashboard.h"
 #include "launcher/screens/fui_panels.h"
 #include "launcher/screens/launcher_backend_state.h"
+#include "tests/launcher/binds_test_support.h"
 #include "tests/launcher/screens_test_support.h"
 
 namespace {
@@ -230,6 +232,38 @@ TEST_F(SourceList, MousePairForTheFirstPlayer) {
   source_choose(m, 0, list_of(m, 0).at("Keyboard"));
   EXPECT_EQ(m->settings.mouse_source, 0);
   EXPECT_TRUE(list_of(m, 0).at("Keyboard").selected);
+}
+
+// The PlayStation list: the remembered pads first (a disconnected one says
+// so), the connected ones after; choosing stores the pad's key.
+using PsxSourceList = InTempFolder;
+
+TEST_F(PsxSourceList, RememberedPadsThenConnectedOnes) {
+  // SDL's identity texts are lower-case hexadecimal, as the store keeps them.
+  FerroxLauncherCIntegration host = {};
+  host.system_name = "PLAYSTATION";
+  host.players = 2;
+  launcher_model_init(&s_model, nullptr, &host, nullptr);
+  LauncherModel* m = &s_model;
+  launcher_binds_load(m, nullptr, nullptr);
+  launcher_model_set_source(m, 0, 2, 0, "Pad A", "03000000aa");
+  launcher_binds_save_psx_gamepad(m, 1);
+  launcher_binds_rename_psx_gamepad(m, 1, "Left Hand");
+  launcher_model_set_source(m, 0, 1, -1, nullptr, nullptr);
+  ASSERT_EQ(launcher_binds_psx_known_count(), 1);
+
+  connect_pads({pad(5, "Pad C", "03000000cc")});
+  const Listed l = list_of(m, 0);
+  EXPECT_EQ(l.labels(), (Labels{"None", "Keyboard", "Left Hand (disconnected)", "Pad C"}));
+  source_choose(m, 0, l.at("Pad C"));
+  EXPECT_EQ(m->settings.SourceP1[0], 2);
+  EXPECT_STREQ(m->pad_guid[0], "03000000cc");
+  EXPECT_TRUE(list_of(m, 0).at("Pad C").selected);
+
+  connect_pads({pad(6, "Pad A", "03000000aa")});  // the remembered pad again, under its custom name
+  const Listed again = list_of(m, 1);
+  EXPECT_EQ(again.labels(), (Labels{"None", "Keyboard", "Left Hand"}));
+  connect_pads({});
 }
 
 // ---- The card on a headless context ---------------------------------------------------------
