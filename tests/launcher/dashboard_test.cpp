@@ -266,6 +266,27 @@ TEST_F(PsxSourceList, RememberedPadsThenConnectedOnes) {
   connect_pads({});
 }
 
+// On SNES and N64 a chosen pad also goes through the binding store (its
+// stored profile applied, the texts reloaded): the pad stays chosen.
+TEST_F(PsxSourceList, SnesAndN64ChoicesKeepThePad) {
+  for (const char* system : {"SUPER NINTENDO", "NINTENDO 64"}) {
+    SCOPED_TRACE(system);
+    FerroxLauncherCIntegration host = {};
+    host.system_name = system;
+    host.players = 2;
+    launcher_model_init(&s_model, nullptr, &host, nullptr);
+    LauncherModel* m = &s_model;
+    launcher_binds_load(m, nullptr, nullptr);
+    connect_pads({pad(3, "Pad A", "03000000aa")});
+    source_choose(m, 1, list_of(m, 1).at("Pad A"));
+    EXPECT_EQ(m->settings.SourceP1[1], 2);
+    EXPECT_EQ(m->pad_instance[1], 3);
+    EXPECT_STREQ(m->pad_guid[1], "03000000aa");
+    EXPECT_TRUE(list_of(m, 0).at("Pad A").disabled);
+  }
+  connect_pads({});
+}
+
 // ---- The card on a headless context ---------------------------------------------------------
 
 class DashboardCard : public ImguiContext {
