@@ -1,24 +1,28 @@
-// The panel registry (every panel the screens can draw, with its page,
-// column, availability test and draw function), the lookup of a profile's
-// composed lists in it, and the dashboard (view 0).
+// The dashboard (view 0): the game column, the controller card and the
+// panels beside or below them, laid out for the window's width.
 #pragma once
 
-#include <cstdint>
-
+#include "imgui.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_theme.h"
+#include "launcher/screens/fui_panels.h"
 
-struct LauncherPanel {
-  const char* id;
-  int32_t page;    // 0 dashboard, 1 settings, 2 controller configuration
-  int32_t column;  // 0..2
-  int (*available)(const LauncherModel* model);  // null: always available
-  void (*draw)(LauncherModel* model, const LauncherTheme* theme);
-};
+// The height of the dashboard's region when it was last drawn.
+extern float g_game_visible_h;
+// The game panel has a column of its own that it may fill to the bottom.
+extern bool g_game_fill_h;
+// Set only while the save panel is drawn below a scrolling controller area.
+extern bool g_save_fill_h;
 
-// The registry row of id when the null-terminated list names it, the
-// registry has it and its availability test passes; else null.
-const LauncherPanel* find_composed(const char* const* list, const char* id, const LauncherModel* model);
+// The narrowest logical width that lays the dashboard out in two columns.
+constexpr int kDashboardTwoColumnWidth = 820;
+// The left column's width in the two-column layouts.
+constexpr float kDashboardLeftWidth = 400.0f;
+
+// A child region width wide (0: the rest of the row) and as tall as its
+// content measured on the previous frame; end it with dash_end_auto_child.
+bool dash_begin_auto_child(const char* id, float width, bool border, ImGuiWindowFlags flags);
+void dash_end_auto_child();
 
 // The dashboard body, laid out for the logical window width.
 void draw_dashboard(LauncherModel* model, const LauncherTheme* theme, int width);

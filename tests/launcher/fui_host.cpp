@@ -9,6 +9,7 @@
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
 //            [--provider KIND]
 //            [--assist N | --shortcuts N]
+//            [--players N] [--pad-modes]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -30,6 +31,10 @@
 // 5.0x in tenths (base 10, default 2.0x). With actions the run's keys, pad
 // codes and speed are printed after the result: "assist_keys=58,59
 // assist_pads=1,2 ff=20 ff_mode=0".
+// --players is the host's player count; --pad-modes offers each player's
+// pad mode as the Genesis hosts do. At exit the last frame's view and
+// current player ("view=%d player=%d") and the committed sources and pad
+// modes of players 1 and 2 ("sources=%d,%d pad_modes=%d,%d") are printed.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -56,6 +61,8 @@ namespace {
 
 int g_presents = 0;
 bool g_open_cards = false;
+int g_last_view = -1;
+int g_last_player = -1;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -75,6 +82,8 @@ struct Options {
   FakePrepKind provider_kind = FakePrepKind::kSync;
   int actions = 0;
   bool assist = false;
+  int players = 0;
+  bool pad_modes = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -149,6 +158,12 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->nickname);
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
+    else if (a == "--players") {
+      std::string n;
+      ok = value(&n) && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos;
+      if (ok) o->players = std::atoi(n.c_str());
+    } else if (a == "--pad-modes")
+      o->pad_modes = true;
     else
       ok = false;
     if (!ok) {
@@ -189,6 +204,8 @@ void wrap_platform_present(LauncherPlatform* platform) {
 void real_cards_draw(LauncherModel*) __asm__("__real__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4drawEP13LauncherModel");
 void wrap_cards_draw(LauncherModel* model) {
+  g_last_view = model->view;
+  g_last_player = model->current_player;
   if (g_open_cards) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
@@ -226,6 +243,8 @@ int main(int argc, char** argv) {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);
     integration.mods = provider->table();
   }
+  integration.players = o.players;
+  if (o.pad_modes) integration.pad_modes_offered = integration.per_player_pad_modes = 1;
   FakeCards cards;
   if (!o.cards.empty()) {
     integration.card_service = cards.table();
@@ -301,6 +320,9 @@ int main(int argc, char** argv) {
     std::printf("assist_keys=%s assist_pads=%s ff=%d ff_mode=%d\n", keys.c_str(), pads.c_str(),
                 int(settings.fast_forward_speed), int(settings.fast_forward_mode));
   }
+  std::printf("view=%d player=%d sources=%d,%d pad_modes=%d,%d\n", g_last_view, g_last_player,
+              int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
+              int(settings.pad_mode[1]));
   std::fprintf(stderr, "presents=%d\n", g_presents);
   std::fflush(stdout);
 
