@@ -103,24 +103,24 @@ inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool borde
 #endif
 }
 
-// A child window as wide as the region and as tall as its content; end it
-// with fui_imgui_end_child_auto. 1.86 has no auto-resizing children: there
+// A child window as wide as the region (or width when above 0) and as tall
+// as its content; end it with fui_imgui_end_child_auto. 1.86 has no auto-resizing children: there
 // the child takes the height its content measured on the previous frame
 // (kept in the parent window's storage), so it settles on the second frame.
-inline bool fui_imgui_begin_child_auto(const char* id, bool border, ImGuiWindowFlags flags = 0) {
+inline bool fui_imgui_begin_child_auto(const char* id, bool border, ImGuiWindowFlags flags = 0, float width = 0.0f) {
 #if IMGUI_VERSION_NUM >= 19110
-  return ImGui::BeginChild(id, ImVec2(0.0f, 0.0f),
+  return ImGui::BeginChild(id, ImVec2(width, 0.0f),
                            (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
                            flags);
 #elif IMGUI_VERSION_NUM >= 19000
-  return ImGui::BeginChild(id, ImVec2(0.0f, 0.0f),
+  return ImGui::BeginChild(id, ImVec2(width, 0.0f),
                            (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
                            flags);
 #else
   const ImGuiID key = ImGui::GetID(id);
   const float h = ImGui::GetStateStorage()->GetFloat(key, 1.0f);
   ImGui::GetStateStorage()->SetInt(ImGui::GetID("##fui_auto_child"), int(key));
-  return ImGui::BeginChild(id, ImVec2(0.0f, h > 1.0f ? h : 1.0f), border,
+  return ImGui::BeginChild(id, ImVec2(width, h > 1.0f ? h : 1.0f), border,
                            flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
 #endif
 }

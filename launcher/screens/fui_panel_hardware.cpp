@@ -2,8 +2,10 @@
 // none and the Transfer Pak, whose body is empty.
 #include "launcher/screens/fui_panel_hardware.h"
 
+#include "launcher/screens/fui_panels.h"
+
 void panel_system_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_solar_draw(LauncherModel*, const LauncherTheme*) {}
+void panel_solar_draw(LauncherModel*, const LauncherTheme*) { panel_standin_box("solar", "SOLAR SENSOR", false); }
 void panel_identity_draw(LauncherModel*, const LauncherTheme*) {}
 void panel_tpak_draw(LauncherModel*, const LauncherTheme*) {}
 

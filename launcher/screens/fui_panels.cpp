@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "imgui.h"
+#include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/screens/fui_controller_card.h"
 #include "launcher/screens/fui_controller_view.h"
+#include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_panel_audio.h"
 #include "launcher/screens/fui_panel_game.h"
 #include "launcher/screens/fui_panel_hardware.h"
@@ -86,4 +89,14 @@ const LauncherPanel* find_composed(const char* const* list, const char* id, cons
   if (!listed) return nullptr;
   const LauncherPanel* row = launcher_panel_find(id);
   return row && launcher_panel_available(row, m) ? row : nullptr;
+}
+
+void panel_standin_box(const char* id, const char* caption, bool fill) {
+  if (fill ? fui_imgui_begin_child(id, ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_NoScrollbar)
+           : fui_imgui_begin_child_auto(id, true))
+    eyebrow_tracked(caption);
+  if (fill)
+    ImGui::EndChild();
+  else
+    fui_imgui_end_child_auto();
 }

@@ -38,6 +38,10 @@ const LauncherPanel* find_composed(const char* const* list, const char* id, cons
 // The launcher library's registry interface: the first row (the rows end at
 // the all-empty row), the row of an id (availability not checked; null for
 // a missing id) and whether a row is available (false for a missing row).
+// A panel not built yet: its bordered box with the caption, filling the
+// space left (fill) or as tall as the caption.
+void panel_standin_box(const char* id, const char* caption, bool fill);
+
 const LauncherPanel* launcher_panels_all();
 const LauncherPanel* launcher_panel_find(const char* id);
 bool launcher_panel_available(const LauncherPanel* row, const LauncherModel* model);

@@ -10,6 +10,7 @@
 //            [--provider KIND]
 //            [--assist N | --shortcuts N]
 //            [--players N] [--pad-modes]
+//            [--offer NAME]...
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -35,6 +36,13 @@
 // pad mode as the Genesis hosts do. At exit the last frame's view and
 // current player ("view=%d player=%d") and the committed sources and pad
 // modes of players 1 and 2 ("sources=%d,%d pad_modes=%d,%d") are printed.
+//
+// --offer (repeatable) sets one display offer of the integration record by
+// name: window-size, renderer, supersampling, aa, texture-filter,
+// screen-model, frame-interp, skip-fmv, fmv-filter, integer-scale, hdpack,
+// linear-filter, affine, frame-blend, run-ahead, rewind, vsync, vrr,
+// scanlines, shader, pipeline, layout (two display layouts), aspect (the
+// mask of the three aspects).
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -84,6 +92,7 @@ struct Options {
   bool assist = false;
   int players = 0;
   bool pad_modes = false;
+  std::vector<std::string> offers;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -164,6 +173,8 @@ bool parse(int argc, char** argv, Options* o) {
       if (ok) o->players = std::atoi(n.c_str());
     } else if (a == "--pad-modes")
       o->pad_modes = true;
+    else if (a == "--offer")
+      ok = value(&o->offers.emplace_back());
     else
       ok = false;
     if (!ok) {
@@ -185,6 +196,51 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
   std::fclose(f);
   *crc = ferroxui_crc32_compute(bytes.data(), bytes.size());
   return true;
+}
+
+const char* const kLayoutNames[] = {"Single screen", "Side by side"};
+
+// Sets the display offer NAME; false for an unknown name.
+bool offer(FerroxLauncherCIntegration* in, const std::string& name) {
+  const std::pair<const char*, int32_t FerroxLauncherCIntegration::*> flags[] = {
+      {"window-size", &FerroxLauncherCIntegration::window_size_offered},
+      {"renderer", &FerroxLauncherCIntegration::renderer_offered},
+      {"supersampling", &FerroxLauncherCIntegration::supersampling_offered},
+      {"aa", &FerroxLauncherCIntegration::aa_offered},
+      {"texture-filter", &FerroxLauncherCIntegration::texture_filter_offered},
+      {"screen-model", &FerroxLauncherCIntegration::screen_kind_offered},
+      {"frame-interp", &FerroxLauncherCIntegration::frame_interp_offered},
+      {"skip-fmv", &FerroxLauncherCIntegration::skip_fmv_offered},
+      {"fmv-filter", &FerroxLauncherCIntegration::fmv_filter_offered},
+      {"integer-scale", &FerroxLauncherCIntegration::integer_scale_offered},
+      {"hdpack", &FerroxLauncherCIntegration::hdpack_offered},
+      {"linear-filter", &FerroxLauncherCIntegration::linear_filter_offered},
+      {"affine", &FerroxLauncherCIntegration::affine_filter_offered},
+      {"frame-blend", &FerroxLauncherCIntegration::frame_blend_offered},
+      {"run-ahead", &FerroxLauncherCIntegration::run_ahead_offered},
+      {"rewind", &FerroxLauncherCIntegration::rewind_offered},
+      {"vsync", &FerroxLauncherCIntegration::vsync_offered},
+      {"vrr", &FerroxLauncherCIntegration::vrr_offered},
+      {"scanlines", &FerroxLauncherCIntegration::scanlines_offered},
+      {"shader", &FerroxLauncherCIntegration::shader_offered},
+      {"pipeline", &FerroxLauncherCIntegration::render_pipeline_offered},
+  };
+  for (const auto& f : flags)
+    if (name == f.first) {
+      in->*(f.second) = 1;
+      return true;
+    }
+  if (name == "layout") {
+    in->display_layout_offered = 1;
+    in->display_layout_names = kLayoutNames;
+    in->display_layout_count = 2;
+    return true;
+  }
+  if (name == "aspect") {
+    in->aspect_mask = 7;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -236,6 +292,11 @@ int main(int argc, char** argv) {
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;
+  for (const std::string& name : o.offers)
+    if (!offer(&integration, name)) {
+      std::fprintf(stderr, "fui_host: unknown offer: %s\n", name.c_str());
+      return 2;
+    }
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
   std::unique_ptr<FakePrepProvider> provider;
