@@ -7,6 +7,7 @@
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
+//            [--card-export]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -19,6 +20,8 @@
 // --pick (MODE open, save or folder) hands one request to ui_pick at the
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
+// --card-export (with --open-cards) selects the first save of Memory Card 1
+// once the manager is open and asks for its export, as "Export" does.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -43,6 +46,7 @@ namespace {
 
 int g_presents = 0;
 bool g_open_cards = false;
+bool g_card_export = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -58,6 +62,7 @@ struct Options {
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
+  bool card_export = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -122,6 +127,8 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->nickname);
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
+    else if (a == "--card-export")
+      o->card_export = true;
     else
       ok = false;
     if (!ok) {
@@ -165,6 +172,10 @@ void wrap_cards_draw(LauncherModel* model) {
   if (g_open_cards) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
+    if (g_card_export) {
+      card_manager_ui::cards[0].selected = 0;
+      card_manager_ui::request_export(0);
+    }
   }
   if (g_pick_pending) {
     g_pick_pending = false;
@@ -201,6 +212,7 @@ int main(int argc, char** argv) {
       std::snprintf(settings.memcard_path[slot], sizeof settings.memcard_path[slot], "%s/card%d.txt", o.cards.c_str(),
                     slot + 1);
     g_open_cards = o.open_cards;
+    g_card_export = o.card_export;
   }
   FakeNet net;
   if (!o.netplay.empty()) {
