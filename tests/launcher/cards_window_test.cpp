@@ -478,6 +478,21 @@ TEST_F(CardsWindow, BothPanesOverADimmedBackdrop) {
   EXPECT_TRUE(used_colour);
 }
 
+TEST_F(CardsWindow, ANarrowWindowScrollsTheCanvas) {
+  ImGui::GetIO().DisplaySize = ImVec2(640.0f, 480.0f);
+  open_cards((dir_ / "card1.mcd").string());
+  const float s = ImGui::GetFontSize() / 16.0f;
+  ImGuiWindow* p0 = child(0, "card_pane");
+  ImGuiWindow* p1 = child(1, "card_pane");
+  ASSERT_TRUE(p0 && p1);
+  EXPECT_GE(p0->Size.x, 280.0f * s);
+  EXPECT_GE(p1->Size.x, 280.0f * s);
+  ImGuiWindow* canvas = p0->ParentWindow;
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(canvas->ScrollbarX);
+  EXPECT_GT(canvas->ScrollMax.x, 0.0f);
+}
+
 TEST_F(CardsWindow, AFailedCardKeepsOpenAndRefresh) {
   const std::string missing = (dir_ / "missing.mcd").string();
   open_cards(missing);
