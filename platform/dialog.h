@@ -26,6 +26,7 @@ struct PlatformDialogRequest {
   const char* title = nullptr;
   const char* text = nullptr;          // warning: the message
   const char* start_folder = nullptr;  // folder: where the browser starts
+  const char* start_file = nullptr;    // open and save: the proposed file (its folder when it ends in "/")
   const PlatformFileFilter* filters = nullptr;
   int filter_count = 0;
 };
@@ -36,6 +37,7 @@ struct PlatformDialog {
   int fd = -1;
   size_t length = 0;
   char answer[512] = {};  // the chosen path, cut to 511 bytes
+  int exit_status = -1;   // the program's exit status once it ended normally, else -1
 };
 
 // 1 when zenity or kdialog is on PATH.

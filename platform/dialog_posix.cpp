@@ -71,6 +71,8 @@ std::vector<std::string> zenity_args(const PlatformDialogRequest& r) {
     a.push_back("--directory");
     if (r.start_folder && *r.start_folder) a.push_back(std::string("--filename=") + r.start_folder + "/");
   }
+  if (r.kind != PLATFORM_DIALOG_FOLDER && r.start_file && *r.start_file)
+    a.push_back(std::string("--filename=") + r.start_file);
   if (r.kind != PLATFORM_DIALOG_FOLDER)
     for (int i = 0; i < r.filter_count; ++i)
       a.push_back(std::string("--file-filter=") + (r.filters[i].name ? r.filters[i].name : "") + " | " +
@@ -86,6 +88,7 @@ std::vector<std::string> kdialog_args(const PlatformDialogRequest& r) {
     return a;
   }
   const char* start = r.start_folder && *r.start_folder ? r.start_folder : ".";
+  if (r.kind != PLATFORM_DIALOG_FOLDER && r.start_file && *r.start_file) start = r.start_file;
   a.push_back(r.kind == PLATFORM_DIALOG_FOLDER ? "--getexistingdirectory"
               : r.kind == PLATFORM_DIALOG_SAVE ? "--getsavefilename"
                                                : "--getopenfilename");
@@ -172,6 +175,7 @@ PlatformDialogStatus platform_dialog_poll(PlatformDialog* dialog) {
   drain(dialog);
   close_pipe(dialog);
   if (r < 0 || !WIFEXITED(status)) return PLATFORM_DIALOG_FAILED;
+  dialog->exit_status = WEXITSTATUS(status);
   if (WEXITSTATUS(status) == 1) {
     dialog->answer[0] = 0;
     dialog->length = 0;

@@ -1,14 +1,64 @@
 // The memory-card manager's state and commands.
 //
 // Sections: state; reading a slot's view; requests; the held-back action;
-// prompts and the question's answers; opening and shutdown; stand-ins for the
-// window and the dialogs.
+// prompts and the question's answers; opening and shutdown. The window is in
+// card_manager_window.cpp, the dialogs in cardpicker.cpp.
 
 #include "launcher/screens/card_manager_ui.h"
 
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <utility>
+
+#include "launcher/screens/cardpicker.h"
+
+namespace cardview {
+
+std::string utf8_bytes(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t more = 0;
+    uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3;
+      code = c & 0x07;
+    } else {
+      more = 4;  // never valid: fails below
+    }
+    bool ok = more <= 3;
+    for (size_t k = 1; ok && k <= more; ++k) {
+      if (i + k >= bytes.size()) {
+        ok = false;
+        break;
+      }
+      const unsigned char n = static_cast<unsigned char>(bytes[i + k]);
+      if ((n & 0xC0) != 0x80) ok = false;
+      code = (code << 6) | (n & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (code < kLeast[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) ok = false;
+    if (!ok)
+      throw std::filesystem::filesystem_error("Invalid UTF-8 in path", path,
+                                              std::make_error_code(std::errc::illegal_byte_sequence));
+    i += more + 1;
+  }
+  return bytes;
+}
+
+}  // namespace cardview
 
 namespace card_manager_ui {
 
@@ -201,6 +251,24 @@ PathCallback request_import(int32_t slot) {
     command(FERROX_CARD_IMPORT, slot, 0, 0, file, false, kCurrentRevision);
     report("Save imported into the draft. Use Save Card to write changes.");
   };
+}
+
+void request_export(int32_t slot) {
+  if (!valid_slot(slot)) return;
+  const cardview::View v = cards[slot];
+  if (v.selected < 0 || v.selected >= static_cast<int32_t>(v.card.saves.size())) return;
+  const cardview::Save& save = v.card.saves[static_cast<size_t>(v.selected)];
+  const std::filesystem::path proposed = v.path.parent_path() / path_of(save.file + ".mcs");
+  const uint64_t index = static_cast<uint64_t>(v.selected);
+  const uint64_t revision = v.revision;
+  try {
+    pick(cardpicker::kExportSave, proposed, [slot, index, revision](const std::filesystem::path& file) {
+      command(FERROX_CARD_EXPORT, slot, index, 0, file, false, revision);
+      report("MCS exported. No card changed and no backup created.");
+    });
+  } catch (const std::exception& e) {
+    notice = e.what();
+  }
 }
 
 void pick(cardpicker::Kind kind, const std::filesystem::path& start, PathCallback callback) {
@@ -405,22 +473,11 @@ void shutdown() {
   notice.clear();
   exit_ready = false;
   picker = Picker{};
+  cardpicker::cancel();
   guard = Guard{};
   save_prompt = SavePrompt{};
   delete_prompt = DeletePrompt{};
   s_view_rejected = false;
 }
 
-// ---- Stand-ins
-
-// Stand-in until the manager's window exists: draws nothing.
-void draw(LauncherModel*) {}
-
 }  // namespace card_manager_ui
-
-namespace cardpicker {
-
-// Stand-in until the card file dialogs exist: every request counts as cancelled.
-Result choose(const Request&, DialogFunction, ErrorFunction) { return {}; }
-
-}  // namespace cardpicker

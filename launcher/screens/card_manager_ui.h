@@ -64,6 +64,10 @@ struct Drag {
   uint64_t revision = 0;  // source revision when the copy started
 };
 
+// The path's text in UTF-8; throws the file-system library's error for a
+// path that is not valid UTF-8.
+std::string utf8_bytes(const std::filesystem::path& path);
+
 }  // namespace cardview
 
 namespace cardpicker {
@@ -223,7 +227,22 @@ void save_as_and_continue();
 // The backup folder (0 primary, 1 secondary), UTF-8.
 void set_backup_folder(int32_t index, const std::string& folder);
 
+// "Export": asks for the destination of the slot's selected save, proposed
+// as "<save file>.mcs" beside the card image, and exports it there.
+void request_export(int32_t slot);
+
+// ---- The window (card_manager_window.cpp)
+
+// The text whole when it is at most width wide in the current font, else its
+// longest prefix of whole UTF-8 characters that fits with "...", else "...".
+std::string fit(const std::string& text, float width);
+// The icon frame shown at time seconds: two frames turn every 0.32 s, any
+// other count every 0.22 s; 0 without frames.
+size_t icon_frame(size_t frames, double time);
 // The manager's window, drawn every frame after the launcher's own.
 void draw(LauncherModel* model);
+// One card pane of the given size, and the four modals.
+void pane(int32_t slot, float width, float height);
+void dialogs();
 
 }  // namespace card_manager_ui

@@ -17,6 +17,7 @@
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/card_manager_ui.h"
+#include "launcher/screens/cardpicker.h"
 #include "launcher/screens/fui_frame.h"
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_options.h"
@@ -72,22 +73,16 @@ void poll_pads(LauncherModel* m) {
   psx_map_all_step(m);
 }
 
-// Shows a memory-card dialog the manager asked for during the frame.
-void run_card_picker() {
+// Starts a memory-card dialog the manager asked for during the frame; its
+// answer arrives on a later frame.
+void run_card_picker(LauncherModel* model) {
+  cardpicker::poll();
   card_manager_ui::Picker& picker = card_manager_ui::picker;
   if (!picker.pending) return;
   const cardpicker::Request request = picker.request;
-  const auto callback = std::move(picker.callback);
+  auto callback = std::move(picker.callback);
   picker = card_manager_ui::Picker{};
-  try {
-    const cardpicker::Result r = cardpicker::choose(request, nullptr, nullptr);
-    if (!r.error.empty())
-      card_manager_ui::notice = r.error;
-    else if (!r.path.empty() && callback)
-      callback(r.path);
-  } catch (const std::exception& e) {
-    card_manager_ui::notice = e.what();
-  }
+  cardpicker::start(model, request, std::move(callback));
 }
 
 void draw_frame(const BackendRun& run) {
@@ -280,7 +275,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     launcher_model_start_pending_mod_import(model);
     launcher_platform_present(platform);
 
-    if (!prep.job.active) run_card_picker();
+    if (!prep.job.active) run_card_picker(model);
     if (card_manager_ui::exit_ready) platform->close_requested = 1;
 
     if (first_frame) launcher_boot_timing_mark("fui:first_swap");

@@ -11,6 +11,7 @@
 //            [--assist N | --shortcuts N]
 //            [--players N] [--pad-modes]
 //            [--offer NAME]...
+//            [--card-export]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -43,6 +44,8 @@
 // linear-filter, affine, frame-blend, run-ahead, rewind, vsync, vrr,
 // scanlines, shader, pipeline, layout (two display layouts), aspect (the
 // mask of the three aspects).
+// --card-export (with --open-cards) selects the first save of Memory Card 1
+// once the manager is open and asks for its export, as "Export" does.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -71,6 +74,7 @@ int g_presents = 0;
 bool g_open_cards = false;
 int g_last_view = -1;
 int g_last_player = -1;
+bool g_card_export = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -93,6 +97,7 @@ struct Options {
   int players = 0;
   bool pad_modes = false;
   std::vector<std::string> offers;
+  bool card_export = false;
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -175,6 +180,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->pad_modes = true;
     else if (a == "--offer")
       ok = value(&o->offers.emplace_back());
+    else if (a == "--card-export")
+      o->card_export = true;
     else
       ok = false;
     if (!ok) {
@@ -265,6 +272,10 @@ void wrap_cards_draw(LauncherModel* model) {
   if (g_open_cards) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
+    if (g_card_export) {
+      card_manager_ui::cards[0].selected = 0;
+      card_manager_ui::request_export(0);
+    }
   }
   if (g_pick_pending) {
     g_pick_pending = false;
@@ -313,6 +324,7 @@ int main(int argc, char** argv) {
       std::snprintf(settings.memcard_path[slot], sizeof settings.memcard_path[slot], "%s/card%d.txt", o.cards.c_str(),
                     slot + 1);
     g_open_cards = o.open_cards;
+    g_card_export = o.card_export;
   }
   FakeNet net;
   if (!o.netplay.empty()) {

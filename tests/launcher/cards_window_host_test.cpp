@@ -1,0 +1,79 @@
+// The memory-card manager in the tests' launcher host under the test
+// display: `fui_host --system PLAYSTATION --cards DIR --open-cards` shows the
+// manager's modal over the launcher with both card panes, and an export
+// answered by a stand-in zenity reaches the card service as op 5.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/launcher/fake_cards.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_display() {
+  const char* d = std::getenv("DISPLAY");
+  return d && d[0];
+}
+
+TEST(CardsWindowHost, ManagerOverTheLauncherAndAnExportThroughTheDesktopDialog) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  const fs::path dir = fs::path(user && user[0] ? user : fs::temp_directory_path().c_str()) / "cards-window-host";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bin");
+  FakeCards::Card card;
+  FakeCards::Save save;
+  save.file = "BASCUS-00001GAME";
+  save.title = "First game";
+  card.saves = {save};
+  ASSERT_TRUE(FakeCards::write_card((dir / "card1.txt").string(), card));
+  ASSERT_TRUE(FakeCards::write_card((dir / "card2.txt").string(), card));
+  const std::string zenity = (dir / "bin" / "zenity").string();
+  std::ofstream(zenity) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "args").string() << "'\n"
+                        << "echo '" << (dir / "exported").string() << "'\n";
+  chmod(zenity.c_str(), 0755);
+  const std::string shot = (dir / "manager.png").string();
+  const ChildResult r =
+      run_child(VASK_FUI_HOST, {"--system", "PLAYSTATION", "--cards", dir.string(), "--open-cards", "--card-export"},
+                {{"PATH", (dir / "bin").string()},
+                 {"REZ_SCRIPT", "size:1100x700;wait:3;shot:" + shot + ";wait:20;quit"},
+                 {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  // The answer got the default extension; the kept revision went with it.
+  const std::string exported = "[fake-cards] execute op=5 slot=0 target=0 entry=0 rev=1 path=" +
+                               (dir / "exported.mcs").string() + "\n";
+  EXPECT_NE(r.output.find(exported), std::string::npos) << r.output;
+  std::ifstream in(dir / "args");
+  const std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(args.find("--title=Export PS1 save\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--filename=" + (dir / "BASCUS-00001GAME.mcs").string() + "\n"), std::string::npos) << args;
+
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgba = read_png_rgba(shot, &w, &h);
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(h, 700);
+  auto px = [&](int x, int y) { return &rgba[size_t(y * w + x) * 4]; };
+  auto luma = [&](int x, int y) { return int(px(x, y)[0]) + px(x, y)[1] + px(x, y)[2]; };
+  // Both panes: their borders cross the middle row in each half, and the
+  // backdrop at the very edge differs from the window's own background.
+  int edges_left = 0, edges_right = 0;
+  for (int x = 30; x < w - 30; ++x) {
+    const int d = std::abs(luma(x, h / 2) - luma(x - 1, h / 2));
+    if (d > 60) (x < w / 2 ? edges_left : edges_right)++;
+  }
+  EXPECT_GE(edges_left, 2);
+  EXPECT_GE(edges_right, 2);
+  EXPECT_NE(luma(2, h / 2), luma(40, h - 40)) << "no backdrop at the edge";
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
