@@ -7,6 +7,7 @@
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
+//            [--provider features]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -19,6 +20,9 @@
 // --pick (MODE open, save or folder) hands one request to ui_pick at the
 // first frame (title "fui pick", patterns "*.bin" and "*.md", description
 // "Test ROM") and prints "picked=PATH" or "picked=(none)" when it is answered.
+// --provider features passes the tests' mod feature provider
+// (fake_features.h) and prints its switch, install and Quick Mods calls as
+// "[fake-mods] ..." at exit.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -37,6 +41,7 @@
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/fake_cards.h"
+#include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
 
 namespace {
@@ -58,6 +63,7 @@ struct Options {
   std::string netplay;
   std::string nickname;
   bool restore_defaults = false;
+  std::string provider;  // "features", empty without --provider
 };
 
 // The request of --pick MODE[:START]; false for another mode.
@@ -122,6 +128,8 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->nickname);
     else if (a == "--restore-defaults")
       o->restore_defaults = true;
+    else if (a == "--provider")
+      ok = value(&o->provider) && o->provider == "features";
     else
       ok = false;
     if (!ok) {
@@ -212,6 +220,8 @@ int main(int argc, char** argv) {
     integration.netplay = &net.table;
   }
   if (!o.nickname.empty()) std::snprintf(settings.netplay_name, sizeof settings.netplay_name, "%s", o.nickname.c_str());
+  FakeFeatures features;
+  if (!o.provider.empty()) integration.mods = features.table();
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -241,6 +251,10 @@ int main(int argc, char** argv) {
       o.title.c_str(), &settings, &integration, nullptr, o.rom.empty() ? nullptr : o.rom.c_str(), rom, sizeof rom);
   std::printf("result=%d rom=%s\n", int(result), rom);
   std::fprintf(stderr, "presents=%d\n", g_presents);
+  if (!o.provider.empty())
+    for (const std::string& call : features.calls)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+        std::printf("[fake-mods] %s\n", call.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);
