@@ -8,7 +8,8 @@ vask_launcher_fonts(launcher_mods_view_test NO_INSTALL)
 target_link_options(launcher_mods_view_test PRIVATE
   "LINKER:--wrap=_Z12ui_pick_fileP13LauncherModelPKcSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS9_EES2_St8functionIFvS2_EE")
 
-# fui_host --provider features under the test display (skipped without one).
+# fui_host --provider features and the synthetic game-2 program on the mods
+# view under the test display (skipped without one).
 if(TARGET fui_host)
   set(_mods_view_window_env LIBGL_ALWAYS_SOFTWARE=1)
   if(VASK_SANITIZE)
@@ -23,4 +24,8 @@ if(TARGET fui_host)
   target_compile_definitions(launcher_mods_view_window_test PRIVATE VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
     VASK_MODS_VIEW_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/mods_view_shots")
   set_tests_properties(launcher_mods_view_window_test PROPERTIES RESOURCE_LOCK x_display)
+  if(TARGET kd2_synth_run)
+    add_dependencies(launcher_mods_view_window_test kd2_synth_run)
+    target_compile_definitions(launcher_mods_view_window_test PRIVATE VASK_KD2_SYNTH_RUN="$<TARGET_FILE:kd2_synth_run>")
+  endif()
 endif()

@@ -1,6 +1,8 @@
 // The mods view in the tests' launcher host under the test display, with the
 // tests' recording feature provider: the list pane's group headers and the
-// selected row by pixel, and a click on a feature's checkbox switching it.
+// selected row by pixel, and a click on a feature's checkbox switching it;
+// and the synthetic game-2 program's own provider chain, whose language and
+// display features the search finds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +98,43 @@ TEST_F(ModsViewWindow, ListShowsGroupsAndTheSelectedRowAndItsCheckboxSwitches) {
     for (int x = 52; x < 80 && !before; ++x) before = near(list.at(x, y), theme_.accent, 40);
   EXPECT_FALSE(before);
   EXPECT_TRUE(mark);
+}
+
+// The search field sits at (300..590, 158..188); the first group header of
+// a non-empty list at y 246.
+TEST_F(ModsViewWindow, GameProgramListsItsLanguageAndDisplayFeatures) {
+#ifndef VASK_KD2_SYNTH_RUN
+  GTEST_SKIP() << "no synthetic game-2 program in this build";
+#else
+  struct Case {
+    const char* search;
+    bool listed;
+  };
+  const Case cases[] = {{"english translation", true}, {"widescreen", true}, {"no such feature at all", false}};
+  // One run per search (a script holds at most 64 commands): unfiltered,
+  // then the search typed into the field.
+  auto run_game = [&](const std::string& typed, const std::string& name) {
+    std::string script = "size:1100x620;wait:3;view:mods;wait:4";
+    if (!typed.empty()) script += ";click:450,172;wait:2;text:" + typed + ";wait:4";
+    script += ";" + shot(name) + ";quit";
+    return run_child(VASK_KD2_SYNTH_RUN, {},
+                     {{"REZ_SCRIPT", script},
+                      {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"GENESIS_USER_DIR", work_}});
+  };
+  const ChildResult r = run_game("", "game_all");
+  const Picture all = read("game_all");
+  ASSERT_EQ(all.w, 1100) << r.output;
+  EXPECT_TRUE(near(all.at(250, 246), theme_.control_hover)) << "a group header";
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const std::string name = "game_" + std::to_string(i);
+    const ChildResult run = run_game(cases[i].search, name);
+    const Picture p = read(name);
+    ASSERT_EQ(p.w, 1100) << cases[i].search << "\n" << run.output;
+    EXPECT_EQ(near(p.at(250, 246), theme_.control_hover), cases[i].listed) << cases[i].search;
+  }
+#endif
 }
 
 }  // namespace
