@@ -103,9 +103,9 @@ TEST_F(ModsView, OrderIsGroupNameThenPackageAndIdAndStable) {
   std::vector<std::string> got;
   for (const ModFeatureListItem& r : rows) got.push_back(std::string(r.feature.id) + ":" + r.feature.status);
   EXPECT_EQ(got, (Ids{"g:", "y:", "dup:first", "dup:second", "z:", "a:", "b:"}));
-  // The empty group is drawn first, as "General".
-  page_frame();
+  // The empty group sorts first (drawn as "General"), and the page draws over these rows.
   EXPECT_EQ(rows.front().feature.category[0], 0);
+  page_frame();
 }
 
 TEST_F(ModsView, SelectionStaysWhileListedAndMovesOtherwise) {
@@ -238,8 +238,7 @@ TEST_F(ModsView, InstallThroughThePickerAnswer) {
   EXPECT_EQ(g_pick_patterns, Ids{"*.fakemod"});
   EXPECT_EQ(g_pick_description, "Fake mod package (.fakemod)");
   EXPECT_STREQ(s_model.mod_status, "Package installed. Changes apply when you press PLAY.");
-  EXPECT_EQ(fake_.calls.end() - std::find(fake_.calls.begin(), fake_.calls.end(), "install /tmp/some.fakemod") > 0,
-            true);
+  EXPECT_NE(std::find(fake_.calls.begin(), fake_.calls.end(), "install /tmp/some.fakemod"), fake_.calls.end());
 }
 
 TEST_F(ModsView, EveryFeaturesDetailDraws) {
