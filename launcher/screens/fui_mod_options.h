@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "launcher/core/ferrox_mod_provider.h"
+#include "launcher/core/launcher_model.h"
+
 // The binding capture of a mod option: the capturing widget (its ImGui id,
 // 0 while none captures), its slot, the frame it was last drawn, whether the
 // wheel may be captured, and the captured text.
@@ -15,3 +18,8 @@ struct ModBindingCapture {
 };
 
 extern ModBindingCapture s_mod_binding_capture;
+
+// Draws one option of a feature under the ID of its key and stores a
+// changed value through the provider.
+void draw_mod_feature_option(LauncherModel* model, const FerroxLauncherCModFeature* feature,
+                             const FerroxLauncherCModOption* option);

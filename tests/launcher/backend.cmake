@@ -20,7 +20,8 @@ target_compile_definitions(launcher_backend_test PRIVATE
 vask_launcher_fonts(launcher_backend_test NO_INSTALL)
 
 # fui_host: the tests' launcher host over the launcher entry.
-add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_cards.cpp)
+add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_cards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_features.cpp)
 target_include_directories(fui_host PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(fui_host PRIVATE vask_launcher_screens vask_fake_netplay)
 target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform"

@@ -7,7 +7,7 @@
 //   fui_host [--system NAME] [--theme NAME] [--in-game] [--return-to-title]
 //            [--attach] [--rom PATH] [--title TEXT] [--cards DIR [--open-cards]]
 //            [--netplay SCENARIO] [--nickname NAME] [--restore-defaults] [--pick MODE[:START]]
-//            [--provider KIND]
+//            [--provider KIND | --provider features]
 //            [--assist N | --shortcuts N]
 //            [--players N] [--pad-modes]
 //            [--offer NAME]...
@@ -46,6 +46,9 @@
 // mask of the three aspects).
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
+// --provider features passes the tests' mod feature provider
+// (fake_features.h) and prints its switch, install and Quick Mods calls as
+// "[fake-mods] ..." at exit.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -65,6 +68,7 @@
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/fake_cards.h"
+#include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/mod_prep_fakes.h"
 
@@ -145,7 +149,7 @@ bool parse(int argc, char** argv, Options* o) {
     else if (a == "--rom")
       ok = value(&o->rom);
     else if (a == "--provider")
-      ok = value(&o->provider) && fake_prep_kind(o->provider.c_str(), &o->provider_kind);
+      ok = value(&o->provider) && (o->provider == "features" || fake_prep_kind(o->provider.c_str(), &o->provider_kind));
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
@@ -311,7 +315,7 @@ int main(int argc, char** argv) {
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
   std::unique_ptr<FakePrepProvider> provider;
-  if (!o.provider.empty()) {
+  if (!o.provider.empty() && o.provider != "features") {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);
     integration.mods = provider->table();
   }
@@ -356,6 +360,8 @@ int main(int argc, char** argv) {
     integration.fast_forward_min = 20;
     integration.fast_forward_max = 50;
   }
+  FakeFeatures features;
+  if (o.provider == "features") integration.mods = features.table();
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -397,6 +403,10 @@ int main(int argc, char** argv) {
               int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
               int(settings.pad_mode[1]));
   std::fprintf(stderr, "presents=%d\n", g_presents);
+  if (o.provider == "features")
+    for (const std::string& call : features.calls)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+        std::printf("[fake-mods] %s\n", call.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);

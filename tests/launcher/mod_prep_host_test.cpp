@@ -307,7 +307,9 @@ TEST_F(ModPrepHost, TheModalsCancelKeepsTheLauncherOpen) {
   const Shot a = read_shot(after);
   ASSERT_GT(a.w, 0) << "the launcher stayed open for the shot";
   save_frame("mod_prep_cancelled.png", a.w, a.h, a.px);
-  EXPECT_LT(modal_pixels(a, theme_), 100) << "no modal, and no new preparation for the same ROM";
+  // No modal's dimmed backdrop over the window (the mods view it switched to
+  // draws its own panels in the middle), and no new preparation for the same ROM.
+  EXPECT_TRUE(a.near(4, a.h - 4, theme_.bg)) << "no modal, and no new preparation for the same ROM";
 }
 
 }  // namespace

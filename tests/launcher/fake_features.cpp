@@ -1,0 +1,228 @@
+#include "tests/launcher/fake_features.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+FakeFeatures* g_features = nullptr;
+
+std::string text(const char* t) { return t ? t : "(null)"; }
+
+template <size_t N>
+void put(char (&out)[N], const std::string& value) {
+  std::snprintf(out, N, "%s", value.c_str());
+}
+
+void put_at(char* out, size_t size, const std::string& value) { std::snprintf(out, size, "%s", value.c_str()); }
+
+int32_t feature_count(void*) {
+  g_features->calls.push_back("feature_count");
+  return int32_t(g_features->features.size());
+}
+
+int32_t feature_get(void*, int32_t index, FerroxLauncherCModFeature* out) {
+  FakeFeatures& f = *g_features;
+  f.calls.push_back("feature_get " + std::to_string(index));
+  if (!out || index < 0 || size_t(index) >= f.features.size()) return 0;
+  const FakeFeatures::Feature& x = f.features[size_t(index)];
+  put(out->id, x.id);
+  put(out->package_id, x.package);
+  put(out->version, x.version);
+  put(out->package_name, "Fake " + x.package);
+  put(out->label, x.name.empty() ? x.id : x.name);
+  put(out->authors, "Fake Author");
+  put_at(out->description, 512, x.description);
+  put(out->category, x.group);
+  put(out->status, x.status);
+  out->enabled = x.enabled;
+  out->option_count = int32_t(x.options.size());
+  out->page_flag_1 = x.attention;
+  out->page_flag_2 = x.camera;
+  out->page_flag_3 = x.maturity;
+  out->page_flag_4 = x.quick;
+  out->netplay_locked = x.locked;
+  return 1;
+}
+
+int32_t option_get(void*, const char* package, const char* id, int32_t index, FerroxLauncherCModOption* out) {
+  FakeFeatures& f = *g_features;
+  f.calls.push_back("option_get " + text(package) + "/" + text(id) + " " + std::to_string(index));
+  const FakeFeatures::Feature* x = f.find(package, id);
+  if (!x || !out || index < 0 || size_t(index) >= x->options.size()) return 0;
+  const FakeFeatures::Option& o = x->options[size_t(index)];
+  put(out->key, o.key);
+  put(out->label, "Option " + o.key);
+  put_at(out->description + 512, 96, o.section);
+  put(out->value, o.value);
+  out->type = o.type;
+  out->minimum = 0;
+  out->maximum = 10;
+  out->step = 1;
+  out->choice_count = o.type == FERROX_MOD_OPTION_CHOICE ? 2 : 0;
+  return 1;
+}
+
+int32_t choice_get(void*, const char* package, const char* id, const char* key, int32_t index,
+                   FerroxLauncherCModChoice* out) {
+  g_features->calls.push_back("choice_get " + text(package) + "/" + text(id) + "/" + text(key) + " " +
+                              std::to_string(index));
+  if (!out || index < 0 || index > 1) return 0;
+  put(out->value, "c" + std::to_string(index));
+  put(out->label, "Choice " + std::to_string(index));
+  return 1;
+}
+
+int32_t feature_enable(void*, const char* package, const char* id, int32_t enable) {
+  FakeFeatures& f = *g_features;
+  f.calls.push_back("feature_enable " + text(package) + "/" + text(id) + " " + std::to_string(enable));
+  ++f.enable_calls;
+  FakeFeatures::Feature* x = f.find(package, id);
+  if (!x || x->refuse || (f.refuse_call > 0 && f.enable_calls == f.refuse_call)) return 0;
+  x->enabled = enable ? 1 : 0;
+  return 1;
+}
+
+int32_t option_set(void*, const char* package, const char* id, const char* key, const char* value) {
+  FakeFeatures& f = *g_features;
+  f.calls.push_back("option_set " + text(package) + "/" + text(id) + "/" + text(key) + "=" + text(value));
+  FakeFeatures::Feature* x = f.find(package, id);
+  if (!x) return 0;
+  for (FakeFeatures::Option& o : x->options)
+    if (key && o.key == key) o.value = text(value);
+  return 1;
+}
+
+int32_t diagnostic_count(void*, const char* package, const char* id) {
+  g_features->calls.push_back("diagnostic_count " + text(package) + "/" + text(id));
+  const FakeFeatures::Feature* x = g_features->find(package, id);
+  return x ? int32_t(x->diagnostics.size()) : 0;
+}
+
+int32_t diagnostic_get(void*, const char* package, const char* id, int32_t index, FerroxLauncherCModDiagnostic* out) {
+  g_features->calls.push_back("diagnostic_get " + text(package) + "/" + text(id) + " " + std::to_string(index));
+  const FakeFeatures::Feature* x = g_features->find(package, id);
+  if (!x || !out || index < 0 || size_t(index) >= x->diagnostics.size()) return 0;
+  const FakeFeatures::Diagnostic& d = x->diagnostics[size_t(index)];
+  out->severity = d.severity;
+  put(out->id, d.resource);
+  put(out->message, d.message);
+  put_at(out->detail, 96, d.related1);
+  put_at(out->detail + 96, 96, d.related2);
+  return 1;
+}
+
+int32_t resource_count(void*, const char* package, const char* id) {
+  g_features->calls.push_back("resource_count " + text(package) + "/" + text(id));
+  const FakeFeatures::Feature* x = g_features->find(package, id);
+  return x ? int32_t(x->resources.size()) : 0;
+}
+
+int32_t resource_get(void*, const char* package, const char* id, int32_t index, FerroxLauncherCModResource* out) {
+  g_features->calls.push_back("resource_get " + text(package) + "/" + text(id) + " " + std::to_string(index));
+  const FakeFeatures::Feature* x = g_features->find(package, id);
+  if (!x || !out || index < 0 || size_t(index) >= x->resources.size()) return 0;
+  const FakeFeatures::Resource& r = x->resources[size_t(index)];
+  put(out->id, r.id);
+  put(out->path, r.path);
+  put(out->label, "Resource " + r.id);
+  out->required = r.required;
+  return 1;
+}
+
+int32_t resource_set(void*, const char* package, const char* id, const char* resource, const char* path) {
+  g_features->calls.push_back("resource_set " + text(package) + "/" + text(id) + "/" + text(resource) + "=" +
+                              text(path));
+  FakeFeatures::Feature* x = g_features->find(package, id);
+  if (!x) return 0;
+  for (FakeFeatures::Resource& r : x->resources)
+    if (resource && r.id == resource) {
+      r.path = text(path);
+      return 1;
+    }
+  return 0;
+}
+
+int32_t install(void*, const char* path) {
+  g_features->calls.push_back("install " + text(path));
+  return g_features->install_result;
+}
+
+int32_t quick_set(void*, const char* package, const char* id, int32_t shown) {
+  g_features->calls.push_back("quick " + text(package) + "/" + text(id) + " " + std::to_string(shown));
+  FakeFeatures::Feature* x = g_features->find(package, id);
+  if (!x) return 0;
+  x->quick = shown ? 1 : 0;
+  return 1;
+}
+
+const char* last_error(void*) {
+  g_features->calls.push_back("last_error");
+  return g_features->error.c_str();
+}
+
+}  // namespace
+
+FakeFeatures::FakeFeatures() {
+  g_features = this;
+  using O = Option;
+  using F = Feature;
+  features = {F::of("wide", "pack", "Wide view", ""),          F::of("soft", "pack", "Soft filter", "Video"),
+              F::of("probe", "pack", "Timing probe", "Video"), F::of("hd", "pack", "HD textures", "Video"),
+              F::of("tuning", "pack", "Tuning", "Video"),      F::of("music", "pack", "Music pack", "Video"),
+              F::of("stuck", "pack", "Stuck switch", "Video"), F::of("orbit", "pack", "Orbit camera", "")};
+  const char* descriptions[] = {"Shows more of the playfield.", "Smooths the picture.", "Shows frame timings.",
+                                "Replaces textures.",           "Every kind of option.", "Replaces the music.",
+                                "Refuses to switch.",           "A free camera."};
+  for (size_t i = 0; i < features.size(); ++i) features[i].description = descriptions[i];
+  for (size_t i : {0, 3, 4, 6}) features[i].enabled = 1;
+  features[1].maturity = 1;
+  features[2].maturity = 2;
+  features[3].attention = 1;
+  features[3].status = "Texture pack missing";
+  features[7].camera = 1;
+  features[7].quick = 1;
+  features[4].options = {O{"flag", "", FERROX_MOD_OPTION_FLAG, "1"}, O{"choice", "", FERROX_MOD_OPTION_CHOICE, "c0"},
+                         O{"level", "Advanced", FERROX_MOD_OPTION_INTEGER, "3"},
+                         O{"name", "Advanced", FERROX_MOD_OPTION_TEXT, "abc"},
+                         O{"key", "", FERROX_MOD_OPTION_BINDING, "KEY_A"}};
+  features[5].resources = {{"bank", 1, ""}, {"extra", 0, ""}};
+  features[3].diagnostics = {{2, "textures.pak", "The texture pack is missing.", "", "hd.cfg"}};
+  features[6].refuse = 1;
+  error = "fake refusal";
+}
+
+FakeFeatures::~FakeFeatures() { g_features = nullptr; }
+
+const FakeFeatures::Feature* FakeFeatures::find(const char* package, const char* id) const {
+  for (const Feature& f : features)
+    if (package && id && f.package == package && f.id == id) return &f;
+  return nullptr;
+}
+
+FakeFeatures::Feature* FakeFeatures::find(const char* package, const char* id) {
+  for (Feature& f : features)
+    if (package && id && f.package == package && f.id == id) return &f;
+  return nullptr;
+}
+
+const FerroxLauncherCModProvider* FakeFeatures::table() {
+  provider = *base.build();
+  provider.feature_count = feature_count;
+  provider.feature_get = feature_get;
+  provider.option_get = option_get;
+  provider.choice_get = choice_get;
+  provider.feature_enable = feature_enable;
+  provider.option_set = option_set;
+  provider.diagnostic_count = diagnostic_count;
+  provider.diagnostic_get = diagnostic_get;
+  provider.resource_count = resource_count;
+  provider.resource_get = resource_get;
+  provider.resource_set = resource_set;
+  provider.package_install = install;
+  provider.feature_quick_set = quick_set;
+  provider.last_error = last_error;
+  provider.package_extension = ".fakemod";
+  provider.package_filter_text = "Fake mod package (.fakemod)";
+  return &provider;
+}

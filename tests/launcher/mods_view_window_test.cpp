@@ -1,0 +1,140 @@
+// The mods view in the tests' launcher host under the test display, with the
+// tests' recording feature provider: the list pane's group headers and the
+// selected row by pixel, and a click on a feature's checkbox switching it;
+// and the synthetic game-2 program's own provider chain, whose language and
+// display features the search finds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/core/launcher_theme.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+const std::string kShots = VASK_MODS_VIEW_SHOT_DIR;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * w + x) * 4; }
+};
+
+Picture read(const std::string& name) {
+  Picture p;
+  p.rgba = read_png_rgba(kShots + "/" + name + ".png", &p.w, &p.h);
+  return p;
+}
+
+bool near(const uint8_t* px, const LauncherThemeColor& c, int tol = 6) {
+  const int want[3] = {int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f)};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(int(px[i]) - want[i]) > tol) return false;
+  return true;
+}
+
+// A copy of the host in a folder of its own, with the host's assets linked.
+class ModsViewWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    mkdir(kShots.c_str(), 0755);
+    launcher_theme_vask(&theme_);
+    char folder[] = "/tmp/mods_view_window_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    work_ = folder;
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+    const std::filesystem::path original(VASK_FUI_HOST);
+    host_ = work_ + "/fui_host";
+    std::filesystem::copy_file(original, host_);
+    std::error_code missing;
+    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
+  }
+  void TearDown() override {
+    if (work_.empty()) return;
+    EXPECT_EQ(chdir(old_cwd_), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(work_, ignored);
+  }
+  ChildResult run(const std::string& script) const {
+    return run_child(host_, {"--provider", "features"}, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  }
+  std::string shot(const std::string& name) const { return "shot:" + kShots + "/" + name + ".png"; }
+  LauncherTheme theme_{};
+  std::string work_;
+  std::string host_;
+  char old_cwd_[4096] = {};
+};
+
+// In a 1100 x 620 window the list pane starts at (25, 206), 330 wide: the
+// "General" header at y 246, its rows "Orbit camera" (y 297) and the
+// selected first feature "Wide view" (y 357), then the "Video" header at y 408.
+TEST_F(ModsViewWindow, ListShowsGroupsAndTheSelectedRowAndItsCheckboxSwitches) {
+  const ChildResult r = run("size:1100x620;wait:3;view:mods;wait:5;" + shot("list") +
+                            ";click:65,288;wait:3;click:700,450;wait:3;" + shot("switched") + ";quit");
+  const Picture list = read("list");
+  ASSERT_EQ(list.w, 1100) << r.output;
+  ASSERT_EQ(list.h, 620);
+  EXPECT_TRUE(near(list.at(250, 246), theme_.control_hover)) << "the General header";
+  EXPECT_TRUE(near(list.at(250, 408), theme_.control_hover)) << "the Video header";
+  EXPECT_TRUE(near(list.at(250, 375), theme_.control_hover)) << "the selected row";
+  EXPECT_FALSE(near(list.at(250, 315), theme_.control_hover)) << "an unselected row";
+  EXPECT_NE(r.output.find("[fake-mods] feature_enable pack/orbit 1"), std::string::npos) << r.output;
+  // The checkbox now shows its mark where it was empty.
+  const Picture switched = read("switched");
+  ASSERT_EQ(switched.w, 1100);
+  bool mark = false;
+  for (int y = 278; y < 300 && !mark; ++y)
+    for (int x = 52; x < 80 && !mark; ++x) mark = near(switched.at(x, y), theme_.accent, 40);
+  bool before = false;
+  for (int y = 278; y < 300 && !before; ++y)
+    for (int x = 52; x < 80 && !before; ++x) before = near(list.at(x, y), theme_.accent, 40);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(mark);
+}
+
+// The search field sits at (300..590, 158..188); the first group header of
+// a non-empty list at y 246.
+TEST_F(ModsViewWindow, GameProgramListsItsLanguageAndDisplayFeatures) {
+#ifndef VASK_KD2_SYNTH_RUN
+  GTEST_SKIP() << "no synthetic game-2 program in this build";
+#else
+  struct Case {
+    const char* search;
+    bool listed;
+  };
+  const Case cases[] = {{"english translation", true}, {"widescreen", true}, {"no such feature at all", false}};
+  // One run per search (a script holds at most 64 commands): unfiltered,
+  // then the search typed into the field.
+  auto run_game = [&](const std::string& typed, const std::string& name) {
+    std::string script = "size:1100x620;wait:3;view:mods;wait:4";
+    if (!typed.empty()) script += ";click:450,172;wait:2;text:" + typed + ";wait:4";
+    script += ";" + shot(name) + ";quit";
+    return run_child(VASK_KD2_SYNTH_RUN, {},
+                     {{"REZ_SCRIPT", script},
+                      {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"GENESIS_USER_DIR", work_}});
+  };
+  const ChildResult r = run_game("", "game_all");
+  const Picture all = read("game_all");
+  ASSERT_EQ(all.w, 1100) << r.output;
+  EXPECT_TRUE(near(all.at(250, 246), theme_.control_hover)) << "a group header";
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const std::string name = "game_" + std::to_string(i);
+    const ChildResult run = run_game(cases[i].search, name);
+    const Picture p = read(name);
+    ASSERT_EQ(p.w, 1100) << cases[i].search << "\n" << run.output;
+    EXPECT_EQ(near(p.at(250, 246), theme_.control_hover), cases[i].listed) << cases[i].search;
+  }
+#endif
+}
+
+}  // namespace
