@@ -123,7 +123,7 @@ void draw_gallery_modal() {
   ImGui::EndPopup();
 }
 
-void draw_gallery(const LauncherModel* model, const LauncherTheme* theme, float g, float h) {
+void draw_gallery(const LauncherModel* model, float g, float h) {
   game_panel_refresh_artwork(model);
   const LauncherTexture* pic = gallery_picture();
   if (!pic) {
@@ -162,7 +162,6 @@ void draw_gallery(const LauncherModel* model, const LauncherTheme* theme, float 
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, 0.5f * (g - w)));
     ImGui::TextDisabled("%s", counter);
   }
-  (void)theme;
   draw_gallery_modal();
 }
 
@@ -253,7 +252,6 @@ void draw_choosing_rows(LauncherModel* model, const LauncherTheme* theme, float 
     gap(10.0f);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, fui_col(theme->panel_raised));
     ImGui::PushStyleColor(ImGuiCol_Border, fui_col(theme->warn));
-    ImGui::PushItemWidth(g);
     if (fui_imgui_begin_child_auto("msu1_patch_block", true,
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
       const float w = ImGui::GetContentRegionAvail().x;
@@ -270,7 +268,6 @@ void draw_choosing_rows(LauncherModel* model, const LauncherTheme* theme, float 
         launcher_model_skip_msu1_patch(model);
     }
     fui_imgui_end_child_auto();
-    ImGui::PopItemWidth();
     ImGui::PopStyleColor(2);
   }
   if (model->has_save || has_text(model->password_file)) {
@@ -573,7 +570,7 @@ void draw_game_panel(LauncherModel* model, const LauncherTheme* theme, bool fill
                                               game_panel_reserved_height(model));
     if (disc_profile(model)) {
       if (h > 0.0f) {
-        draw_gallery(model, theme, g, h);
+        draw_gallery(model, g, h);
         gap(10.0f);
       }
       draw_verdict_block(model, theme, g);

@@ -284,10 +284,12 @@ class GamePanelPixels : public RendererContext {
   }
   // The id of a panel item by its label, and whether the mouse finds it
   // anywhere on the column at x.
-  ImGuiID item(const char* label) {
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-      if (std::strstr(w->Name, "/game_") && !std::strchr(std::strstr(w->Name, "/game_") + 1, '/'))
+  ImGuiID item(const char* label, const char* child) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      const char* at = std::strrchr(w->Name, '/');
+      if (at && std::strncmp(at + 1, child, std::strlen(child)) == 0 && at[1 + std::strlen(child)] == '_')
         return w->GetID(label);
+    }
     return 0;
   }
   // One frame of the panel without drawing it.
@@ -297,17 +299,17 @@ class GamePanelPixels : public RendererContext {
     window([&] { panel_game_draw(&s_model, &theme_); });
     ImGui::Render();
   }
-  float find(const char* label, float x) {
+  float find(const char* label, float x, const char* child = "game") {
     step();
-    const ImGuiID id = item(label);
+    const ImGuiID id = item(label, child);
     for (float y = 0.0f; y < float(kH); y += 3.0f) {
       step([&](ImGuiIO& io) { fui_imgui_mouse_pos(io, x, y); });
       if (ImGui::GetCurrentContext()->HoveredId == id) return y;
     }
     return -1.0f;
   }
-  bool click(const char* label, float x) {
-    const float y = find(label, x);
+  bool click(const char* label, float x, const char* child = "game") {
+    const float y = find(label, x, child);
     if (y < 0.0f) return false;
     step([&](ImGuiIO& io) { fui_imgui_mouse_button(io, 0, true); });
     step([&](ImGuiIO& io) { fui_imgui_mouse_button(io, 0, false); });
@@ -399,6 +401,21 @@ TEST_F(GamePanelPixels, BoxArtFittedWithItsOutline) {
   EXPECT_TRUE(outline);
 }
 
+TEST_F(GamePanelPixels, MsuOfferSkipsThroughTheModel) {
+  ScratchFolder dir;
+  const std::string rom = dir.file("game.bin", std::string(512, '\0'));
+  launcher_model_set_rom(&s_model, rom.c_str());
+  s_model.msu1_offered = 1;
+  s_model.msu1_patch_path = rom.c_str();
+  s_model.msu1_prompt_pending = 1;
+  panel();
+  panel("msu1_offer");
+  EXPECT_GE(find("Patch ROM", float(kW / 2), "msu1_patch_block"), 0.0f);
+  ASSERT_TRUE(click("Skip (Play Unpatched)", float(kW / 2), "msu1_patch_block"));
+  EXPECT_FALSE(s_model.msu1_prompt_pending);
+  EXPECT_LT(find("Patch ROM", float(kW / 2), "msu1_patch_block"), 0.0f);
+}
+
 class GamePanelGallery : public GamePanelPixels {
  protected:
   void SetUp() override {
@@ -437,6 +454,19 @@ TEST_F(GamePanelGallery, ArrowsStepThroughThreeCovers) {
   EXPECT_TRUE(g_artwork.gallery_open);
   panel("gallery_enlarged");
   EXPECT_TRUE(near(pixel(kW / 2, 300), {220, 30, 30}, 20)) << "the enlarged cover fills the modal";
+}
+
+TEST_F(GamePanelGallery, DiscChoiceOnlyWithSeveralUnlockedDiscs) {
+  static const FerroxLauncherCDisc discs[2] = {};
+  s_model.discs = discs;
+  s_model.disc_count = 2;
+  s_model.disc_selected = 0;
+  EXPECT_GE(find("##disc_selection", float(kW / 2)), 0.0f);
+  s_model.media_locked = 1;
+  EXPECT_LT(find("##disc_selection", float(kW / 2)), 0.0f);
+  s_model.media_locked = 0;
+  s_model.disc_count = 1;
+  EXPECT_LT(find("##disc_selection", float(kW / 2)), 0.0f);
 }
 
 TEST_F(GamePanelGallery, OneCoverHasNoArrows) {
