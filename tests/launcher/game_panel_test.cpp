@@ -180,7 +180,8 @@ TEST(GamePanelPick, RequestStartPathAndPatterns) {
   ScratchFolder dir;
   const std::string rom = dir.file("game.bin");
   const std::string hint = dir.file("hint.cue");
-  dir.folder("folder.bin");
+  const std::string folder = dir.folder("folder.bin");
+  const std::string missing = dir.at("missing.bin");
   genesis_model();
   const char* const patterns[] = {"*.bin", nullptr, "*.md"};
   const struct {
@@ -190,8 +191,8 @@ TEST(GamePanelPick, RequestStartPathAndPatterns) {
   } cases[] = {
       {rom.c_str(), hint.c_str(), rom},
       {"", hint.c_str(), hint},
-      {dir.at("missing.bin").c_str(), hint.c_str(), hint},
-      {dir.at("folder.bin").c_str(), dir.at("folder.bin").c_str(), ""},
+      {missing.c_str(), hint.c_str(), hint},
+      {folder.c_str(), folder.c_str(), ""},
       {"", nullptr, ""},
   };
   for (const auto& c : cases) {
