@@ -166,7 +166,8 @@ void row_label_right(const char* label, const LauncherTheme* theme, float contro
 const char* row_label_tooltip(const char* label);
 // A check (ok) or cross one line high.
 void state_mark(bool ok, const LauncherTheme* theme);
-// One row of a three-column table: key, value and, when show_mark, a state mark.
+// One row of a key, value (and mark) table: key, value and, when show_mark and
+// the table has a third column, a state mark.
 void kv_row(const char* key, const char* value, const LauncherTheme* theme, bool show_mark, bool ok);
 // Visitor for launcher_model_each_cycle_label: raises *(float*)running_max
 // to the width of the translated label.

@@ -1,4 +1,4 @@
-// The dashboard's save panel.
+// The dashboard's save panel and its rows shared with the game panel.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +7,5 @@
 #include "launcher/core/launcher_theme.h"
 
 void panel_save_draw(LauncherModel* model, const LauncherTheme* theme);
+// The password row and the native save row.
+void draw_save_row(LauncherModel* model, const LauncherTheme* theme);

@@ -235,8 +235,11 @@ void kv_row(const char* key, const char* value, const LauncherTheme* theme, bool
   if (theme) ImGui::PopStyleColor();
   ImGui::TableSetColumnIndex(1);
   ImGui::TextUnformatted(value ? value : "");
-  ImGui::TableSetColumnIndex(2);
-  if (show_mark) state_mark(ok, theme);
+  // Two-column tables have no mark column.
+  if (show_mark && ImGui::TableGetColumnCount() > 2) {
+    ImGui::TableSetColumnIndex(2);
+    state_mark(ok, theme);
+  }
 }
 
 void settings_measure_label(const char* label, void* running_max) {

@@ -115,9 +115,10 @@ TEST_F(DashboardWindow, CardBesideTheGameColumnFrom820AndBelowIt) {
   const Picture narrow = read("w819");
   ASSERT_EQ(wide.w, 820);
   ASSERT_EQ(narrow.w, 819);
-  // The selected tab (player 1) is the first accent face below the header.
+  // The selected tab (player 1) is the first accent face below the header
+  // (in one column below the game panel).
   const int wide_x = accent_face_x(wide, 90, 170);
-  const int narrow_x = accent_face_x(narrow, 90, 170);
+  const int narrow_x = accent_face_x(narrow, 90, 500);
   EXPECT_GE(wide_x, 440) << "beside the 400-wide game column";
   EXPECT_GE(narrow_x, 0);
   EXPECT_LT(narrow_x, 440) << "stacked in one column";

@@ -12,6 +12,7 @@
 //            [--players N] [--pad-modes]
 //            [--offer NAME]...
 //            [--card-export]
+//            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -49,6 +50,11 @@
 // --provider features passes the tests' mod feature provider
 // (fake_features.h) and prints its switch, install and Quick Mods calls as
 // "[fake-mods] ..." at exit.
+// --boxart is the host's box-art picture. --disc makes the host a PlayStation
+// disc host whose disc serial is SERIAL; --artwork is the host's artwork
+// folder, --media-locked marks the media chosen before the game started and
+// --error puts TEXT in the model's error line (these three and the serial
+// are set on the model at the first frame).
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -102,7 +108,15 @@ struct Options {
   bool pad_modes = false;
   std::vector<std::string> offers;
   bool card_export = false;
+  std::string boxart;
+  std::string disc;
+  std::string artwork;
+  bool media_locked = false;
+  std::string error;
 };
+
+// What the first frame sets on the model (the records carry none of it).
+const Options* g_first_frame = nullptr;
 
 // The request of --pick MODE[:START]; false for another mode.
 bool pick_request(const std::string& spec, PickRequest* out) {
@@ -186,6 +200,16 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->offers.emplace_back());
     else if (a == "--card-export")
       o->card_export = true;
+    else if (a == "--boxart")
+      ok = value(&o->boxart);
+    else if (a == "--disc")
+      ok = value(&o->disc);
+    else if (a == "--artwork")
+      ok = value(&o->artwork);
+    else if (a == "--media-locked")
+      o->media_locked = true;
+    else if (a == "--error")
+      ok = value(&o->error);
     else
       ok = false;
     if (!ok) {
@@ -273,6 +297,13 @@ void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4
 void wrap_cards_draw(LauncherModel* model) {
   g_last_view = model->view;
   g_last_player = model->current_player;
+  if (const Options* o = g_first_frame) {
+    g_first_frame = nullptr;
+    if (!o->disc.empty()) std::snprintf(model->disc_serial, sizeof model->disc_serial, "%s", o->disc.c_str());
+    if (!o->artwork.empty()) model->artwork_dir = o->artwork.c_str();
+    if (o->media_locked) model->media_locked = 1;
+    if (!o->error.empty()) std::snprintf(model->error_text, sizeof model->error_text, "%s", o->error.c_str());
+  }
   if (g_open_cards) {
     g_open_cards = false;
     card_manager_ui::open_manager(model);
@@ -301,7 +332,10 @@ int main(int argc, char** argv) {
   FerroxLauncherCIntegration integration{};
   integration.title = o.title.c_str();
   integration.region = "USA";
+  if (!o.disc.empty()) o.system = "PLAYSTATION";
   integration.system_name = o.system.c_str();
+  if (!o.boxart.empty()) integration.boxart_path = o.boxart.c_str();
+  g_first_frame = &o;
   integration.theme = o.theme.c_str();
   integration.settings_path = ini.c_str();
   integration.binds_path = ini.c_str();
