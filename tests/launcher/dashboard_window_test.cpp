@@ -14,11 +14,11 @@
 
 #include "launcher/core/launcher_theme.h"
 #include "tests/launcher/png_read.h"
+#include "tests/launcher/host_window_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
-const std::string kShots = VASK_DASHBOARD_SHOT_DIR;
 
 // What the host printed at exit; -1 for a value it did not print.
 struct HostRun {
@@ -28,45 +28,12 @@ struct HostRun {
   int pad_mode[2] = {-1, -1};
 };
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * w + x) * 4; }
-};
-
-bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
-  const int want[3] = {int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f)};
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(int(px[i]) - want[i]) > tol) return false;
-  return true;
-}
-
-class DashboardWindow : public ::testing::Test {
+class DashboardWindow : public HostWindowTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    mkdir(kShots.c_str(), 0755);
-    launcher_theme_vask(&theme_);
-    char folder[] = "/tmp/dashboard_window_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    work_ = folder;
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(work_.c_str()), 0);
-    const std::filesystem::path original(VASK_FUI_HOST);
-    host_ = work_ + "/fui_host";
-    std::filesystem::copy_file(original, host_);
-    std::error_code missing;
-    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
-  }
-  void TearDown() override {
-    if (work_.empty()) return;
-    EXPECT_EQ(chdir(old_cwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
+  DashboardWindow() : HostWindowTest(VASK_DASHBOARD_SHOT_DIR) {}
   HostRun run(const std::vector<std::string>& args, const std::string& script) const {
     HostRun r;
-    r.child = run_child(host_, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    r.child = run_script(args, script);
     std::smatch m;
     if (std::regex_search(r.child.output, m,
                           std::regex("view=(-?[0-9]+) player=(-?[0-9]+) sources=(-?[0-9]+),(-?[0-9]+) "
@@ -80,12 +47,6 @@ class DashboardWindow : public ::testing::Test {
     }
     return r;
   }
-  std::string shot(const std::string& name) const { return "shot:" + kShots + "/" + name + ".png"; }
-  Picture read(const std::string& name) const {
-    Picture p;
-    p.rgba = read_png_rgba(kShots + "/" + name + ".png", &p.w, &p.h);
-    return p;
-  }
   // The left edge of the first run of at least 60 accent pixels in rows
   // y0..y1 (a tab face or a pad-mode button), -1 without one.
   int accent_face_x(const Picture& p, int y0, int y1) const {
@@ -98,10 +59,6 @@ class DashboardWindow : public ::testing::Test {
     }
     return -1;
   }
-  LauncherTheme theme_{};
-  std::string work_;
-  std::string host_;
-  char old_cwd_[4096] = {};
 };
 
 // The mouse waits in the empty game column, away from every control.

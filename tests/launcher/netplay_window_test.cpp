@@ -15,6 +15,7 @@
 
 #include "launcher/core/launcher_theme.h"
 #include "tests/launcher/png_read.h"
+#include "tests/launcher/host_window_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -31,30 +32,9 @@ struct HostRun {
   }
 };
 
-// Each test runs a copy of the host in a folder of its own, its assets linked.
-class NetplayWindow : public ::testing::Test {
+class NetplayWindow : public HostWindowTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    mkdir(kShots.c_str(), 0755);
-    char folder[] = "/tmp/netplay_window_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    work_ = folder;
-    const std::filesystem::path original(VASK_FUI_HOST);
-    host_ = work_ + "/fui_host";
-    std::filesystem::copy_file(original, host_);
-    std::error_code missing;
-    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
-    // The host keeps its network settings file below its working folder.
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(work_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (work_.empty()) return;
-    EXPECT_EQ(chdir(old_cwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
+  NetplayWindow() : HostWindowTest(kShots) {}
   HostRun run(const std::vector<std::string>& args, const std::string& script) const {
     HostRun r;
     r.child = run_child(host_, args,
@@ -65,12 +45,12 @@ class NetplayWindow : public ::testing::Test {
     if (std::regex_search(r.child.output, m, std::regex("result=(-?[0-9]+)"))) r.result = std::stoi(m[1]);
     return r;
   }
-  static std::string shot(const std::string& name) { return "shot:" + kShots + "/" + name + ".png"; }
-  static std::vector<uint8_t> read(const std::string& name, int* w, int* h) {
-    return read_png_rgba(kShots + "/" + name + ".png", w, h);
+  std::vector<uint8_t> read(const std::string& name, int* w, int* h) const {
+    const Picture p = HostWindowTest::read(name);
+    *w = p.w;
+    *h = p.h;
+    return p.rgba;
   }
-  std::string work_, host_;
-  char old_cwd_[4096] = {};
 };
 
 // The header's name button: 170 x 34, 176 left of "< Back" at the right edge.
