@@ -15,6 +15,7 @@
 
 #include "launcher/core/launcher_theme.h"
 #include "tests/launcher/png_read.h"
+#include "tests/launcher/host_window_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -27,68 +28,20 @@ struct HostRun {
   int presents = -1;  // frames the launcher presented
 };
 
-HostRun run_host(const std::string& host, const std::vector<std::string>& args, const std::string& script) {
-  HostRun run;
-  run.child = run_child(host, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
-  std::smatch m;
-  if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
-  if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
-  return run;
-}
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * w + x) * 4; }
-};
-
-Picture read(const std::string& name) {
-  Picture p;
-  p.rgba = read_png_rgba(kShots + "/" + name + ".png", &p.w, &p.h);
-  return p;
-}
-
-bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
-  const int want[3] = {int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f)};
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(int(px[i]) - want[i]) > tol) return false;
-  return true;
-}
-
 // Each test runs a copy of the host in a folder of its own (with the
 // host's assets linked): the launcher remembers the chosen ROM ("rom.cfg")
 // beside the program.
-class FrameWindow : public ::testing::Test {
+class FrameWindow : public HostWindowTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    mkdir(kShots.c_str(), 0755);
-    launcher_theme_vask(&theme_);
-    char folder[] = "/tmp/frame_window_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    work_ = folder;
-    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-    ASSERT_EQ(chdir(work_.c_str()), 0);
-    const std::filesystem::path original(VASK_FUI_HOST);
-    host_ = work_ + "/fui_host";
-    std::filesystem::copy_file(original, host_);
-    std::error_code missing;
-    std::filesystem::create_directory_symlink(original.parent_path() / "assets", work_ + "/assets", missing);
-  }
+  FrameWindow() : HostWindowTest(kShots) {}
   HostRun run_host(const std::vector<std::string>& args, const std::string& script) const {
-    return ::run_host(host_, args, script);
+    HostRun run;
+    run.child = run_script(args, script);
+    std::smatch m;
+    if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
+    if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
+    return run;
   }
-  void TearDown() override {
-    if (work_.empty()) return;
-    EXPECT_EQ(chdir(old_cwd_), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
-  std::string shot(const std::string& name) const { return "shot:" + kShots + "/" + name + ".png"; }
-  LauncherTheme theme_{};
-  std::string work_;
-  std::string host_;
-  char old_cwd_[4096] = {};
 };
 
 // "< Back" (and "Settings" on the dashboard) sit 110 x 34 at the right edge.
