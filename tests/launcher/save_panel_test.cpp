@@ -21,6 +21,7 @@
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_dashboard.h"
 #include "launcher/screens/fui_panel_save.h"
+#include "launcher/screens/launcher_backend_state.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/screens_test_support.h"
 #include "tests/launcher/ui_pick_support.h"
@@ -322,6 +323,33 @@ TEST_F(SavePanel, CardNameColourFollowsTheSwitch) {
     EXPECT_LT(count(*c.other), 4) << "inserted " << c.inserted;
   }
   EXPECT_EQ(memcard_name(model_.get(), 0), "Memory Card 1");
+}
+
+TEST_F(SavePanel, CardPictureAtItsHeightWithItsOwnAspect) {
+  model("PLAYSTATION");
+  // 1 : 2, red: drawn 54 x 108 from the cell's corner.
+  std::vector<uint32_t> px(10 * 20, 0xFF1E1EDCu);
+  const std::string png = dir_.at("card.png");
+  ASSERT_TRUE(stbi_write_png(png.c_str(), 10, 20, 4, px.data(), 10 * 4));
+  launcher_texture_set_sdl_renderer(renderer_);
+  ASSERT_TRUE(launcher_texture_load(&g_memcard, png.c_str()));
+  auto draw = [&] {
+    fui_imgui_begin_child("cell", ImVec2(300.0f, 300.0f), false);
+    draw_memcard_slot(model_.get(), &theme_, 0);
+    ImGui::EndChild();
+  };
+  render([&] { body(width_, height_, draw); }, 0, 0, 0, VASK_SAVE_PANEL_SHOT_DIR, "card_picture");
+  launcher_texture_free(&g_memcard);
+  launcher_texture_set_sdl_renderer(nullptr);
+  const int o = int(ImGui::GetStyle().WindowPadding.x);
+  auto red = [&](int x, int y) {
+    const uint8_t* p = at(x, y);
+    return std::abs(p[0] - 220) <= 20 && std::abs(p[1] - 30) <= 20 && std::abs(p[2] - 30) <= 20;
+  };
+  EXPECT_TRUE(red(o + 2, o + 2));
+  EXPECT_TRUE(red(o + 51, o + 105));
+  EXPECT_FALSE(red(o + 58, o + 50)) << "its own aspect, not the box's";
+  EXPECT_FALSE(red(o + 20, o + 111)) << "108 high";
 }
 
 TEST_F(SavePanel, CardSwitchAndPickersReachTheModel) {
