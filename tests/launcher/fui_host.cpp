@@ -13,6 +13,7 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--saves PATH] [--password FILE] [--quick-mods]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -55,6 +56,9 @@
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+// --saves makes the host offer native saves at PATH (the battery save file);
+// --password gives the host's game-password text file; --quick-mods asks for
+// the save panel's Quick Mods cell.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -113,6 +117,9 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  std::string saves;
+  std::string password;
+  bool quick_mods = false;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -210,6 +217,12 @@ bool parse(int argc, char** argv, Options* o) {
       o->media_locked = true;
     else if (a == "--error")
       ok = value(&o->error);
+    else if (a == "--saves")
+      ok = value(&o->saves);
+    else if (a == "--password")
+      ok = value(&o->password);
+    else if (a == "--quick-mods")
+      o->quick_mods = true;
     else
       ok = false;
     if (!ok) {
@@ -354,6 +367,9 @@ int main(int argc, char** argv) {
     integration.mods = provider->table();
   }
   integration.players = o.players;
+  if (!o.saves.empty()) integration.save_path = o.saves.c_str();
+  if (!o.password.empty()) integration.password_file = o.password.c_str();
+  integration.quick_mods_offered = o.quick_mods;
   if (o.pad_modes) integration.pad_modes_offered = integration.per_player_pad_modes = 1;
   FakeCards cards;
   if (!o.cards.empty()) {
