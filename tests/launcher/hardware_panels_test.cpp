@@ -312,6 +312,15 @@ TEST_F(HardwarePanels, NamedBiosIsNotSelectedUntilTheCheckFindsOneBesideTheGame)
   EXPECT_EQ(g_picks[0].title, "Select scph.bin");
   EXPECT_FALSE(g_picks[0].in_setup);
 
+  // A file the check refuses keeps the automatic BIOS; the status line says why.
+  g_picks[0].completion(dir.at("missing.bin").c_str());
+  EXPECT_STREQ(s_model.settings.bios_path, "");
+  draw(system());
+  EXPECT_TRUE(shows("Found automatically")) << text_;
+  EXPECT_TRUE(shows(s_model.bios_status)) << text_;
+  EXPECT_NE(s_model.bios_status[0], 0);
+  EXPECT_FALSE(shows("scph.bin OK")) << "the model's text replaces the summary";
+
   // A chosen file shows its path and can be forgotten again.
   const std::string own = dir.file("own.bin");
   g_picks[0].completion(own.c_str());
