@@ -14,6 +14,7 @@
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
 //            [--saves PATH] [--password FILE] [--quick-mods]
+//            [--bios[=NAME]] [--bios-path PATH] [--pgo] [--tpak N] [--solar] [--identity NOTE]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -59,6 +60,15 @@
 // --saves makes the host offer native saves at PATH (the battery save file);
 // --password gives the host's game-password text file; --quick-mods asks for
 // the save panel's Quick Mods cell.
+// --bios makes the console one that uses a BIOS, NAME its BIOS's name; the
+// host's BIOS check accepts a chosen file that exists and, for no chosen
+// file, a file called NAME beside the game (without NAME the built-in BIOS).
+// --bios-path is the stored BIOS path, --pgo offers the optimisation build
+// (its job only reports that this host builds nothing). --tpak offers N
+// (1..4) pak ports with Transfer Paks on ports 2 and 4 (at least N players).
+// --solar offers the solar sensor, --identity the online identity with NOTE.
+// With any of them the run's hardware settings are printed after the result:
+// "bios=PATH solar=SOURCE zip=CODE tpak=S1,S2,S3,S4 identity=NAME".
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -120,6 +130,14 @@ struct Options {
   std::string saves;
   std::string password;
   bool quick_mods = false;
+  bool bios = false;
+  std::string bios_name;
+  std::string bios_path;
+  bool pgo = false;
+  int tpak = 0;
+  bool solar = false;
+  bool identity = false;
+  std::string identity_note;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -223,7 +241,23 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->password);
     else if (a == "--quick-mods")
       o->quick_mods = true;
-    else
+    else if (a == "--bios" || a.rfind("--bios=", 0) == 0) {
+      o->bios = true;
+      o->bios_name = a.size() > 7 ? a.substr(7) : "";
+    } else if (a == "--bios-path")
+      ok = value(&o->bios_path);
+    else if (a == "--pgo")
+      o->pgo = true;
+    else if (a == "--tpak") {
+      std::string n;
+      ok = value(&n) && n.size() == 1 && n[0] >= '1' && n[0] <= '4';
+      if (ok) o->tpak = n[0] - '0';
+    } else if (a == "--solar")
+      o->solar = true;
+    else if (a == "--identity") {
+      ok = value(&o->identity_note);
+      o->identity = true;
+    } else
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
@@ -289,6 +323,34 @@ bool offer(FerroxLauncherCIntegration* in, const std::string& name) {
     return true;
   }
   return false;
+}
+
+// The --bios check: a chosen file is usable when it exists; without one, a
+// file of the BIOS's name beside the game, or the built-in BIOS unnamed.
+int32_t bios_check(void* user, const char* bios_path, const char* rom_path, FerroxLauncherCBiosCheck* result) {
+  const std::string& name = *static_cast<const std::string*>(user);
+  std::string file;
+  if (bios_path && bios_path[0]) {
+    file = bios_path;
+  } else if (name.empty()) {
+    result->usable = 1;
+    return 1;
+  } else if (rom_path && rom_path[0]) {
+    const std::string rom = rom_path;
+    const size_t slash = rom.find_last_of('/');
+    file = (slash == std::string::npos ? std::string(".") : rom.substr(0, slash)) + "/" + name;
+  }
+  FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+  if (f) std::fclose(f);
+  result->usable = f != nullptr;
+  if (!f && bios_path && bios_path[0]) std::snprintf(result->text, sizeof result->text, "BIOS file not found.");
+  return 1;
+}
+
+// The --pgo job: this host builds nothing.
+int32_t pgo_job(const char*, char*, size_t, char* message, size_t message_size, FerroxLauncherCProgress, void*) {
+  std::snprintf(message, message_size, "fui_host builds nothing.");
+  return 0;
 }
 
 }  // namespace
@@ -412,6 +474,26 @@ int main(int argc, char** argv) {
   }
   FakeFeatures features;
   if (o.provider == "features") integration.mods = features.table();
+  if (o.bios) {
+    integration.media_setup = 1;
+    if (!o.bios_name.empty()) integration.bios_label = o.bios_name.c_str();
+    integration.bios_check = bios_check;
+    integration.bios_check_user = &o.bios_name;
+  }
+  if (!o.bios_path.empty())
+    std::snprintf(settings.bios_path, sizeof settings.bios_path, "%s", o.bios_path.c_str());
+  if (o.pgo) integration.pgo = pgo_job;
+  if (o.tpak > 0) {
+    integration.tpak_offered = 1;
+    integration.tpak_ports = o.tpak;
+    if (integration.players < o.tpak) integration.players = o.tpak;
+    for (int port = 0; port < 4; ++port) settings.tpak_state[port] = port < o.tpak && port % 2 == 1 ? 1 : -1;
+  }
+  if (o.solar) integration.solar_offered = 1;
+  if (o.identity) {
+    integration.identity_offered = 1;
+    integration.identity_note = o.identity_note.c_str();
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -449,6 +531,10 @@ int main(int argc, char** argv) {
     std::printf("assist_keys=%s assist_pads=%s ff=%d ff_mode=%d\n", keys.c_str(), pads.c_str(),
                 int(settings.fast_forward_speed), int(settings.fast_forward_mode));
   }
+  if (o.bios || o.tpak > 0 || o.solar || o.identity)
+    std::printf("bios=%s solar=%d zip=%s tpak=%d,%d,%d,%d identity=%s\n", settings.bios_path,
+                int(settings.solar_source), settings.solar_zip, int(settings.tpak_state[0]), int(settings.tpak_state[1]),
+                int(settings.tpak_state[2]), int(settings.tpak_state[3]), settings.identity_name);
   std::printf("view=%d player=%d sources=%d,%d pad_modes=%d,%d\n", g_last_view, g_last_player,
               int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
               int(settings.pad_mode[1]));
