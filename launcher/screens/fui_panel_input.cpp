@@ -20,6 +20,7 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 constexpr float kHotkeyButtonW = 130.0f;
 constexpr float kHotkeyCellW = 280.0f;
+const char* const kUnboundText = "(unbound)";
 
 const char* const kMultitapTip =
     "Enable SCPH-1070 multitap for 3+ player seats. Off limits Play Local to two native controller ports. "
@@ -84,12 +85,22 @@ int32_t hotkeys_columns(float width) {
   return n >= 3.0f ? 3 : int32_t(n);
 }
 
+namespace {
+
+// The button's text: the binding store's, "(unbound)" when empty (the store
+// also writes that text itself for a cleared hotkey).
+const char* hotkey_text(const LauncherModel* m, int32_t hotkey) {
+  return m->hotkey_text[hotkey][0] ? m->hotkey_text[hotkey] : kUnboundText;
+}
+
+}  // namespace
+
 int32_t hotkey_shared_with(const LauncherModel* m, uint32_t shown, int32_t hotkey) {
   if (!m || hotkey < 0 || hotkey >= LAUNCHER_HOTKEYS) return -1;
-  const char* text = m->hotkey_text[hotkey];
-  if (!text[0]) return -1;
+  const char* text = hotkey_text(m, hotkey);
+  if (std::strcmp(text, kUnboundText) == 0) return -1;
   for (int32_t j = 0; j < LAUNCHER_HOTKEYS; ++j)
-    if (j != hotkey && (shown & (1u << j)) && std::strcmp(m->hotkey_text[j], text) == 0) return j;
+    if (j != hotkey && (shown & (1u << j)) && std::strcmp(hotkey_text(m, j), text) == 0) return j;
   return -1;
 }
 
@@ -120,7 +131,7 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* th) {
           pressed = ImGui::Button((std::string(tr("[ press... ]")) + "###hk").c_str(), ImVec2(kHotkeyButtonW, 0.0f));
           ImGui::PopStyleColor(2);
         } else {
-          const char* text = m->hotkey_text[i][0] ? m->hotkey_text[i] : tr("(unbound)");
+          const char* text = m->hotkey_text[i][0] ? m->hotkey_text[i] : tr(kUnboundText);
           const int32_t other = hotkey_shared_with(m, shown, i);
           if (other >= 0) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
           pressed = ImGui::Button((std::string(text) + "###hk").c_str(), ImVec2(kHotkeyButtonW, 0.0f));

@@ -152,12 +152,15 @@ TEST(HotkeysRules, SharedTextsNameTheLowestOtherShownHotkey) {
   std::strcpy(m->hotkey_text[9], "F11");
   std::strcpy(m->hotkey_text[7], "Tab");
   std::strcpy(m->hotkey_text[1], "Tab");  // not shown on this profile
+  // The binding store's own text for a cleared hotkey.
+  std::strcpy(m->hotkey_text[15], "(unbound)");
+  std::strcpy(m->hotkey_text[17], "(unbound)");
   const uint32_t shown = hotkeys_shown_mask(m);
   struct Case {
     int32_t hotkey, other;
   };
-  // 8 and 14 are both unbound: never shared.
-  const Case cases[] = {{0, 4}, {4, 0}, {9, 0}, {7, -1}, {8, -1}, {14, -1}};
+  // 8 and 14 are both empty, 15 and 17 both "(unbound)": never shared.
+  const Case cases[] = {{0, 4}, {4, 0}, {9, 0}, {7, -1}, {8, -1}, {14, -1}, {15, -1}, {17, -1}, {18, -1}};
   for (const Case& c : cases) EXPECT_EQ(hotkey_shared_with(m, shown, c.hotkey), c.other) << c.hotkey;
   delete m;
 }
