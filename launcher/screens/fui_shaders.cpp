@@ -47,12 +47,10 @@ bool hidden_component(const fs::path& rel) {
   return false;
 }
 
+// The entry's cached type decides; without one (or for a link) the file's
+// status does.
 bool regular_file(const fs::directory_entry& entry) {
   std::error_code ec;
-  const fs::file_status cached = entry.symlink_status(ec);
-  if (!ec && cached.type() != fs::file_type::none && cached.type() != fs::file_type::symlink &&
-      cached.type() != fs::file_type::unknown)
-    return fs::is_regular_file(cached);
   return entry.is_regular_file(ec) && !ec;
 }
 
@@ -149,9 +147,9 @@ void refresh_shader_presets() {
     std::string ext = entry.path().extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ext != ".glsl" && ext != ".glslp") continue;
-    std::error_code rel_ec;
-    const fs::path rel = fs::relative(entry.path(), root, rel_ec);
-    if (rel_ec || rel.empty() || hidden_component(rel)) continue;
+    // The walk's paths all start with root: relative to it by their names.
+    const fs::path rel = entry.path().lexically_relative(root);
+    if (rel.empty() || hidden_component(rel)) continue;
     g_shader_presets.push_back({shader_preset_label(rel.generic_string()), entry.path().generic_string()});
   }
   std::sort(g_shader_presets.begin(), g_shader_presets.end(),
