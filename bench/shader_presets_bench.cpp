@@ -1,10 +1,11 @@
 // One walk of the shader preset folder (refresh_shader_presets, done every
 // frame the preset row is drawn) over 100 and 1,000 presets in ten folders,
 // with a hidden folder and other files beside them. "frame_share" is the
-// walk's time as a share of one 60 Hz frame.
+// walk's time as a share of one 60 Hz frame (1 = the whole frame).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,13 +36,14 @@ void BM_RefreshShaderPresets(benchmark::State& state) {
   const int presets = int(state.range(0));
   const std::string folder = make_tree(presets);
   shader_presets_use_root(folder + "/shaders");
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     refresh_shader_presets();
     benchmark::DoNotOptimize(g_shader_presets.data());
   }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   if (g_shader_presets.size() != size_t(presets)) state.SkipWithError("wrong preset count");
-  state.counters["frame_share"] =
-      benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (state.iterations() > 0) state.counters["frame_share"] = spent.count() / double(state.iterations()) * 60.0;
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
