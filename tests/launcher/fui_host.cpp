@@ -15,6 +15,7 @@
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
 //            [--saves PATH] [--password FILE] [--quick-mods]
 //            [--bios[=NAME]] [--bios-path PATH] [--pgo] [--tpak N] [--solar] [--identity NOTE]
+//            [--profile-hotkeys] [--shaders] [--low-latency-audio]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -69,6 +70,13 @@
 // --solar offers the solar sensor, --identity the online identity with NOTE.
 // With any of them the run's hardware settings are printed after the result:
 // "bios=PATH solar=SOURCE zip=CODE tpak=S1,S2,S3,S4 identity=NAME".
+// --profile-hotkeys offers the hotkeys (their texts from the binding file)
+// and, at the first frame, the "Open launcher" hotkey. --shaders offers the
+// shader preset row over the presets in "shaders" below the working folder.
+// --low-latency-audio passes a mod provider with the low-latency audio
+// feature (its "target_ms" option 20..180 ms, step 5, at 70, and a
+// "diagnostics" switch) and prints each stored value as
+// "[fake-audio] KEY=VALUE" at exit.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -77,6 +85,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +96,7 @@
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
+#include "launcher/screens/fui_shaders.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
@@ -138,6 +148,9 @@ struct Options {
   bool solar = false;
   bool identity = false;
   std::string identity_note;
+  bool profile_hotkeys = false;
+  bool shaders = false;
+  bool low_latency_audio = false;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -257,7 +270,13 @@ bool parse(int argc, char** argv, Options* o) {
     else if (a == "--identity") {
       ok = value(&o->identity_note);
       o->identity = true;
-    } else
+    } else if (a == "--profile-hotkeys")
+      o->profile_hotkeys = true;
+    else if (a == "--shaders")
+      o->shaders = true;
+    else if (a == "--low-latency-audio")
+      o->low_latency_audio = true;
+    else
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
@@ -281,6 +300,57 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
 }
 
 const char* const kLayoutNames[] = {"Single screen", "Side by side"};
+
+// The low-latency audio provider of --low-latency-audio: one enabled
+// feature with a buffer target and a diagnostics switch.
+struct LowLatencyAudio {
+  std::string target_ms = "70";
+  std::string diagnostics = "false";
+  std::vector<std::string> stored;
+  FerroxLauncherCModProvider table{};
+};
+LowLatencyAudio g_audio;
+
+int32_t lla_feature_count(void*) { return 1; }
+int32_t lla_feature_get(void*, int32_t index, FerroxLauncherCModFeature* out) {
+  if (index != 0 || !out) return 0;
+  *out = {};
+  std::snprintf(out->package_id, sizeof out->package_id, "low-latency-audio");
+  std::snprintf(out->id, sizeof out->id, "psx.audio.low-latency");
+  std::snprintf(out->label, sizeof out->label, "Low-latency audio");
+  out->enabled = 1;
+  out->option_count = 2;
+  return 1;
+}
+int32_t lla_option_get(void*, const char*, const char*, int32_t index, FerroxLauncherCModOption* out) {
+  if (!out || index < 0 || index > 1) return 0;
+  *out = {};
+  if (index == 0) {
+    std::snprintf(out->key, sizeof out->key, "target_ms");
+    std::snprintf(out->label, sizeof out->label, "Audio buffer");
+    std::snprintf(out->value, sizeof out->value, "%s", g_audio.target_ms.c_str());
+    out->type = FERROX_MOD_OPTION_INTEGER;
+    out->minimum = 20;
+    out->maximum = 180;
+    out->step = 5;
+  } else {
+    std::snprintf(out->key, sizeof out->key, "diagnostics");
+    std::snprintf(out->label, sizeof out->label, "Diagnostics");
+    std::snprintf(out->value, sizeof out->value, "%s", g_audio.diagnostics.c_str());
+  }
+  return 1;
+}
+int32_t lla_option_set(void*, const char*, const char*, const char* key, const char* value) {
+  const std::string k = key ? key : "", v = value ? value : "";
+  if (k == "target_ms")
+    g_audio.target_ms = v;
+  else if (k == "diagnostics")
+    g_audio.diagnostics = v;
+  else
+    return 0;
+  g_audio.stored.push_back(k + "=" + v);
+  return 1;
+}
 
 // Sets the display offer NAME; false for an unknown name.
 bool offer(FerroxLauncherCIntegration* in, const std::string& name) {
@@ -378,6 +448,7 @@ void wrap_cards_draw(LauncherModel* model) {
     if (!o->artwork.empty()) model->artwork_dir = o->artwork.c_str();
     if (o->media_locked) model->media_locked = 1;
     if (!o->error.empty()) std::snprintf(model->error_text, sizeof model->error_text, "%s", o->error.c_str());
+    if (o->profile_hotkeys) model->open_launcher_hotkey = 1;
   }
   if (g_open_cards) {
     g_open_cards = false;
@@ -494,6 +565,19 @@ int main(int argc, char** argv) {
     integration.identity_offered = 1;
     integration.identity_note = o.identity_note.c_str();
   }
+  if (o.profile_hotkeys) integration.hotkeys_offered = 1;
+  if (o.shaders) {
+    integration.shader_offered = 1;
+    std::error_code ec;
+    shader_presets_use_root(std::filesystem::absolute("shaders", ec).generic_string());
+  }
+  if (o.low_latency_audio) {
+    g_audio.table.feature_count = lla_feature_count;
+    g_audio.table.feature_get = lla_feature_get;
+    g_audio.table.option_get = lla_option_get;
+    g_audio.table.option_set = lla_option_set;
+    integration.mods = &g_audio.table;
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -543,6 +627,7 @@ int main(int argc, char** argv) {
     for (const std::string& call : features.calls)
       if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
+  for (const std::string& stored : g_audio.stored) std::printf("[fake-audio] %s\n", stored.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);
