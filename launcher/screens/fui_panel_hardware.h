@@ -23,3 +23,7 @@ extern const LauncherPakKind kPakKinds[2];
 void pak_body_transfer(LauncherModel* model, const LauncherTheme* theme, int32_t port);
 void draw_pak_card(LauncherModel* model, const LauncherTheme* theme, int32_t port, float width);
 void pak_kind_picker(LauncherModel* model, int32_t port, float width);
+// Stand-in until the system panel exists: an open-file request for a BIOS
+// image (title, else "Select BIOS file"), answered into
+// launcher_model_request_bios_path.
+void request_bios_picker(LauncherModel* model, const char* title, bool in_setup);
