@@ -87,7 +87,7 @@ bool browse_button(const char* label, ImVec2 size, bool enabled = true) {
 }
 
 // "OK" or "Needed", then the path shortened from the left to width (or the
-// empty text); the row continues on the same line.
+// empty text); the row's buttons follow on the same line.
 void path_row(const LauncherTheme* th, bool ok, const char* path, const char* empty_text, float width) {
   ImGui::AlignTextToFramePadding();
   text_in(ok ? th->good : th->warn, ok ? "OK" : "Needed");
@@ -101,8 +101,6 @@ void path_row(const LauncherTheme* th, bool ok, const char* path, const char* em
     text_in(th->text_muted, empty_text);
   }
   ImGui::SameLine();
-  const float after = ImGui::GetItemRectMin().x + width + ImGui::GetStyle().ItemSpacing.x;
-  if (ImGui::GetCursorScreenPos().x < after) ImGui::SetCursorScreenPos(ImVec2(after, ImGui::GetCursorScreenPos().y));
 }
 
 // Running a job after a press: the wizard gives way to the progress modal.

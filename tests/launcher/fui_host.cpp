@@ -49,8 +49,8 @@
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
 // --provider features passes the tests' mod feature provider
-// (fake_features.h) and prints its switch, install and Quick Mods calls as
-// "[fake-mods] ..." at exit.
+// (fake_features.h) and prints its switch, install, Quick Mods and import
+// calls as "[fake-mods] ..." at exit.
 // --boxart is the host's box-art picture. --disc makes the host a PlayStation
 // disc host whose disc serial is SERIAL; --artwork is the host's artwork
 // folder, --media-locked marks the media chosen before the game started and
@@ -534,7 +534,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)
-      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0 ||
+          call.rfind("import", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
   std::fflush(stdout);
 
