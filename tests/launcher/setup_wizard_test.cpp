@@ -252,8 +252,8 @@ class SetupWizard : public ImguiContext {
     fui_imgui_mouse_pos(io, at.x, at.y);
     fui_imgui_mouse_button(io, 0, down);
   }
-  // The centre of the wizard's item label in its left column, found by
-  // moving the mouse down it (only an enabled item takes the hover).
+  // A point of the wizard's item label in its left column, found by moving
+  // the mouse down it; disabled_ tells whether the item is disabled.
   bool find(const char* label, ImVec2* out) {
     ImGuiWindow* w = wizard();
     if (!w) return false;
@@ -264,11 +264,13 @@ class SetupWizard : public ImguiContext {
       draw();
       if (GImGui->HoveredId == id) {
         *out = ImVec2(x, y);
+        disabled_ = GImGui->HoveredIdDisabled;
         return true;
       }
     }
     return false;
   }
+  bool disabled_ = false;
   void click(ImVec2 at) {
     mouse(at, true);
     draw();
@@ -301,7 +303,8 @@ TEST_F(SetupWizard, FindOtherDiscsNeedsSomeButNotAllDiscs) {
   EXPECT_TRUE(setup_find_discs_enabled(&s_model));
   draw(3);
   ImVec2 at;
-  ASSERT_TRUE(find("Find other discs", &at)) << "enabled with one disc located";
+  ASSERT_TRUE(find("Find other discs", &at));
+  EXPECT_FALSE(disabled_) << "enabled with one disc located";
   click(at);
   EXPECT_STREQ(s_model.status_text, "Located 2 more disc image(s).");
   EXPECT_EQ(launcher_model_discs_ready_count(&s_model), 3);
@@ -310,6 +313,9 @@ TEST_F(SetupWizard, FindOtherDiscsNeedsSomeButNotAllDiscs) {
   EXPECT_FALSE(setup_find_discs_enabled(&s_model));
   s_model.status_text[0] = 0;
   draw(2);
+  ImVec2 again;
+  ASSERT_TRUE(find("Find other discs", &again));
+  EXPECT_TRUE(disabled_);
   click(at);
   EXPECT_STREQ(s_model.status_text, "");
   EXPECT_FALSE(tooltip_shown());
@@ -399,6 +405,56 @@ TEST_F(SetupWizard, RequiredGenerationFinishesByItself) {
   draw(2);
   EXPECT_FALSE(s_model.setup_active);
   EXPECT_EQ(s_model.result_request, 0);
+}
+
+int32_t g_toolchain = 0;
+int32_t toolchain_present() { return g_toolchain; }
+int32_t toolchain_ensure(int32_t, const char*, char* message, size_t size, FerroxLauncherCProgress, void*) {
+  g_toolchain = 1;
+  std::snprintf(message, size, "installed");
+  return 1;
+}
+
+TEST_F(SetupWizard, ToolchainNextGivesWayToTheProgressThenTheMediaPage) {
+  g_toolchain = 0;
+  FerroxLauncherCIntegration host = setup_host("SEGA GENESIS");
+  host.toolchain_offered = 1;
+  host.toolchain_present = toolchain_present;
+  host.toolchain_ensure = toolchain_ensure;
+  launcher_model_init(&s_model, nullptr, &host, nullptr);
+  draw(3);
+  ImVec2 at;
+  ASSERT_TRUE(find("Next##tc_next", &at));
+  EXPECT_TRUE(disabled_) << "without a download or a zip";
+  click(at);
+  EXPECT_FALSE(s_model.job_running);
+  s_model.toolchain_auto_download = 1;
+  draw(2);
+  ASSERT_TRUE(find("Next##tc_next", &at));
+  EXPECT_FALSE(disabled_);
+  mouse(at, true);
+  draw();
+  mouse(at, false);
+  draw();  // the press: the job starts and the progress shows in the same frame
+  ASSERT_TRUE(s_model.job_running || s_model.setup_step == 1);
+  if (s_model.job_running) {
+    const ImGuiWindow* progress = ImGui::FindWindowByName("Setup progress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->Active);
+  }
+  for (int i = 0; i < 20000 && s_model.job_running; ++i) {
+    draw();
+    SDL_Delay(1);
+  }
+  ASSERT_FALSE(s_model.job_running);
+  draw(3);
+  EXPECT_EQ(s_model.setup_step, 1);
+  EXPECT_TRUE(s_model.toolchain_ready);
+  EXPECT_TRUE(s_model.setup_active) << "the media page is still to come";
+  EXPECT_FALSE(find("Next##tc_next", &at)) << "the toolchain page is done";
+  EXPECT_TRUE(find("Back", &at)) << "the media page of a host with a toolchain step";
+  click(at);
+  EXPECT_EQ(s_model.setup_step, 0) << "Back returns to the toolchain page";
 }
 
 TEST_F(SetupWizard, QuitAsksToQuitOnBothPages) {
