@@ -13,6 +13,7 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--saves PATH] [--password FILE] [--quick-mods]
 //            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
@@ -56,6 +57,9 @@
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+// --saves makes the host offer native saves at PATH (the battery save file);
+// --password gives the host's game-password text file; --quick-mods asks for
+// the save panel's Quick Mods cell.
 // --setup makes the host a build host (generic console) that offers the
 // first-run setup and asks for it, with a disc prepare step; --setup-bios
 // adds a console BIOS, --setup-toolchain a toolchain step (none installed
@@ -122,6 +126,9 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  std::string saves;
+  std::string password;
+  bool quick_mods = false;
   bool setup = false;
   bool setup_bios = false;
   bool setup_toolchain = false;
@@ -256,6 +263,12 @@ bool parse(int argc, char** argv, Options* o) {
       o->media_locked = true;
     else if (a == "--error")
       ok = value(&o->error);
+    else if (a == "--saves")
+      ok = value(&o->saves);
+    else if (a == "--password")
+      ok = value(&o->password);
+    else if (a == "--quick-mods")
+      o->quick_mods = true;
     else if (a == "--setup")
       o->setup = true;
     else if (a == "--setup-bios")
@@ -421,6 +434,9 @@ int main(int argc, char** argv) {
     integration.mods = provider->table();
   }
   integration.players = o.players;
+  if (!o.saves.empty()) integration.save_path = o.saves.c_str();
+  if (!o.password.empty()) integration.password_file = o.password.c_str();
+  integration.quick_mods_offered = o.quick_mods;
   if (o.pad_modes) integration.pad_modes_offered = integration.per_player_pad_modes = 1;
   FakeCards cards;
   if (!o.cards.empty()) {
