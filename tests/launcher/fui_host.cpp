@@ -16,6 +16,7 @@
 //            [--saves PATH] [--password FILE] [--quick-mods]
 //            [--bios[=NAME]] [--bios-path PATH] [--pgo] [--tpak N] [--solar] [--identity NOTE]
 //            [--profile-hotkeys] [--shaders] [--low-latency-audio]
+//            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -51,8 +52,8 @@
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
 // --provider features passes the tests' mod feature provider
-// (fake_features.h) and prints its switch, install and Quick Mods calls as
-// "[fake-mods] ..." at exit.
+// (fake_features.h) and prints its switch, install, Quick Mods and import
+// calls as "[fake-mods] ..." at exit.
 // --boxart is the host's box-art picture. --disc makes the host a PlayStation
 // disc host whose disc serial is SERIAL; --artwork is the host's artwork
 // folder, --media-locked marks the media chosen before the game started and
@@ -77,6 +78,14 @@
 // feature (its "target_ms" option 20..180 ms, step 5, at 70, and a
 // "diagnostics" switch) and prints each stored value as
 // "[fake-audio] KEY=VALUE" at exit.
+// --setup makes the host a build host (generic console) that offers the
+// first-run setup and asks for it, with a disc prepare step; --setup-bios
+// adds a console BIOS, --setup-toolchain a toolchain step (none installed
+// until its install ran), --setup-discs a set of N (2..8) discs (each of the
+// three also asks for the setup). The build
+// host's prepare and toolchain jobs take S seconds (--job-seconds, default
+// 1) in steps reported as "Step n of m"; --job-seconds without --setup makes
+// the host a build host whose prepare job the first frame starts on the ROM.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -151,7 +160,44 @@ struct Options {
   bool profile_hotkeys = false;
   bool shaders = false;
   bool low_latency_audio = false;
+  bool setup = false;
+  bool setup_bios = false;
+  bool setup_toolchain = false;
+  int setup_discs = 0;
+  int job_seconds = -1;  // -1 without --job-seconds
 };
+
+// The build host's jobs: S seconds in tenths, each reported.
+int g_job_seconds = 1;
+int g_toolchain_installed = 0;
+
+void fake_job_steps(FerroxLauncherCProgress progress, void* job) {
+  const int steps = g_job_seconds * 10;
+  for (int i = 0; i < steps; ++i) {
+    char label[64];
+    std::snprintf(label, sizeof label, "Step %d of %d", i + 1, steps);
+    if (progress) progress(job, float(i) / float(steps), label);
+    SDL_Delay(100);
+  }
+}
+
+int32_t fake_prepare(const char* input, char* out, size_t out_size, char* message, size_t message_size,
+                     FerroxLauncherCProgress progress, void* job) {
+  fake_job_steps(progress, job);
+  std::snprintf(out, out_size, "%s", input ? input : "");
+  std::snprintf(message, message_size, "%s", "Prepared.");
+  return 1;
+}
+
+int32_t fake_toolchain_present() { return g_toolchain_installed; }
+
+int32_t fake_toolchain_ensure(int32_t, const char*, char* message, size_t message_size,
+                              FerroxLauncherCProgress progress, void* job) {
+  fake_job_steps(progress, job);
+  g_toolchain_installed = 1;
+  std::snprintf(message, message_size, "%s", "Toolchain installed.");
+  return 1;
+}
 
 // What the first frame sets on the model (the records carry none of it).
 const Options* g_first_frame = nullptr;
@@ -276,7 +322,23 @@ bool parse(int argc, char** argv, Options* o) {
       o->shaders = true;
     else if (a == "--low-latency-audio")
       o->low_latency_audio = true;
-    else
+    else if (a == "--setup")
+      o->setup = true;
+    else if (a == "--setup-bios")
+      o->setup = o->setup_bios = true;
+    else if (a == "--setup-toolchain")
+      o->setup = o->setup_toolchain = true;
+    else if (a == "--setup-discs" || a == "--job-seconds") {
+      std::string n;
+      ok = value(&n) && !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos;
+      if (ok && a == "--setup-discs") {
+        o->setup_discs = std::atoi(n.c_str());
+        o->setup = true;
+        ok = o->setup_discs >= 2 && o->setup_discs <= 8;
+      } else if (ok) {
+        o->job_seconds = std::atoi(n.c_str());
+      }
+    } else
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
@@ -298,6 +360,9 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
   *crc = ferroxui_crc32_compute(bytes.data(), bytes.size());
   return true;
 }
+
+const char* const kDiscNames[8] = {"disc1.cue", "disc2.cue", "disc3.cue", "disc4.cue",
+                                   "disc5.cue", "disc6.cue", "disc7.cue", "disc8.cue"};
 
 const char* const kLayoutNames[] = {"Single screen", "Side by side"};
 
@@ -449,6 +514,8 @@ void wrap_cards_draw(LauncherModel* model) {
     if (o->media_locked) model->media_locked = 1;
     if (!o->error.empty()) std::snprintf(model->error_text, sizeof model->error_text, "%s", o->error.c_str());
     if (o->profile_hotkeys) model->open_launcher_hotkey = 1;
+    if (o->job_seconds >= 0 && !o->setup)
+      launcher_model_start_prepare_disc(model, o->rom.empty() ? "job.bin" : o->rom.c_str());
   }
   if (g_open_cards) {
     g_open_cards = false;
@@ -578,6 +645,34 @@ int main(int argc, char** argv) {
     g_audio.table.option_set = lla_option_set;
     integration.mods = &g_audio.table;
   }
+  FerroxLauncherCDisc discs[8] = {};
+  if (o.job_seconds >= 0) g_job_seconds = o.job_seconds;
+  if (o.setup || o.job_seconds >= 0) {
+    integration.build_offered = 1;
+    integration.disc_prepare = fake_prepare;
+  }
+  if (o.setup) {
+    integration.setup_wizard = 1;
+    integration.force_setup = 1;
+    if (o.setup_bios) {
+      integration.media_setup = 1;
+      integration.bios_label = "BIOS";
+    }
+    if (o.setup_toolchain) {
+      integration.toolchain_offered = 1;
+      integration.toolchain_present = fake_toolchain_present;
+      integration.toolchain_ensure = fake_toolchain_ensure;
+    }
+    if (o.setup_discs > 0) {
+      // Each disc suggests "disc<n>.cue" in the working folder.
+      for (int i = 0; i < o.setup_discs; ++i) {
+        discs[i].number = i + 1;
+        discs[i].default_path = kDiscNames[i];
+      }
+      integration.discs = discs;
+      integration.disc_count = o.setup_discs;
+    }
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -625,7 +720,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)
-      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0 ||
+          call.rfind("import", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
   for (const std::string& stored : g_audio.stored) std::printf("[fake-audio] %s\n", stored.c_str());
   std::fflush(stdout);
