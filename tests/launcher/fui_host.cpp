@@ -13,6 +13,7 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--mouse] [--motion] [--zapper] [--hide-bindings] [--camera-feature]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -55,6 +56,12 @@
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+//
+// --mouse offers the mouse as player 1's source (player 1 starts on the
+// keyboard with the mouse), --motion the gyro, --zapper the light gun;
+// --hide-bindings hides the controller view's binding panels (set on the
+// model at the first frame); --camera-feature passes the tests' mod feature
+// provider with one enabled feature declaring a 3D camera.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -113,6 +120,11 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  bool mouse = false;
+  bool motion = false;
+  bool zapper = false;
+  bool hide_bindings = false;
+  bool camera_feature = false;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -208,6 +220,16 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->artwork);
     else if (a == "--media-locked")
       o->media_locked = true;
+    else if (a == "--mouse")
+      o->mouse = true;
+    else if (a == "--motion")
+      o->motion = true;
+    else if (a == "--zapper")
+      o->zapper = true;
+    else if (a == "--hide-bindings")
+      o->hide_bindings = true;
+    else if (a == "--camera-feature")
+      o->camera_feature = true;
     else if (a == "--error")
       ok = value(&o->error);
     else
@@ -303,6 +325,7 @@ void wrap_cards_draw(LauncherModel* model) {
     if (!o->artwork.empty()) model->artwork_dir = o->artwork.c_str();
     if (o->media_locked) model->media_locked = 1;
     if (!o->error.empty()) std::snprintf(model->error_text, sizeof model->error_text, "%s", o->error.c_str());
+    if (o->hide_bindings) model->bindings_hidden = 1;
   }
   if (g_open_cards) {
     g_open_cards = false;
@@ -396,6 +419,16 @@ int main(int argc, char** argv) {
   }
   FakeFeatures features;
   if (o.provider == "features") integration.mods = features.table();
+  if (o.camera_feature) {
+    FakeFeatures::Feature voxel = FakeFeatures::Feature::of("voxel", "voxel-pack", "Voxel 3D", "Video");
+    voxel.enabled = 1;
+    voxel.camera = 1;
+    features.features = {voxel};
+    integration.mods = features.table();
+  }
+  if (o.mouse) integration.mouse_offered = integration.mouse_source_offered = 1;
+  if (o.motion) integration.gyro_offered = 1;
+  if (o.zapper) integration.light_gun_offered = 1;
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
