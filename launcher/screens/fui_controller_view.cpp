@@ -561,7 +561,8 @@ void camera_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
         ImGui::TableNextColumn();
         const bool active = m->camera_capture && m->camera_capture_index == row;
         char label[64];
-        std::snprintf(label, sizeof label, "%s##cam", active ? T("[ press a key... ]") : m->camera_text[row]);
+        const char* text = active ? T("[ press a key... ]") : m->camera_text[row][0] ? m->camera_text[row] : T("(unbound)");
+        std::snprintf(label, sizeof label, "%s##cam", text);
         if (face_button(label, ImVec2(-1.0f, 0.0f), active, th)) launcher_model_begin_camera_capture(m, row);
         ImGui::TableNextColumn();
         coloured(th->text_muted, T(kPadDefaults[row]));
@@ -671,6 +672,9 @@ void binds_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     ImGui::Text(T(keyboard_only ? "KEYBOARD BINDINGS - PLAYER %d" : "INPUT BINDINGS - PLAYER %d"), int(p + 1));
     ImGui::PopStyleColor();
     const ControllerBindsLayout l = controller_binds_layout(m, p, ImGui::GetContentRegionAvail().x);
+    // Columns are exactly the column width (which holds the cell's gap), so
+    // that the count taken from the width fits.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0.0f, ImGui::GetStyle().CellPadding.y));
     if (l.count > 0 && ImGui::BeginTable("binds", l.columns, ImGuiTableFlags_SizingFixedFit)) {
       for (int32_t c = 0; c < l.columns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, l.column_w);
       for (int32_t j = 0; j < l.count; ++j) {
@@ -682,6 +686,7 @@ void binds_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
       }
       ImGui::EndTable();
     }
+    ImGui::PopStyleVar();
     automap_controls(m, th, p, l);
   }
   fui_imgui_end_child_auto();

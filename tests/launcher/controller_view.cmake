@@ -21,3 +21,23 @@ endforeach()
 target_compile_definitions(launcher_controller_view_test PRIVATE
   VASK_CONTROLLER_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/controller_view_frames")
 vask_launcher_fonts(launcher_controller_view_test NO_INSTALL)
+
+# The controller view in the test cartridge's launcher and in the tests'
+# launcher host under the test display (skipped without one), shot and
+# probed by pixel.
+if(TARGET fui_host AND TARGET TestcartAOT)
+  set(_controller_window_env LIBGL_ALWAYS_SOFTWARE=1)
+  if(VASK_SANITIZE)
+    list(APPEND _controller_window_env ASAN_OPTIONS=detect_leaks=0)
+  endif()
+  vask_gtest(launcher_controller_view_window_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_view_window_test.cpp
+    LIBS vask_launcher
+    LABELS launcher
+    ENV ${_controller_window_env})
+  add_dependencies(launcher_controller_view_window_test fui_host TestcartAOT)
+  target_compile_definitions(launcher_controller_view_window_test PRIVATE VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
+    VASK_TESTCART="$<TARGET_FILE:TestcartAOT>"
+    VASK_CONTROLLER_WINDOW_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/controller_window_shots")
+  set_tests_properties(launcher_controller_view_window_test PROPERTIES RESOURCE_LOCK x_display)
+endif()
