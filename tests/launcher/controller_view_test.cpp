@@ -574,7 +574,7 @@ TEST(ControllerGyro, PlayerOnesPadByInstanceThenIdentity) {
   delete m;
 }
 
-class ControllerGyroPicture : public RendererContext {
+class ControllerPicture : public RendererContext {
  protected:
   void SetUp() override {
     RendererContext::SetUp();
@@ -595,7 +595,18 @@ class ControllerGyroPicture : public RendererContext {
   void TearDown() override {
     delete model_;
     g_pad_count = 0;
+    g_at_rest = true;
+    s_automap_i = s_automap_player = -1;
     RendererContext::TearDown();
+  }
+  // Pixels of the colour in the child window.
+  int count_in(const char* child, const LauncherThemeColor& c) const {
+    ImGuiWindow* w = child_named(child);
+    if (!w) return -1;
+    int n = 0;
+    for (int y = int(w->Pos.y); y < int(w->Pos.y + w->Size.y) && y < h_; ++y)
+      for (int x = int(w->Pos.x); x < int(w->Pos.x + w->Size.x) && x < w_; ++x) n += near(x, y, c);
+    return n;
   }
   void shoot(const char* name) {
     for (int i = 0; i < 3; ++i)
@@ -619,7 +630,7 @@ class ControllerGyroPicture : public RendererContext {
   LauncherModel* model_ = nullptr;
 };
 
-TEST_F(ControllerGyroPicture, NeedleSitsAtTheOutputInTheRightColour) {
+TEST_F(ControllerPicture, GyroNeedleSitsAtTheOutputInTheRightColour) {
   struct Case {
     const char* name;
     bool gyro;
@@ -653,6 +664,29 @@ TEST_F(ControllerGyroPicture, NeedleSitsAtTheOutputInTheRightColour) {
     ASSERT_GT(found, 0);
     EXPECT_NEAR(double(sum) / double(found), centre + c.fraction * 180.0f, 2.0);
   }
+}
+
+TEST_F(ControllerPicture, AutoMapSaysToReleaseTheHeldPadThenShowsTheButton) {
+  // A theme whose warning and accent colours differ.
+  launcher_theme_genesis(&theme_);
+  screens_apply(&theme_, 1.0f);
+  model_->gyro_offered = 0;  // the bindings panel comes up into the picture
+  shoot("automap_idle");
+  const int heading = count_in("cfg_binds", theme_.accent);  // the heading may share the accent
+  ASSERT_GE(heading, 0);
+  EXPECT_EQ(count_in("cfg_binds", theme_.warn), 0);
+  s_automap_player = 0;
+  s_automap_i = 0;
+  g_at_rest = false;
+  shoot("automap_held");
+  EXPECT_FALSE(model_->capture_active);
+  EXPECT_GT(count_in("cfg_binds", theme_.warn), 30) << "the release text";
+  EXPECT_EQ(count_in("cfg_binds", theme_.accent), heading);
+  g_at_rest = true;
+  shoot("automap_capturing");
+  ASSERT_TRUE(model_->capture_active);
+  EXPECT_EQ(count_in("cfg_binds", theme_.warn), 0);
+  EXPECT_GT(count_in("cfg_binds", theme_.accent), heading + 300) << "the captured button's face and the status";
 }
 
 }  // namespace
