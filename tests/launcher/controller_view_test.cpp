@@ -689,4 +689,25 @@ TEST_F(ControllerPicture, AutoMapSaysToReleaseTheHeldPadThenShowsTheButton) {
   EXPECT_GT(count_in("cfg_binds", theme_.accent), heading + 300) << "the captured button's face and the status";
 }
 
+TEST_F(ControllerPicture, PsxKeysBoundTwiceAreDrawnInTheWarningColour) {
+  launcher_theme_genesis(&theme_);
+  screens_apply(&theme_, 1.0f);
+  ImGui::GetIO().DisplaySize = ImVec2(800.0f, 600.0f);
+  FerroxLauncherCIntegration in{};
+  in.system_name = "PLAYSTATION";
+  *model_ = LauncherModel{};
+  launcher_model_init(model_, nullptr, &in, nullptr);
+  launcher_model_set_source(model_, 0, 1, -1, nullptr, nullptr);
+  const char* const keys[8] = {"Home", "W", "E", "R", "T", "Y", "U", "I"};
+  for (int32_t b = 0; b < 24; ++b) {
+    set_key(model_, b, 0, b < 8 ? keys[b] : "(unbound)");
+    set_key(model_, b, 1, "");
+  }
+  shoot("psx_keys_unique");
+  EXPECT_EQ(count_in("cfg_binds", theme_.warn), 0);
+  set_key(model_, 6, 1, "Home");  // Cross's alternate is Up's key
+  shoot("psx_keys_twice");
+  EXPECT_GT(count_in("cfg_binds", theme_.warn), 20) << "both Home buttons";
+}
+
 }  // namespace
