@@ -17,6 +17,7 @@
 //            [--bios[=NAME]] [--bios-path PATH] [--pgo] [--tpak N] [--solar] [--identity NOTE]
 //            [--profile-hotkeys] [--shaders] [--low-latency-audio]
 //            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
+//            [--mouse] [--motion] [--zapper] [--hide-bindings] [--camera-feature]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -86,6 +87,12 @@
 // host's prepare and toolchain jobs take S seconds (--job-seconds, default
 // 1) in steps reported as "Step n of m"; --job-seconds without --setup makes
 // the host a build host whose prepare job the first frame starts on the ROM.
+//
+// --mouse offers the mouse as player 1's source (player 1 starts on the
+// keyboard with the mouse), --motion the gyro, --zapper the light gun;
+// --hide-bindings hides the controller view's binding panels (set on the
+// model at the first frame); --camera-feature passes the tests' mod feature
+// provider with one enabled feature declaring a 3D camera.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -165,6 +172,11 @@ struct Options {
   bool setup_toolchain = false;
   int setup_discs = 0;
   int job_seconds = -1;  // -1 without --job-seconds
+  bool mouse = false;
+  bool motion = false;
+  bool zapper = false;
+  bool hide_bindings = false;
+  bool camera_feature = false;
 };
 
 // The build host's jobs: S seconds in tenths, each reported.
@@ -292,6 +304,16 @@ bool parse(int argc, char** argv, Options* o) {
       ok = value(&o->artwork);
     else if (a == "--media-locked")
       o->media_locked = true;
+    else if (a == "--mouse")
+      o->mouse = true;
+    else if (a == "--motion")
+      o->motion = true;
+    else if (a == "--zapper")
+      o->zapper = true;
+    else if (a == "--hide-bindings")
+      o->hide_bindings = true;
+    else if (a == "--camera-feature")
+      o->camera_feature = true;
     else if (a == "--error")
       ok = value(&o->error);
     else if (a == "--saves")
@@ -516,6 +538,7 @@ void wrap_cards_draw(LauncherModel* model) {
     if (o->profile_hotkeys) model->open_launcher_hotkey = 1;
     if (o->job_seconds >= 0 && !o->setup)
       launcher_model_start_prepare_disc(model, o->rom.empty() ? "job.bin" : o->rom.c_str());
+    if (o->hide_bindings) model->bindings_hidden = 1;
   }
   if (g_open_cards) {
     g_open_cards = false;
@@ -673,6 +696,16 @@ int main(int argc, char** argv) {
       integration.disc_count = o.setup_discs;
     }
   }
+  if (o.camera_feature) {
+    FakeFeatures::Feature voxel = FakeFeatures::Feature::of("voxel", "voxel-pack", "Voxel 3D", "Video");
+    voxel.enabled = 1;
+    voxel.camera = 1;
+    features.features = {voxel};
+    integration.mods = features.table();
+  }
+  if (o.mouse) integration.mouse_offered = integration.mouse_source_offered = 1;
+  if (o.motion) integration.gyro_offered = 1;
+  if (o.zapper) integration.light_gun_offered = 1;
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
