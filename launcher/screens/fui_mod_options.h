@@ -1,7 +1,12 @@
-// The mod option widgets.
+// The mod option widgets: one row per option of a mod feature (switch,
+// choice, integer, text with an optional file browser, binding capture),
+// turning the player's input into the option's value text and storing it
+// through the provider. Values travel as text of at most 127 characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/launcher_model.h"
@@ -19,7 +24,82 @@ struct ModBindingCapture {
 
 extern ModBindingCapture s_mod_binding_capture;
 
+// Meanings of the option record's further fields on the mods pages.
+inline bool mod_option_locked(const FerroxLauncherCModOption& o) { return o.read_only != 0; }
+inline bool mod_option_slider(const FerroxLauncherCModOption& o) { return o.editor_value != 0; }
+inline bool mod_option_wheel(const FerroxLauncherCModOption& o) { return o.text_kind != 0; }
+inline int64_t mod_option_scale(const FerroxLauncherCModOption& o) { return o.editor_value64; }
+
+// The audio buffer option that the integer widget draws as the audio
+// panel's buffer slider.
+extern const char kModAudioBufferPackage[];
+extern const char kModAudioBufferFeature[];
+extern const char kModAudioBufferKey[];
+
 // Draws one option of a feature under the ID of its key and stores a
-// changed value through the provider.
+// changed value through the provider (not when the option is locked).
 void draw_mod_feature_option(LauncherModel* model, const FerroxLauncherCModFeature* feature,
                              const FerroxLauncherCModOption* option);
+
+// The label of a control: beside it (the control 260 from the row's start)
+// when the row is at least 490 wide and the label at most 240, else above.
+// Sets the next item's width to the available width within 1..230 and
+// returns that width.
+float mod_option_control(const char* label);
+
+// The integer widget over value (128 bytes): true when a value was committed
+// into it. audio_buffer draws the audio panel's buffer slider for a 20..180
+// option in steps of 5.
+bool draw_mod_integer_option(const FerroxLauncherCModOption* option, char* value, bool audio_buffer);
+
+// The text widget over value (128 bytes); with a registered text path it
+// offers "Browse" and "Clear". True when a value was committed.
+bool draw_mod_text_option(LauncherModel* model, const char* package_id, const char* feature_id,
+                          const FerroxLauncherCModOption* option, char* value);
+
+// Opens the file picker of a text option with a registered text path. A
+// pending value (may be null) is stored first; the picked path is stored
+// the same way when it arrives.
+void fui_mod_text_browse(const FerroxLauncherCModProvider* provider, const char* package_id, const char* feature_id,
+                         const char* option_key, const char* title, LauncherModel* model, const char* pending);
+
+// The binding widget over value (128 bytes): three slots, each captured by
+// a click (the run loop feeds the capture). True when the value changed.
+bool draw_mod_binding_option(const FerroxLauncherCModOption* option, char* value);
+
+// ---- Value rules ---------------------------------------------------------------------
+
+// The choice combo's preview: the label (else the value) of the first choice
+// whose value is the option's, else the option's value itself.
+std::string mod_choice_preview(const FerroxLauncherCModProvider* provider, const FerroxLauncherCModFeature& feature,
+                               const FerroxLauncherCModOption& option);
+
+// The integer an option's text stands for: base 10; a parse error or trailing
+// characters give minimum; an empty text is 0.
+int64_t mod_integer_parse(const char* text, int64_t minimum);
+// value clamped to the maximum, then to the minimum.
+int64_t mod_integer_clamp(int64_t value, int64_t minimum, int64_t maximum);
+// The committed value: clamped, then moved down onto the step grid counted
+// from the minimum (a step of 0 or less counts as 1).
+int64_t mod_integer_commit(int64_t value, const FerroxLauncherCModOption& option);
+
+enum ModIntegerWidget {
+  MOD_INTEGER_AUDIO_BUFFER,   // the audio panel's buffer slider
+  MOD_INTEGER_SLIDER,         // a 64-bit integer slider
+  MOD_INTEGER_SCALED_SLIDER,  // a slider over value / scale
+  MOD_INTEGER_INPUT,          // an input with - and +
+};
+ModIntegerWidget mod_integer_widget(const FerroxLauncherCModOption& option, bool audio_buffer);
+// Decimals of the scaled slider: 1, and one more for each division of the
+// scale by 10 while it is at least 20.
+int mod_integer_decimals(int64_t scale);
+// The value a scaled slider position stands for (rounded).
+int64_t mod_integer_from_scaled(double shown, int64_t scale);
+
+// The text of a binding slot's button ("Add...", "Left mouse", a key name,
+// ...); the slot's own text when it is none of the known forms.
+const char* mod_binding_label(const char* slot, char* out, size_t capacity);
+// Splits a binding value into its three slots ("none" when missing or empty).
+void mod_binding_split(const char* value, char slots[3][128]);
+// The value of three slots: trailing "none" slots dropped, cut to 127.
+void mod_binding_join(const char slots[3][128], char* out);

@@ -13,6 +13,7 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--all-options]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -48,13 +49,16 @@
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
 // --provider features passes the tests' mod feature provider
-// (fake_features.h) and prints its switch, install and Quick Mods calls as
-// "[fake-mods] ..." at exit.
+// (fake_features.h) and prints its switch, option, install and Quick Mods
+// calls as "[fake-mods] ..." at exit.
 // --boxart is the host's box-art picture. --disc makes the host a PlayStation
 // disc host whose disc serial is SERIAL; --artwork is the host's artwork
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+// --all-options (with --provider features) puts the feature "All options",
+// with one option of every kind, first in the feature provider: it is the
+// feature selected at start.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -113,6 +117,7 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  bool all_options = false;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -210,6 +215,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->media_locked = true;
     else if (a == "--error")
       ok = value(&o->error);
+    else if (a == "--all-options")
+      o->all_options = true;
     else
       ok = false;
     if (!ok) {
@@ -396,6 +403,7 @@ int main(int argc, char** argv) {
   }
   FakeFeatures features;
   if (o.provider == "features") integration.mods = features.table();
+  if (o.provider == "features" && o.all_options) features.add_all_options();
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -439,7 +447,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)
-      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0 ||
+          call.rfind("option_set", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
   std::fflush(stdout);
 
