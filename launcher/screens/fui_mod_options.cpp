@@ -51,9 +51,12 @@ std::unordered_map<ImGuiID, IntegerEdit>& edits() {
   return *map;
 }
 
-// The text field being edited: its id and its text.
+// The text field being edited: its id and its text; and the field that
+// handed the buffer over in this frame before it was drawn.
 char s_text_edit[kValueBytes] = {};
 ImGuiID s_text_owner = 0;
+char s_text_leaving[kValueBytes] = {};
+ImGuiID s_text_leaving_owner = 0;
 
 void cancel_capture() {
   s_mod_binding_capture.owner = 0;
@@ -314,12 +317,20 @@ bool draw_mod_text_option(LauncherModel* m, const char* package_id, const char* 
   const bool registered = ferrox_launcher_get_mod_text_path_v1(p, package_id, feature_id, o->key, nullptr) != 0;
 
   const ImGuiID id = ImGui::GetID("##text");
-  // Only the field being edited uses the shared buffer; the others show
-  // their own value, so that one field's edit survives the others' frames.
+  // A field that stopped being drawn while it was edited owns nothing.
+  if (s_text_owner == id && ImGui::GetActiveID() != id && ImGui::GetCurrentContext()->ActiveIdPreviousFrame != id)
+    s_text_owner = 0;
+  // The field being edited keeps its text in the shared buffer; a field it
+  // handed the buffer to this frame finds its own text in the leaving one;
+  // every other field shows its value.
   char own[kValueBytes];
-  const bool owner = s_text_owner == id && id != 0;
-  char* buffer = owner ? s_text_edit : own;
-  if (!owner) put(own, value);
+  char* buffer = own;
+  if (s_text_owner == id)
+    buffer = s_text_edit;
+  else if (s_text_leaving_owner == id)
+    buffer = s_text_leaving;
+  else
+    put(own, value);
 
   const ImGuiStyle& style = ImGui::GetStyle();
   const float spacing = style.ItemSpacing.x;
@@ -331,8 +342,12 @@ bool draw_mod_text_option(LauncherModel* m, const char* package_id, const char* 
   if (registered) field_w = wide ? std::min(control_w, avail - (spacing + buttons)) : std::min(control_w, avail);
   ImGui::SetNextItemWidth(std::max(field_w, 1.0f));
   ImGui::InputText("##text", buffer, kValueBytes);
-  if (ImGui::IsItemActivated()) {
-    if (buffer != s_text_edit) put(s_text_edit, buffer);
+  if (ImGui::IsItemActivated() && s_text_owner != id) {
+    // A field left in this same frame, but drawn after this one, still
+    // needs its text for storing.
+    std::memcpy(s_text_leaving, s_text_edit, kValueBytes);
+    s_text_leaving_owner = s_text_owner;
+    put(s_text_edit, buffer);
     s_text_owner = id;
   }
   bool changed = false;
@@ -341,6 +356,7 @@ bool draw_mod_text_option(LauncherModel* m, const char* package_id, const char* 
     changed = true;
   }
   if (ImGui::IsItemDeactivated() && s_text_owner == id) s_text_owner = 0;
+  if (buffer == s_text_leaving) s_text_leaving_owner = 0;
   if (!registered) return changed;
 
   if (wide) ImGui::SameLine();

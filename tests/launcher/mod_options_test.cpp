@@ -481,6 +481,65 @@ TEST_F(ModOptions, BrowseStoresAPendingEditFirstThenThePickedPath) {
   EXPECT_EQ(g_pick_patterns, (Texts{"*.bin", "*.md"}));
 }
 
+// Two text fields on one page: the second one drawn keeps its own text and
+// leaves the edit of the first alone.
+TEST_F(ModOptions, EditedTextSurvivesTheOtherTextFields) {
+  auto both = [&] {
+    frame([&] {
+      draw_option("note");
+      draw_option("path");
+    });
+  };
+  mouse(control_x_ + 225.0f, row_y_);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+  both();
+  ImGui::GetIO().AddInputCharactersUTF8("!");
+  both();
+  both();
+  mouse(900.0f, 380.0f);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+  both();
+  EXPECT_EQ(sets(), Texts{"option_set pack/all/note=hello!"});
+  EXPECT_EQ(option("path").value, "/tmp/game.bin");
+
+  // The second field edited, then the first one clicked: the second keeps its edit.
+  fake_.calls.clear();
+  const float second_row = row_y_ + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+  mouse(control_x_ + 225.0f, second_row);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+  both();
+  ImGui::GetIO().AddInputCharactersUTF8("2");
+  both();
+  both();
+  mouse(control_x_ + 20.0f, row_y_);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+  both();
+  EXPECT_EQ(sets(), Texts{"option_set pack/all/path=/tmp/game.bin2"});
+  ImGui::GetIO().AddInputCharactersUTF8("?");
+  both();
+  mouse(900.0f, 380.0f);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+  both();
+  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+  both();
+  ASSERT_EQ(sets().size(), 2u);
+  EXPECT_EQ(sets()[1].rfind("option_set pack/all/note=", 0), 0u) << sets()[1];
+  EXPECT_NE(sets()[1].find('?'), std::string::npos) << sets()[1];
+}
+
 TEST_F(ModOptions, TextBrowseStoresThroughTheRegistry) {
   struct Case {
     const char* name;
