@@ -1,5 +1,6 @@
 // The mod option widgets.
 #include "launcher/screens/fui_mod_options.h"
+#include "launcher/screens/fui_mod_options_internal.h"
 
 #include <SDL.h>
 

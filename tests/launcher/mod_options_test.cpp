@@ -13,6 +13,7 @@
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_mod_options.h"
+#include "launcher/screens/fui_mod_options_internal.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "launcher/screens/fui_pickers.h"
 #include "launcher/screens/launcher_backend_internal.h"
