@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/core/launcher_services.h"
+
 namespace {
 
 FakeFeatures* g_features = nullptr;
@@ -54,14 +56,20 @@ int32_t option_get(void*, const char* package, const char* id, int32_t index, Fe
   if (!x || !out || index < 0 || size_t(index) >= x->options.size()) return 0;
   const FakeFeatures::Option& o = x->options[size_t(index)];
   put(out->key, o.key);
-  put(out->label, "Option " + o.key);
+  put(out->label, o.label.empty() ? "Option " + o.key : o.label);
+  put_at(out->description, 512, o.description);
   put_at(out->description + 512, 96, o.section);
   put(out->value, o.value);
+  put(out->default_value, o.default_value);
   out->type = o.type;
-  out->minimum = 0;
-  out->maximum = 10;
-  out->step = 1;
-  out->choice_count = o.type == FERROX_MOD_OPTION_CHOICE ? 2 : 0;
+  out->minimum = o.minimum;
+  out->maximum = o.maximum;
+  out->step = o.step;
+  out->choice_count = o.type != FERROX_MOD_OPTION_CHOICE ? 0 : o.choices.empty() ? 2 : int32_t(o.choices.size());
+  out->read_only = o.locked;
+  out->editor_value = o.slider;
+  out->text_kind = o.wheel;
+  out->editor_value64 = o.scale;
   return 1;
 }
 
@@ -69,6 +77,17 @@ int32_t choice_get(void*, const char* package, const char* id, const char* key, 
                    FerroxLauncherCModChoice* out) {
   g_features->calls.push_back("choice_get " + text(package) + "/" + text(id) + "/" + text(key) + " " +
                               std::to_string(index));
+  const FakeFeatures::Feature* x = g_features->find(package, id);
+  const FakeFeatures::Option* o = nullptr;
+  if (x)
+    for (const FakeFeatures::Option& each : x->options)
+      if (key && each.key == key) o = &each;
+  if (o && !o->choices.empty()) {
+    if (!out || index < 0 || size_t(index) >= o->choices.size()) return 0;
+    put(out->value, o->choices[size_t(index)].first);
+    put(out->label, o->choices[size_t(index)].second);
+    return 1;
+  }
   if (!out || index < 0 || index > 1) return 0;
   put(out->value, "c" + std::to_string(index));
   put(out->label, "Choice " + std::to_string(index));
@@ -209,7 +228,58 @@ FakeFeatures::FakeFeatures() {
   error = "fake refusal";
 }
 
-FakeFeatures::~FakeFeatures() { g_features = nullptr; }
+FakeFeatures::~FakeFeatures() {
+  ferrox_launcher_unregister_mod_text_paths(&provider);
+  g_features = nullptr;
+}
+
+void FakeFeatures::add_all_options() {
+  using O = Option;
+  Feature all = Feature::of("all", "pack", "All options", "");
+  all.description = "One option of every kind.";
+  all.enabled = 1;
+  O flag{"switch", "", FERROX_MOD_OPTION_FLAG, "true"};
+  flag.label = "Switch";
+  flag.description = "A switch.";
+  O choice{"choice", "", FERROX_MOD_OPTION_CHOICE, "fast"};
+  choice.label = "Choice";
+  choice.choices = {{"slow", "Slow"}, {"fast", "Fast"}, {"raw", ""}};
+  O count{"count", "Numbers", FERROX_MOD_OPTION_INTEGER, "14"};
+  count.label = "Count";
+  count.maximum = 100;
+  count.step = 7;
+  O level{"level", "Numbers", FERROX_MOD_OPTION_INTEGER, "50"};
+  level.label = "Level";
+  level.maximum = 100;
+  level.step = 5;
+  level.slider = 1;
+  O gain{"gain", "Numbers", FERROX_MOD_OPTION_INTEGER, "150"};
+  gain.label = "Gain";
+  gain.maximum = 200;
+  gain.slider = 1;
+  gain.scale = 100;
+  O path{"path", "Files", FERROX_MOD_OPTION_TEXT, "/tmp/game.bin"};
+  path.label = "Path";
+  O note{"note", "Files", FERROX_MOD_OPTION_TEXT, "hello"};
+  note.label = "Note";
+  O bind{"bind", "Input", FERROX_MOD_OPTION_BINDING, "key:4,mouse:1"};
+  bind.label = "Bind";
+  bind.default_value = "key:4";
+  bind.wheel = 1;
+  O locked{"locked", "Input", FERROX_MOD_OPTION_FLAG, "false"};
+  locked.label = "Locked";
+  locked.description = "This one cannot change.";
+  locked.locked = 1;
+  all.options = {flag, choice, count, level, gain, path, note, bind, locked};
+  features.insert(features.begin(), all);
+
+  FerroxLauncherCModTextPath files{};
+  std::snprintf(files.text, sizeof files.text, "Fake game files");
+  files.pattern_count = 2;
+  std::snprintf(files.patterns[0], sizeof files.patterns[0], "*.bin");
+  std::snprintf(files.patterns[1], sizeof files.patterns[1], "*.md");
+  ferrox_launcher_register_mod_text_path_v1(&provider, "pack", "all", "path", &files);
+}
 
 const FakeFeatures::Feature* FakeFeatures::find(const char* package, const char* id) const {
   for (const Feature& f : features)

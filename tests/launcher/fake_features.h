@@ -19,10 +19,22 @@
 class FakeFeatures {
  public:
   struct Option {
+    Option() = default;
+    Option(std::string k, std::string s, int32_t t, std::string v)
+        : key(std::move(k)), section(std::move(s)), type(t), value(std::move(v)) {}
     std::string key;
     std::string section;
     int32_t type = FERROX_MOD_OPTION_FLAG;
     std::string value;
+    // Further fields of the record (the label is "Option KEY" when empty;
+    // a choice option without choices offers "c0" and "c1").
+    std::string label;
+    std::string description;
+    std::string default_value;
+    int64_t minimum = 0, maximum = 10, step = 1;
+    std::vector<std::pair<std::string, std::string>> choices;  // value, label
+    int32_t locked = 0, slider = 0, wheel = 0;
+    int64_t scale = 0;
   };
   struct Resource {
     std::string id;
@@ -73,6 +85,10 @@ class FakeFeatures {
 
   // The eight features of fui_host --provider features.
   FakeFeatures();
+  // Puts the feature "All options" (package "pack", id "all", enabled, empty
+  // group) first: one option of every type, a locked one, a text option
+  // "path" with a registered text path and a binding that takes the wheel.
+  void add_all_options();
   ~FakeFeatures();
   FakeFeatures(const FakeFeatures&) = delete;
   FakeFeatures& operator=(const FakeFeatures&) = delete;

@@ -18,6 +18,7 @@
 //            [--profile-hotkeys] [--shaders] [--low-latency-audio]
 //            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //            [--mouse] [--motion] [--zapper] [--hide-bindings] [--camera-feature]
+//            [--all-options]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -53,8 +54,8 @@
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
 // --provider features passes the tests' mod feature provider
-// (fake_features.h) and prints its switch, install, Quick Mods and import
-// calls as "[fake-mods] ..." at exit.
+// (fake_features.h) and prints its switch, option, install, Quick Mods and
+// import calls as "[fake-mods] ..." at exit.
 // --boxart is the host's box-art picture. --disc makes the host a PlayStation
 // disc host whose disc serial is SERIAL; --artwork is the host's artwork
 // folder, --media-locked marks the media chosen before the game started and
@@ -93,6 +94,9 @@
 // --hide-bindings hides the controller view's binding panels (set on the
 // model at the first frame); --camera-feature passes the tests' mod feature
 // provider with one enabled feature declaring a 3D camera.
+// --all-options (with --provider features) puts the feature "All options",
+// with one option of every kind, first in the feature provider: it is the
+// feature selected at start.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -177,6 +181,7 @@ struct Options {
   bool zapper = false;
   bool hide_bindings = false;
   bool camera_feature = false;
+  bool all_options = false;
 };
 
 // The build host's jobs: S seconds in tenths, each reported.
@@ -360,7 +365,9 @@ bool parse(int argc, char** argv, Options* o) {
       } else if (ok) {
         o->job_seconds = std::atoi(n.c_str());
       }
-    } else
+    } else if (a == "--all-options")
+      o->all_options = true;
+    else
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
@@ -706,6 +713,7 @@ int main(int argc, char** argv) {
   if (o.mouse) integration.mouse_offered = integration.mouse_source_offered = 1;
   if (o.motion) integration.gyro_offered = 1;
   if (o.zapper) integration.light_gun_offered = 1;
+  if (o.provider == "features" && o.all_options) features.add_all_options();
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -754,7 +762,7 @@ int main(int argc, char** argv) {
   if (o.provider == "features")
     for (const std::string& call : features.calls)
       if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0 ||
-          call.rfind("import", 0) == 0)
+          call.rfind("import", 0) == 0 || call.rfind("option_set", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
   for (const std::string& stored : g_audio.stored) std::printf("[fake-audio] %s\n", stored.c_str());
   std::fflush(stdout);
