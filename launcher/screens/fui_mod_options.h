@@ -23,3 +23,12 @@ extern ModBindingCapture s_mod_binding_capture;
 // changed value through the provider.
 void draw_mod_feature_option(LauncherModel* model, const FerroxLauncherCModFeature* feature,
                              const FerroxLauncherCModOption* option);
+
+// The widgets draw_mod_feature_option picks by type, also used for the
+// options of whole packages; value is the 128-byte value buffer, and each
+// returns true when it changed it.
+void mod_option_control(const char* label);
+bool draw_mod_integer_option(const FerroxLauncherCModOption* option, char* value, bool audio_buffer);
+bool draw_mod_text_option(LauncherModel* model, const char* package_id, const char* feature_id,
+                          const FerroxLauncherCModOption* option, char* value);
+bool draw_mod_binding_option(const FerroxLauncherCModOption* option, char* value);

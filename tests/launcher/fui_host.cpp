@@ -13,6 +13,7 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--provider packages] [--rom-patch]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -55,6 +56,10 @@
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+// --provider packages passes the tests' package provider
+// (mod_packages_fake.h: packages only, with versions, licences, author
+// links and a removable last package) and prints its changing calls as
+// "[fake-packages] ..." at exit. --rom-patch offers the ROM patch panel.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -76,6 +81,7 @@
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
+#include "tests/launcher/mod_packages_fake.h"
 #include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
@@ -113,6 +119,7 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  bool rom_patch = false;
 };
 
 // What the first frame sets on the model (the records carry none of it).
@@ -163,7 +170,7 @@ bool parse(int argc, char** argv, Options* o) {
     else if (a == "--rom")
       ok = value(&o->rom);
     else if (a == "--provider")
-      ok = value(&o->provider) && (o->provider == "features" || fake_prep_kind(o->provider.c_str(), &o->provider_kind));
+      ok = value(&o->provider) && (o->provider == "features" || o->provider == "packages" || fake_prep_kind(o->provider.c_str(), &o->provider_kind));
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
@@ -210,6 +217,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->media_locked = true;
     else if (a == "--error")
       ok = value(&o->error);
+    else if (a == "--rom-patch")
+      o->rom_patch = true;
     else
       ok = false;
     if (!ok) {
@@ -349,7 +358,7 @@ int main(int argc, char** argv) {
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
   std::unique_ptr<FakePrepProvider> provider;
-  if (!o.provider.empty() && o.provider != "features") {
+  if (!o.provider.empty() && o.provider != "features" && o.provider != "packages") {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);
     integration.mods = provider->table();
   }
@@ -396,6 +405,12 @@ int main(int argc, char** argv) {
   }
   FakeFeatures features;
   if (o.provider == "features") integration.mods = features.table();
+  FakePackages packages;
+  if (o.provider == "packages") integration.mods = packages.table();
+  if (o.rom_patch) {
+    integration.rom_patch_offered = 1;
+    integration.rom_patch_label = "The patch is applied to a copy of the ROM when you press PLAY.";
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -441,6 +456,11 @@ int main(int argc, char** argv) {
     for (const std::string& call : features.calls)
       if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
+  if (o.provider == "packages")
+    for (const std::string& call : packages.calls)
+      if (call.rfind("enable", 0) == 0 || call.rfind("remove", 0) == 0 || call.rfind("version", 0) == 0 ||
+          call.rfind("install", 0) == 0 || call.rfind("option_set", 0) == 0)
+        std::printf("[fake-packages] %s\n", call.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);
