@@ -373,7 +373,7 @@ void draw_linkified_mod_author(const char* authors, const FerroxLauncherCModAuth
   const ImVec4 muted = fui_col(th->text_muted);
   text_in(muted, "by: ");
   ImGui::SameLine(0.0f, 0.0f);
-  if (!links || link_count < 1) {
+  if (!links || link_count < 1 || text.empty()) {
     text_in(muted, text.c_str());
     return;
   }
