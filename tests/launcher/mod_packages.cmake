@@ -11,7 +11,8 @@ target_link_options(launcher_mod_packages_test PRIVATE
   "LINKER:--wrap=SDL_OpenURL"
   "LINKER:--wrap=_ZN5ImGui6ButtonEPKcRK6ImVec2"
   "LINKER:--wrap=_ZN5ImGui10SelectableEPKcbiRK6ImVec2"
-  "LINKER:--wrap=_ZN5ImGui8CheckboxEPKcPb")
+  "LINKER:--wrap=_ZN5ImGui8CheckboxEPKcPb"
+  "LINKER:--wrap=_ZN5ImGui10BeginComboEPKcS1_i")
 
 # fui_host --provider packages and --rom-patch on the mods view under the
 # test display (skipped without one).

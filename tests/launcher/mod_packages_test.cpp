@@ -66,6 +66,14 @@ bool wrap_checkbox(const char* label, bool* value) {
   record("checkbox", label);
   return pressed;
 }
+bool real_begin_combo(const char*, const char*, int) __asm__("__real__ZN5ImGui10BeginComboEPKcS1_i");
+bool wrap_begin_combo(const char* label, const char* preview, int flags) __asm__("__wrap__ZN5ImGui10BeginComboEPKcS1_i");
+bool wrap_begin_combo(const char* label, const char* preview, int flags) {
+  // An open combo has begun its popup: the rectangle is the closed one's.
+  const bool open = real_begin_combo(label, preview, flags);
+  if (!open) record("combo", label);
+  return open;
+}
 void wrap_ui_pick(LauncherModel*, PickRequest request) __asm__("__wrap__Z7ui_pickP13LauncherModel11PickRequest");
 void wrap_ui_pick(LauncherModel*, PickRequest request) { g_picks.push_back(std::move(request)); }
 extern "C" int __wrap_SDL_OpenURL(const char* url) {
@@ -281,6 +289,24 @@ TEST_F(ModPackages, ClickingARowSelectsItAndTheSwitchesReachTheProvider) {
   ASSERT_TRUE(click_page("checkbox", "Enabled"));
   EXPECT_STREQ(s_model.mod_status, "fake refusal");
   EXPECT_TRUE(logged("fake refusal")) << "the status follows the search field";
+}
+
+TEST_F(ModPackages, VersionComboSelectsAnInstalledVersion) {
+  page();
+  ASSERT_NE(item("combo", "##mod_version"), nullptr) << "three installed versions";
+  ASSERT_TRUE(click_page("combo", "##mod_version"));
+  for (const char* version : {"1.0", "1.5", "2.0"}) EXPECT_NE(item("selectable", version), nullptr) << version;
+  ASSERT_TRUE(click_page("selectable", "1.5"));
+  EXPECT_TRUE(called("version widescreen 1.5"));
+  EXPECT_EQ(fake_.packages[0].version, "1.5");
+  // A refusal is reported; one installed version shows no combo.
+  fake_.refuse = 1;
+  ASSERT_TRUE(click_page("combo", "##mod_version"));
+  ASSERT_TRUE(click_page("selectable", "2.0"));
+  EXPECT_STREQ(s_model.mod_status, "fake refusal");
+  fake_.packages[0].versions = {"1.5"};
+  page();
+  EXPECT_EQ(item("combo", "##mod_version"), nullptr);
 }
 
 TEST_F(ModPackages, RemovingAPackageAsksFirstAndMovesTheSelectionUp) {
