@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -647,6 +648,51 @@ TEST_F(ModResources, FilesSectionOffersTheButtonsThatFit) {
   fake_.resources.clear();
   files();
   EXPECT_FALSE(logged("Files"));
+}
+
+TEST_F(ModResources, StatusColourSaysWhetherTheResourceIsReady) {
+  // Role colours no other part of the section or the style uses.
+  LauncherTheme th = theme_;
+  th.highlight = {0.1f, 0.2f, 0.9f, 1.0f};
+  th.warn = {0.9f, 0.1f, 0.1f, 1.0f};
+  th.text_muted = {0.5f, 0.5f, 0.45f, 1.0f};
+  const ImU32 green = ImGui::ColorConvertFloat4ToU32(ImVec4(0.25f, 0.8f, 0.35f, 1.0f));
+  const ImU32 highlight = ImGui::ColorConvertFloat4ToU32(fui_col(th.highlight));
+  const ImU32 warn = ImGui::ColorConvertFloat4ToU32(fui_col(th.warn));
+  const ImU32 muted = ImGui::ColorConvertFloat4ToU32(fui_col(th.text_muted));
+  struct Case {
+    int32_t required, verified;
+    const char* path;
+    const char* kind;
+    const char* status;
+    ImU32 want;
+  };
+  const Case cases[] = {
+      {0, 1, "/x/hd", "HD texture pack", "Texture pack verified", green},
+      {1, 1, "/x/bank.bin", "Sound bank", "Sound bank verified", highlight},
+      {1, 0, "", "", "Not installed: run the installer", muted},
+      {1, 0, "", "HD texture pack", "No texture pack installed", muted},
+      {1, 0, "", "", "", warn},
+      {0, 0, "/x/bank.bin", "", "Unknown file", warn},
+      {0, 0, "", "", "", muted},
+  };
+  for (const Case& c : cases) {
+    FakePackages::Resource r = resource("r", "Thing", c.required, c.path);
+    r.verified = c.verified;
+    r.kind = c.kind;
+    r.status = c.status;
+    fake_.resources = {r};
+    draw([&] { draw_mod_feature_files(&s_model, &feature_, &th); });
+    std::set<ImU32> colours;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; i < d->CmdListsCount; ++i)
+      for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) colours.insert(v.col);
+    SCOPED_TRACE(std::string(c.status) + " / " + c.kind);
+    for (const ImU32 colour : {green, highlight, warn}) EXPECT_EQ(colours.count(colour), colour == c.want ? 1u : 0u);
+    if (c.want == muted) {
+      EXPECT_EQ(colours.count(muted), 1u);
+    }
+  }
 }
 
 TEST_F(ModResources, ClearingAndOpeningAFolderReportInTheStatus) {
