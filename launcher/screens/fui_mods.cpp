@@ -440,10 +440,9 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th) {
   text_in(fui_col(th->text_muted), shown);
   if (has_path && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", s.rom_patch_path);
   if (m->rom_patch_label && m->rom_patch_label[0]) ImGui::TextWrapped("%s", m->rom_patch_label);
-  // The patch operations report in the model's status line.
-  if (m->status_text[0]) {
+  if (m->rom_patch_status[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->accent));
-    ImGui::TextWrapped("%s", m->status_text);
+    ImGui::TextWrapped("%s", m->rom_patch_status);
     ImGui::PopStyleColor();
   }
   ImGui::EndChild();

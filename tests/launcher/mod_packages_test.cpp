@@ -455,7 +455,7 @@ TEST_F(ModPackages, RomPatchPanelPicksTogglesAndClearsThePatch) {
   EXPECT_EQ(s_model.settings.rom_patch_enabled, 0);
   EXPECT_TRUE(logged("Select a patch file first."));
   ASSERT_TRUE(click(panel, "button", "Clear"));
-  EXPECT_STREQ(s_model.status_text, "Select a patch file first.");
+  EXPECT_STREQ(s_model.rom_patch_status, "Select a patch file first.");
   // Browse asks for a patch file.
   ASSERT_TRUE(click(panel, "button", "Browse..."));
   ASSERT_EQ(g_picks.size(), 1u);
@@ -467,7 +467,9 @@ TEST_F(ModPackages, RomPatchPanelPicksTogglesAndClearsThePatch) {
   g_picks[0].completion(path.c_str());
   EXPECT_EQ(std::string(s_model.settings.rom_patch_path), path);
   EXPECT_EQ(s_model.settings.rom_patch_enabled, 1);
+  EXPECT_EQ(s_model.rom_patch_status[0], 0) << "a new patch clears the old status";
   draw(panel);
+  EXPECT_FALSE(logged("Select a patch file first."));
   EXPECT_TRUE(logged("hack.ips"));
   EXPECT_FALSE(logged(path)) << "the long path is elided from the left";
   ASSERT_TRUE(click(panel, "checkbox", "Enable ROM patch"));
@@ -480,7 +482,8 @@ TEST_F(ModPackages, RomPatchPanelPicksTogglesAndClearsThePatch) {
   g_picks[1].completion(nullptr);
   EXPECT_EQ(s_model.settings.rom_patch_path[0], 0);
   // The status is shown.
-  std::snprintf(s_model.status_text, sizeof s_model.status_text, "%s", "Patch prepared and checksum-verified.");
+  std::snprintf(s_model.rom_patch_status, sizeof s_model.rom_patch_status, "%s",
+                "Patch prepared and checksum-verified.");
   draw(panel);
   EXPECT_TRUE(logged("Patch prepared and checksum-verified."));
 }
