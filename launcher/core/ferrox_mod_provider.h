@@ -108,8 +108,14 @@ struct FerroxLauncherCModResource {
   char path[512];  // the current file or folder
   int32_t required;
   char label[128];
-  char filter[256];
-  char kind[32];
+  char filter[256];  // comma-separated wildcard patterns
+  char kind[32];     // the kind of file, also the picker's filter description
+  // Read by the files section of the mods view.
+  char description[512];
+  char status[256];
+  int32_t verified;
+  char type[64];   // "directory" or "folder" for a folder, else a file
+  int32_t import;  // the picked file goes through the launcher's import job
 };
 
 struct FerroxLauncherCModDiagnostic {

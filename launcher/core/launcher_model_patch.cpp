@@ -23,7 +23,11 @@ enum : size_t {
 
 bool empty(const char* s) { return !s || !s[0]; }
 
-void set_status(LauncherModel* m, const char* text) { safe_copy(m->status_text, sizeof m->status_text, text); }
+// The ROM patch's status: the status line and the ROM patch panel's own text.
+void set_status(LauncherModel* m, const char* text) {
+  safe_copy(m->status_text, sizeof m->status_text, text);
+  safe_copy(m->rom_patch_status, sizeof m->rom_patch_status, text);
+}
 
 // Buffers of lm_read_whole_file, freed on every path.
 struct Loaded {
@@ -77,6 +81,7 @@ void launcher_model_set_rom_patch(LauncherModel* m, const char* path) {
   m->effective_rom_path[0] = 0;
   m->effective_rom_sha1[0] = 0;
   m->status_text[0] = 0;
+  m->rom_patch_status[0] = 0;
 }
 
 void launcher_model_clear_rom_patch(LauncherModel* m) {
@@ -89,6 +94,7 @@ void launcher_model_clear_rom_patch(LauncherModel* m) {
   m->effective_rom_path[0] = 0;
   m->effective_rom_sha1[0] = 0;
   m->status_text[0] = 0;
+  m->rom_patch_status[0] = 0;
 }
 
 void launcher_model_toggle_rom_patch(LauncherModel* m) {

@@ -19,6 +19,7 @@
 //            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //            [--mouse] [--motion] [--zapper] [--hide-bindings] [--camera-feature]
 //            [--all-options]
+//            [--provider packages] [--rom-patch]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -97,6 +98,10 @@
 // --all-options (with --provider features) puts the feature "All options",
 // with one option of every kind, first in the feature provider: it is the
 // feature selected at start.
+// --provider packages passes the tests' package provider
+// (mod_packages_fake.h: packages only, with versions, licences, author
+// links and a removable last package) and prints its changing calls as
+// "[fake-packages] ..." at exit. --rom-patch offers the ROM patch panel.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -120,6 +125,7 @@
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
+#include "tests/launcher/mod_packages_fake.h"
 #include "tests/launcher/mod_prep_fakes.h"
 
 namespace {
@@ -182,6 +188,7 @@ struct Options {
   bool hide_bindings = false;
   bool camera_feature = false;
   bool all_options = false;
+  bool rom_patch = false;
 };
 
 // The build host's jobs: S seconds in tenths, each reported.
@@ -264,7 +271,7 @@ bool parse(int argc, char** argv, Options* o) {
     else if (a == "--rom")
       ok = value(&o->rom);
     else if (a == "--provider")
-      ok = value(&o->provider) && (o->provider == "features" || fake_prep_kind(o->provider.c_str(), &o->provider_kind));
+      ok = value(&o->provider) && (o->provider == "features" || o->provider == "packages" || fake_prep_kind(o->provider.c_str(), &o->provider_kind));
     else if (a == "--in-game")
       o->in_game = true;
     else if (a == "--return-to-title")
@@ -367,6 +374,8 @@ bool parse(int argc, char** argv, Options* o) {
       }
     } else if (a == "--all-options")
       o->all_options = true;
+    else if (a == "--rom-patch")
+      o->rom_patch = true;
     else
       ok = false;
     if (!ok) {
@@ -592,7 +601,7 @@ int main(int argc, char** argv) {
   const FerroxLauncherCSettings defaults = settings;
   if (o.restore_defaults) integration.default_settings = &defaults;
   std::unique_ptr<FakePrepProvider> provider;
-  if (!o.provider.empty() && o.provider != "features") {
+  if (!o.provider.empty() && o.provider != "features" && o.provider != "packages") {
     provider = std::make_unique<FakePrepProvider>(o.provider_kind);
     integration.mods = provider->table();
   }
@@ -714,6 +723,12 @@ int main(int argc, char** argv) {
   if (o.motion) integration.gyro_offered = 1;
   if (o.zapper) integration.light_gun_offered = 1;
   if (o.provider == "features" && o.all_options) features.add_all_options();
+  FakePackages packages;
+  if (o.provider == "packages") integration.mods = packages.table();
+  if (o.rom_patch) {
+    integration.rom_patch_offered = 1;
+    integration.rom_patch_label = "The patch is applied to a copy of the ROM when you press PLAY.";
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -765,6 +780,11 @@ int main(int argc, char** argv) {
           call.rfind("import", 0) == 0 || call.rfind("option_set", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
   for (const std::string& stored : g_audio.stored) std::printf("[fake-audio] %s\n", stored.c_str());
+  if (o.provider == "packages")
+    for (const std::string& call : packages.calls)
+      if (call.rfind("enable", 0) == 0 || call.rfind("remove", 0) == 0 || call.rfind("version", 0) == 0 ||
+          call.rfind("install", 0) == 0 || call.rfind("option_set", 0) == 0)
+        std::printf("[fake-packages] %s\n", call.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);
