@@ -108,8 +108,15 @@ struct FerroxLauncherCModResource {
   char path[512];  // the current file or folder
   int32_t required;
   char label[128];
-  char filter[256];
-  char kind[32];
+  char filter[256];  // comma-separated wildcard patterns
+  char kind[32];     // the picker's filter description
+  // Read by the mods pages and the lobby's mod files; a provider that leaves
+  // them cleared reports an unverified file.
+  char description[512];
+  char status[256];
+  int32_t verified;  // the selected file or folder was checked and fits
+  char type[64];     // "directory" or "folder" for a folder, else a file
+  int32_t import;    // the picked file is copied in by the background import
 };
 
 struct FerroxLauncherCModDiagnostic {
@@ -230,7 +237,9 @@ static_assert(offsetof(FerroxLauncherCModOption, type) == 1088 && offsetof(Ferro
               "FerroxLauncherCModOption");
 static_assert(sizeof(FerroxLauncherCModChoice) == 256 && sizeof(FerroxLauncherCModVersion) == 36,
               "choice and version records");
-static_assert(offsetof(FerroxLauncherCModResource, path) == 96 && offsetof(FerroxLauncherCModResource, required) == 608,
+static_assert(offsetof(FerroxLauncherCModResource, path) == 96 && offsetof(FerroxLauncherCModResource, required) == 608 &&
+                  offsetof(FerroxLauncherCModResource, description) == 1028 &&
+                  offsetof(FerroxLauncherCModResource, verified) == 1796 && sizeof(FerroxLauncherCModResource) == 1868,
               "FerroxLauncherCModResource");
 static_assert(offsetof(FerroxLauncherCModDiagnostic, id) == 4 && offsetof(FerroxLauncherCModDiagnostic, message) == 196,
               "FerroxLauncherCModDiagnostic");

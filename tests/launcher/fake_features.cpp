@@ -127,6 +127,9 @@ int32_t resource_get(void*, const char* package, const char* id, int32_t index, 
   put(out->path, r.path);
   put(out->label, "Resource " + r.id);
   out->required = r.required;
+  out->verified = r.verified;
+  put(out->status, r.status);
+  put(out->description, r.description);
   return 1;
 }
 
@@ -186,7 +189,7 @@ FakeFeatures::FakeFeatures() {
                          O{"level", "Advanced", FERROX_MOD_OPTION_INTEGER, "3"},
                          O{"name", "Advanced", FERROX_MOD_OPTION_TEXT, "abc"},
                          O{"key", "", FERROX_MOD_OPTION_BINDING, "KEY_A"}};
-  features[5].resources = {{"bank", 1, ""}, {"extra", 0, ""}};
+  features[5].resources = {{"bank", 1, "", 0, "", ""}, {"extra", 0, "", 0, "", ""}};
   features[3].diagnostics = {{2, "textures.pak", "The texture pack is missing.", "", "hd.cfg"}};
   features[6].refuse = 1;
   error = "fake refusal";

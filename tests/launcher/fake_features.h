@@ -27,6 +27,9 @@ class FakeFeatures {
     std::string id;
     int32_t required = 0;
     std::string path;
+    int32_t verified = 0;
+    std::string status;
+    std::string description;
   };
   struct Diagnostic {
     int32_t severity = 1;
