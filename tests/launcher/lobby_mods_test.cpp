@@ -15,6 +15,7 @@
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/screens_test_support.h"
+#include "tests/launcher/ui_pick_support.h"
 
 namespace {
 
@@ -334,6 +335,54 @@ TEST_F(LobbyMods, LobbyModsForTheHostAndTheGuest) {
   s_model.np_lobby_mods_open = 1;
   EXPECT_FALSE(draw(false));
   EXPECT_FALSE(open);
+}
+
+TEST_F(LobbyMods, TheRoomsGamePickerUsesTheHostsFiltersElseTheProfiles) {
+  TempFolder dir;
+  const std::string rom = dir.file("game.bin", std::string(1024, '\0'));
+  ScopedEnv no_dialogs("PATH", dir.path().c_str());
+  const char* const host_patterns[] = {"*.md", "*.gen"};
+  struct Case {
+    const char* name;
+    const char* media;
+    bool host_filters;
+    const char* title;
+  };
+  const Case cases[] = {{"the host's word and filters", "cartridge", true, "Select cartridge"},
+                        {"the profile's filters, the default word", nullptr, false, "Select ROM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FerroxLauncherCIntegration in{};
+    in.title = "Lobby Mods Test";
+    in.system_name = "SEGA GENESIS";
+    in.media_label = c.media;
+    if (c.host_filters) {
+      in.rom_patterns = host_patterns;
+      in.rom_pattern_count = 2;
+      in.rom_filter_text = "Genesis cartridges";
+    }
+    launcher_model_init(&s_model, nullptr, &in, nullptr);
+    ui_pick_shutdown();
+    lobby_pick_game_rom(&s_model);
+    ASSERT_TRUE(g_picker.open) << "without a desktop dialog the built-in browser answers";
+    EXPECT_STREQ(g_picker.title, c.title);
+    std::vector<std::string> want;
+    std::string description;
+    if (c.host_filters) {
+      want = {"*.md", "*.gen"};
+      description = "Genesis cartridges";
+    } else {
+      ASSERT_NE(s_model.profile, nullptr);
+      for (int32_t i = 0; i < s_model.profile->pattern_count; ++i) want.push_back(s_model.profile->patterns[i]);
+      if (s_model.profile->pattern_text) description = s_model.profile->pattern_text;
+      ASSERT_FALSE(want.empty());
+    }
+    EXPECT_EQ(g_picker.patterns, want);
+    EXPECT_EQ(g_picker.description, description);
+    builtin_picker_finish(rom.c_str());
+    EXPECT_STREQ(s_model.rom_path, rom.c_str()) << "the picked file is the game";
+  }
+  ui_pick_shutdown();
 }
 
 }  // namespace
