@@ -18,6 +18,9 @@ if(TARGET fui_host)
     LABELS launcher
     ENV ${_lobby_mods_window_env})
   add_dependencies(launcher_lobby_mods_window_test fui_host)
+  if(TARGET vask_e2e_image)
+    add_dependencies(launcher_lobby_mods_window_test vask_e2e_image)
+  endif()
   target_compile_definitions(launcher_lobby_mods_window_test PRIVATE VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
     VASK_LOBBY_MODS_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/lobby_mods_shots"
     VASK_CART_IMAGE="${CMAKE_BINARY_DIR}/tests/cart/e2e/game.bin")
