@@ -116,7 +116,7 @@ struct FerroxLauncherCModResource {
   char status[256];
   int32_t verified;  // the selected file or folder was checked and fits
   char type[64];     // "directory" or "folder" for a folder, else a file
-  int32_t import;    // the picked file is copied in by the background import
+  int32_t import_flag;  // the picked file is copied in by the background import
 };
 
 struct FerroxLauncherCModDiagnostic {
