@@ -29,18 +29,21 @@ set(VASK_LAUNCHER_FONTS
   "${VASK_FONT_LATO_SEMIBOLD}=Lato-Semibold.ttf"
   "${VASK_FONT_COLOR_EMOJI}=NotoColorEmoji.ttf")
 
+set(_vask_link_font_script "${CMAKE_CURRENT_LIST_DIR}/VaskLinkFont.cmake")
+
 function(vask_launcher_fonts target)
   cmake_parse_arguments(F "NO_INSTALL" "DESTINATION" "" ${ARGN})
   if(NOT F_DESTINATION)
     set(F_DESTINATION bin)
   endif()
   set(_dir "$<TARGET_FILE_DIR:${target}>/assets/fonts")
-  set(_commands COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}")
+  set(_commands)
   foreach(_pair IN LISTS VASK_LAUNCHER_FONTS)
     string(REPLACE "=" ";" _parts "${_pair}")
     list(GET _parts 0 _source)
     list(GET _parts 1 _name)
-    list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E create_symlink "${_source}" "${_dir}/${_name}")
+    list(APPEND _commands COMMAND ${CMAKE_COMMAND} -DSOURCE=${_source} -DLINK=${_dir}/${_name}
+         -P ${_vask_link_font_script})
     if(NOT F_NO_INSTALL)
       install(FILES "${_source}" DESTINATION "${F_DESTINATION}/assets/fonts" RENAME "${_name}")
     endif()

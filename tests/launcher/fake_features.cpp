@@ -1,5 +1,7 @@
 #include "tests/launcher/fake_features.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -164,6 +166,20 @@ const char* last_error(void*) {
   return g_features->error.c_str();
 }
 
+// The import of a resource: about two seconds in twenty steps, each
+// reported, then done.
+int32_t resource_import(void*, const char* package, const char* id, const char* resource, const char*,
+                        const char* source, FerroxLauncherCModProgress progress, void* progress_user, char*, size_t) {
+  g_features->calls.push_back("import " + text(package) + "/" + text(id) + "/" + text(resource) + "=" + text(source));
+  for (int step = 0; step < 20; ++step) {
+    char label[64];
+    std::snprintf(label, sizeof label, "Importing part %d of 20", step + 1);
+    if (progress) progress(progress_user, float(step) / 20.0f, label);
+    SDL_Delay(100);
+  }
+  return 1;
+}
+
 }  // namespace
 
 FakeFeatures::FakeFeatures() {
@@ -192,6 +208,7 @@ FakeFeatures::FakeFeatures() {
   features[5].resources = {{"bank", 1, "", 0, "", ""}, {"extra", 0, "", 0, "", ""}};
   features[3].diagnostics = {{2, "textures.pak", "The texture pack is missing.", "", "hd.cfg"}};
   features[6].refuse = 1;
+  features[0].resources = {{"import-pack", 0, ""}};
   error = "fake refusal";
 }
 
@@ -225,6 +242,7 @@ const FerroxLauncherCModProvider* FakeFeatures::table() {
   provider.package_install = install;
   provider.feature_quick_set = quick_set;
   provider.last_error = last_error;
+  provider.resource_import = resource_import;
   provider.package_extension = ".fakemod";
   provider.package_filter_text = "Fake mod package (.fakemod)";
   return &provider;

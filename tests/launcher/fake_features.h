@@ -2,7 +2,8 @@
 // over the tests' FakeMods (which answers the packages, commit and launch
 // preparation): it replaces the feature entries with features of its own
 // that carry groups, statuses, maturity, options of every type, resources
-// and diagnostics, answers installs and Quick Mods, and notes every call.
+// and diagnostics, answers installs, Quick Mods and the import of the first
+// feature's resource "import-pack" (about two seconds), and notes every call.
 //
 // At most one FakeFeatures lives at a time (its functions reach it through
 // one global pointer).

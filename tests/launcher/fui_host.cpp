@@ -13,6 +13,10 @@
 //            [--offer NAME]...
 //            [--card-export]
 //            [--boxart PATH] [--disc SERIAL] [--artwork DIR] [--media-locked] [--error TEXT]
+//            [--saves PATH] [--password FILE] [--quick-mods]
+//            [--bios[=NAME]] [--bios-path PATH] [--pgo] [--tpak N] [--solar] [--identity NOTE]
+//            [--profile-hotkeys] [--shaders] [--low-latency-audio]
+//            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -49,13 +53,40 @@
 // --card-export (with --open-cards) selects the first save of Memory Card 1
 // once the manager is open and asks for its export, as "Export" does.
 // --provider features passes the tests' mod feature provider
-// (fake_features.h) and prints its switch, install and Quick Mods calls as
-// "[fake-mods] ..." at exit.
+// (fake_features.h) and prints its switch, install, Quick Mods and import
+// calls as "[fake-mods] ..." at exit.
 // --boxart is the host's box-art picture. --disc makes the host a PlayStation
 // disc host whose disc serial is SERIAL; --artwork is the host's artwork
 // folder, --media-locked marks the media chosen before the game started and
 // --error puts TEXT in the model's error line (these three and the serial
 // are set on the model at the first frame).
+// --saves makes the host offer native saves at PATH (the battery save file);
+// --password gives the host's game-password text file; --quick-mods asks for
+// the save panel's Quick Mods cell.
+// --bios makes the console one that uses a BIOS, NAME its BIOS's name; the
+// host's BIOS check accepts a chosen file that exists and, for no chosen
+// file, a file called NAME beside the game (without NAME the built-in BIOS).
+// --bios-path is the stored BIOS path, --pgo offers the optimisation build
+// (its job only reports that this host builds nothing). --tpak offers N
+// (1..4) pak ports with Transfer Paks on ports 2 and 4 (at least N players).
+// --solar offers the solar sensor, --identity the online identity with NOTE.
+// With any of them the run's hardware settings are printed after the result:
+// "bios=PATH solar=SOURCE zip=CODE tpak=S1,S2,S3,S4 identity=NAME".
+// --profile-hotkeys offers the hotkeys (their texts from the binding file)
+// and, at the first frame, the "Open launcher" hotkey. --shaders offers the
+// shader preset row over the presets in "shaders" below the working folder.
+// --low-latency-audio passes a mod provider with the low-latency audio
+// feature (its "target_ms" option 20..180 ms, step 5, at 70, and a
+// "diagnostics" switch) and prints each stored value as
+// "[fake-audio] KEY=VALUE" at exit.
+// --setup makes the host a build host (generic console) that offers the
+// first-run setup and asks for it, with a disc prepare step; --setup-bios
+// adds a console BIOS, --setup-toolchain a toolchain step (none installed
+// until its install ran), --setup-discs a set of N (2..8) discs (each of the
+// three also asks for the setup). The build
+// host's prepare and toolchain jobs take S seconds (--job-seconds, default
+// 1) in steps reported as "Step n of m"; --job-seconds without --setup makes
+// the host a build host whose prepare job the first frame starts on the ROM.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder. An unknown option: one line naming it, exit 2.
@@ -64,6 +95,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +106,7 @@
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
+#include "launcher/screens/fui_shaders.h"
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/fake_netplay.h"
@@ -114,7 +147,58 @@ struct Options {
   std::string artwork;
   bool media_locked = false;
   std::string error;
+  std::string saves;
+  std::string password;
+  bool quick_mods = false;
+  bool bios = false;
+  std::string bios_name;
+  std::string bios_path;
+  bool pgo = false;
+  int tpak = 0;
+  bool solar = false;
+  bool identity = false;
+  std::string identity_note;
+  bool profile_hotkeys = false;
+  bool shaders = false;
+  bool low_latency_audio = false;
+  bool setup = false;
+  bool setup_bios = false;
+  bool setup_toolchain = false;
+  int setup_discs = 0;
+  int job_seconds = -1;  // -1 without --job-seconds
 };
+
+// The build host's jobs: S seconds in tenths, each reported.
+int g_job_seconds = 1;
+int g_toolchain_installed = 0;
+
+void fake_job_steps(FerroxLauncherCProgress progress, void* job) {
+  const int steps = g_job_seconds * 10;
+  for (int i = 0; i < steps; ++i) {
+    char label[64];
+    std::snprintf(label, sizeof label, "Step %d of %d", i + 1, steps);
+    if (progress) progress(job, float(i) / float(steps), label);
+    SDL_Delay(100);
+  }
+}
+
+int32_t fake_prepare(const char* input, char* out, size_t out_size, char* message, size_t message_size,
+                     FerroxLauncherCProgress progress, void* job) {
+  fake_job_steps(progress, job);
+  std::snprintf(out, out_size, "%s", input ? input : "");
+  std::snprintf(message, message_size, "%s", "Prepared.");
+  return 1;
+}
+
+int32_t fake_toolchain_present() { return g_toolchain_installed; }
+
+int32_t fake_toolchain_ensure(int32_t, const char*, char* message, size_t message_size,
+                              FerroxLauncherCProgress progress, void* job) {
+  fake_job_steps(progress, job);
+  g_toolchain_installed = 1;
+  std::snprintf(message, message_size, "%s", "Toolchain installed.");
+  return 1;
+}
 
 // What the first frame sets on the model (the records carry none of it).
 const Options* g_first_frame = nullptr;
@@ -211,7 +295,51 @@ bool parse(int argc, char** argv, Options* o) {
       o->media_locked = true;
     else if (a == "--error")
       ok = value(&o->error);
-    else
+    else if (a == "--saves")
+      ok = value(&o->saves);
+    else if (a == "--password")
+      ok = value(&o->password);
+    else if (a == "--quick-mods")
+      o->quick_mods = true;
+    else if (a == "--bios" || a.rfind("--bios=", 0) == 0) {
+      o->bios = true;
+      o->bios_name = a.size() > 7 ? a.substr(7) : "";
+    } else if (a == "--bios-path")
+      ok = value(&o->bios_path);
+    else if (a == "--pgo")
+      o->pgo = true;
+    else if (a == "--tpak") {
+      std::string n;
+      ok = value(&n) && n.size() == 1 && n[0] >= '1' && n[0] <= '4';
+      if (ok) o->tpak = n[0] - '0';
+    } else if (a == "--solar")
+      o->solar = true;
+    else if (a == "--identity") {
+      ok = value(&o->identity_note);
+      o->identity = true;
+    } else if (a == "--profile-hotkeys")
+      o->profile_hotkeys = true;
+    else if (a == "--shaders")
+      o->shaders = true;
+    else if (a == "--low-latency-audio")
+      o->low_latency_audio = true;
+    else if (a == "--setup")
+      o->setup = true;
+    else if (a == "--setup-bios")
+      o->setup = o->setup_bios = true;
+    else if (a == "--setup-toolchain")
+      o->setup = o->setup_toolchain = true;
+    else if (a == "--setup-discs" || a == "--job-seconds") {
+      std::string n;
+      ok = value(&n) && !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos;
+      if (ok && a == "--setup-discs") {
+        o->setup_discs = std::atoi(n.c_str());
+        o->setup = true;
+        ok = o->setup_discs >= 2 && o->setup_discs <= 8;
+      } else if (ok) {
+        o->job_seconds = std::atoi(n.c_str());
+      }
+    } else
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "fui_host: unknown or incomplete option: %s\n", a.c_str());
@@ -234,7 +362,61 @@ bool file_crc32(const std::string& path, uint32_t* crc) {
   return true;
 }
 
+const char* const kDiscNames[8] = {"disc1.cue", "disc2.cue", "disc3.cue", "disc4.cue",
+                                   "disc5.cue", "disc6.cue", "disc7.cue", "disc8.cue"};
+
 const char* const kLayoutNames[] = {"Single screen", "Side by side"};
+
+// The low-latency audio provider of --low-latency-audio: one enabled
+// feature with a buffer target and a diagnostics switch.
+struct LowLatencyAudio {
+  std::string target_ms = "70";
+  std::string diagnostics = "false";
+  std::vector<std::string> stored;
+  FerroxLauncherCModProvider table{};
+};
+LowLatencyAudio g_audio;
+
+int32_t lla_feature_count(void*) { return 1; }
+int32_t lla_feature_get(void*, int32_t index, FerroxLauncherCModFeature* out) {
+  if (index != 0 || !out) return 0;
+  *out = {};
+  std::snprintf(out->package_id, sizeof out->package_id, "low-latency-audio");
+  std::snprintf(out->id, sizeof out->id, "psx.audio.low-latency");
+  std::snprintf(out->label, sizeof out->label, "Low-latency audio");
+  out->enabled = 1;
+  out->option_count = 2;
+  return 1;
+}
+int32_t lla_option_get(void*, const char*, const char*, int32_t index, FerroxLauncherCModOption* out) {
+  if (!out || index < 0 || index > 1) return 0;
+  *out = {};
+  if (index == 0) {
+    std::snprintf(out->key, sizeof out->key, "target_ms");
+    std::snprintf(out->label, sizeof out->label, "Audio buffer");
+    std::snprintf(out->value, sizeof out->value, "%s", g_audio.target_ms.c_str());
+    out->type = FERROX_MOD_OPTION_INTEGER;
+    out->minimum = 20;
+    out->maximum = 180;
+    out->step = 5;
+  } else {
+    std::snprintf(out->key, sizeof out->key, "diagnostics");
+    std::snprintf(out->label, sizeof out->label, "Diagnostics");
+    std::snprintf(out->value, sizeof out->value, "%s", g_audio.diagnostics.c_str());
+  }
+  return 1;
+}
+int32_t lla_option_set(void*, const char*, const char*, const char* key, const char* value) {
+  const std::string k = key ? key : "", v = value ? value : "";
+  if (k == "target_ms")
+    g_audio.target_ms = v;
+  else if (k == "diagnostics")
+    g_audio.diagnostics = v;
+  else
+    return 0;
+  g_audio.stored.push_back(k + "=" + v);
+  return 1;
+}
 
 // Sets the display offer NAME; false for an unknown name.
 bool offer(FerroxLauncherCIntegration* in, const std::string& name) {
@@ -279,6 +461,34 @@ bool offer(FerroxLauncherCIntegration* in, const std::string& name) {
   return false;
 }
 
+// The --bios check: a chosen file is usable when it exists; without one, a
+// file of the BIOS's name beside the game, or the built-in BIOS unnamed.
+int32_t bios_check(void* user, const char* bios_path, const char* rom_path, FerroxLauncherCBiosCheck* result) {
+  const std::string& name = *static_cast<const std::string*>(user);
+  std::string file;
+  if (bios_path && bios_path[0]) {
+    file = bios_path;
+  } else if (name.empty()) {
+    result->usable = 1;
+    return 1;
+  } else if (rom_path && rom_path[0]) {
+    const std::string rom = rom_path;
+    const size_t slash = rom.find_last_of('/');
+    file = (slash == std::string::npos ? std::string(".") : rom.substr(0, slash)) + "/" + name;
+  }
+  FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+  if (f) std::fclose(f);
+  result->usable = f != nullptr;
+  if (!f && bios_path && bios_path[0]) std::snprintf(result->text, sizeof result->text, "BIOS file not found.");
+  return 1;
+}
+
+// The --pgo job: this host builds nothing.
+int32_t pgo_job(const char*, char*, size_t, char* message, size_t message_size, FerroxLauncherCProgress, void*) {
+  std::snprintf(message, message_size, "fui_host builds nothing.");
+  return 0;
+}
+
 }  // namespace
 
 // The launcher's presents, counted (linker --wrap).
@@ -304,6 +514,9 @@ void wrap_cards_draw(LauncherModel* model) {
     if (!o->artwork.empty()) model->artwork_dir = o->artwork.c_str();
     if (o->media_locked) model->media_locked = 1;
     if (!o->error.empty()) std::snprintf(model->error_text, sizeof model->error_text, "%s", o->error.c_str());
+    if (o->profile_hotkeys) model->open_launcher_hotkey = 1;
+    if (o->job_seconds >= 0 && !o->setup)
+      launcher_model_start_prepare_disc(model, o->rom.empty() ? "job.bin" : o->rom.c_str());
   }
   if (g_open_cards) {
     g_open_cards = false;
@@ -355,6 +568,9 @@ int main(int argc, char** argv) {
     integration.mods = provider->table();
   }
   integration.players = o.players;
+  if (!o.saves.empty()) integration.save_path = o.saves.c_str();
+  if (!o.password.empty()) integration.password_file = o.password.c_str();
+  integration.quick_mods_offered = o.quick_mods;
   if (o.pad_modes) integration.pad_modes_offered = integration.per_player_pad_modes = 1;
   FakeCards cards;
   if (!o.cards.empty()) {
@@ -397,6 +613,67 @@ int main(int argc, char** argv) {
   }
   FakeFeatures features;
   if (o.provider == "features") integration.mods = features.table();
+  if (o.bios) {
+    integration.media_setup = 1;
+    if (!o.bios_name.empty()) integration.bios_label = o.bios_name.c_str();
+    integration.bios_check = bios_check;
+    integration.bios_check_user = &o.bios_name;
+  }
+  if (!o.bios_path.empty())
+    std::snprintf(settings.bios_path, sizeof settings.bios_path, "%s", o.bios_path.c_str());
+  if (o.pgo) integration.pgo = pgo_job;
+  if (o.tpak > 0) {
+    integration.tpak_offered = 1;
+    integration.tpak_ports = o.tpak;
+    if (integration.players < o.tpak) integration.players = o.tpak;
+    for (int port = 0; port < 4; ++port) settings.tpak_state[port] = port < o.tpak && port % 2 == 1 ? 1 : -1;
+  }
+  if (o.solar) integration.solar_offered = 1;
+  if (o.identity) {
+    integration.identity_offered = 1;
+    integration.identity_note = o.identity_note.c_str();
+  }
+  if (o.profile_hotkeys) integration.hotkeys_offered = 1;
+  if (o.shaders) {
+    integration.shader_offered = 1;
+    std::error_code ec;
+    shader_presets_use_root(std::filesystem::absolute("shaders", ec).generic_string());
+  }
+  if (o.low_latency_audio) {
+    g_audio.table.feature_count = lla_feature_count;
+    g_audio.table.feature_get = lla_feature_get;
+    g_audio.table.option_get = lla_option_get;
+    g_audio.table.option_set = lla_option_set;
+    integration.mods = &g_audio.table;
+  }
+  FerroxLauncherCDisc discs[8] = {};
+  if (o.job_seconds >= 0) g_job_seconds = o.job_seconds;
+  if (o.setup || o.job_seconds >= 0) {
+    integration.build_offered = 1;
+    integration.disc_prepare = fake_prepare;
+  }
+  if (o.setup) {
+    integration.setup_wizard = 1;
+    integration.force_setup = 1;
+    if (o.setup_bios) {
+      integration.media_setup = 1;
+      integration.bios_label = "BIOS";
+    }
+    if (o.setup_toolchain) {
+      integration.toolchain_offered = 1;
+      integration.toolchain_present = fake_toolchain_present;
+      integration.toolchain_ensure = fake_toolchain_ensure;
+    }
+    if (o.setup_discs > 0) {
+      // Each disc suggests "disc<n>.cue" in the working folder.
+      for (int i = 0; i < o.setup_discs; ++i) {
+        discs[i].number = i + 1;
+        discs[i].default_path = kDiscNames[i];
+      }
+      integration.discs = discs;
+      integration.disc_count = o.setup_discs;
+    }
+  }
   uint32_t crc = 0;
   if (!o.rom.empty() && file_crc32(o.rom, &crc)) {
     integration.expected_crc32 = crc;
@@ -434,14 +711,20 @@ int main(int argc, char** argv) {
     std::printf("assist_keys=%s assist_pads=%s ff=%d ff_mode=%d\n", keys.c_str(), pads.c_str(),
                 int(settings.fast_forward_speed), int(settings.fast_forward_mode));
   }
+  if (o.bios || o.tpak > 0 || o.solar || o.identity)
+    std::printf("bios=%s solar=%d zip=%s tpak=%d,%d,%d,%d identity=%s\n", settings.bios_path,
+                int(settings.solar_source), settings.solar_zip, int(settings.tpak_state[0]), int(settings.tpak_state[1]),
+                int(settings.tpak_state[2]), int(settings.tpak_state[3]), settings.identity_name);
   std::printf("view=%d player=%d sources=%d,%d pad_modes=%d,%d\n", g_last_view, g_last_player,
               int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
               int(settings.pad_mode[1]));
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)
-      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0)
+      if (call.rfind("feature_enable", 0) == 0 || call.rfind("install", 0) == 0 || call.rfind("quick", 0) == 0 ||
+          call.rfind("import", 0) == 0)
         std::printf("[fake-mods] %s\n", call.c_str());
+  for (const std::string& stored : g_audio.stored) std::printf("[fake-audio] %s\n", stored.c_str());
   std::fflush(stdout);
 
   if (renderer) SDL_DestroyRenderer(renderer);

@@ -1,0 +1,1 @@
+vask_bench(shader_presets_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/shader_presets_bench.cpp LIBS vask_launcher_screens)

@@ -1,0 +1,21 @@
+# cmake -DSOURCE=<file> -DLINK=<path> -P VaskLinkFont.cmake
+# Makes LINK a symbolic link to SOURCE. Several programs built side by side
+# share one fonts folder, so a link another build made first is accepted.
+get_filename_component(_dir "${LINK}" DIRECTORY)
+file(MAKE_DIRECTORY "${_dir}")
+if(IS_SYMLINK "${LINK}")
+  file(READ_SYMLINK "${LINK}" _target)
+  if(_target STREQUAL SOURCE)
+    return()
+  endif()
+  file(REMOVE "${LINK}")
+endif()
+file(CREATE_LINK "${SOURCE}" "${LINK}" RESULT _result SYMBOLIC)
+if(NOT _result EQUAL 0)
+  if(IS_SYMLINK "${LINK}")
+    file(READ_SYMLINK "${LINK}" _target)
+  endif()
+  if(NOT _target STREQUAL SOURCE)
+    message(FATAL_ERROR "Could not link ${LINK} to ${SOURCE}: ${_result}")
+  endif()
+endif()
