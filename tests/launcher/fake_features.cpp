@@ -205,7 +205,7 @@ FakeFeatures::FakeFeatures() {
                          O{"level", "Advanced", FERROX_MOD_OPTION_INTEGER, "3"},
                          O{"name", "Advanced", FERROX_MOD_OPTION_TEXT, "abc"},
                          O{"key", "", FERROX_MOD_OPTION_BINDING, "KEY_A"}};
-  features[5].resources = {{"bank", 1, "", 0, "", ""}, {"extra", 0, "", 0, "", ""}};
+  features[5].resources = {{"bank", 1, ""}, {"extra", 0, ""}};
   features[3].diagnostics = {{2, "textures.pak", "The texture pack is missing.", "", "hd.cfg"}};
   features[6].refuse = 1;
   features[0].resources = {{"import-pack", 0, ""}};

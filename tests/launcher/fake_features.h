@@ -25,6 +25,8 @@ class FakeFeatures {
     std::string value;
   };
   struct Resource {
+    Resource(std::string id_ = "", int32_t required_ = 0, std::string path_ = "")
+        : id(std::move(id_)), required(required_), path(std::move(path_)) {}
     std::string id;
     int32_t required = 0;
     std::string path;
