@@ -236,7 +236,9 @@ static_assert(offsetof(FerroxLauncherCModOption, type) == 1088 && offsetof(Ferro
               "FerroxLauncherCModOption");
 static_assert(sizeof(FerroxLauncherCModChoice) == 256 && sizeof(FerroxLauncherCModVersion) == 36,
               "choice and version records");
-static_assert(offsetof(FerroxLauncherCModResource, path) == 96 && offsetof(FerroxLauncherCModResource, required) == 608,
+static_assert(offsetof(FerroxLauncherCModResource, path) == 96 && offsetof(FerroxLauncherCModResource, required) == 608 &&
+                  offsetof(FerroxLauncherCModResource, description) == 1028 &&
+                  offsetof(FerroxLauncherCModResource, verified) == 1796 && sizeof(FerroxLauncherCModResource) == 1868,
               "FerroxLauncherCModResource");
 static_assert(offsetof(FerroxLauncherCModDiagnostic, id) == 4 && offsetof(FerroxLauncherCModDiagnostic, message) == 196,
               "FerroxLauncherCModDiagnostic");

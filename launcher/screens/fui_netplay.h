@@ -4,6 +4,10 @@
 // Each returns at once while netplay is not available.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_theme.h"
 #include "launcher/screens/fui_netplay_basics.h"
@@ -143,13 +147,56 @@ void np_lobby_rom_later();
 void np_lobby_rom_reset();
 void lobby_pick_game_rom(LauncherModel* model);
 int32_t np_local_memcard_has_card(const LauncherModel* model);
-// The labels of ";"-separated missing file ids, ", "-joined, and the files the local player still has to select.
-void np_missing_file_labels(const LauncherModel* model, const char* ids, char* out, size_t capacity);
-int32_t np_local_missing_files(const LauncherModel* model, char* labels, size_t capacity);
-// The room's dialogs of the lobby mods and the match settings.
+// The room's dialog of the match settings.
 void draw_netplay_lobby_settings_modal(LauncherModel* model, const LauncherTheme* theme);
-void draw_netplay_lobby_mods_modal(LauncherModel* model, const LauncherTheme* theme);
-void draw_netplay_mod_files_modal(LauncherModel* model, const LauncherTheme* theme);
+
+// ---- The lobby's mods and mod files
+
+// A file the lobby's mods still need on this machine.
+struct LobbyMissingFile {
+  std::string package_id;
+  std::string feature_id;
+  std::string mod_name;  // the plan entry's name
+  FerroxLauncherCModResource resource;
+};
+// The required, unverified resources of the features the host enabled in
+// the installed packages of the plan, one per resource label; empty without
+// the provider's resource entries or the client's plan entries.
+std::vector<LobbyMissingFile> lobby_local_missing_files(const LauncherModel* model,
+                                                        const FerroxLauncherCNetplayCallbacks* table);
+// The ", "-joined labels of ";"-separated "package/feature" ids: each
+// feature's required resource labels (its id when it has none or there is
+// no provider), each label once in first-seen order.
+std::string lobby_files_labels(const LauncherModel* model, const char* ids);
+// The signature of the missing files last seen, and whether "Mod files
+// needed" is asked for (also its close box).
+extern std::string s_lobby_files_seen;
+extern bool s_lobby_files_open;
+// The signature of a missing-file list: "package/feature/resource;" per row.
+std::string lobby_files_signature(const std::vector<LobbyMissingFile>& files);
+// Takes this frame's signature: a longer one, or a first non-empty one,
+// asks for the dialog; an empty one clears the request. The request.
+bool lobby_files_note(const std::string& signature);
+// "Mod files needed", drawn by the room while the local player has a
+// verified game copy.
+void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme* theme,
+                                const FerroxLauncherCNetplayCallbacks* table, bool local_is_host);
+// "Lobby Mods" while np_lobby_mods_open asks for it; false when it is asked
+// for without a mod provider (the room then draws nothing more this frame).
+bool draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme* theme,
+                           const FerroxLauncherCNetplayCallbacks* table, bool local_is_host);
+// The host's switch of a lobby feature: the provider's enable, then the
+// client told and, when switched on, the missing-resource prompt; a
+// refusal goes to the mod status text. True when the provider took it.
+bool lobby_switch_feature(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table,
+                          const FerroxLauncherCModFeature& feature, bool enable);
+// A plan row's muted text after its name: version, "  — " and the state,
+// "  [built-in]"; download_state is mod_download_state's answer (-1 none).
+std::string lobby_plan_row_text(const FerroxLauncherCNetplayModPlanEntry& entry, int32_t download_state);
+// A row's download arrow and "Download All": the client's answer in the mod status text.
+void lobby_download_mod(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table, int32_t index,
+                        const FerroxLauncherCNetplayModPlanEntry& entry);
+void lobby_download_all(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* table);
 
 // Chat: one panel over three entries of the client (room or server chat).
 struct FerroxLauncherCNetplayChatLine;

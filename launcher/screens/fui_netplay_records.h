@@ -108,3 +108,22 @@ static_assert(sizeof(FerroxLauncherCNetplayMember) == 424, "a member is 424 byte
 static_assert(offsetof(FerroxLauncherCNetplayMember, country) == 152 &&
                   offsetof(FerroxLauncherCNetplayMember, missing_file_ids) == 168,
               "the member's fields");
+
+// One mod of the lobby's plan (zeroed before get_plan_entry fills it).
+struct FerroxLauncherCNetplayModPlanEntry {
+  char package_id[96];
+  char version[32];
+  char name[64];
+  int32_t installed;  // the package is installed here
+  char status[96];    // the client's word on this mod; may name a different "image" of the game
+  int32_t built_in;   // built into the game
+  int32_t reserved;
+  char host_runs[192];    // the features the host runs, one per line
+  char feature_ids[192];  // ","-separated ids of the features the host enabled
+};
+static_assert(sizeof(FerroxLauncherCNetplayModPlanEntry) == 684, "a plan entry is 684 bytes");
+static_assert(offsetof(FerroxLauncherCNetplayModPlanEntry, installed) == 192 &&
+                  offsetof(FerroxLauncherCNetplayModPlanEntry, built_in) == 292 &&
+                  offsetof(FerroxLauncherCNetplayModPlanEntry, host_runs) == 300 &&
+                  offsetof(FerroxLauncherCNetplayModPlanEntry, feature_ids) == 492,
+              "the plan entry's fields");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "launcher/screens/fui_netplay_ui.h"
@@ -14,6 +15,8 @@
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_moderation.h"
 #include "launcher/screens/fui_netplay.h"
+#include "launcher/screens/fui_panel_game.h"
+#include "launcher/screens/fui_pickers.h"
 
 bool g_lobby_settings_synced = false;
 
@@ -152,11 +155,10 @@ void np_lobby_snapshot(LauncherModel* model, const FerroxLauncherCNetplayCallbac
       if (m.is_self || m.missing_mods > 0) {
         not_ready = !(m.ready && m.missing_mods <= 0);
       } else if (m.missing_files > 0) {
-        char labels[256];
-        np_missing_file_labels(model, m.missing_file_ids, labels, sizeof labels);
+        const std::string labels = lobby_files_labels(model, m.missing_file_ids);
         const size_t used = std::strlen(out->needs_files_names);
         std::snprintf(out->needs_files_names + used, sizeof out->needs_files_names - used, "%s%s (%s)",
-                      out->needs_files_count ? ", " : "", m.name, labels);
+                      out->needs_files_count ? ", " : "", m.name, labels.c_str());
         ++out->needs_files_count;
         not_ready = !m.ready;
       } else {
@@ -170,7 +172,10 @@ void np_lobby_snapshot(LauncherModel* model, const FerroxLauncherCNetplayCallbac
       join(out->not_ready_names, sizeof out->not_ready_names, m.name);
     }
   }
-  out->local_missing_count = np_local_missing_files(model, out->local_missing_names, sizeof out->local_missing_names);
+  const std::vector<LobbyMissingFile> missing = lobby_local_missing_files(model, t);
+  out->local_missing_count = int32_t(missing.size());
+  for (const LobbyMissingFile& f : missing)
+    join(out->local_missing_names, sizeof out->local_missing_names, f.resource.label);
   out->local_not_ready = !launcher_model_can_launch(model);
   if (size > 3) {
     if (t->lobby_kind && t->lobby_kind(user) == 1)
@@ -257,8 +262,25 @@ void np_lobby_rom_later() { s_lobby_rom_dismissed = true; }
 
 void np_lobby_rom_reset() { s_lobby_rom_dismissed = false; }
 
-// Stand-in until the game panel's picker request exists: nothing opens.
-void lobby_pick_game_rom(LauncherModel*) {}
+void lobby_pick_game_rom(LauncherModel* model) {
+  if (!model) return;
+  const char* media = model->media_label && model->media_label[0] ? model->media_label : "ROM";
+  char title[128];
+  std::snprintf(title, sizeof title, "Select %s", media);
+  const char* const* patterns = nullptr;
+  int32_t count = 0;
+  const char* description = nullptr;
+  if (model->rom_patterns && model->rom_pattern_count > 0) {
+    patterns = model->rom_patterns;
+    count = model->rom_pattern_count;
+    description = model->rom_filter_text;
+  } else if (model->profile && model->profile->patterns && model->profile->pattern_count > 0) {
+    patterns = model->profile->patterns;
+    count = model->profile->pattern_count;
+    description = model->profile->pattern_text;
+  }
+  request_rom_picker(model, title, patterns, count, description, false);
+}
 
 int32_t np_local_memcard_has_card(const LauncherModel* model) {
   if (!model || !psx(model)) return -1;
@@ -431,9 +453,7 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
     } else if (!m.ready && !(m.uses_mods && (m.missing_mods > 0 || m.missing_files > 0))) {
       std::snprintf(text, sizeof text, "%s", T("Has not selected their copy of the game yet."));
     } else if (m.uses_mods && m.missing_mods <= 0 && m.missing_files > 0) {
-      char labels[256];
-      np_missing_file_labels(model, m.missing_file_ids, labels, sizeof labels);
-      std::snprintf(text, sizeof text, T("Has to select: %s"), labels);
+      std::snprintf(text, sizeof text, T("Has to select: %s"), lobby_files_labels(model, m.missing_file_ids).c_str());
     } else if (m.has_bios_info) {
       std::snprintf(text, sizeof text, "BIOS: %s%s", m.uses_openbios ? "OpenBIOS" : "SCPH-1001",
                     m.has_scph_dump ? "" : " (no SCPH dump)");
@@ -560,7 +580,7 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
 void rom_dialog(LauncherModel* model, const LauncherTheme* theme, const LobbySnapshot& snap) {
   const char* kTitle = "Game ROM needed";
   const bool want = np_lobby_rom_prompt(snap);
-  if (want && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
+  if (want && !ImGui::IsPopupOpen(kTitle) && !g_picker.open && !ui_pick_dialog_running()) ImGui::OpenPopup(kTitle);
   centre_next();
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!want) {
@@ -715,6 +735,6 @@ void draw_lobby(LauncherModel* model, const LauncherTheme* theme) {
   draw_netplay_lobby_settings_modal(model, theme);
   swap_dialog(model, theme, t, snap);
   rom_dialog(model, theme, snap);
-  draw_netplay_lobby_mods_modal(model, theme);
-  if (!snap.local_not_ready) draw_netplay_mod_files_modal(model, theme);
+  if (!draw_lobby_mods_popup(model, theme, t, snap.is_host)) return;
+  if (!snap.local_not_ready) draw_lobby_mod_files_popup(model, theme, t, snap.is_host);
 }

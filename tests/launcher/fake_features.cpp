@@ -148,6 +148,9 @@ int32_t resource_get(void*, const char* package, const char* id, int32_t index, 
   put(out->path, r.path);
   put(out->label, "Resource " + r.id);
   out->required = r.required;
+  out->verified = r.verified;
+  put(out->status, r.status);
+  put(out->description, r.description);
   return 1;
 }
 

@@ -37,9 +37,14 @@ class FakeFeatures {
     int64_t scale = 0;
   };
   struct Resource {
+    Resource(std::string id_ = "", int32_t required_ = 0, std::string path_ = "")
+        : id(std::move(id_)), required(required_), path(std::move(path_)) {}
     std::string id;
     int32_t required = 0;
     std::string path;
+    int32_t verified = 0;
+    std::string status;
+    std::string description;
   };
   struct Diagnostic {
     int32_t severity = 1;

@@ -291,6 +291,34 @@ FakeNet::FakeNet() {
   table.host_can_spectate = [](void* u) { return net(u)->host_can_spectate; };
   table.kick_member = [](void* u, int32_t member) { note(u, "kick_member " + std::to_string(member)); };
   table.set_local_ready = [](void* u, int32_t ready) { note(u, "set_local_ready " + std::to_string(ready)); };
+  table.mods_changed = [](void* u) { note(u, "mods_changed"); };
+  table.plan_count = [](void* u) { return int32_t(net(u)->plan.size()); };
+  table.get_plan_entry = [](void* u, int32_t index, FerroxLauncherCNetplayModPlanEntry* out) {
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->plan.size()) || index == n->failing_plan_entry) return 0;
+    *out = n->plan[size_t(index)];
+    return 1;
+  };
+  table.unavailable_mod_count = [](void* u, int32_t) { return net(u)->unavailable_mods; };
+  table.mod_download_supported = [](void* u) { return net(u)->download_supported; };
+  table.mod_download_progress = [](void* u) { return net(u)->download_progress; };
+  table.mod_download_state = [](void* u, int32_t index) {
+    FakeNet* n = net(u);
+    return index >= 0 && index < int32_t(n->download_states.size()) ? n->download_states[size_t(index)] : -1;
+  };
+  table.download_mod = [](void* u, int32_t index) {
+    note(u, "download_mod " + std::to_string(index));
+    return net(u)->download_mod_result;
+  };
+  table.download_all_mods = [](void* u) {
+    note(u, "download_all_mods");
+    return net(u)->download_all_result;
+  };
+  table.cancel_mod_download = [](void* u) { note(u, "cancel_mod_download"); };
+  table.mod_transfer_error = [](void* u, char* text, size_t size) {
+    std::snprintf(text, size, "%s", net(u)->transfer_error.c_str());
+    return int32_t(!net(u)->transfer_error.empty());
+  };
   table.report_message = [](void* u, const char* const* ids, int32_t count, const char* reason, const char* text) {
     std::string line = "report_message";
     for (int32_t i = 0; i < count; ++i) line += std::string(" ") + ids[i];
@@ -355,7 +383,41 @@ FerroxLauncherCNetplayMember FakeNet::member(uint32_t index, const char* name, u
   return m;
 }
 
+FerroxLauncherCNetplayModPlanEntry FakeNet::plan_entry(const char* package, const char* version, const char* name,
+                                                      int32_t installed, const char* feature_ids, const char* status,
+                                                      int32_t built_in, const char* host_runs) {
+  FerroxLauncherCNetplayModPlanEntry e;
+  std::memset(&e, 0, sizeof e);
+  std::snprintf(e.package_id, sizeof e.package_id, "%s", package);
+  std::snprintf(e.version, sizeof e.version, "%s", version);
+  std::snprintf(e.name, sizeof e.name, "%s", name);
+  e.installed = installed;
+  std::snprintf(e.feature_ids, sizeof e.feature_ids, "%s", feature_ids);
+  std::snprintf(e.status, sizeof e.status, "%s", status);
+  e.built_in = built_in;
+  std::snprintf(e.host_runs, sizeof e.host_runs, "%s", host_runs);
+  return e;
+}
+
 bool FakeNet::scenario(const std::string& name) {
+  if (name == "room-mods") {
+    online_available = 0;
+    in_room = 1;
+    is_host = 0;
+    room_size = 2;
+    members = {member(0, "Ann", 1, 1, 0), member(1, "Bob", 1, 0, 1)};
+    for (FerroxLauncherCNetplayMember& m : members) m.uses_mods = 1;
+    members[1].missing_mods = 1;
+    plan = {plan_entry("pack", "1.0", "Fake pack", 1, "music", "", 0, "Music pack\nWide view"),
+            plan_entry("remote", "2.1", "Remote pack", 0, ""), plan_entry("core", "1.0", "Core mod", 1, "", "", 1)};
+    unavailable_mods = 1;
+    download_supported = 1;
+    download_states = {-1, -2, -1};
+    download_mod_result = -2;
+    download_all_result = 0;
+    transfer_error = "the host closed the transfer";
+    return true;
+  }
   if (name == "room-ready") {
     online_available = 0;
     in_room = 1;

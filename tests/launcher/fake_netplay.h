@@ -72,6 +72,16 @@ struct FakeNet {
   int32_t input_delay = 6;
   int32_t prediction = 10;
   int32_t rollback = 1;
+  // The lobby's mod plan and its downloads.
+  std::vector<FerroxLauncherCNetplayModPlanEntry> plan;
+  int32_t failing_plan_entry = -1;  // get_plan_entry fails for this index
+  int32_t unavailable_mods = 0;
+  int32_t download_supported = 0;
+  int32_t download_progress = -1;
+  std::vector<int32_t> download_states;  // per plan index; -1 beyond
+  int32_t download_mod_result = 0;
+  int32_t download_all_result = 0;
+  std::string transfer_error;
 
   std::vector<std::string> journal;  // one line per call, without the tag
   FerroxLauncherCNetplayCallbacks table{};
@@ -82,10 +92,19 @@ struct FakeNet {
   // A member record for tests and scenarios.
   static FerroxLauncherCNetplayMember member(uint32_t index, const char* name, uint32_t ready, uint32_t host,
                                              uint32_t self, uint32_t spectator = 0);
+  // A plan entry for tests and scenarios.
+  static FerroxLauncherCNetplayModPlanEntry plan_entry(const char* package, const char* version, const char* name,
+                                                       int32_t installed, const char* feature_ids,
+                                                       const char* status = "", int32_t built_in = 0,
+                                                       const char* host_runs = "");
   // Sets the state of a named scenario: "lan" (four lobbies: an open LAN
   // one, a locked one, a two-console link one and one whose row fails) or
   // "online" (signed in, players online with a blocked and an ignored
-  // account, automatch with two queues). False for another name.
+  // account, automatch with two queues), "room-mods" (a guest in a room
+  // whose plan holds the fake feature provider's "pack" with its music
+  // feature, whose required "bank" is not verified, a package not installed
+  // here and a built-in one, downloads offered, a transfer error). False for
+  // another name.
   bool scenario(const std::string& name);
   // The calls of one entry, in order, as journal lines.
   std::vector<std::string> calls(const std::string& entry) const;

@@ -26,7 +26,8 @@
 // manager at the first frame, as the save panel's button does. --netplay
 // passes the tests' netplay client (fake_netplay.h) in one of its scenarios
 // ("lan", "online", "host-lan", "host-online", "automatch", "room-host",
-// "room-guest", "room-ready"); its calls are printed as "[fake-net] ...".
+// "room-guest", "room-ready", "room-mods"); its calls are printed as
+// "[fake-net] ...".
 // --nickname is the player's stored netplay name. --restore-defaults offers
 // "Restore Defaults" with the starting settings.
 // --pick (MODE open, save or folder) hands one request to ui_pick at the

@@ -67,7 +67,7 @@ TEST(NetplayRoom, SnapshotRules) {
   EXPECT_EQ(s.not_ready_count, 2);
   EXPECT_STREQ(s.not_ready_names, "Bob, Dan");
   EXPECT_EQ(s.needs_files_count, 1);
-  EXPECT_STREQ(s.needs_files_names, "Cid (pkg/a, pkg/b)");
+  EXPECT_STREQ(s.needs_files_names, "Cid (a, b)");  // no provider: the feature ids
   EXPECT_TRUE(s.is_host == false);
 
   net.link_supported = 1;
