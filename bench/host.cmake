@@ -9,4 +9,6 @@ set(_host_bench_env LIBGL_ALWAYS_SOFTWARE=1)
 if(VASK_SANITIZE)
   list(APPEND _host_bench_env ASAN_OPTIONS=detect_leaks=0)  # Mesa's unloaded driver
 endif()
-set_tests_properties(host_bench_smoke PROPERTIES ENVIRONMENT "${_host_bench_env}")
+# Its shown window takes the display's keyboard focus: it waits for the tests
+# that type into windows.
+set_tests_properties(host_bench_smoke PROPERTIES ENVIRONMENT "${_host_bench_env}" RESOURCE_LOCK x_display)

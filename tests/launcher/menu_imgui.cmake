@@ -19,6 +19,9 @@ target_compile_definitions(launcher_menu_imgui_shot_test PRIVATE
   VASK_IMGUI_SHOT="$<TARGET_FILE:runtime_ui_imgui_shot>"
   VASK_IMGUI_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/menu_imgui_frames")
 add_dependencies(launcher_menu_imgui_shot_test runtime_ui_imgui_shot)
+# Its shown window takes the display's keyboard focus (there is no window
+# manager), so it waits for the tests that type into windows.
+set_tests_properties(launcher_menu_imgui_shot_test PROPERTIES RESOURCE_LOCK x_display)
 
 add_test(NAME launcher_imgui_names_test
   COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/support/imgui_names.cmake)
