@@ -705,53 +705,69 @@ float psx_name_w(const LauncherModel* m) {
   return w;
 }
 
+// The buttons in three columns of eight rows: each cell the button's name,
+// then draw_control(button) in a column control_w wide.
+template <class DrawControl>
+void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme* th, float control_w,
+                     DrawControl draw_control) {
+  const float name_w = psx_name_w(m);
+  const int32_t count = psx_button_count(m);
+  if (!ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingFixedFit)) return;
+  for (int32_t c = 0; c < 3; ++c) {
+    ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
+    ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w);
+  }
+  for (int32_t r = 0; r < 8; ++r) {
+    ImGui::TableNextRow();
+    for (int32_t c = 0; c < 3; ++c) {
+      const int32_t b = psx_cell(r, c);
+      ImGui::TableNextColumn();
+      if (b >= count) {
+        ImGui::TableNextColumn();
+        continue;
+      }
+      ImGui::AlignTextToFramePadding();
+      coloured(th->text_muted, T(button_name(m, b)));
+      ImGui::TableNextColumn();
+      draw_control(b);
+    }
+  }
+  ImGui::EndTable();
+}
+
+// "Map All Bindings", "Reset to Defaults" and, at the right, "Save Profile"
+// through save, noted as saved until *saved_until.
+void psx_binds_buttons(LauncherModel* m, const LauncherTheme* th, int32_t p, double* saved_until,
+                       void (*save)(LauncherModel*, int)) {
+  if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
+  ImGui::SameLine();
+  if (ImGui::Button(T("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+  saved_note(*saved_until, th);
+  same_line_right(120.0f);
+  if (ImGui::Button(T("Save Profile"), ImVec2(120.0f, 0.0f))) {
+    save(m, p + 1);
+    *saved_until = ImGui::GetTime() + kSavedSeconds;
+  }
+}
+
 void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->highlight));
   ImGui::Text(T("GAMEPAD BINDINGS - PLAYER %d"), int(p + 1));
   ImGui::PopStyleColor();
-  const float name_w = psx_name_w(m);
-  const int32_t count = psx_button_count(m);
-  if (ImGui::BeginTable("psx_pad_binds", 6, ImGuiTableFlags_SizingFixedFit)) {
-    for (int32_t c = 0; c < 3; ++c) {
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 140.0f);
+  psx_binds_table("psx_pad_binds", m, th, 140.0f, [&](int32_t b) {
+    const bool active = m->capture_active && m->capture_pad && !m->assist_capture && m->capture_button == b;
+    char label[96];
+    const char* text = active ? T(m->wait_release ? "[ release button... ]" : "[ press a button... ]")
+                              : (m->pad_text[p][b][0] ? m->pad_text[p][b] : T("(unbound)"));
+    std::snprintf(label, sizeof label, "%s##pad%d", text, int(b));
+    if (face_button(label, ImVec2(140.0f, 0.0f), active, th)) {
+      m->map_all = 0;
+      m->capture_pad_stage = 0;
+      launcher_model_begin_pad_capture(m, b);
+      if (!launcher_input_gamepad_at_rest(m->pad_instance[p])) m->wait_release = 1;
     }
-    for (int32_t r = 0; r < 8; ++r) {
-      ImGui::TableNextRow();
-      for (int32_t c = 0; c < 3; ++c) {
-        const int32_t b = psx_cell(r, c);
-        ImGui::TableNextColumn();
-        if (b >= count) {
-          ImGui::TableNextColumn();
-          continue;
-        }
-        ImGui::AlignTextToFramePadding();
-        coloured(th->text_muted, T(button_name(m, b)));
-        ImGui::TableNextColumn();
-        const bool active = m->capture_active && m->capture_pad && !m->assist_capture && m->capture_button == b;
-        char label[96];
-        const char* text = active ? T(m->wait_release ? "[ release button... ]" : "[ press a button... ]")
-                                  : (m->pad_text[p][b][0] ? m->pad_text[p][b] : T("(unbound)"));
-        std::snprintf(label, sizeof label, "%s##pad%d", text, int(b));
-        if (face_button(label, ImVec2(140.0f, 0.0f), active, th)) {
-          m->map_all = 0;
-          m->capture_pad_stage = 0;
-          launcher_model_begin_pad_capture(m, b);
-          if (!launcher_input_gamepad_at_rest(m->pad_instance[p])) m->wait_release = 1;
-        }
-      }
-    }
-    ImGui::EndTable();
-  }
-  if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
-  ImGui::SameLine();
-  if (ImGui::Button(T("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-  saved_note(s_profile_saved_until, th);
-  same_line_right(120.0f);
-  if (ImGui::Button(T("Save Profile"), ImVec2(120.0f, 0.0f))) {
-    launcher_binds_save_psx_gamepad(m, p + 1);
-    s_profile_saved_until = ImGui::GetTime() + kSavedSeconds;
-  }
+  });
+  psx_binds_buttons(m, th, p, &s_profile_saved_until, launcher_binds_save_psx_gamepad);
   if (m->capture_active && m->capture_pad && !m->assist_capture) {
     ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
     if (m->wait_release)
@@ -795,41 +811,12 @@ void psx_key_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   ImGui::PopStyleColor();
   ImGui::SameLine();
   coloured(th->text_muted, T("  (click to rebind, right-click to clear; yellow = bound more than once)"));
-  const float name_w = psx_name_w(m);
-  const int32_t count = psx_button_count(m);
-  if (ImGui::BeginTable("psx_key_binds", 6, ImGuiTableFlags_SizingFixedFit)) {
-    for (int32_t c = 0; c < 3; ++c) {
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 112.0f * 2.0f + 6.0f);
-    }
-    for (int32_t r = 0; r < 8; ++r) {
-      ImGui::TableNextRow();
-      for (int32_t c = 0; c < 3; ++c) {
-        const int32_t b = psx_cell(r, c);
-        ImGui::TableNextColumn();
-        if (b >= count) {
-          ImGui::TableNextColumn();
-          continue;
-        }
-        ImGui::AlignTextToFramePadding();
-        coloured(th->text_muted, T(button_name(m, b)));
-        ImGui::TableNextColumn();
-        psx_key_button(m, th, p, b, 0);
-        ImGui::SameLine(0.0f, 6.0f);
-        psx_key_button(m, th, p, b, 1);
-      }
-    }
-    ImGui::EndTable();
-  }
-  if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
-  ImGui::SameLine();
-  if (ImGui::Button(T("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-  saved_note(s_kb_profile_saved_until, th);
-  same_line_right(120.0f);
-  if (ImGui::Button(T("Save Profile"), ImVec2(120.0f, 0.0f))) {
-    launcher_binds_save_psx_keyboard(m, p + 1);
-    s_kb_profile_saved_until = ImGui::GetTime() + kSavedSeconds;
-  }
+  psx_binds_table("psx_key_binds", m, th, 112.0f * 2.0f + 6.0f, [&](int32_t b) {
+    psx_key_button(m, th, p, b, 0);
+    ImGui::SameLine(0.0f, 6.0f);
+    psx_key_button(m, th, p, b, 1);
+  });
+  psx_binds_buttons(m, th, p, &s_kb_profile_saved_until, launcher_binds_save_psx_keyboard);
   if (m->capture_active && !m->capture_pad && !m->assist_capture) {
     ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
     ImGui::Text(T("Map %s to %s (Esc cancels, Backspace unbinds)%s"), T(button_name(m, m->capture_button)),

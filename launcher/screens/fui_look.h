@@ -185,3 +185,7 @@ bool begin_container(const char* id, ImVec2 size, ImGuiWindowFlags flags);
 void image_fit(const LauncherTexture* texture, float max_w, float max_h);
 // Text shortened from the left with "…" to fit width, whole UTF-8 characters only.
 void elide_left(const char* text, float width, char* out, size_t capacity);
+// The rest of the line: folder (or "(not set)") in the muted colour, elided
+// from the left, and "Browse##<browse_id>" of browse_size at the right end;
+// true when Browse is pressed.
+bool folder_browse_row(const char* folder, const char* browse_id, ImVec2 browse_size, const LauncherTheme* theme);

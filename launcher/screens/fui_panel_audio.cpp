@@ -125,19 +125,7 @@ void row_msu1(LauncherModel* m, const LauncherTheme* th) {
     }
   }
   ImGui::SameLine(0.0f, 14.0f);
-  const float gap = th->space_sm;
-  const float room = std::max(50.0f, ImGui::GetContentRegionAvail().x - kBrowseW - gap);
-  const char* dir = m->settings.Msu1Dir[0] ? m->settings.Msu1Dir : tr("(not set)");
-  char shown[320];
-  elide_left(dir, room, shown, sizeof shown);
-  ImGui::AlignTextToFramePadding();
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-  ImGui::TextUnformatted(shown);
-  ImGui::PopStyleColor();
-  ImGui::SameLine(0.0f, gap);
-  const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - kBrowseW));
-  if (ImGui::Button((std::string(tr("Browse")) + "##msu1_browse").c_str(), ImVec2(kBrowseW, kButtonH)))
+  if (folder_browse_row(m->settings.Msu1Dir, "msu1_browse", ImVec2(kBrowseW, kButtonH), th))
     ui_pick_folder(m, tr("Select MSU-1 music folder"), [m](const char* path) {
       if (path) launcher_model_set_msu1_dir(m, path);
     });

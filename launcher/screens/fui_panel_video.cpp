@@ -150,20 +150,8 @@ void row_hdpack_compact(LauncherModel* m, const LauncherTheme* th) {
   std::string label = std::string(tr("HD texture pack")) + "##hdpack";
   if (ImGui::Checkbox(label.c_str(), &on)) launcher_model_toggle_hdpack(m);
   ImGui::SameLine(0.0f, 14.0f);
-  const float item_gap = th->space_sm;
-  const float room = std::max(50.0f, ImGui::GetContentRegionAvail().x - kBrowseW - item_gap);
-  const char* dir = m->settings.hdpack_dir[0] ? m->settings.hdpack_dir : tr("(not set)");
-  char shown[320];
-  elide_left(dir, room, shown, sizeof shown);
-  ImGui::AlignTextToFramePadding();
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-  ImGui::TextUnformatted(shown);
-  ImGui::PopStyleColor();
-  ImGui::SameLine(0.0f, item_gap);
-  const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - kBrowseW));
-  std::string browse = std::string(tr("Browse")) + "##hdpack_browse";
-  if (ImGui::Button(browse.c_str(), ImVec2(kBrowseW, kButtonH))) set_hdpack_from_pick(m);
+  if (folder_browse_row(m->settings.hdpack_dir, "hdpack_browse", ImVec2(kBrowseW, kButtonH), th))
+    set_hdpack_from_pick(m);
 }
 
 // "HD textures": the switch and the folder's last component.

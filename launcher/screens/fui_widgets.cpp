@@ -1,6 +1,7 @@
 // Small drawing functions shared by the launcher's screens.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
@@ -304,4 +305,20 @@ void elide_left(const char* text, float width, char* out, size_t capacity) {
     }
   }
   copy_cut(kEllipsis, 3, out, capacity);
+}
+
+bool folder_browse_row(const char* folder, const char* browse_id, ImVec2 browse_size, const LauncherTheme* theme) {
+  const float gap = theme->space_sm;
+  const float room = std::max(50.0f, ImGui::GetContentRegionAvail().x - browse_size.x - gap);
+  char shown[320];
+  elide_left(folder && folder[0] ? folder : launcher_i18n_text("(not set)"), room, shown, sizeof shown);
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->text_muted));
+  ImGui::TextUnformatted(shown);
+  ImGui::PopStyleColor();
+  ImGui::SameLine(0.0f, gap);
+  const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - browse_size.x));
+  const std::string label = std::string(launcher_i18n_text("Browse")) + "##" + browse_id;
+  return ImGui::Button(label.c_str(), browse_size);
 }

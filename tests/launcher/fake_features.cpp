@@ -11,12 +11,8 @@ namespace {
 
 FakeFeatures* g_features = nullptr;
 
-std::string text(const char* t) { return t ? t : "(null)"; }
-
-template <size_t N>
-void put(char (&out)[N], const std::string& value) {
-  std::snprintf(out, N, "%s", value.c_str());
-}
+using fake_record::put;
+using fake_record::text;
 
 void put_at(char* out, size_t size, const std::string& value) { std::snprintf(out, size, "%s", value.c_str()); }
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,26 +21,12 @@ namespace {
 
 const std::string kShots = VASK_FRAME_WINDOW_SHOT_DIR;
 
-struct HostRun {
-  ChildResult child;
-  int result = -1;    // the entry's result, -1 when none was printed
-  int presents = -1;  // frames the launcher presented
-};
-
 // Each test runs a copy of the host in a folder of its own (with the
 // host's assets linked): the launcher remembers the chosen ROM ("rom.cfg")
 // beside the program.
 class FrameWindow : public HostWindowTest {
  protected:
   FrameWindow() : HostWindowTest(kShots) {}
-  HostRun run_host(const std::vector<std::string>& args, const std::string& script) const {
-    HostRun run;
-    run.child = run_script(args, script);
-    std::smatch m;
-    if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
-    if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
-    return run;
-  }
 };
 
 // "< Back" (and "Settings" on the dashboard) sit 110 x 34 at the right edge.
@@ -49,7 +34,7 @@ constexpr const char* kBackClick = "click:1021,47";
 constexpr const char* kBodyClick = "click:550,300";  // empty body: only moves the mouse away
 
 TEST_F(FrameWindow, SettingsThenBackGivesTheFirstFrame) {
-  const HostRun run = run_host({}, std::string("size:1100x620;wait:3;") + kBodyClick + ";wait:3;" + shot("first") + ";" +
+  const HostEnd run = run_host({}, std::string("size:1100x620;wait:3;") + kBodyClick + ";wait:3;" + shot("first") + ";" +
                                    kBackClick + ";wait:3;" + kBackClick + ";wait:3;" + kBodyClick + ";wait:3;" +
                                    shot("back") + ";quit");
   ASSERT_EQ(run.result, 1) << run.child.output;
@@ -74,7 +59,7 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
     script += std::string(";view:") + c.from + ";wait:3;" + kBackClick + ";wait:3;" + shot(std::string("b_") + c.from) +
               ";view:" + c.to + ";wait:3;" + shot(std::string("v_") + c.from);
   script += ";quit";
-  const HostRun run = run_host({}, script);
+  const HostEnd run = run_host({}, script);
   ASSERT_EQ(run.result, 1) << run.child.output;
   for (const Case& c : cases) {
     const Picture clicked = read(std::string("b_") + c.from), parent = read(std::string("v_") + c.from);
@@ -93,7 +78,7 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   // PLAY: 210 x 46 ending at the content's right edge.
-  const HostRun run = run_host({"--rom", rom}, "size:1100x620;wait:3;click:971,558;wait:300;quit");
+  const HostEnd run = run_host({"--rom", rom}, "size:1100x620;wait:3;click:971,558;wait:300;quit");
   EXPECT_EQ(run.result, 0) << run.child.output;  // play
   EXPECT_NE(run.child.output.find("rom=" + rom), std::string::npos) << run.child.output;
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
@@ -101,7 +86,7 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
 
 TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {
   // QUIT GAME: 170 x 46 at 178 left of PLAY, PLAY's right edge at 1076.
-  const HostRun run = run_host({"--in-game"}, "size:1100x620;wait:3;click:773,558;wait:300;quit");
+  const HostEnd run = run_host({"--in-game"}, "size:1100x620;wait:3;click:773,558;wait:300;quit");
   EXPECT_EQ(run.result, 1) << run.child.output;  // quit
   EXPECT_GT(run.presents, 0);
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
@@ -110,7 +95,7 @@ TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {
 TEST_F(FrameWindow, InGameEndsAskFirstWithTheReturnFlag) {
   // "Quit Game?", "Cancel", then "Return to Title" and "Confirm" in its
   // centred modal.
-  const HostRun run = run_host({"--in-game", "--return-to-title"},
+  const HostEnd run = run_host({"--in-game", "--return-to-title"},
                            "size:1100x620;wait:3;click:773,558;wait:3;" + shot("quit_modal") +
                                ";click:476,340;wait:3;" + shot("quit_cancelled") +
                                ";click:595,558;wait:3;click:574,340;wait:300;quit");
@@ -133,7 +118,7 @@ TEST_F(FrameWindow, NarrowSettingsFooterDropsRestoreDefaults) {
     std::vector<std::string> args = {"--restore-defaults"};
     if (c.flag) args.push_back("--return-to-title");
     const std::string name = "restore_" + std::to_string(c.width) + (c.flag ? "_flag" : "");
-    const HostRun run =
+    const HostEnd run =
         run_host(args, "size:" + std::to_string(c.width) + "x620;wait:3;view:settings;wait:3;" + shot(name) + ";quit");
     ASSERT_EQ(run.result, 1) << run.child.output;
     const Picture p = read(name);

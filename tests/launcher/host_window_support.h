@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ inline bool near(const uint8_t* px, const LauncherThemeColor& c, int tol = 6) {
     if (std::abs(int(px[i]) - want[i]) > tol) return false;
   return true;
 }
+
+// What the host printed at its end.
+struct HostEnd {
+  ChildResult child;
+  int result = -1;    // the entry's result, -1 when none was printed
+  int presents = -1;  // frames the launcher presented
+};
 
 class HostWindowTest : public ::testing::Test {
  protected:
@@ -60,6 +68,15 @@ class HostWindowTest : public ::testing::Test {
   // The host with args and the script, on Mesa's software rasteriser.
   ChildResult run_script(const std::vector<std::string>& args, const std::string& script) const {
     return run_child(host_, args, {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  }
+  // run_script with the result and the presented frames read from its output.
+  HostEnd run_host(const std::vector<std::string>& args, const std::string& script) const {
+    HostEnd run;
+    run.child = run_script(args, script);
+    std::smatch m;
+    if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
+    if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
+    return run;
   }
   std::string shot(const std::string& name) const { return "shot:" + shots_ + "/" + name + ".png"; }
   Picture read(const std::string& name) const {

@@ -2,6 +2,7 @@
 # process (the text option's picker answered through a linker wrap).
 vask_gtest(launcher_mod_options_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mod_options_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_features.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pick_file_recorder.cpp
   LIBS vask_launcher_screens SDL2::SDL2
   LABELS launcher)
 vask_launcher_fonts(launcher_mod_options_test NO_INSTALL)

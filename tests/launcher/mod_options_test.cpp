@@ -18,26 +18,8 @@
 #include "launcher/screens/fui_pickers.h"
 #include "launcher/screens/launcher_backend_internal.h"
 #include "tests/launcher/fake_features.h"
+#include "tests/launcher/pick_file_recorder.h"
 #include "tests/launcher/screens_test_support.h"
-
-// The text option's picker, answered by the test (linker --wrap).
-namespace {
-std::string g_pick_title, g_pick_description, g_pick_answer;
-std::vector<std::string> g_pick_patterns;
-int g_picks = 0;
-}  // namespace
-
-void wrap_ui_pick_file(LauncherModel*, const char* title, std::vector<std::string> patterns, const char* description,
-                       PickCompletion completion)
-    __asm__("__wrap__Z12ui_pick_fileP13LauncherModelPKcSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS9_EES2_St8functionIFvS2_EE");
-void wrap_ui_pick_file(LauncherModel*, const char* title, std::vector<std::string> patterns, const char* description,
-                       PickCompletion completion) {
-  ++g_picks;
-  g_pick_title = title ? title : "";
-  g_pick_description = description ? description : "";
-  g_pick_patterns = patterns;
-  if (completion) completion(g_pick_answer.empty() ? nullptr : g_pick_answer.c_str());
-}
 
 namespace {
 
@@ -491,51 +473,35 @@ TEST_F(ModOptions, EditedTextSurvivesTheOtherTextFields) {
       draw_option("path");
     });
   };
-  mouse(control_x_ + 225.0f, row_y_);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
-  both();
+  // A left click at (x, y) over three frames of both fields.
+  auto click_both = [&](float x, float y) {
+    mouse(x, y);
+    both();
+    fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
+    both();
+    fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
+    both();
+  };
+  click_both(control_x_ + 225.0f, row_y_);
   ImGui::GetIO().AddInputCharactersUTF8("!");
   both();
   both();
-  mouse(900.0f, 380.0f);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
-  both();
+  click_both(900.0f, 380.0f);
   EXPECT_EQ(sets(), Texts{"option_set pack/all/note=hello!"});
   EXPECT_EQ(option("path").value, "/tmp/game.bin");
 
   // The second field edited, then the first one clicked: the second keeps its edit.
   fake_.calls.clear();
   const float second_row = row_y_ + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
-  mouse(control_x_ + 225.0f, second_row);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
-  both();
+  click_both(control_x_ + 225.0f, second_row);
   ImGui::GetIO().AddInputCharactersUTF8("2");
   both();
   both();
-  mouse(control_x_ + 20.0f, row_y_);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
-  both();
+  click_both(control_x_ + 20.0f, row_y_);
   EXPECT_EQ(sets(), Texts{"option_set pack/all/path=/tmp/game.bin2"});
   ImGui::GetIO().AddInputCharactersUTF8("?");
   both();
-  mouse(900.0f, 380.0f);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, true);
-  both();
-  fui_imgui_mouse_button(ImGui::GetIO(), 0, false);
-  both();
+  click_both(900.0f, 380.0f);
   ASSERT_EQ(sets().size(), 2u);
   EXPECT_EQ(sets()[1].rfind("option_set pack/all/note=", 0), 0u) << sets()[1];
   EXPECT_NE(sets()[1].find('?'), std::string::npos) << sets()[1];

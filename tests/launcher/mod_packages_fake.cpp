@@ -3,16 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/fake_mod_provider.h"
+
 namespace {
 
 FakePackages* g_fake = nullptr;
 
-std::string text(const char* t) { return t ? t : "(null)"; }
-
-template <size_t N>
-void put(char (&out)[N], const std::string& value) {
-  std::snprintf(out, N, "%s", value.c_str());
-}
+using fake_record::put;
+using fake_record::text;
 
 void note(const std::string& call) { g_fake->calls.push_back(call); }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,23 +11,9 @@
 
 namespace {
 
-struct HostRun {
-  ChildResult child;
-  int result = -1;    // the entry's result, -1 when none was printed
-  int presents = -1;  // frames the launcher presented
-};
-
 class SetupWindow : public HostWindowTest {
  protected:
   SetupWindow() : HostWindowTest(VASK_SETUP_WINDOW_SHOT_DIR) {}
-  HostRun run_host(const std::vector<std::string>& args, const std::string& script) const {
-    HostRun run;
-    run.child = run_script(args, script);
-    std::smatch m;
-    if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
-    if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
-    return run;
-  }
   std::string file(const std::string& name, size_t size, uint8_t fill) const {
     const std::string path = work_ + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -48,9 +33,9 @@ bool same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b
 constexpr int kQuitX = 540, kQuitY = 429;
 
 TEST_F(SetupWindow, SetupOpensOverTheDimmedDashboardAndQuitEnds) {
-  const HostRun plain = run_host({}, "size:1100x620;wait:5;" + shot("plain") + ";quit");
+  const HostEnd plain = run_host({}, "size:1100x620;wait:5;" + shot("plain") + ";quit");
   ASSERT_EQ(plain.result, 1) << plain.child.output;
-  const HostRun run = run_host({"--setup"}, "size:1100x620;wait:12;" + shot("setup") + ";click:" +
+  const HostEnd run = run_host({"--setup"}, "size:1100x620;wait:12;" + shot("setup") + ";click:" +
                                                 std::to_string(kQuitX) + "," + std::to_string(kQuitY) +
                                                 ";wait:300;quit");
   EXPECT_EQ(run.result, 1) << run.child.output;  // closed or quit
@@ -69,7 +54,7 @@ TEST_F(SetupWindow, SetupOpensOverTheDimmedDashboardAndQuitEnds) {
 TEST_F(SetupWindow, ResourceImportShowsProgressThenTheDashboard) {
   const std::string rom = file("cart.bin", 64 * 1024, 0x4E);
   const std::string pack = file("pack.zip", 1024, 0x50);
-  const HostRun run = run_host({"--provider", "features", "--rom", rom},
+  const HostEnd run = run_host({"--provider", "features", "--rom", rom},
                                "size:1100x620;wait:5;" + shot("before") + ";mod-select:0;resource-import:import-pack:" +
                                    pack + ";wait:4;" + shot("during") + ";wait-ready;wait:5;" + shot("after") +
                                    ";quit");

@@ -25,6 +25,16 @@
 
 #include "launcher/core/ferrox_mod_provider.h"
 
+// For the fake providers' functions: a C string as it shows in a note
+// ("(null)" for none), and a string copied into a record's field, cut to fit.
+namespace fake_record {
+inline std::string text(const char* t) { return t ? t : "(null)"; }
+template <size_t N>
+void put(char (&out)[N], const std::string& value) {
+  std::snprintf(out, N, "%s", value.c_str());
+}
+}  // namespace fake_record
+
 inline constexpr int kFakeModSlots = 4;
 
 class FakeMods;
