@@ -117,6 +117,10 @@ void hub_watch_game(HubWindow* hub) {
     hub_destroy(hub);
     return;
   }
+  // Keys and clicks that reached the hidden window while the game ran start
+  // nothing, also when the loop gets to them only now.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   SDL_ShowWindow(hub->window);
   SDL_RaiseWindow(hub->window);
   enable_cards(hub, true);

@@ -296,11 +296,8 @@ TEST_F(HubWindowTest, HomeLaunchesHidesAndComesBack) {
   EXPECT_TRUE(wait_until([&] { return children_of(pid_, &zombie).empty(); }));
 
   // Tab moves the focus to the second card; Enter starts game 2, which ends
-  // at once. The keys wait until the shown window has settled: on a loaded
-  // machine a key typed at the moment it came back can be lost, and a lost
-  // Tab would leave the focus on the first card.
+  // at once.
   fs::remove(tree.hold());
-  usleep(500 * 1000);
   xdotool({"key", "Tab", "Return"});
   ASSERT_TRUE(runs_reach(3)) << output();
   id = focused_window();
