@@ -24,33 +24,6 @@ namespace {
 
 LauncherModel s_model;
 
-// A folder under /tmp removed with everything in it at the end (without a
-// program: the tests run with a PATH that holds none).
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/vask-game-panel-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  std::string file(const std::string& name, const std::string& text = "x") const {
-    std::ofstream(at(name)) << text;
-    return at(name);
-  }
-  std::string folder(const std::string& name) const {
-    mkdir(at(name).c_str(), 0755);
-    return at(name);
-  }
-
- private:
-  std::string path_;
-};
-
 void genesis_model() {
   FerroxLauncherCIntegration host = {};
   host.system_name = "SEGA GENESIS";
@@ -74,7 +47,7 @@ std::vector<std::string> names(const std::vector<std::string>& paths) {
 }
 
 TEST(GamePanelArtwork, ScanOrdersByRankThenPathAndSkipsWhatItMayNotOpen) {
-  ScratchFolder root;
+  TempFolder root;
   root.folder("SLUS-012.34");
   for (const char* n : {"Back.png", "front.JPG", "disc.tga", "art.png", "a_front.png", "notes.txt", "cover.gif"})
     root.file(std::string("SLUS-012.34/") + n);
@@ -177,7 +150,7 @@ TEST_F(GamePanelRows, ReservedHeightByOffers) {
 }
 
 TEST(GamePanelPick, RequestStartPathAndPatterns) {
-  ScratchFolder dir;
+  TempFolder dir;
   const std::string rom = dir.file("game.bin");
   const std::string hint = dir.file("hint.cue");
   const std::string folder = dir.folder("folder.bin");
@@ -215,7 +188,7 @@ TEST(GamePanelPick, RequestStartPathAndPatterns) {
 }
 
 TEST(GamePanelPick, CompletionSetsTheRomOnlyWithAPath) {
-  ScratchFolder dir;
+  TempFolder dir;
   const std::string rom = dir.file("game.bin", std::string(1024, '\0'));
   ScopedEnv no_dialogs("PATH", dir.path().c_str());
   genesis_model();
@@ -359,7 +332,7 @@ TEST_F(GamePanelPixels, GenesisPanelShowsPlaceholderHeadlineAndBothBrowseButtons
 }
 
 TEST_F(GamePanelPixels, BuiltInButtonOpensTheBrowserAtOnce) {
-  ScratchFolder dir;
+  TempFolder dir;
   const std::string rom = dir.file("other.bin", std::string(512, '\0'));
   std::snprintf(s_model.rom_path, sizeof s_model.rom_path, "%s", rom.c_str());
   ASSERT_TRUE(click("Browse For ROM (built-in)", float(kW / 2)));
@@ -383,7 +356,7 @@ TEST_F(GamePanelPixels, LockedMediaHasNoBrowseButton) {
 }
 
 TEST_F(GamePanelPixels, BoxArtFittedWithItsOutline) {
-  ScratchFolder dir;
+  TempFolder dir;
   write_png(dir.at("wide.png"), 400, 100, rgba(220, 30, 30), rgba(30, 30, 220));
   ASSERT_TRUE(launcher_texture_load(&g_boxart, dir.at("wide.png").c_str()));
   panel();
@@ -403,7 +376,7 @@ TEST_F(GamePanelPixels, BoxArtFittedWithItsOutline) {
 }
 
 TEST_F(GamePanelPixels, MsuOfferSkipsThroughTheModel) {
-  ScratchFolder dir;
+  TempFolder dir;
   const std::string rom = dir.file("game.bin", std::string(512, '\0'));
   launcher_model_set_rom(&s_model, rom.c_str());
   s_model.msu1_offered = 1;
@@ -430,7 +403,7 @@ class GamePanelGallery : public GamePanelPixels {
     write_png(root_.at(std::string("SLUS-00001/") + name), w, h, colour, colour);
   }
   Rgb centre() const { return pixel(kW / 2, 120); }
-  ScratchFolder root_;
+  TempFolder root_;
 };
 
 TEST_F(GamePanelGallery, ArrowsStepThroughThreeCovers) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,6 +27,33 @@ inline void screens_apply(const LauncherTheme* theme, float scale) {
   apply_scale(theme, scale, screens_base_font().c_str(), screens_japanese_font().c_str(),
               screens_symbol_font().c_str(), "");
 }
+
+// A folder under /tmp removed with everything in it at the end (without a
+// program: some tests run with a PATH that holds none).
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/vask-screens-XXXXXX";
+    if (mkdtemp(pattern)) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name, const std::string& text = "x") const {
+    std::ofstream(at(name)) << text;
+    return at(name);
+  }
+  std::string folder(const std::string& name) const {
+    mkdir(at(name).c_str(), 0755);
+    return at(name);
+  }
+
+ private:
+  std::string path_;
+};
 
 class ImguiContext : public ::testing::Test {
  protected:

@@ -25,26 +25,6 @@ LauncherModel s_model;
 
 const char kEllipsis[] = "\xE2\x80\xA6";
 
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/vask-setup-wizard-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const {
-    const std::string p = path_ + "/" + name;
-    std::ofstream(p) << "FILE";
-    return p;
-  }
-
- private:
-  std::string path_;
-};
-
 // A build host that offers the setup and asks for it; media are remembered
 // by the host (no files written).
 FerroxLauncherCIntegration setup_host(const char* system) {
@@ -284,10 +264,10 @@ class SetupWizard : public ImguiContext {
 };
 
 TEST_F(SetupWizard, FindOtherDiscsNeedsSomeButNotAllDiscs) {
-  Scratch dir;
-  const std::string disc1 = dir.file("Quest (Disc 1).cue");
-  dir.file("Quest (Disc 2).cue");
-  dir.file("Quest (Disc 3).cue");
+  TempFolder dir;
+  const std::string disc1 = dir.file("Quest (Disc 1).cue", "FILE");
+  dir.file("Quest (Disc 2).cue", "FILE");
+  dir.file("Quest (Disc 3).cue", "FILE");
   // The host's suggested images lie elsewhere and do not exist.
   const FerroxLauncherCDisc discs[3] = {{1, "Disc 1", "/nonexistent/Quest (Disc 1).cue"},
                                         {2, "Disc 2", "/nonexistent/Quest (Disc 2).cue"},
@@ -331,7 +311,7 @@ TEST_F(SetupWizard, FindOtherDiscsNeedsSomeButNotAllDiscs) {
 }
 
 TEST_F(SetupWizard, TrackImageExtensionAsWritten) {
-  Scratch dir;
+  TempFolder dir;
   const struct {
     const char* name;
     const char* ext;
@@ -340,7 +320,7 @@ TEST_F(SetupWizard, TrackImageExtensionAsWritten) {
   const FerroxLauncherCIntegration host = setup_host("PLAYSTATION");
   for (const auto& c : cases) {
     launcher_model_init(&s_model, nullptr, &host, nullptr);
-    launcher_model_set_rom(&s_model, dir.file(c.name).c_str());
+    launcher_model_set_rom(&s_model, dir.file(c.name, "FILE").c_str());
     EXPECT_EQ(setup_track_image_extension(&s_model), c.ext) << c.name;
     draw(2);  // the warning is drawn without fault
   }
@@ -349,8 +329,8 @@ TEST_F(SetupWizard, TrackImageExtensionAsWritten) {
 }
 
 TEST_F(SetupWizard, FinishReasonsInTheirOrder) {
-  Scratch dir;
-  const std::string rom = dir.file("game.cue");
+  TempFolder dir;
+  const std::string rom = dir.file("game.cue", "FILE");
   struct Case {
     const char* name;
     bool media, job, regen, prepare_offer, bios_bad, netplay_tracks_bad;
@@ -384,8 +364,8 @@ TEST_F(SetupWizard, FinishReasonsInTheirOrder) {
 }
 
 TEST_F(SetupWizard, RequiredGenerationFinishesByItself) {
-  Scratch dir;
-  const std::string rom = dir.file("game.bin");
+  TempFolder dir;
+  const std::string rom = dir.file("game.bin", "FILE");
   FerroxLauncherCIntegration host = setup_host("SEGA GENESIS");
   host.bios_regen = 1;  // the setup needs a build before it can finish
   host.disc_prepare = instant_prepare;

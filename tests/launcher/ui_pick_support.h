@@ -1,5 +1,4 @@
-// Shared pieces of the pickers' tests: a temporary folder with files in it,
-// and a headless browser driven through Dear ImGui's own input (mouse
+// Shared pieces of the pickers' tests: a headless browser driven through Dear ImGui's own input (mouse
 // position, buttons, typed characters, Enter).
 #pragma once
 
@@ -19,33 +18,6 @@
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/screens/fui_pickers.h"
 #include "tests/launcher/screens_test_support.h"
-
-// A folder under /tmp removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/vask-ui-pick-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (path_.empty()) return;
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
-  const std::string& path() const { return path_; }
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  std::string file(const std::string& name, const std::string& text = "x") const {
-    std::ofstream(at(name)) << text;
-    return at(name);
-  }
-  std::string folder(const std::string& name) const {
-    mkdir(at(name).c_str(), 0755);
-    return at(name);
-  }
-
- private:
-  std::string path_;
-};
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
