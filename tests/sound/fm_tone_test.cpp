@@ -175,8 +175,10 @@ TEST(FmAlgorithm, EveryOperatorMattersExactlyThroughItsDocumentedConnections) {
 
 // The documented order of the chip: it computes a channel's operators 1, 3, 2,
 // 4, and an output leaves the pipeline too late for the next operator in that
-// order, so only operator 4 hears operator 3 in the same sample; a sum that
-// meets operator 3 or 4 is held one more sample. For each operator (1-4) up to
+// order, so only operator 4 hears operator 3 in the same sample; through the
+// chip's one-sample modulation memory operator 3 hears operator 1 two samples
+// late (algorithms 1 and 5) and operator 4 operator 2 one sample late
+// (algorithm 3). For each operator (1-4) up to
 // two inputs, each the modulating operator (0-3) and how many samples back its
 // output is taken; and how many samples back the channel's 9-bit accumulator
 // takes each carrier's output (-1: not a carrier). Operator 1 also hears the

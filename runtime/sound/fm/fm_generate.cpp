@@ -134,11 +134,10 @@ inline int32_t Chip::run_channel(Channel& c) {
   // operator's output leaves the pipeline too late for the next one in that
   // order: what operator 1 feeds hears its previous output (m1), operator 3
   // hears operator 2's previous one (m2), and only operator 4 hears operator 3
-  // in the same sample. Where a sum meets operator 3 or operator 4, the chip
-  // holds it one more sample (its modulation memory): operator 3 then hears
-  // operator 1's output of two samples back (m1b; algorithms 1 and 5) and
-  // operator 4 operator 2's previous one (algorithm 3). Feedback is the sum of
-  // operator 1's last two outputs, shifted by 10 - FB.
+  // in the same sample. Through the chip's one-sample modulation memory,
+  // operator 3 hears operator 1's output of two samples back (m1b; algorithms
+  // 1 and 5) and operator 4 hears operator 2's previous one (algorithm 3).
+  // Feedback is the sum of operator 1's last two outputs, shifted by 10 - FB.
   const int32_t m1 = c.fb[0], m1b = c.fb[1];
   const int32_t fb = c.fb_shift ? (m1 + m1b) >> c.fb_shift : 0;
   const int32_t o1 = op_sample(o[0], fb);
