@@ -178,11 +178,11 @@ TEST(FmAlgorithm, EveryOperatorMattersExactlyThroughItsDocumentedConnections) {
 // order, so only operator 4 hears operator 3 in the same sample; through the
 // chip's one-sample modulation memory operator 3 hears operator 1 two samples
 // late (algorithms 1 and 5) and operator 4 operator 2 one sample late
-// (algorithm 3). For each operator (1-4) up to
-// two inputs, each the modulating operator (0-3) and how many samples back its
-// output is taken; and how many samples back the channel's 9-bit accumulator
-// takes each carrier's output (-1: not a carrier). Operator 1 also hears the
-// sum of its own last two outputs, shifted by 10 - FB.
+// (algorithm 3). For each operator (1-4) up to two inputs, each the modulating
+// operator (0-3) and how many samples back its output is taken; and how many
+// samples back the channel's 9-bit accumulator takes each carrier's output
+// (-1: not a carrier). Operator 1 also hears the sum of its own last two
+// outputs, shifted by 10 - FB.
 struct In {
   int8_t from, late;
 };
