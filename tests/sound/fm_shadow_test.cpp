@@ -1,5 +1,6 @@
 // The enhanced FM path on its own: the switches and the ARMED line, disarmed
-// no-ops, generation against a twin core with the path's filter, the full ring
+// no-ops, generation against a twin core with the path's filter, every
+// algorithm's samples the same as the native core's, the full ring
 // that drops the surplus unclocked, verification of k = min(n, unread) frames
 // with the ring emptied every call, a voice through calibration (gain 4),
 // substitution (truncated, clamped) and degradation with its line, and the
@@ -300,6 +301,59 @@ TEST_F(FmShadow, CalibrationSubstitutionAndDegradation) {
   EXPECT_EQ(fm_shadow_active(), 0);
   EXPECT_EQ(fm_shadow_verifier()->degradations, 1u);
   EXPECT_EQ(fm_shadow_verifier()->required, 2u);
+}
+
+// Four-operator voices of all eight algorithms (algorithms 0-5 on channels 1-6,
+// then 6, 7, 0, 1, 2, 3), feedback 5, written to the native glue and the
+// enhanced path alike: the enhanced frames are the native raw samples through
+// the path's own filter, sample for sample.
+TEST_F(FmShadow, EveryAlgorithmRendersTheNativeSamples) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ym2612_init();
+    init("1", nullptr);
+    fm_shadow_set_tap(tap, nullptr);
+    auto reg = [](int part, uint8_t a, uint8_t d) {
+      const uint8_t writes[2][2] = {{uint8_t(2 * part), a}, {uint8_t(2 * part + 1), d}};
+      for (const auto& w : writes) {
+        fm_shadow_write(w[0], w[1]);
+        ym2612_write(w[0], w[1]);
+      }
+    };
+    for (int ch = 0; ch < 6; ++ch) {
+      const int part = ch / 3, c = ch % 3;
+      const uint8_t alg = uint8_t((6 * round + ch) % 8);
+      for (int slot = 0; slot < 4; ++slot) {
+        reg(part, uint8_t(0x30 + 4 * slot + c), uint8_t(slot + 1));
+        reg(part, uint8_t(0x40 + 4 * slot + c), uint8_t(slot == 3 ? 8 : 14 + 2 * slot));
+        reg(part, uint8_t(0x50 + 4 * slot + c), 0x1F);
+        reg(part, uint8_t(0x80 + 4 * slot + c), 0x0F);
+      }
+      reg(part, uint8_t(0xB0 + c), uint8_t(5 << 3 | alg));
+      reg(part, uint8_t(0xB4 + c), 0xC0);
+      reg(part, uint8_t(0xA4 + c), uint8_t(4 << 3 | 2));
+      reg(part, uint8_t(0xA0 + c), uint8_t(0x40 + 0x1D * ch));
+      reg(0, 0x28, uint8_t(0xF0 | (ch < 3 ? ch : ch + 1)));
+    }
+    const size_t frames = 2000;
+    ym2612_advance(uint32_t(frames) * kCycles);
+    fm_shadow_advance(uint32_t(frames) * kCycles);
+    std::vector<int16_t> raw(2 * frames);
+    ASSERT_EQ(ym2612_render_pair(nullptr, raw.data(), frames), frames);
+    std::vector<int16_t> block(2 * frames);
+    fm_shadow_verify_and_substitute(block.data(), frames);
+    std::vector<float> want(2 * frames);
+    int32_t y[2] = {0, 0};
+    double peak = 0;
+    for (size_t i = 0; i < 2 * frames; ++i) {
+      int32_t& ys = y[i % 2];
+      ys = int32_t((6554 * int64_t(ys) + 58982 * int64_t(raw[i])) / 65536);
+      want[i] = float(ys);
+      peak = std::fmax(peak, std::fabs(double(raw[i])));
+    }
+    EXPECT_EQ(s_tapped, want);
+    EXPECT_GT(peak, 5000);  // the voices sound
+  }
 }
 
 // After each successful native restore the enhanced core holds the native

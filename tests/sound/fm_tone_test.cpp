@@ -1,16 +1,19 @@
 // FM chip tones against the chip's documented figures: pitch (F-number, block,
 // MUL), detune by the published DT1 table, a near-sine operator, TL steps, the
-// eight algorithms' connections and timbres (the operator order's delays),
+// eight algorithms' connections, each modulation path's delay by the operator
+// order (against an explicit rebuild of the channel) and timbres,
 // feedback, the DAC and pan gating, the YM2612 output ladder and the register
 // interface (key-on codes, the F-number latch).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "runtime/sound/fm/fm_internal.h"
 #include "tests/sound/fm_rig.h"
 #include "tests/support/spectrum.h"
 
@@ -168,6 +171,172 @@ TEST(FmAlgorithm, EveryOperatorMattersExactlyThroughItsDocumentedConnections) {
   }
 }
 
+// --- modulation paths -------------------------------------------------------------
+
+// The documented order of the chip: it computes a channel's operators 1, 3, 2,
+// 4, and an output leaves the pipeline too late for the next operator in that
+// order, so only operator 4 hears operator 3 in the same sample; through the
+// chip's one-sample modulation memory operator 3 hears operator 1 two samples
+// late (algorithms 1 and 5) and operator 4 operator 2 one sample late
+// (algorithm 3). For each operator (1-4) up to two inputs, each the modulating
+// operator (0-3) and how many samples back its output is taken; and how many
+// samples back the channel's 9-bit accumulator takes each carrier's output
+// (-1: not a carrier). Operator 1 also hears the sum of its own last two
+// outputs, shifted by 10 - FB.
+struct In {
+  int8_t from, late;
+};
+constexpr In kNo = {-1, 0};
+struct Order {
+  In in[4][2];
+  int8_t carrier[4];
+};
+const Order kOrder[8] = {
+    {{{kNo, kNo}, {{0, 1}, kNo}, {{1, 1}, kNo}, {{2, 0}, kNo}}, {-1, -1, -1, 0}},      // 1 > 2 > 3 > 4
+    {{{kNo, kNo}, {kNo, kNo}, {{0, 2}, {1, 1}}, {{2, 0}, kNo}}, {-1, -1, -1, 0}},      // (1 + 2) > 3 > 4
+    {{{kNo, kNo}, {kNo, kNo}, {{1, 1}, kNo}, {{0, 1}, {2, 0}}}, {-1, -1, -1, 0}},      // (1 + (2 > 3)) > 4
+    {{{kNo, kNo}, {{0, 1}, kNo}, {kNo, kNo}, {{1, 1}, {2, 0}}}, {-1, -1, -1, 0}},      // ((1 > 2) + 3) > 4
+    {{{kNo, kNo}, {{0, 1}, kNo}, {kNo, kNo}, {{2, 0}, kNo}}, {-1, 0, -1, 0}},          // (1 > 2) + (3 > 4)
+    {{{kNo, kNo}, {{0, 1}, kNo}, {{0, 2}, kNo}, {{0, 1}, kNo}}, {-1, 0, 0, 0}},        // 1 > each of 2, 3, 4
+    {{{kNo, kNo}, {{0, 1}, kNo}, {kNo, kNo}, {kNo, kNo}}, {-1, 0, 0, 0}},              // (1 > 2) + 3 + 4
+    {{{kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}}, {1, 0, 0, 0}},                  // 1 + 2 + 3 + 4
+};
+
+// What the chip's operators ran with, sample by sample: the top 10 bits of
+// each phase counter, each attenuation << 2, and the channel's output.
+struct Recording {
+  std::vector<uint32_t> phase[4];
+  std::vector<uint32_t> att4[4];
+  std::vector<int32_t> out;
+};
+
+Recording record(Rig& rig, size_t n) {
+  Recording r;
+  for (size_t i = 0; i < n; ++i) {
+    rig.chip.clock();
+    for (int k = 0; k < 4; ++k) {
+      r.phase[k].push_back(rig.chip.channel(0).op[k].phase >> 10);
+      r.att4[k].push_back(rig.chip.channel(0).op[k].att4);
+    }
+    r.out.push_back(rig.chip.channel_output(0));
+  }
+  return r;
+}
+
+// The channel's output rebuilt from the recorded phases and attenuations, each
+// operator driven by an explicit phase input: the outputs of its modulators
+// `late` samples back by the order, summed and halved (operator 1: its
+// feedback), the carriers' top 9 bits summed and clipped to 9 bits (with
+// `top_bits` false: their whole outputs summed, then cut to 9 bits).
+std::vector<int32_t> rebuild(const Recording& r, const Order& order, uint8_t fb, bool top_bits = true) {
+  const long n = long(r.out.size());
+  std::vector<int32_t> h[4];
+  for (auto& v : h) v.assign(size_t(n), 0);
+  auto at = [&](int k, long t) { return t < 0 ? 0 : h[k][size_t(t)]; };
+  std::vector<int32_t> out(static_cast<size_t>(n));
+  for (long t = 0; t < n; ++t) {
+    // Every same-sample input comes from a lower-numbered operator.
+    for (int k = 0; k < 4; ++k) {
+      int32_t mod = 0;
+      if (k == 0) {
+        mod = fb ? (at(0, t - 1) + at(0, t - 2)) >> (10 - fb) : 0;
+      } else {
+        for (const In& in : order.in[k])
+          if (in.from >= 0) mod += at(in.from, t - in.late);
+        mod >>= 1;
+      }
+      h[k][size_t(t)] = fm::operator_output(r.phase[k][size_t(t)] + uint32_t(mod), r.att4[k][size_t(t)]);
+    }
+    int32_t sum = 0;
+    for (int k = 0; k < 4; ++k)
+      if (order.carrier[k] >= 0) sum += at(k, t - order.carrier[k]) >> (top_bits ? 5 : 0);
+    out[size_t(t)] = std::clamp(top_bits ? sum : sum >> 5, -256, 255);
+  }
+  return out;
+}
+
+// Operator k and what it feeds, down to the carrier.
+uint8_t chain(const Order& order, int k) {
+  uint8_t set = uint8_t(1u << k);
+  while (order.carrier[k] < 0) {
+    int next = -1;
+    for (int j = 0; j < 4 && next < 0; ++j)
+      for (const In& in : order.in[j])
+        if (in.from == k) next = j;
+    k = next;
+    set |= uint8_t(1u << k);
+  }
+  return set;
+}
+
+// A voice of algorithm alg with the operators of `sounding` at TL `tl` (the
+// rest at 127), MULs 1, 3, 2, 5 at about 1.1 kHz (a sample's delay is a clear
+// phase step), FB fb; n samples of it.
+Recording play_order(Variant v, uint8_t alg, uint8_t sounding, uint8_t fb, uint8_t tl, size_t n = 1500) {
+  Rig rig(v);
+  rig.voice(0, alg, sounding, 0x2A0, 5);
+  const uint8_t mul[4] = {1, 3, 2, 5};
+  for (int k = 0; k < 4; ++k) {
+    rig.op(0, k, 0x30, mul[k]);
+    if ((sounding >> k) & 1) rig.op(0, k, 0x40, tl);
+  }
+  rig.chan(0, 0xB0, uint8_t(fb << 3 | alg));
+  rig.key(0, 0xF);
+  return record(rig, n);
+}
+
+// Each modulation path of each algorithm sounds on its own (the modulator and
+// the operators from the modulated one down to the output; the others at full
+// attenuation): the channel's output is the explicit rebuild with the order's
+// delay, sample for sample, and with any other delay of that one path it is
+// not. Operator 1's feedback sounds the same way through what it feeds.
+TEST(FmAlgorithm, EachModulationPathTakesItsModulatorWithTheOrdersDelay) {
+  for (Variant v : {Variant::ym2612, Variant::ym3438}) {
+    for (uint8_t alg = 0; alg < 8; ++alg) {
+      const Order& order = kOrder[alg];
+      for (int k = 1; k < 4; ++k) {
+        for (int j = 0; j < 2; ++j) {
+          const In in = order.in[k][j];
+          if (in.from < 0) continue;
+          SCOPED_TRACE("algorithm " + std::to_string(alg) + ": operator " + std::to_string(in.from + 1) +
+                       " > operator " + std::to_string(k + 1) + (v == Variant::ym2612 ? " (ym2612)" : " (ym3438)"));
+          const uint8_t sounding = uint8_t(1u << in.from | chain(order, k));
+          const Recording r = play_order(v, alg, sounding, 0, 8);
+          EXPECT_EQ(rebuild(r, order, 0), r.out);
+          for (int8_t late = 0; late <= 2; ++late) {
+            if (late == in.late) continue;
+            Order other = order;
+            other.in[k][j].late = late;
+            EXPECT_NE(rebuild(r, other, 0), r.out) << "the same output with the path " << int(late) << " samples late";
+          }
+        }
+      }
+      SCOPED_TRACE("algorithm " + std::to_string(alg) + ": operator 1's feedback");
+      const Recording r = play_order(v, alg, chain(order, 0), 6, 8);
+      EXPECT_EQ(rebuild(r, order, 6), r.out);
+    }
+  }
+}
+
+// Every algorithm's whole voice, all four operators sounding with feedback,
+// loud enough that the carriers' sum clips: the explicit rebuild, sample for
+// sample. Each carrier reaches the accumulator as its top 9 bits: with two or
+// more carriers, their 14-bit outputs summed first and then cut are not it.
+TEST(FmAlgorithm, WholeVoicesFollowTheOrderAndSumTheCarriersTopBits) {
+  for (Variant v : {Variant::ym2612, Variant::ym3438}) {
+    for (uint8_t alg = 0; alg < 8; ++alg) {
+      SCOPED_TRACE("algorithm " + std::to_string(alg) + (v == Variant::ym2612 ? " (ym2612)" : " (ym3438)"));
+      const Recording r = play_order(v, alg, 0xF, 5, 4, 3000);
+      EXPECT_EQ(rebuild(r, kOrder[alg], 5), r.out);
+      int carriers = 0;
+      for (int8_t c : kOrder[alg].carrier) carriers += c >= 0;
+      if (carriers > 1) {
+        EXPECT_NE(rebuild(r, kOrder[alg], 5, false), r.out);
+      }
+    }
+  }
+}
+
 // Energy outside the fundamental f (known exactly) over the fundamental's, as
 // amplitudes: what the projection on f leaves of the RMS is distortion.
 double distortion(const std::vector<double>& v, double f) {
@@ -215,10 +384,12 @@ TEST(FmAlgorithm, FeedbackZeroIsPureAndHarmonicsGrowWithFeedback) {
 // A floating-point model of one channel as documented: ideal sines, operator k
 // at 8,168 x 2^(-TL / 8) (0.75 dB a TL step), its phase moved by half the
 // modulating outputs in 1/1024 cycles, the carriers' sum / 32 within 9 bits. The chip
-// computes the operators in the order 1, 3, 2, 4: operator 1 reaches what it
-// modulates a sample late, operator 2 reaches operator 3 a sample late, and
-// operators 2 and 3 reach operator 4 in the same sample. With `delayed` false
-// every modulator reaches its operator in the same sample instead.
+// computes the operators in the order 1, 3, 2, 4 (kOrder): operator 1 reaches
+// what it modulates a sample late (operator 3 two samples late in algorithms 1
+// and 5, and the output a sample late in algorithm 7), operator 2 reaches
+// operator 3 a sample late and operator 4 a sample late (algorithm 3), and
+// operator 3 reaches operator 4 in the same sample. With `delayed` false every
+// modulator reaches its operator in the same sample instead.
 struct Timbre {
   uint8_t alg;
   uint8_t mul[4], tl[4];
@@ -235,10 +406,10 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
     return amp[k] * std::sin(two_pi * (double(i + 1) * inc[k] + mod / 2048.0));
   };
   std::vector<double> out(n);
-  double last1 = 0, last2 = 0;
+  double last1 = 0, before1 = 0, last2 = 0;
   for (size_t i = 0; i < n; ++i) {
     const double o1 = op(0, i, 0);
-    const double m1 = delayed ? last1 : o1;
+    const double m1 = delayed ? last1 : o1, m1b = delayed ? before1 : o1;
     double o2 = 0, o3 = 0, sum = 0;
     switch (t.alg) {
       case 0:
@@ -248,7 +419,7 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
         break;
       case 1:
         o2 = op(1, i, 0);
-        o3 = op(2, i, m1 + (delayed ? last2 : o2));
+        o3 = op(2, i, m1b + (delayed ? last2 : o2));
         sum = op(3, i, o3);
         break;
       case 2:
@@ -258,7 +429,7 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
         break;
       case 3:
         o2 = op(1, i, m1);
-        sum = op(3, i, o2 + op(2, i, 0));
+        sum = op(3, i, (delayed ? last2 : o2) + op(2, i, 0));
         break;
       case 4:
         o2 = op(1, i, m1);
@@ -266,7 +437,7 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
         break;
       case 5:
         o2 = op(1, i, m1);
-        sum = o2 + op(2, i, m1) + op(3, i, m1);
+        sum = o2 + op(2, i, m1b) + op(3, i, m1);
         break;
       case 6:
         o2 = op(1, i, m1);
@@ -274,9 +445,10 @@ std::vector<double> model(const Timbre& t, uint32_t fnum, uint32_t block, size_t
         break;
       default:
         o2 = op(1, i, 0);
-        sum = o1 + o2 + op(2, i, 0) + op(3, i, 0);
+        sum = m1 + o2 + op(2, i, 0) + op(3, i, 0);
         break;
     }
+    before1 = last1;
     last1 = o1;
     last2 = o2;
     out[i] = std::clamp(sum / 32.0, -256.0, 255.0);  // the channel's 9 bits

@@ -54,8 +54,8 @@ struct Operator {
 
 struct Channel {
   Operator op[4];     // operators 1, 2, 3, 4
-  int16_t fb[2];      // operator 1's last two outputs (feedback history)
-  int16_t mod2;       // operator 2's last output: operator 3, computed before it, hears it a sample late
+  int16_t fb[2];      // operator 1's last two outputs (feedback history; what it modulates hears them)
+  int16_t mod2;       // operator 2's last output: what it modulates hears it a sample late
   uint16_t fnum;      // applied 11-bit F-number
   uint8_t block;      // applied 3-bit block
   // derived

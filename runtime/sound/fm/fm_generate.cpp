@@ -117,76 +117,75 @@ bool Chip::update_active(int ch) {
 
 namespace {
 
-inline int32_t op_sample(const Operator& o, int32_t mod) {
-  return operator_output((o.phase >> 10) + uint32_t(mod), o.att4);
+// Steps the operator's phase counter and gives its sample: every algorithm
+// runs each operator exactly once a sample.
+inline int32_t op_sample(Operator& o, int32_t mod) {
+  const uint32_t phase = (o.phase + o.inc) & 0xFFFFF;
+  o.phase = phase;
+  return operator_output((phase >> 10) + uint32_t(mod), o.att4);
 }
 
 }  // namespace
 
 inline int32_t Chip::run_channel(Channel& c) {
   Operator* o = c.op;
-  o[0].phase = (o[0].phase + o[0].inc) & 0xFFFFF;
-  o[1].phase = (o[1].phase + o[1].inc) & 0xFFFFF;
-  o[2].phase = (o[2].phase + o[2].inc) & 0xFFFFF;
-  o[3].phase = (o[3].phase + o[3].inc) & 0xFFFFF;
 
-  // Feedback: the sum of operator 1's last two outputs, shifted by 10 - FB.
-  // The chip computes a channel's operators in the order 1, 3, 2, 4: every
-  // operator that operator 1 modulates hears its previous output (m1), and
-  // operator 3 hears operator 2's previous one (mod2); operators 2 and 3 reach
-  // operator 4 in the same sample.
-  const int32_t m1 = c.fb[0];
-  const int32_t fb = c.fb_shift ? (m1 + c.fb[1]) >> c.fb_shift : 0;
+  // The chip computes a channel's operators in the order 1, 3, 2, 4, and an
+  // operator's output leaves the pipeline too late for the next one in that
+  // order: what operator 1 feeds hears its previous output (m1), operator 3
+  // hears operator 2's previous one (m2), and only operator 4 hears operator 3
+  // in the same sample. Through the chip's one-sample modulation memory,
+  // operator 3 hears operator 1's output of two samples back (m1b; algorithms
+  // 1 and 5) and operator 4 hears operator 2's previous one (algorithm 3).
+  // Feedback is the sum of operator 1's last two outputs, shifted by 10 - FB.
+  const int32_t m1 = c.fb[0], m1b = c.fb[1];
+  const int32_t fb = c.fb_shift ? (m1 + m1b) >> c.fb_shift : 0;
   const int32_t o1 = op_sample(o[0], fb);
   c.fb[1] = int16_t(m1);
   c.fb[0] = int16_t(o1);
   const int32_t m2 = c.mod2;
 
   // A modulator's 14-bit output enters the next phase shifted right once;
-  // modulators feeding one operator are summed first.
-  int32_t o2, o3, sum;
+  // modulators feeding one operator are summed first. Each carrier reaches
+  // the channel's 9-bit accumulator as its top 9 bits (>> 5), as operator 1
+  // does in algorithm 7 a sample late.
+  int32_t o2, sum;
   switch (c.alg) {
     case 0:  // 1 > 2 > 3 > 4
       o2 = op_sample(o[1], m1 >> 1);
-      o3 = op_sample(o[2], m2 >> 1);
-      sum = op_sample(o[3], o3 >> 1);
+      sum = op_sample(o[3], op_sample(o[2], m2 >> 1) >> 1) >> 5;
       break;
     case 1:  // (1 + 2) > 3 > 4
       o2 = op_sample(o[1], 0);
-      o3 = op_sample(o[2], (m1 + m2) >> 1);
-      sum = op_sample(o[3], o3 >> 1);
+      sum = op_sample(o[3], op_sample(o[2], (m1b + m2) >> 1) >> 1) >> 5;
       break;
     case 2:  // (1 + (2 > 3)) > 4
       o2 = op_sample(o[1], 0);
-      o3 = op_sample(o[2], m2 >> 1);
-      sum = op_sample(o[3], (m1 + o3) >> 1);
+      sum = op_sample(o[3], (m1 + op_sample(o[2], m2 >> 1)) >> 1) >> 5;
       break;
     case 3:  // ((1 > 2) + 3) > 4
       o2 = op_sample(o[1], m1 >> 1);
-      o3 = op_sample(o[2], 0);
-      sum = op_sample(o[3], (o2 + o3) >> 1);
+      sum = op_sample(o[3], (m2 + op_sample(o[2], 0)) >> 1) >> 5;
       break;
     case 4:  // (1 > 2) + (3 > 4)
       o2 = op_sample(o[1], m1 >> 1);
-      o3 = op_sample(o[2], 0);
-      sum = o2 + op_sample(o[3], o3 >> 1);
+      sum = (o2 >> 5) + (op_sample(o[3], op_sample(o[2], 0) >> 1) >> 5);
       break;
     case 5:  // 1 > each of 2, 3, 4
       o2 = op_sample(o[1], m1 >> 1);
-      sum = o2 + op_sample(o[2], m1 >> 1) + op_sample(o[3], m1 >> 1);
+      sum = (o2 >> 5) + (op_sample(o[2], m1b >> 1) >> 5) + (op_sample(o[3], m1 >> 1) >> 5);
       break;
     case 6:  // (1 > 2) + 3 + 4
       o2 = op_sample(o[1], m1 >> 1);
-      sum = o2 + op_sample(o[2], 0) + op_sample(o[3], 0);
+      sum = (o2 >> 5) + (op_sample(o[2], 0) >> 5) + (op_sample(o[3], 0) >> 5);
       break;
     default:  // 1 + 2 + 3 + 4
       o2 = op_sample(o[1], 0);
-      sum = o1 + o2 + op_sample(o[2], 0) + op_sample(o[3], 0);
+      sum = (m1 >> 5) + (o2 >> 5) + (op_sample(o[2], 0) >> 5) + (op_sample(o[3], 0) >> 5);
       break;
   }
   c.mod2 = int16_t(o2);
   // The channel's 9-bit output.
-  sum >>= 5;
   sum = sum < -256 ? -256 : sum > 255 ? 255 : sum;
   c.out = int16_t(sum);
   return sum;
@@ -223,21 +222,27 @@ inline void Chip::step_sample() {
 
 // Runs every active channel and adds each one's side values' difference from
 // silence to l and r: v, less 7 below zero on the YM2612 (v - 3 against 4).
+// The sides are summed in locals: through the references the compiler would
+// have to assume every add could change the chip's own fields.
 void Chip::run_channels(int32_t& l, int32_t& r) {
   const int32_t neg = ladder_neg_;
-  for (int k = 0; k < active_count_; ++k) {
+  const int count = active_count_;
+  int32_t sl = l, sr = r;
+  for (int k = 0; k < count; ++k) {
     Channel& c = ch_[active_list_[k]];
     const int32_t v = run_channel(c);
-    const int32_t vl = v & c.side_mask[0], vr = v & c.side_mask[1];
-    l += vl - ((vl >> 31) & neg);
-    r += vr - ((vr >> 31) & neg);
+    const int32_t w = v - ((v >> 31) & neg);
+    sl += w & c.side_mask[0];
+    sr += w & c.side_mask[1];
   }
+  l = sl;
+  r = sr;
 }
 
 void Chip::clock() {
   step_sample();
   int32_t l = 0, r = 0;
-  run_channels(l, r);
+  if (active_count_) run_channels(l, r);
 }
 
 void Chip::generate(StereoSample* out, size_t n) {
@@ -252,7 +257,7 @@ void Chip::generate(StereoSample* out, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     step_sample();
     int32_t l = base_l, r = base_r;
-    run_channels(l, r);
+    if (active_count_) run_channels(l, r);
     out[i].left = scale(l);
     out[i].right = scale(r);
   }
