@@ -30,6 +30,7 @@
 #include "runtime/host/video_mods.h"
 #include "runtime/sound/audio.h"
 #include "runtime/sound/mixer.h"
+#include "runtime/state/local_states.h"
 
 int32_t s_quickstate_slot = 1;
 int32_t s_window_resize_request[2];
@@ -422,7 +423,9 @@ int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item) {
     // A refusing game gets "[SAVE] unavailable: ..." from the state files.
     int ok;
     if (save) {
-      ok = runner_save_state_file(name);
+      // The slot's thumbnail goes with its state, as with a save by key; a
+      // state backend writes it when its deferred save completes.
+      ok = s.state_collect ? runner_save_state_file(name) : genesis_local_states_quick_save(int(s_quickstate_slot));
     } else {
       genesis_load_hold_cancel(&s_load_hold);
       ok = runner_load_state_file(name);

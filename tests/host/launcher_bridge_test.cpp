@@ -29,6 +29,8 @@
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/launcher_bridge_internal.h"
 #include "runtime/host/runner_present.h"
+#include "runtime/state/local_states.h"
+#include "runtime/state/local_states_internal.h"
 #include "tests/host/host_test_files.h"
 
 void test_entry(void) {}
@@ -716,8 +718,12 @@ TEST_F(Bridge, StateRowsAndActions) {
   EXPECT_EQ(action(save), 0);
   EXPECT_EQ(s_game_calls, (std::vector<std::string>{"action states.save"}));
 
-  // The runner's own states, in the slot's file.
+  // The runner's own states, in the slot's file, with the slot's thumbnail
+  // (the live picture's) bound to it as a save by key writes it.
   spec.snapshot_reason = nullptr;
+  genesis_local_states_configure(exe_relative(""), 0, 4, 1);
+  std::vector<uint32_t> picture(320 * 224, 0xFF3366CCu);
+  genesis_local_states_note_frame(picture.data(), 320, 320, 224);
   ASSERT_EQ(set("states.slot", 3), 1);
   testing::internal::CaptureStderr();
   menu->open = 1;
@@ -725,6 +731,11 @@ TEST_F(Bridge, StateRowsAndActions) {
   EXPECT_EQ(menu->open, 0);
   const std::string file = exe_relative("native_save_3.bin");
   EXPECT_TRUE(file_exists(file)) << file;
+  ASSERT_EQ(genesis_local_states_open_menu(), 1);
+  EXPECT_TRUE(g_local_states.slots[2].exists);
+  EXPECT_TRUE(g_local_states.slots[2].thumb_valid) << "the menu's save writes the slot's thumbnail";
+  EXPECT_EQ(g_local_states.slots[2].thumb[45 * SLOT_THUMB_W + 64], 0xFF3366CCu);
+  genesis_local_states_cancel();
   menu->open = 1;
   EXPECT_EQ(action(row("states.load")), 1);
   EXPECT_EQ(menu->open, 0);
