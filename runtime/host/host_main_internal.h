@@ -26,6 +26,12 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
                                 int legacy_request, int layout_widescreen, int32_t cells, int32_t option_w,
                                 int32_t option_h);
 
+// A window of *width x *height that does not fit an area of avail_w x
+// avail_h (the display's usable bounds less the window's borders) shrunk to
+// fit it, keeping its shape; one that fits, or an area with a side of 0 or
+// less, left as it is.
+void host_window_fit(int32_t* width, int32_t* height, int32_t avail_w, int32_t avail_h);
+
 // ---- HD internal scale ------------------------------------------------------
 
 // The largest internal scale up to scale (at least 1) whose 320 x 240 picture

@@ -35,6 +35,20 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
   return plan;
 }
 
+void host_window_fit(int32_t* width, int32_t* height, int32_t avail_w, int32_t avail_h) {
+  const int64_t w = *width, h = *height;
+  if (avail_w <= 0 || avail_h <= 0 || w <= 0 || h <= 0 || (w <= avail_w && h <= avail_h)) return;
+  if (w * avail_h >= h * avail_w) {  // the width limits it
+    *width = avail_w;
+    *height = int32_t(h * avail_w / w);
+  } else {
+    *width = int32_t(w * avail_h / h);
+    *height = avail_h;
+  }
+  if (*width < 1) *width = 1;
+  if (*height < 1) *height = 1;
+}
+
 // ---- HD internal scale ------------------------------------------------------
 
 int host_hd_scale_fit(int scale, int max_w, int max_h) {

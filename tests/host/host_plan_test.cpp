@@ -46,6 +46,29 @@ TEST(HostWindowPlan, SizesByScaleAspectAndWideView) {
   }
 }
 
+// Scale 4 on an 800-line display and the like: shrunk to the usable area,
+// its shape kept; a window that fits is left alone.
+TEST(HostWindowPlan, FitToTheUsableArea) {
+  struct Case {
+    int32_t w, h, avail_w, avail_h;
+    int32_t fit_w, fit_h;
+  } cases[] = {
+      {1280, 960, 1280, 800, 1066, 800},   // 4:3 at scale 4 on a 1280 x 800 display
+      {1280, 896, 1280, 800, 1142, 800},   // 224 lines
+      {2560, 1920, 1280, 780, 1040, 780},  // scale 8, the area less a title bar
+      {1592, 896, 1280, 800, 1280, 720},   // 16:9, the width limits it
+      {640, 480, 1280, 800, 640, 480},     // fits
+      {1280, 800, 1280, 800, 1280, 800},   // exactly
+      {1280, 960, 0, 800, 1280, 960},      // no area known
+  };
+  for (const Case& c : cases) {
+    int32_t w = c.w, h = c.h;
+    host_window_fit(&w, &h, c.avail_w, c.avail_h);
+    EXPECT_EQ(w, c.fit_w) << c.w << "x" << c.h << " in " << c.avail_w << "x" << c.avail_h;
+    EXPECT_EQ(h, c.fit_h) << c.w << "x" << c.h << " in " << c.avail_w << "x" << c.avail_h;
+  }
+}
+
 // ---- Catalogue -------------------------------------------------------------
 
 int configure(const char*) { return 1; }

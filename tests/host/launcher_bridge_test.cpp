@@ -582,7 +582,9 @@ TEST_F(Bridge, WindowHooks) {
 
   const struct {
     int32_t v, stored, w, h;
-  } scales[] = {{3, 3, 960, 672}, {0, 1, 320, 224}, {99, 8, 2560, 1792}, {2, 2, 640, 448}};
+  } scales[] = {{3, 3, 960, 672}, {0, 1, 320, 224},
+                // 2560 x 1792 shrunk to the dummy display's 1024 x 768, its shape kept
+                {99, 8, 1024, 716}, {2, 2, 640, 448}};
   for (const auto& c : scales) {
     EXPECT_EQ(set("display.window_scale", c.v), 1);
     EXPECT_EQ(g_app_config.window_scale, c.stored) << c.v;
@@ -601,6 +603,14 @@ TEST_F(Bridge, WindowHooks) {
   EXPECT_EQ(g_app_config.window_scale, 3);
   EXPECT_EQ(s_window_resize_request[0], 0) << "no resize in fullscreen";
   EXPECT_EQ(s_window_resize_request[1], 0);
+  EXPECT_EQ(get("display.fullscreen"), 1);
+  // The row says what the window is, whoever changed it (a hotkey).
+  SDL_SetWindowFullscreen(window, 0);
+  EXPECT_EQ(g_app_config.fullscreen, 1);
+  EXPECT_EQ(get("display.fullscreen"), 0);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(get("display.fullscreen"), 2);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_EQ(get("display.fullscreen"), 1);
   EXPECT_EQ(set("display.fullscreen", 0), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
