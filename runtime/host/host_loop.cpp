@@ -516,6 +516,7 @@ void turbo(Loop* L) {
   const HostOptions& o = *L->options;
   const int held = !input_gameplay_blocked() && (key_held(SDL_SCANCODE_TAB) || gamepad_turbo_held());
   L->turbo = (held || o.turbo) && !o.measure_runtime;
+  runner_notice_fast_forward(L->turbo);
   restore_playback(L);
 }
 

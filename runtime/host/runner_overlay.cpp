@@ -84,11 +84,12 @@ void draw_load_hold(SDL_Renderer* renderer) {
   }
   genesis_load_hold_draw(&s_load_hold, SDL_GetTicks64(), s_panel_pixels);
   SDL_UpdateTexture(s_load_hold_texture, nullptr, s_panel_pixels, LOAD_HOLD_PANEL_W * 4);
-  int w = 0, h = 0;
-  SDL_RenderGetLogicalSize(renderer, &w, &h);
-  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer, &w, &h);
-  SDL_Rect dest;
-  if (load_hold_panel_rect(w, h, &dest)) SDL_RenderCopy(renderer, s_load_hold_texture, nullptr, &dest);
+  // Laid out with the notices, so that it grows with the picture.
+  const RunnerPanelArea area = runner_panel_area(renderer, runner_picture_scale());
+  SDL_Rect at;
+  if (!load_hold_panel_rect(area.w, area.h, &at)) return;
+  const SDL_Rect dest = runner_panel_place(area, at);
+  SDL_RenderCopy(renderer, s_load_hold_texture, nullptr, &dest);
 }
 
 void genesis_load_hold_destroy_texture(void) {
@@ -254,7 +255,7 @@ int modal_picture(Modal* m) {
     SDL_RenderSetIntegerScale(r, integer);
     SDL_RenderSetLogicalSize(r, lw, lh);
   }
-  runner_notice_draw(r);  // a save made in the slot menu says so
+  runner_notice_draw(r, runner_picture_scale());  // a save made in the slot menu says so
   SDL_RenderPresent(r);
   return 1;
 }

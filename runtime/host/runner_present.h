@@ -150,9 +150,12 @@ void runner_present_attach(SDL_Renderer* renderer, SDL_Texture* texture);
 // the renderer, not yet presented: the pixels uploaded, which also become the
 // screenshot source's frame. Pacing then presents it (runner_present_show).
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
-// The hold-to-load panel and the notice, then the present unless the window
-// is hidden or minimised; each present counts.
+// The hold-to-load panel, the notice and the fast-forward marker, then the
+// present unless the window is hidden or minimised; each present counts.
 void runner_present_show(SDL_Renderer* renderer);
+// The whole scale the picture is drawn at without a logical size (an
+// integer canvas's), else 1: the runner's panels grow by it.
+int runner_picture_scale(void);
 // What runner_present_frame drew last, for pacing's interpolated presents.
 struct PresentDrawn {
   const uint32_t* pixels;  // the picture uploaded (null: none)

@@ -1325,6 +1325,31 @@ TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   }
 }
 
+// An integer canvas at twice its size has no logical area: the notice of a
+// save at frame 40 grows with the picture all the same ("State 1 saved", 90
+// x 18 in the 398 x 240 canvas, at (308, 16) and 180 x 36 on the output).
+TEST_F(TestcartPresent, NoticeGrowsWithTheIntegerCanvas) {
+  write_file(file("settings.ini"), "[video]\ninteger_scale = 1\n");
+  write_file(file("notice.script"), "WAIT 40\nSAVE_STATE native_save_1.bin\n");
+  std::string err;
+  const Readback r = present(VASK_TESTCART_WIDE,
+                             {"--window-size", "796x480", "--widescreen", "16:9", "--input-script", "notice.script"}, &err);
+  ASSERT_EQ(r.shown.w, 796) << err;
+  int left = r.shown.w, right = -1, top = r.shown.h, bottom = -1;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < r.shown.w; ++x)
+      if (r.shown.at(x, y) == 0xF6C66Bu) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_EQ(left, 308) << err;
+  EXPECT_EQ(right, 308 + 179);
+  EXPECT_EQ(top, 16);
+  EXPECT_EQ(bottom, 16 + 35);
+}
+
 // A game that refuses save states: the slot menu's chord (held from frame 10)
 // opens no menu and says so on the screen instead.
 TEST_F(TestcartPresent, RefusedStatesAreSaidOnTheScreenAndNoSlotMenuOpens) {
@@ -1567,4 +1592,33 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsTheDisplay) {
   EXPECT_LE(shown.w, 1280);
   EXPECT_LE(shown.h, 800);
   EXPECT_NEAR(double(shown.w) / shown.h, 4.0 / 3.0, 0.01) << shown.w << "x" << shown.h;
+}
+
+// Tab held: the ">>" marker at the bottom right (24 x 18 at (288, 214) of the
+// 320 x 240 area, twice that in the 640 x 480 window); gone once let go.
+TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  xdotool({"keydown", "Tab"});
+  wait_frames(p, 10);
+  const Picture held = snap(p, "held.bin");
+  xdotool({"keyup", "Tab"});
+  wait_frames(p, 10);
+  const Picture after = snap(p, "after.bin");
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(held.w, 640);
+  ASSERT_EQ(after.w, 640);
+  const auto marker = [](const Picture& pic) {
+    int edge = 0, ink = 0;
+    for (int y = 428; y < 464; ++y)
+      for (int x = 576; x < 624; ++x) {
+        edge += pic.at(x, y) == 0xF6C66Bu;
+        ink += pic.at(x, y) == kOverlayInk;
+      }
+    return std::make_pair(edge, ink);
+  };
+  EXPECT_EQ(held.at(576, 428), 0xF6C66Bu) << "the marker's corner";
+  EXPECT_GT(marker(held).first, 200) << "its outline";
+  EXPECT_GT(marker(held).second, 20) << "its arrows";
+  EXPECT_EQ(marker(after).first, 0) << "no marker once Tab is up";
 }

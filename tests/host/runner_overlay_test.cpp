@@ -371,6 +371,13 @@ TEST_F(RunnerOverlay, PanelPlacedAtTheBottomOfTheArea) {
   expect_panel(320, 240, 0, 0, &full);
   expect_panel(100, 100, 0, 0, &small);
   expect_panel(640, 480, 320, 240, &scaled);  // the logical area, scaled twice
+  // An integer canvas at scale 2 has no logical area: the panel grows with
+  // the picture all the same.
+  const HostVideoFrame frame = s_video_frame;
+  s_video_frame.integer_canvas = 1;
+  s_video_frame.canvas_scale = 2;
+  expect_panel(640, 480, 0, 0, &scaled);
+  s_video_frame = frame;
   expect_panel(16, 100, 0, 0, nullptr);
   expect_panel(100, 16, 0, 0, nullptr);
   genesis_load_hold_cancel(&s_load_hold);
