@@ -341,7 +341,7 @@ int create_menu(HostRun* run) {
   standard.action = runtime_ui_action;
   standard.save = runtime_ui_save;
   standard.capture_changed = input_gameplay_capture_changed;
-  standard.features = host_catalogue_features(&g_game_spec);
+  standard.features = host_catalogue_features(&g_game_spec, g_game_layout.ws_enable != 0);
   standard.view_modes = 7;
   standard.extra_items = s_catalogue;
   standard.extra_count = count;

@@ -45,8 +45,10 @@ int host_hd_scale_fit(int scale, int max_w, int max_h);
 // rows in rows[FERROX_UI_MAX_ROWS]; 0 when the game's count is non-zero
 // without rows or the catalogue would pass the menu's 24 rows.
 int host_catalogue_build(const GameSpec* spec, int states_allowed, FerroxRuntimeUiItem* rows, size_t* count);
-// The standard-catalogue feature bits for the game.
-uint32_t host_catalogue_features(const GameSpec* spec);
+// The standard-catalogue feature bits for the game: the view-mode row only
+// for a game without its own wide view whose layout offers the runner's side
+// columns (layout_columns non-zero).
+uint32_t host_catalogue_features(const GameSpec* spec, int layout_columns);
 
 // ---- debug.ini and the command-server port ----------------------------------
 

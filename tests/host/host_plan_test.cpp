@@ -93,15 +93,19 @@ TEST(HostCatalogue, RunnerRowsFollowTheGamesSlots) {
   struct Case {
     const GameVideo* video;
     int states;
+    int columns;  // the layout offers the runner's side columns
     const char* expected;
     uint32_t features;
   } cases[] = {
-      {&full, 1,
+      {&full, 1, 1,
        "mods.widescreen.enabled mods.widescreen.aspect video.presentation_rate audio.bypass_filter "
        "video.internal_resolution states.slot states.save states.load",
        0x1823},
-      {nullptr, 1, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1827},
-      {&partial, 0, "audio.bypass_filter video.internal_resolution", 0x1827},
+      {nullptr, 1, 1, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1827},
+      {&partial, 0, 1, "audio.bypass_filter video.internal_resolution", 0x1827},
+      // No wide view at all: no view-mode row whose "16:9 fixed" shows 4:3.
+      {nullptr, 1, 0, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1823},
+      {&partial, 0, 0, "audio.bypass_filter video.internal_resolution", 0x1823},
   };
   for (const Case& c : cases) {
     GameSpec spec = {};
@@ -111,8 +115,25 @@ TEST(HostCatalogue, RunnerRowsFollowTheGamesSlots) {
     ASSERT_EQ(host_catalogue_build(&spec, c.states, rows, &n), 1);
     std::string got;
     EXPECT_STREQ(keys(rows, n, &got), c.expected);
-    EXPECT_EQ(host_catalogue_features(&spec), c.features);
+    EXPECT_EQ(host_catalogue_features(&spec, c.columns), c.features) << c.expected;
   }
+}
+
+// The slot row's help says what the keys do: F7 and F8 open the slot menu
+// and the rewind view, so their slots load with Ctrl; loading is a hold.
+TEST(HostCatalogue, SlotRowHelpSaysWhatTheKeysDo) {
+  FerroxRuntimeUiItem rows[FERROX_UI_MAX_ROWS];
+  size_t n = 0;
+  GameSpec spec = {};
+  ASSERT_EQ(host_catalogue_build(&spec, 1, rows, &n), 1);
+  const FerroxRuntimeUiItem* slot = nullptr;
+  for (size_t i = 0; i < n; ++i)
+    if (strcmp(rows[i].key, "states.slot") == 0) slot = &rows[i];
+  ASSERT_NE(slot, nullptr);
+  const std::string help = slot->description;
+  for (const char* part : {"Shift+F1", "hold F1", "Ctrl+F7", "F7 slot menu", "F8 rewind"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << " in: " << help;
+  EXPECT_EQ(help.find("F1..F9 loads"), std::string::npos) << "F7 and F8 load nothing: " << help;
 }
 
 TEST(HostCatalogue, GameRowsFitUpToTwentyFourInAll) {
