@@ -225,7 +225,7 @@ void pad_repeat(Modal* m, uint32_t held) {
 }
 
 // The last native frame over the whole target and the module's picture in its
-// rectangle. 0 when the module has no picture (the modal closes).
+// rectangle of the output. 0 when the module has no picture (the modal closes).
 int modal_picture(Modal* m) {
   const int bottom = genesis_local_states_is_open() == MODE_REWIND;
   const uint32_t* pixels = nullptr;
@@ -247,8 +247,7 @@ int modal_picture(Modal* m) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r, &ow, &oh);
   int filtered = 0;
-  const SDL_Rect dest =
-      local_states_overlay_output_rect(ow, oh, part.w, part.h, bottom, &filtered);
+  const SDL_Rect dest = local_states_overlay_output_rect(ow, oh, part.w, part.h, bottom, &filtered);
   SDL_SetTextureScaleMode(m->overlay, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_RenderCopy(r, m->overlay, &part, &dest);
   if (lw > 0 && lh > 0) {
