@@ -25,7 +25,7 @@ const char kMarkerText[] = ">>";
 constexpr int kMarkerW = 2 * RUNNER_NOTICE_ADVANCE + 2 * RUNNER_NOTICE_PAD_X;
 int s_fast_forward;
 SDL_Texture* s_marker_texture;
-uint32_t s_marker_pixels[RUNNER_NOTICE_MAX_W * RUNNER_NOTICE_H];
+uint32_t s_marker_pixels[kMarkerW * RUNNER_NOTICE_H];
 
 SDL_Texture* panel_texture(SDL_Renderer* renderer, SDL_Texture** texture) {
   if (!*texture) {
