@@ -158,6 +158,13 @@ void toggle_fullscreen(const HostRun* run) {
                             g_app_config.fullscreen == 2 ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   update_render_logical_size(run->renderer);
+  // The toggle is kept as the menu's Fullscreen row keeps its choice: what
+  // the window became, in settings.ini at once.
+  const int32_t mode = runner_window_fullscreen_mode(run->window);
+  if (mode != g_app_config.fullscreen) {
+    g_app_config.fullscreen = mode;
+    runtime_ui_save(nullptr);
+  }
 }
 
 // Enter and Space accept, Escape backs, arrows move: the keys of the menus.
@@ -509,6 +516,7 @@ void turbo(Loop* L) {
   const HostOptions& o = *L->options;
   const int held = !input_gameplay_blocked() && (key_held(SDL_SCANCODE_TAB) || gamepad_turbo_held());
   L->turbo = (held || o.turbo) && !o.measure_runtime;
+  runner_notice_fast_forward(L->turbo);
   restore_playback(L);
 }
 

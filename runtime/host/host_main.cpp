@@ -237,18 +237,31 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   const HostWindowPlan plan =
       host_window_plan(g_app_config.window_scale, video_enabled, g_game_spec.aspect_w, g_game_spec.aspect_h, legacy,
                        g_game_layout.ws_enable != 0, cells, o.window_w, o.window_h);
-  if (o.window_w > 0 && o.window_h > 0) g_app_config.fullscreen = 0;
+  const int sized = o.window_w > 0 && o.window_h > 0;
+  if (sized) g_app_config.fullscreen = 0;
+  // A scale too large for the display is shrunk to its usable bounds, as
+  // the launcher's window is; a size given with --window-size is kept.
+  int32_t width = plan.width, height = plan.height;
+  if (!sized) runner_window_fit(nullptr, &width, &height, nullptr, nullptr);
 
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= (run->env.window_hidden || o.benchmark) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (!o.benchmark && g_app_config.fullscreen == 2) flags |= SDL_WINDOW_FULLSCREEN;
   if (!o.benchmark && g_app_config.fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  run->window = SDL_CreateWindow(spec_title("Sega Genesis"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 plan.width, plan.height, flags);
+  run->window = SDL_CreateWindow(spec_title("Sega Genesis"), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                 height, flags);
   if (!run->window) {
     fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
     *code = fail_after_sdl(run, 1);
     return 0;
+  }
+  if (!sized && !(SDL_GetWindowFlags(run->window) & SDL_WINDOW_FULLSCREEN)) {
+    // Now with the window's borders known.
+    int x = 0, y = 0;
+    if (runner_window_fit(run->window, &width, &height, &x, &y)) {
+      SDL_SetWindowSize(run->window, width, height);
+      SDL_SetWindowPosition(run->window, x, y);
+    }
   }
   host_state_set_window(run->window);
   genesis_load_hold_cancel(&s_load_hold);
@@ -258,6 +271,8 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
   if (video_enabled && s_wide_mode) snprintf(wide_label, sizeof wide_label, "%.32s widescreen", s_wide_mode);
   fprintf(stderr, "[VIDEO] window %dx%d (%s)\n", plan.width, plan.height,
           video_enabled && s_wide_mode ? wide_label : plan.label);
+  if (width != plan.width || height != plan.height)
+    fprintf(stderr, "[VIDEO] window fitted to the display: %dx%d\n", int(width), int(height));
 
   // No "direct3d11" driver hint on this platform: SDL picks its default.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_app_config.linear_filter ? "1" : "0");
@@ -326,7 +341,7 @@ int create_menu(HostRun* run) {
   standard.action = runtime_ui_action;
   standard.save = runtime_ui_save;
   standard.capture_changed = input_gameplay_capture_changed;
-  standard.features = host_catalogue_features(&g_game_spec);
+  standard.features = host_catalogue_features(&g_game_spec, g_game_layout.ws_enable != 0);
   standard.view_modes = 7;
   standard.extra_items = s_catalogue;
   standard.extra_count = count;

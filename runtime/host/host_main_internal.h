@@ -26,6 +26,12 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
                                 int legacy_request, int layout_widescreen, int32_t cells, int32_t option_w,
                                 int32_t option_h);
 
+// A window of *width x *height that does not fit an area of avail_w x
+// avail_h (the display's usable bounds less the window's borders) shrunk to
+// fit it, keeping its shape; one that fits, or an area with a side of 0 or
+// less, left as it is.
+void host_window_fit(int32_t* width, int32_t* height, int32_t avail_w, int32_t avail_h);
+
 // ---- HD internal scale ------------------------------------------------------
 
 // The largest internal scale up to scale (at least 1) whose 320 x 240 picture
@@ -39,8 +45,10 @@ int host_hd_scale_fit(int scale, int max_w, int max_h);
 // rows in rows[FERROX_UI_MAX_ROWS]; 0 when the game's count is non-zero
 // without rows or the catalogue would pass the menu's 24 rows.
 int host_catalogue_build(const GameSpec* spec, int states_allowed, FerroxRuntimeUiItem* rows, size_t* count);
-// The standard-catalogue feature bits for the game.
-uint32_t host_catalogue_features(const GameSpec* spec);
+// The standard-catalogue feature bits for the game: the view-mode row only
+// for a game without its own wide view whose layout offers the runner's side
+// columns (layout_columns non-zero).
+uint32_t host_catalogue_features(const GameSpec* spec, int layout_columns);
 
 // ---- debug.ini and the command-server port ----------------------------------
 

@@ -35,6 +35,20 @@ HostWindowPlan host_window_plan(int32_t window_scale, int video_enabled, uint32_
   return plan;
 }
 
+void host_window_fit(int32_t* width, int32_t* height, int32_t avail_w, int32_t avail_h) {
+  const int64_t w = *width, h = *height;
+  if (avail_w <= 0 || avail_h <= 0 || w <= 0 || h <= 0 || (w <= avail_w && h <= avail_h)) return;
+  if (w * avail_h >= h * avail_w) {  // the width limits it
+    *width = avail_w;
+    *height = int32_t(h * avail_w / w);
+  } else {
+    *width = int32_t(w * avail_h / h);
+    *height = avail_h;
+  }
+  if (*width < 1) *width = 1;
+  if (*height < 1) *height = 1;
+}
+
 // ---- HD internal scale ------------------------------------------------------
 
 int host_hd_scale_fit(int scale, int max_w, int max_h) {
@@ -72,7 +86,9 @@ const FerroxRuntimeUiItem kAlwaysRows[] = {
      kScaleChoices, 0, nullptr},
 };
 const FerroxRuntimeUiItem kStateRows[] = {
-    {"states.slot", "Save states", "Slot", "Separate from campaign files. Shift+F1..F9 saves; F1..F9 loads.",
+    {"states.slot", "Save states", "Slot",
+     "Shift+F1..F6/F9 save, hold F1..F6/F9 to load (Ctrl+F7/F8: 7, 8). F7 slot menu, F8 rewind. The rows "
+     "below use this slot.",
      FERROX_RUNTIME_UI_RANGE, 1, 9, 1, nullptr, 0, nullptr},
     {"states.save", "Save states", "Save state",
      "Capture the next completed gameplay tick in this slot (overwrites its previous quickstate).", FERROX_RUNTIME_UI_ACTION,
@@ -102,8 +118,11 @@ int host_catalogue_build(const GameSpec* spec, int states_allowed, FerroxRuntime
   return 1;
 }
 
-uint32_t host_catalogue_features(const GameSpec* spec) {
-  return game_video_full(spec->video) ? FERROX_UI_FEATURES_NO_VIEW_MODE : FERROX_UI_FEATURES_HOST;
+uint32_t host_catalogue_features(const GameSpec* spec, int layout_columns) {
+  // The view modes are the runner's side columns: a game whose layout offers
+  // none would show the same 4:3 picture under every choice.
+  if (game_video_full(spec->video) || !layout_columns) return FERROX_UI_FEATURES_NO_VIEW_MODE;
+  return FERROX_UI_FEATURES_HOST;
 }
 
 // ---- debug.ini and the command-server port ----------------------------------

@@ -30,6 +30,7 @@
 #include "runtime/host/video_mods.h"
 #include "runtime/sound/audio.h"
 #include "runtime/sound/mixer.h"
+#include "runtime/state/local_states.h"
 
 int32_t s_quickstate_slot = 1;
 int32_t s_window_resize_request[2];
@@ -314,7 +315,9 @@ int runtime_ui_get(void* user, const FerroxRuntimeUiItem* item, int32_t* value) 
   const AppConfig& c = g_app_config;
   const GameSpec& s = spec();
   if (is(item, "display.fullscreen")) {
-    *value = c.fullscreen;
+    // What the window is: a hotkey may have toggled it since the setting.
+    SDL_Window* window = user ? static_cast<RuntimeUiContext*>(user)->window : nullptr;
+    *value = window ? runner_window_fullscreen_mode(window) : c.fullscreen;
   } else if (is(item, "display.window_scale")) {
     *value = c.window_scale;
   } else if (is(item, "display.view_mode")) {
@@ -375,9 +378,14 @@ int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t v) {
     const int32_t scale = v < 1 ? 1 : v > 8 ? 8 : v;
     c.window_scale = scale;
     if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
-      s_window_resize_request[0] = 320 * scale;
-      s_window_resize_request[1] = 224 * scale;
-      SDL_SetWindowSize(window, 320 * scale, 224 * scale);
+      // Never larger than the display's usable bounds.
+      int32_t w = 320 * scale, h = 224 * scale;
+      int x = 0, y = 0;
+      const int fitted = runner_window_fit(window, &w, &h, &x, &y);
+      s_window_resize_request[0] = w;
+      s_window_resize_request[1] = h;
+      SDL_SetWindowSize(window, w, h);
+      if (fitted) SDL_SetWindowPosition(window, x, y);
     }
   } else if (is(item, "display.view_mode")) {
     if (ctx) ctx->view_mode = v;
@@ -422,7 +430,9 @@ int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item) {
     // A refusing game gets "[SAVE] unavailable: ..." from the state files.
     int ok;
     if (save) {
-      ok = runner_save_state_file(name);
+      // The slot's thumbnail goes with its state, as with a save by key; a
+      // state backend writes it when its deferred save completes.
+      ok = s.state_collect ? runner_save_state_file(name) : genesis_local_states_quick_save(int(s_quickstate_slot));
     } else {
       genesis_load_hold_cancel(&s_load_hold);
       ok = runner_load_state_file(name);

@@ -1,5 +1,6 @@
 // The on-screen notice: its text and clock, the panel's pixels and its place
-// on the window.
+// on the window; the fast-forward marker; the area the runner's panels are
+// laid out in.
 #include "runtime/host/runner_notice.h"
 
 #include <SDL.h>
@@ -19,6 +20,37 @@ int s_showing;
 
 SDL_Texture* s_texture;
 uint32_t s_pixels[RUNNER_NOTICE_MAX_W * RUNNER_NOTICE_H];
+
+const char kMarkerText[] = ">>";
+constexpr int kMarkerW = 2 * RUNNER_NOTICE_ADVANCE + 2 * RUNNER_NOTICE_PAD_X;
+int s_fast_forward;
+SDL_Texture* s_marker_texture;
+uint32_t s_marker_pixels[kMarkerW * RUNNER_NOTICE_H];
+
+SDL_Texture* panel_texture(SDL_Renderer* renderer, SDL_Texture** texture) {
+  if (!*texture) {
+    *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, RUNNER_NOTICE_MAX_W,
+                                 RUNNER_NOTICE_H);
+    if (*texture) SDL_SetTextureBlendMode(*texture, SDL_BLENDMODE_BLEND);
+  }
+  return *texture;
+}
+
+// The marker says why the game runs fast; drawn once into its texture.
+void draw_marker(SDL_Renderer* renderer, const RunnerPanelArea& area) {
+  SDL_Rect at;
+  if (!runner_notice_marker_rect(area.w, area.h, &at)) return;
+  const int fresh = s_marker_texture == nullptr;
+  SDL_Texture* texture = panel_texture(renderer, &s_marker_texture);
+  if (!texture) return;  // tried again at the next present
+  const SDL_Rect part = {0, 0, kMarkerW, RUNNER_NOTICE_H};
+  if (fresh) {
+    runner_notice_paint(kMarkerText, 0, s_marker_pixels);
+    SDL_UpdateTexture(texture, &part, s_marker_pixels, kMarkerW * 4);
+  }
+  const SDL_Rect dest = runner_panel_place(area, at);
+  SDL_RenderCopy(renderer, texture, &part, &dest);
+}
 
 }  // namespace
 
@@ -68,26 +100,51 @@ int runner_notice_rect(int panel_width, int ref_width, int ref_height, SDL_Rect*
   return 1;
 }
 
-void runner_notice_draw(SDL_Renderer* renderer) {
+int runner_notice_marker_rect(int ref_width, int ref_height, SDL_Rect* out) {
+  if (ref_width <= 40 || ref_height <= 40) return 0;
+  if (out) *out = SDL_Rect{ref_width - kMarkerW - 8, ref_height - RUNNER_NOTICE_H - 8, kMarkerW, RUNNER_NOTICE_H};
+  return 1;
+}
+
+RunnerPanelArea runner_panel_area(SDL_Renderer* renderer, int picture_scale) {
+  RunnerPanelArea a = {0, 0, 1, 0, 0};
+  if (!renderer) return a;
+  SDL_RenderGetLogicalSize(renderer, &a.w, &a.h);
+  if (a.w > 0 && a.h > 0) return a;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer, &ow, &oh);
+  a.k = picture_scale > 1 ? picture_scale : 1;
+  a.w = ow / a.k;
+  a.h = oh / a.k;
+  a.x0 = (ow - a.w * a.k) / 2;
+  a.y0 = (oh - a.h * a.k) / 2;
+  return a;
+}
+
+SDL_Rect runner_panel_place(const RunnerPanelArea& area, const SDL_Rect& rect) {
+  return SDL_Rect{area.x0 + rect.x * area.k, area.y0 + rect.y * area.k, rect.w * area.k, rect.h * area.k};
+}
+
+void runner_notice_fast_forward(int on) { s_fast_forward = on != 0; }
+
+void runner_notice_draw(SDL_Renderer* renderer, int picture_scale) {
+  if (!renderer) return;
+  const RunnerPanelArea area = runner_panel_area(renderer, picture_scale);
+  if (s_fast_forward) draw_marker(renderer, area);
   const char* text = runner_notice_text(SDL_GetTicks64());
-  if (!renderer || !text) return;
-  if (!s_texture) {
-    s_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  RUNNER_NOTICE_MAX_W, RUNNER_NOTICE_H);
-    if (!s_texture) return;  // tried again at the next present
-    SDL_SetTextureBlendMode(s_texture, SDL_BLENDMODE_BLEND);
-  }
+  if (!text || !panel_texture(renderer, &s_texture)) return;
   const int w = runner_notice_paint(text, s_failed, s_pixels);
   const SDL_Rect part = {0, 0, w, RUNNER_NOTICE_H};
   SDL_UpdateTexture(s_texture, &part, s_pixels, w * 4);
-  int rw = 0, rh = 0;
-  SDL_RenderGetLogicalSize(renderer, &rw, &rh);
-  if (rw <= 0 || rh <= 0) SDL_GetRendererOutputSize(renderer, &rw, &rh);
-  SDL_Rect dest;
-  if (runner_notice_rect(w, rw, rh, &dest)) SDL_RenderCopy(renderer, s_texture, &part, &dest);
+  SDL_Rect at;
+  if (!runner_notice_rect(w, area.w, area.h, &at)) return;
+  const SDL_Rect dest = runner_panel_place(area, at);
+  SDL_RenderCopy(renderer, s_texture, &part, &dest);
 }
 
 void runner_notice_destroy_texture(void) {
   if (s_texture) SDL_DestroyTexture(s_texture);
+  if (s_marker_texture) SDL_DestroyTexture(s_marker_texture);
   s_texture = nullptr;
+  s_marker_texture = nullptr;
 }

@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
+#include <SDL_rect.h>
+
 struct SDL_Renderer;
-struct SDL_Rect;
 
 enum : int {
   RUNNER_NOTICE_MS = 2000,       // how long a notice shows
@@ -37,12 +38,32 @@ void runner_notice_show(const char* text, int failed);
 void runner_notice_showf(int failed, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The text showing at now_ms (SDL_GetTicks64), or null.
 const char* runner_notice_text(uint64_t now_ms);
+// While on (fast-forward held), runner_notice_draw adds a small ">>" panel
+// at the bottom right of the area.
+void runner_notice_fast_forward(int on);
 // Just before a present: the panel of a showing notice, centred at the top of
-// the renderer's logical area (its output when it has none). Its texture is
-// made on first use; on failure nothing is drawn this time.
-void runner_notice_draw(SDL_Renderer* renderer);
-// Drops the panel's texture (render targets reset, shutdown).
+// the panel area (runner_panel_area), and the fast-forward marker. The
+// textures are made on first use; on failure nothing is drawn this time.
+void runner_notice_draw(SDL_Renderer* renderer, int picture_scale);
+// Drops the panels' textures (render targets reset, shutdown).
 void runner_notice_destroy_texture(void);
+
+// The area the runner's panels (notice, marker, hold-to-load) are laid out
+// in, so that they grow with the presented picture: the renderer's logical
+// area, which SDL scales with the picture (k 1); without one, the output
+// divided by picture_scale (the whole scale of an integer canvas; 1 or less
+// counts as 1), each unit drawn k = picture_scale pixels wide, centred by the
+// output's remainder (x0, y0).
+struct RunnerPanelArea {
+  int w, h, k, x0, y0;
+};
+RunnerPanelArea runner_panel_area(SDL_Renderer* renderer, int picture_scale);
+// A rectangle of the area in the renderer's coordinates.
+SDL_Rect runner_panel_place(const RunnerPanelArea& area, const SDL_Rect& rect);
+// The marker's place in an area of ref_width x ref_height: 8 in from its
+// bottom-right corner; 0 when the area is too small (width or height 40 or
+// less).
+int runner_notice_marker_rect(int ref_width, int ref_height, SDL_Rect* out);
 
 // The panel's pixels for text: width x RUNNER_NOTICE_H ARGB pixels into
 // pixels (RUNNER_NOTICE_MAX_W a row). The width drawn.

@@ -8,9 +8,7 @@
 
 #include <SDL.h>
 
-#include "runtime/host/game_spec.h"
 #include "runtime/host/gamepad.h"
-#include "runtime/host/host_pacing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay_internal.h"
@@ -86,11 +84,12 @@ void draw_load_hold(SDL_Renderer* renderer) {
   }
   genesis_load_hold_draw(&s_load_hold, SDL_GetTicks64(), s_panel_pixels);
   SDL_UpdateTexture(s_load_hold_texture, nullptr, s_panel_pixels, LOAD_HOLD_PANEL_W * 4);
-  int w = 0, h = 0;
-  SDL_RenderGetLogicalSize(renderer, &w, &h);
-  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer, &w, &h);
-  SDL_Rect dest;
-  if (load_hold_panel_rect(w, h, &dest)) SDL_RenderCopy(renderer, s_load_hold_texture, nullptr, &dest);
+  // Laid out with the notices, so that it grows with the picture.
+  const RunnerPanelArea area = runner_panel_area(renderer, runner_picture_scale());
+  SDL_Rect at;
+  if (!load_hold_panel_rect(area.w, area.h, &at)) return;
+  const SDL_Rect dest = runner_panel_place(area, at);
+  SDL_RenderCopy(renderer, s_load_hold_texture, nullptr, &dest);
 }
 
 void genesis_load_hold_destroy_texture(void) {
@@ -100,29 +99,27 @@ void genesis_load_hold_destroy_texture(void) {
 
 // ---- The modal's geometry ---------------------------------------------------------
 
-void local_states_reference_size(SDL_Renderer* renderer, int* width, int* height) {
-  int w = 0, h = 0;
-  if (renderer) SDL_RenderGetLogicalSize(renderer, &w, &h);
-  if (w <= 0 || h <= 0) {
-    w = s_screen_width == 256 ? 320 : s_screen_width;
-    const uint32_t aw = g_game_spec.aspect_w, ah = g_game_spec.aspect_h;
-    if (s_video_frame.integer_canvas)
-      h = s_video_frame.canvas_height[0];
-    else if (s_screen_height > 240)
-      h = s_interlace_display_mode == 1 ? s_screen_height : (s_screen_height + 1) / 2;
-    else if (!s_video_frame.wide && aw && ah)
-      h = int((int64_t(w) * ah + aw / 2) / aw);
-    else
-      h = s_screen_height;
+SDL_Rect local_states_overlay_output_rect(int out_w, int out_h, int overlay_w, int overlay_h, int bottom,
+                                          int* filtered) {
+  const int k = overlay_w > 0 && overlay_h > 0 ? SDL_min(out_w / overlay_w, out_h / overlay_h) : 0;
+  int64_t w = 0, h = 0;
+  if (k >= 1) {
+    w = int64_t(overlay_w) * k;
+    h = int64_t(overlay_h) * k;
+  } else if (overlay_w > 0 && overlay_h > 0 && out_w > 0 && out_h > 0) {
+    // Below its own size no whole scale keeps every column of the font:
+    // shrunk and filtered, a stroke blends into its neighbours instead of
+    // dropping out.
+    h = out_h;
+    w = int64_t(overlay_w) * out_h / overlay_h;
+    if (w > out_w) {
+      w = out_w;
+      h = int64_t(overlay_h) * out_w / overlay_w;
+    }
   }
-  if (width) *width = w;
-  if (height) *height = h;
-}
-
-SDL_Rect local_states_overlay_rect(int ref_width, int ref_height, int overlay_width, int overlay_height) {
-  int64_t w = overlay_height > 0 ? int64_t(overlay_width) * ref_height / overlay_height : 0;
-  if (w > ref_width) w = ref_width;
-  return SDL_Rect{int((ref_width - w) / 2), 0, int(w), ref_height};
+  if (filtered) *filtered = k < 1;
+  const int x = int((out_w - w) / 2), y = int(bottom ? out_h - h : (out_h - h) / 2);
+  return SDL_Rect{x, y, int(w), int(h)};
 }
 
 namespace {
@@ -228,23 +225,37 @@ void pad_repeat(Modal* m, uint32_t held) {
 }
 
 // The last native frame over the whole target and the module's picture in its
-// rectangle. 0 when the module has no picture (the modal closes).
+// rectangle of the output. 0 when the module has no picture (the modal closes).
 int modal_picture(Modal* m) {
+  const int bottom = genesis_local_states_is_open() == MODE_REWIND;
   const uint32_t* pixels = nullptr;
   int w = 0, h = 0;
   if (!genesis_local_states_overlay(&pixels, &w, &h) || !pixels) return 0;
   const SDL_Rect part = {0, 0, w < LOCAL_STATES_OVERLAY_W ? w : LOCAL_STATES_OVERLAY_W,
                          h < LOCAL_STATES_OVERLAY_H ? h : LOCAL_STATES_OVERLAY_H};
   SDL_UpdateTexture(m->overlay, &part, pixels, w * 4);
-  int ref_w = 0, ref_h = 0;
-  local_states_reference_size(m->renderer, &ref_w, &ref_h);
-  const SDL_Rect dest = local_states_overlay_rect(ref_w, ref_h, w, h);
+  SDL_Renderer* r = m->renderer;
   const SDL_Rect native = {0, 0, s_screen_width, s_screen_height};
-  SDL_RenderClear(m->renderer);
-  if (m->frame) SDL_RenderCopy(m->renderer, m->frame, &native, nullptr);
-  SDL_RenderCopy(m->renderer, m->overlay, &part, &dest);
-  runner_notice_draw(m->renderer);  // a save made in the slot menu says so
-  SDL_RenderPresent(m->renderer);
+  SDL_RenderClear(r);
+  if (m->frame) SDL_RenderCopy(r, m->frame, &native, nullptr);
+  // The picture goes on in output pixels: squeezed into the logical area it
+  // would lose columns of the font. The logical size is put back as it was.
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(r, &lw, &lh);
+  const SDL_bool integer = SDL_RenderGetIntegerScale(r);
+  if (lw > 0 && lh > 0) SDL_RenderSetLogicalSize(r, 0, 0);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  int filtered = 0;
+  const SDL_Rect dest = local_states_overlay_output_rect(ow, oh, part.w, part.h, bottom, &filtered);
+  SDL_SetTextureScaleMode(m->overlay, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_RenderCopy(r, m->overlay, &part, &dest);
+  if (lw > 0 && lh > 0) {
+    SDL_RenderSetIntegerScale(r, integer);
+    SDL_RenderSetLogicalSize(r, lw, lh);
+  }
+  runner_notice_draw(r, runner_picture_scale());  // a save made in the slot menu says so
+  SDL_RenderPresent(r);
   return 1;
 }
 

@@ -16,12 +16,12 @@ enum : int {
 // The hold panel's rectangle in a reference area of width x height; 0 when
 // the area is too small for it (width or height 16 or less).
 int load_hold_panel_rect(int width, int height, SDL_Rect* out);
-// The modal's reference size: the renderer's logical size, else one made
-// from the picture (s_screen_width, s_screen_height, the integer canvas, the
-// interlace display mode and the descriptor's aspect). renderer may be null.
-void local_states_reference_size(SDL_Renderer* renderer, int* width, int* height);
-// The overlay's rectangle in that area: its full height, its width scaled to
-// match (at most the area's), centred, at the top.
-SDL_Rect local_states_overlay_rect(int ref_width, int ref_height, int overlay_width, int overlay_height);
+// The save-slot picture's rectangle in a renderer output of out_w x out_h
+// pixels: the largest whole multiple of its size that fits, centred (at the
+// bottom when bottom is set: the rewind view's panel); in an output smaller
+// than the picture, fitted keeping its shape, with *filtered set (the
+// picture is then drawn with linear filtering), else *filtered cleared.
+SDL_Rect local_states_overlay_output_rect(int out_w, int out_h, int overlay_w, int overlay_h, int bottom,
+                                          int* filtered);
 // The modal's 32-bit millisecond clock for the pad repeat (null: SDL_GetTicks).
 void local_states_modal_set_clock(uint32_t (*ticks)(void));

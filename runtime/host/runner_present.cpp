@@ -232,9 +232,11 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
 
 // ---- Present, modal and life cycle ------------------------------------------------------
 
+int runner_picture_scale(void) { return s_video_frame.integer_canvas ? s_video_frame.canvas_scale : 1; }
+
 void runner_present_show(SDL_Renderer* renderer) {
   draw_load_hold(renderer);
-  runner_notice_draw(renderer);
+  runner_notice_draw(renderer, runner_picture_scale());
   SDL_Window* window = SDL_RenderGetWindow(renderer);
   if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
   SDL_RenderPresent(renderer);

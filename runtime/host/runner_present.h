@@ -11,6 +11,7 @@
 //   runner_viewport.cpp  the frame buffers, HostVideoFrame and
 //                        widescreen_update_for_frame, the runner's side
 //                        columns, update_render_logical_size,
+//                        runner_window_fit, runner_window_fullscreen_mode,
 //                        runner_custom_video_set, runner_ws_set_user,
 //                        replay_view
 //   runner_present.cpp   the frame texture and HD renderer state,
@@ -32,6 +33,7 @@ struct GenesisHdGpu;
 struct GvdpCapturedRow;
 struct ReplayDisplayPolicy;
 struct SDL_Renderer;
+struct SDL_Window;
 struct SDL_Texture;
 
 // ---- Frame buffers and the frame's video decision (runner_viewport.cpp) ------
@@ -96,6 +98,15 @@ void widescreen_update_for_frame(void);
 // The renderer's logical size, integer scaling and the window's minimum size
 // for the current picture; after frame and window changes. Null: nothing.
 void update_render_logical_size(SDL_Renderer* renderer);
+// A window size (client area) shrunk, keeping its shape, to the usable
+// bounds of window's display (display 0 for a null window) less the window's
+// borders; left as it is when it fits or the bounds are unknown. 1 when it
+// was shrunk. *x and *y (either may be null): the client area's corner that
+// centres it in those bounds.
+int runner_window_fit(SDL_Window* window, int32_t* width, int32_t* height, int* x, int* y);
+// The window's fullscreen state as the fullscreen setting counts it: 0 a
+// window, 1 desktop fullscreen, 2 exclusive fullscreen. Null: 0.
+int32_t runner_window_fullscreen_mode(SDL_Window* window);
 // Debug command server: a mode for the table's configure (none or empty: kept)
 // and a window size (both 0: kept). 1 done; 0 refused.
 int runner_custom_video_set(const char* mode, int width, int height);
@@ -139,9 +150,12 @@ void runner_present_attach(SDL_Renderer* renderer, SDL_Texture* texture);
 // the renderer, not yet presented: the pixels uploaded, which also become the
 // screenshot source's frame. Pacing then presents it (runner_present_show).
 const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* texture, FerroxRuntimeUi* menu);
-// The hold-to-load panel and the notice, then the present unless the window
-// is hidden or minimised; each present counts.
+// The hold-to-load panel, the notice and the fast-forward marker, then the
+// present unless the window is hidden or minimised; each present counts.
 void runner_present_show(SDL_Renderer* renderer);
+// The whole scale the picture is drawn at without a logical size (an
+// integer canvas's), else 1: the runner's panels grow by it.
+int runner_picture_scale(void);
 // What runner_present_frame drew last, for pacing's interpolated presents.
 struct PresentDrawn {
   const uint32_t* pixels;  // the picture uploaded (null: none)

@@ -18,6 +18,7 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
+#include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
@@ -316,6 +317,25 @@ void update_render_logical_size(SDL_Renderer* renderer) {
     if (SDL_RenderSetLogicalSize(renderer, p.width, p.height) == 0) s_logical = {renderer, p.width, p.height, p.integer};
   }
   display_trace(renderer);
+}
+
+int runner_window_fit(SDL_Window* window, int32_t* width, int32_t* height, int* x, int* y) {
+  const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  SDL_Rect area = {};
+  if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &area) != 0) return 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int32_t w = *width, h = *height, avail_w = area.w - left - right, avail_h = area.h - top - bottom;
+  host_window_fit(width, height, avail_w, avail_h);
+  if (x) *x = area.x + left + (avail_w - *width) / 2;
+  if (y) *y = area.y + top + (avail_h - *height) / 2;
+  return *width != w || *height != h;
+}
+
+int32_t runner_window_fullscreen_mode(SDL_Window* window) {
+  const Uint32 flags = window ? SDL_GetWindowFlags(window) : 0;
+  if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return 1;
+  return (flags & SDL_WINDOW_FULLSCREEN) ? 2 : 0;
 }
 
 // ---- Debug and replay entries -----------------------------------------------------------

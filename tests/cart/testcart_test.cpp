@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "launcher/core/launcher_theme.h"
+#include "runtime/host/overlay_draw.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
@@ -1323,6 +1325,31 @@ TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   }
 }
 
+// An integer canvas at twice its size has no logical area: the notice of a
+// save at frame 40 grows with the picture all the same ("State 1 saved", 90
+// x 18 in the 398 x 240 canvas, at (308, 16) and 180 x 36 on the output).
+TEST_F(TestcartPresent, NoticeGrowsWithTheIntegerCanvas) {
+  write_file(file("settings.ini"), "[video]\ninteger_scale = 1\n");
+  write_file(file("notice.script"), "WAIT 40\nSAVE_STATE native_save_1.bin\n");
+  std::string err;
+  const Readback r = present(VASK_TESTCART_WIDE,
+                             {"--window-size", "796x480", "--widescreen", "16:9", "--input-script", "notice.script"}, &err);
+  ASSERT_EQ(r.shown.w, 796) << err;
+  int left = r.shown.w, right = -1, top = r.shown.h, bottom = -1;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < r.shown.w; ++x)
+      if (r.shown.at(x, y) == 0xF6C66Bu) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_EQ(left, 308) << err;
+  EXPECT_EQ(right, 308 + 179);
+  EXPECT_EQ(top, 16);
+  EXPECT_EQ(bottom, 16 + 35);
+}
+
 // A game that refuses save states: the slot menu's chord (held from frame 10)
 // opens no menu and says so on the screen instead.
 TEST_F(TestcartPresent, RefusedStatesAreSaidOnTheScreenAndNoSlotMenuOpens) {
@@ -1440,4 +1467,158 @@ TEST_F(TestcartMenuPicture, EscapeShowsTheEmberMenuOverTheDimmedGame) {
   EXPECT_NEAR(brightness(after, 0, left - 4) / lit, 1.0, 0.1) << "the picture is back";
   Outcome r = finish(p, true);
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// ---- The save-state screens on screen (testcart_fixture, read back on request) ----
+
+// Pixels of the shown picture that differ from text drawn alone by the
+// overlay kit at scale k with its corner at (x, y), over the text's box:
+// ink where the kit inks, no ink elsewhere; *inked counts the kit's ink.
+int glyph_mismatches(const Picture& shown, int x, int y, const char* text, int k, uint32_t ink, int* inked) {
+  const int bw = int(strlen(text)) * FONT8_ADVANCE * k, bh = 8 * k;
+  std::vector<uint32_t> alone(size_t(bw) * size_t(bh), 0);
+  gen_ovl_draw_text(alone.data(), bw, bh, 0, 0, text, 0xFF000000u | ink, k);
+  int bad = 0;
+  *inked = 0;
+  for (int j = 0; j < bh; ++j)
+    for (int i = 0; i < bw; ++i) {
+      const bool want = (alone[size_t(j) * size_t(bw) + size_t(i)] & 0xFFFFFFu) == ink;
+      const int sx = x + i, sy = y + j;
+      const bool got = sx >= 0 && sy >= 0 && sx < shown.w && sy < shown.h && shown.at(sx, sy) == ink;
+      *inked += want;
+      bad += want != got;
+    }
+  return bad;
+}
+
+constexpr uint32_t kOverlayInk = 0xF2F1EAu;
+
+// A key typed into the window, then time for the loop or the modal to take
+// it: the modal runs no frames to wait for.
+void modal_key(const char* key) {
+  xdotool({"key", key});
+  usleep(300 * 1000);
+}
+
+// F8 and F7 in windows of 640 x 448 (the 4:3 logical area is 597 pixels wide
+// there) and 1280 x 800: the help lines of the rewind view and the slot menu
+// show every stroke of the font at scale 1, the picture at its own size
+// (centred; the rewind view's at the bottom).
+TEST_F(TestcartMenuPicture, SlotMenuAndRewindTextKeepEveryStroke) {
+  struct Case {
+    const char* size;
+    int w, h;
+  } cases[] = {{"640x448", 640, 448}, {"1280x800", 1280, 800}};
+  for (const Case& c : cases) {
+    Running p = start_focused({"--window-size", c.size, VASK_E2E_IMAGE});
+    wait_frames(p, 30);  // snapshots for the rewind view
+    modal_key("F8");
+    const Picture rewind = snap(p, "rewind.bin");
+    ASSERT_EQ(rewind.w, c.w) << c.size;
+    int inked = 0;
+    const int rx = (c.w - 640) / 2, ry = c.h - 448;
+    EXPECT_EQ(glyph_mismatches(rewind, rx + 20, ry + 313, "0.0 SECONDS BACK  |  LEFT OLDER  RIGHT NEWER", 1,
+                               kOverlayInk, &inked),
+              0)
+        << c.size;
+    EXPECT_GT(inked, 300) << c.size;
+    modal_key("Escape");
+    modal_key("F7");
+    const Picture menu = snap(p, "slots.bin");
+    const int mx = (c.w - 640) / 2, my = (c.h - 448) / 2;
+    EXPECT_EQ(glyph_mismatches(menu, mx + 23, my + 44, "SELECT A SLOT  |  ENTER LOADS  |  S SAVES  |  ESC BACK", 1,
+                               kOverlayInk, &inked),
+              0)
+        << c.size;
+    EXPECT_GT(inked, 300) << c.size;
+    EXPECT_EQ(glyph_mismatches(menu, mx + 20 + 132, my + 68 + 33, "NEW", 1, kOverlayInk, &inked), 0) << c.size;
+    modal_key("Escape");
+    Outcome r = finish(p, true);
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+}
+
+// The in-game menu's Save state (slot 1, chosen at frame 40) writes the
+// slot's thumbnail with the state: F7 shows the picture in slot 1's cell, not
+// the "SAVED" placeholder.
+TEST_F(TestcartMenuPicture, MenuSaveShowsItsThumbnailInTheSlotMenu) {
+  env_["VASK_FAKE_MENU_ACTION"] = "40:states.save";
+  Running p = start_focused({"--window-size", "640x448", VASK_E2E_IMAGE});
+  wait_frames(p, 50);
+  EXPECT_NE(slurp(p.err_path).find("[fixture] menu action states.save -> 1"), std::string::npos) << slurp(p.err_path);
+  EXPECT_EQ(access(file("native_save_1.bin.thumb").c_str(), F_OK), 0) << "the thumbnail file";
+  modal_key("F7");
+  const Picture menu = snap(p, "slots.bin");
+  // Slot 1's picture area: 120 x 84 at (26, 73).
+  int placeholder = 0;
+  for (int y = 73; y < 73 + 84; ++y)
+    for (int x = 26; x < 26 + 120; ++x) placeholder += menu.at(x, y) == 0x17243Cu;
+  EXPECT_LT(placeholder, 120 * 84 / 10) << "the cell shows the thumbnail";
+  int inked = 0;
+  EXPECT_GT(glyph_mismatches(menu, 20 + 43, 68 + 44, "SAVED", 1, kOverlayInk, &inked), 0) << "no \"SAVED\" text";
+  EXPECT_EQ(glyph_mismatches(menu, 20 + 132, 68 + 33, "LOAD", 1, kOverlayInk, &inked), 0);
+  modal_key("Escape");
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// F11 in a window: the window goes desktop fullscreen and settings.ini says
+// so at once; the Display page's Fullscreen row then reads Borderless, so
+// Left takes it back to Windowed (not round to Exclusive), and the file
+// agrees after exit.
+TEST_F(TestcartMenuPicture, FullscreenRowFollowsTheHotkeyAndIsSaved) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  keys(p, {"key", "F11"});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 1);
+  EXPECT_NE(slurp(file("settings.ini")).find("\nfullscreen = 1\n"), std::string::npos) << slurp(file("settings.ini"));
+  for (const char* key : {"Escape", "Return", "Left"}) keys(p, {"key", key});
+  EXPECT_EQ(last_fullscreen(slurp(p.err_path)), 0) << "Left from Borderless is Windowed";
+  for (const char* key : {"Escape", "Escape"}) keys(p, {"key", key});
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(slurp(file("settings.ini")).find("\nfullscreen = 0\n"), std::string::npos) << slurp(file("settings.ini"));
+}
+
+// settings.ini's window scale 4 on the 1280 x 800 display: 1280 x 960 does
+// not fit, so the window is shrunk to the usable bounds with its 4:3 shape.
+TEST_F(TestcartMenuPicture, WindowScaleFourFitsTheDisplay) {
+  write_file(file("settings.ini"), "[video]\nwindow_scale = 4\nfullscreen = 0\n");
+  Running p = start_focused({VASK_E2E_IMAGE});
+  const Picture shown = snap(p, "scale4.bin");
+  Outcome r = finish(p, true);
+  EXPECT_NE(r.err.find("[VIDEO] window 1280x960 (4:3)\n[VIDEO] window fitted to the display: 1066x800\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_LE(shown.w, 1280);
+  EXPECT_LE(shown.h, 800);
+  EXPECT_NEAR(double(shown.w) / shown.h, 4.0 / 3.0, 0.01) << shown.w << "x" << shown.h;
+}
+
+// Tab held: the ">>" marker at the bottom right (24 x 18 at (288, 214) of the
+// 320 x 240 area, twice that in the 640 x 480 window); gone once let go.
+TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  xdotool({"keydown", "Tab"});
+  wait_frames(p, 10);
+  const Picture held = snap(p, "held.bin");
+  xdotool({"keyup", "Tab"});
+  wait_frames(p, 10);
+  const Picture after = snap(p, "after.bin");
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(held.w, 640);
+  ASSERT_EQ(after.w, 640);
+  const auto marker = [](const Picture& pic) {
+    int edge = 0, ink = 0;
+    for (int y = 428; y < 464; ++y)
+      for (int x = 576; x < 624; ++x) {
+        edge += pic.at(x, y) == 0xF6C66Bu;
+        ink += pic.at(x, y) == kOverlayInk;
+      }
+    return std::make_pair(edge, ink);
+  };
+  EXPECT_EQ(held.at(576, 428), 0xF6C66Bu) << "the marker's corner";
+  EXPECT_GT(marker(held).first, 200) << "its outline";
+  EXPECT_GT(marker(held).second, 20) << "its arrows";
+  EXPECT_EQ(marker(after).first, 0) << "no marker once Tab is up";
 }

@@ -46,6 +46,29 @@ TEST(HostWindowPlan, SizesByScaleAspectAndWideView) {
   }
 }
 
+// Scale 4 on an 800-line display and the like: shrunk to the usable area,
+// its shape kept; a window that fits is left alone.
+TEST(HostWindowPlan, FitToTheUsableArea) {
+  struct Case {
+    int32_t w, h, avail_w, avail_h;
+    int32_t fit_w, fit_h;
+  } cases[] = {
+      {1280, 960, 1280, 800, 1066, 800},   // 4:3 at scale 4 on a 1280 x 800 display
+      {1280, 896, 1280, 800, 1142, 800},   // 224 lines
+      {2560, 1920, 1280, 780, 1040, 780},  // scale 8, the area less a title bar
+      {1592, 896, 1280, 800, 1280, 720},   // 16:9, the width limits it
+      {640, 480, 1280, 800, 640, 480},     // fits
+      {1280, 800, 1280, 800, 1280, 800},   // exactly
+      {1280, 960, 0, 800, 1280, 960},      // no area known
+  };
+  for (const Case& c : cases) {
+    int32_t w = c.w, h = c.h;
+    host_window_fit(&w, &h, c.avail_w, c.avail_h);
+    EXPECT_EQ(w, c.fit_w) << c.w << "x" << c.h << " in " << c.avail_w << "x" << c.avail_h;
+    EXPECT_EQ(h, c.fit_h) << c.w << "x" << c.h << " in " << c.avail_w << "x" << c.avail_h;
+  }
+}
+
 // ---- Catalogue -------------------------------------------------------------
 
 int configure(const char*) { return 1; }
@@ -70,15 +93,19 @@ TEST(HostCatalogue, RunnerRowsFollowTheGamesSlots) {
   struct Case {
     const GameVideo* video;
     int states;
+    int columns;  // the layout offers the runner's side columns
     const char* expected;
     uint32_t features;
   } cases[] = {
-      {&full, 1,
+      {&full, 1, 1,
        "mods.widescreen.enabled mods.widescreen.aspect video.presentation_rate audio.bypass_filter "
        "video.internal_resolution states.slot states.save states.load",
        0x1823},
-      {nullptr, 1, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1827},
-      {&partial, 0, "audio.bypass_filter video.internal_resolution", 0x1827},
+      {nullptr, 1, 1, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1827},
+      {&partial, 0, 1, "audio.bypass_filter video.internal_resolution", 0x1827},
+      // No wide view at all: no view-mode row whose "16:9 fixed" shows 4:3.
+      {nullptr, 1, 0, "audio.bypass_filter video.internal_resolution states.slot states.save states.load", 0x1823},
+      {&partial, 0, 0, "audio.bypass_filter video.internal_resolution", 0x1823},
   };
   for (const Case& c : cases) {
     GameSpec spec = {};
@@ -88,8 +115,25 @@ TEST(HostCatalogue, RunnerRowsFollowTheGamesSlots) {
     ASSERT_EQ(host_catalogue_build(&spec, c.states, rows, &n), 1);
     std::string got;
     EXPECT_STREQ(keys(rows, n, &got), c.expected);
-    EXPECT_EQ(host_catalogue_features(&spec), c.features);
+    EXPECT_EQ(host_catalogue_features(&spec, c.columns), c.features) << c.expected;
   }
+}
+
+// The slot row's help says what the keys do: F7 and F8 open the slot menu
+// and the rewind view, so their slots load with Ctrl; loading is a hold.
+TEST(HostCatalogue, SlotRowHelpSaysWhatTheKeysDo) {
+  FerroxRuntimeUiItem rows[FERROX_UI_MAX_ROWS];
+  size_t n = 0;
+  GameSpec spec = {};
+  ASSERT_EQ(host_catalogue_build(&spec, 1, rows, &n), 1);
+  const FerroxRuntimeUiItem* slot = nullptr;
+  for (size_t i = 0; i < n; ++i)
+    if (strcmp(rows[i].key, "states.slot") == 0) slot = &rows[i];
+  ASSERT_NE(slot, nullptr);
+  const std::string help = slot->description;
+  for (const char* part : {"Shift+F1", "hold F1", "Ctrl+F7", "F7 slot menu", "F8 rewind"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << " in: " << help;
+  EXPECT_EQ(help.find("F1..F9 loads"), std::string::npos) << "F7 and F8 load nothing: " << help;
 }
 
 TEST(HostCatalogue, GameRowsFitUpToTwentyFourInAll) {

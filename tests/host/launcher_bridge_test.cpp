@@ -29,6 +29,8 @@
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/launcher_bridge_internal.h"
 #include "runtime/host/runner_present.h"
+#include "runtime/state/local_states.h"
+#include "runtime/state/local_states_internal.h"
 #include "tests/host/host_test_files.h"
 
 void test_entry(void) {}
@@ -580,7 +582,9 @@ TEST_F(Bridge, WindowHooks) {
 
   const struct {
     int32_t v, stored, w, h;
-  } scales[] = {{3, 3, 960, 672}, {0, 1, 320, 224}, {99, 8, 2560, 1792}, {2, 2, 640, 448}};
+  } scales[] = {{3, 3, 960, 672}, {0, 1, 320, 224},
+                // 2560 x 1792 shrunk to the dummy display's 1024 x 768, its shape kept
+                {99, 8, 1024, 716}, {2, 2, 640, 448}};
   for (const auto& c : scales) {
     EXPECT_EQ(set("display.window_scale", c.v), 1);
     EXPECT_EQ(g_app_config.window_scale, c.stored) << c.v;
@@ -599,6 +603,14 @@ TEST_F(Bridge, WindowHooks) {
   EXPECT_EQ(g_app_config.window_scale, 3);
   EXPECT_EQ(s_window_resize_request[0], 0) << "no resize in fullscreen";
   EXPECT_EQ(s_window_resize_request[1], 0);
+  EXPECT_EQ(get("display.fullscreen"), 1);
+  // The row says what the window is, whoever changed it (a hotkey).
+  SDL_SetWindowFullscreen(window, 0);
+  EXPECT_EQ(g_app_config.fullscreen, 1);
+  EXPECT_EQ(get("display.fullscreen"), 0);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(get("display.fullscreen"), 2);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_EQ(get("display.fullscreen"), 1);
   EXPECT_EQ(set("display.fullscreen", 0), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
@@ -716,8 +728,12 @@ TEST_F(Bridge, StateRowsAndActions) {
   EXPECT_EQ(action(save), 0);
   EXPECT_EQ(s_game_calls, (std::vector<std::string>{"action states.save"}));
 
-  // The runner's own states, in the slot's file.
+  // The runner's own states, in the slot's file, with the slot's thumbnail
+  // (the live picture's) bound to it as a save by key writes it.
   spec.snapshot_reason = nullptr;
+  genesis_local_states_configure(exe_relative(""), 0, 4, 1);
+  std::vector<uint32_t> picture(320 * 224, 0xFF3366CCu);
+  genesis_local_states_note_frame(picture.data(), 320, 320, 224);
   ASSERT_EQ(set("states.slot", 3), 1);
   testing::internal::CaptureStderr();
   menu->open = 1;
@@ -725,6 +741,11 @@ TEST_F(Bridge, StateRowsAndActions) {
   EXPECT_EQ(menu->open, 0);
   const std::string file = exe_relative("native_save_3.bin");
   EXPECT_TRUE(file_exists(file)) << file;
+  ASSERT_EQ(genesis_local_states_open_menu(), 1);
+  EXPECT_TRUE(g_local_states.slots[2].exists);
+  EXPECT_TRUE(g_local_states.slots[2].thumb_valid) << "the menu's save writes the slot's thumbnail";
+  EXPECT_EQ(g_local_states.slots[2].thumb[45 * SLOT_THUMB_W + 64], 0xFF3366CCu);
+  genesis_local_states_cancel();
   menu->open = 1;
   EXPECT_EQ(action(row("states.load")), 1);
   EXPECT_EQ(menu->open, 0);

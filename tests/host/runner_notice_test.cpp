@@ -94,7 +94,7 @@ TEST(RunnerNotice, DrawnOnTheRendererAtItsPlace) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     runner_notice_show(text, failed);
-    runner_notice_draw(renderer);
+    runner_notice_draw(renderer, 1);
     std::vector<uint32_t> out(640 * 480);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), 640 * 4), 0);
     return out;
@@ -113,10 +113,65 @@ TEST(RunnerNotice, DrawnOnTheRendererAtItsPlace) {
   runner_notice_show("", 0);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  runner_notice_draw(renderer);
+  runner_notice_draw(renderer, 1);
   std::vector<uint32_t> none(640 * 480);
   SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, none.data(), 640 * 4);
   EXPECT_EQ(none[size_t(16) * 640 + 230], 0xFF000000u) << "no notice, no panel";
+
+  // Fast-forward: the ">>" marker, 24 x 18 at (288, 214) logical, twice that
+  // on the output; gone again when it ends.
+  const auto marker = [&](int on) {
+    runner_notice_fast_forward(on);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    runner_notice_draw(renderer, 1);
+    std::vector<uint32_t> px(640 * 480);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 640 * 4);
+    return px;
+  };
+  std::vector<uint32_t> ff = marker(1);
+  EXPECT_EQ(ff[size_t(428) * 640 + 576], RUNNER_NOTICE_OK) << "the marker's top-left corner";
+  EXPECT_EQ(ff[size_t(428 + 35) * 640 + 576 + 47], RUNNER_NOTICE_OK) << "its bottom-right corner";
+  EXPECT_EQ(ff[size_t(427) * 640 + 576], 0xFF000000u);
+  int marker_ink = 0;
+  for (int y = 428; y < 464; ++y)
+    for (int x = 576; x < 624; ++x) marker_ink += ff[size_t(y) * 640 + x] == RUNNER_NOTICE_INK;
+  EXPECT_GT(marker_ink, 20) << "the two arrows";
+  ff = marker(0);
+  EXPECT_EQ(ff[size_t(428) * 640 + 576], 0xFF000000u) << "no marker after fast-forward";
+  runner_notice_destroy_texture();
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Without a logical size (an integer canvas at scale 3 on a 1280 x 800
+// output) the notice grows with the picture: the area is 426 x 266, the
+// 42-character panel 264 x 18 in it, three times that on the output.
+TEST(RunnerNotice, GrowsWithAnIntegerCanvas) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("notice", 0, 0, 1280, 800, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  const RunnerPanelArea area = runner_panel_area(renderer, 3);
+  EXPECT_EQ(area.w, 426);
+  EXPECT_EQ(area.h, 266);
+  EXPECT_EQ(area.k, 3);
+  EXPECT_EQ(area.x0, 1);
+  EXPECT_EQ(area.y0, 1);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  runner_notice_show("Save states are not available in this game", 1);
+  runner_notice_draw(renderer, 3);
+  std::vector<uint32_t> out(1280 * 800);
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), 1280 * 4), 0);
+  // (426 - 264) / 2 = 81: x 1 + 243, y 1 + 24, 792 x 54.
+  EXPECT_EQ(out[size_t(25) * 1280 + 244], RUNNER_NOTICE_FAILED) << "top-left corner";
+  EXPECT_EQ(out[size_t(25 + 53) * 1280 + 244 + 791], RUNNER_NOTICE_FAILED) << "bottom-right corner";
+  EXPECT_EQ(out[size_t(25) * 1280 + 243], 0xFF000000u) << "nothing left of it";
+  EXPECT_EQ(out[size_t(25 + 54) * 1280 + 244], 0xFF000000u) << "nothing below it";
+  runner_notice_show("", 0);
   runner_notice_destroy_texture();
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

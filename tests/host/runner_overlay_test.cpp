@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "runtime/host/host_pacing.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/load_hold.h"
+#include "runtime/host/overlay_draw.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_overlay_internal.h"
 #include "runtime/host/runner_present.h"
@@ -126,55 +128,35 @@ TEST(RunnerOverlayGeometry, PanelRectangle) {
   }
 }
 
+// The overlay in output pixels: the largest whole multiple of 640 x 448
+// that fits, centred (the rewind view's at the bottom); in an output smaller
+// than that, fitted keeping its shape and drawn filtered.
 TEST(RunnerOverlayGeometry, ModalOverlayRectangle) {
   struct Case {
-    int ref_w, ref_h;
+    int out_w, out_h, bottom;
     SDL_Rect rect;
+    int filtered;
   } cases[] = {
-      {320, 240, {0, 0, 320, 240}},   // squeezed to the area
-      {640, 448, {0, 0, 640, 448}},
-      {1280, 448, {320, 0, 640, 448}},  // centred
-      {400, 224, {40, 0, 320, 224}},
+      {640, 448, 0, {0, 0, 640, 448}, 0},
+      {640, 480, 0, {0, 16, 640, 448}, 0},
+      {640, 480, 1, {0, 32, 640, 448}, 0},
+      {1280, 800, 0, {320, 176, 640, 448}, 0},
+      {1280, 800, 1, {320, 352, 640, 448}, 0},
+      {1280, 896, 0, {0, 0, 1280, 896}, 0},
+      {1920, 1080, 0, {320, 92, 1280, 896}, 0},
+      {320, 240, 0, {0, 8, 320, 224}, 1},
+      {320, 240, 1, {0, 16, 320, 224}, 1},
+      {600, 800, 0, {0, 190, 600, 420}, 1},
+      {0, 0, 0, {0, 0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
-    const SDL_Rect r = local_states_overlay_rect(c.ref_w, c.ref_h, LOCAL_STATES_OVERLAY_W, LOCAL_STATES_OVERLAY_H);
+    int filtered = -1;
+    const SDL_Rect r = local_states_overlay_output_rect(c.out_w, c.out_h, LOCAL_STATES_OVERLAY_W,
+                                                        LOCAL_STATES_OVERLAY_H, c.bottom, &filtered);
     EXPECT_TRUE(SDL_RectEquals(&r, &c.rect))
-        << c.ref_w << "x" << c.ref_h << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        << c.out_w << "x" << c.out_h << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(filtered, c.filtered) << c.out_w << "x" << c.out_h;
   }
-}
-
-TEST(RunnerOverlayGeometry, ModalReferenceSizeWithoutALogicalSize) {
-  struct Case {
-    const char* what;
-    int screen_w, screen_h, wide, canvas_h, interlace;
-    int w, h;
-  } cases[] = {
-      {"4:3 from the descriptor", 320, 224, 0, 0, 0, 320, 240},
-      {"256 counts as 320", 256, 224, 0, 0, 0, 320, 240},
-      {"a wide picture keeps its height", 400, 224, 1, 0, 0, 400, 224},
-      {"the integer canvas height", 424, 224, 1, 240, 0, 424, 240},
-      {"interlaced, halved rounding up", 320, 449, 0, 0, 0, 320, 225},
-      {"interlaced shown raw", 320, 448, 0, 0, 1, 320, 448},
-  };
-  const int32_t width = s_screen_width, height = s_screen_height, interlace = s_interlace_display_mode;
-  const HostVideoFrame frame = s_video_frame;
-  for (const Case& c : cases) {
-    s_screen_width = c.screen_w;
-    s_screen_height = c.screen_h;
-    s_video_frame = {};
-    s_video_frame.wide = c.wide;
-    s_video_frame.integer_canvas = c.canvas_h != 0;
-    s_video_frame.canvas_height[0] = s_video_frame.canvas_height[1] = c.canvas_h;
-    s_interlace_display_mode = c.interlace;
-    int w = 0, h = 0;
-    local_states_reference_size(nullptr, &w, &h);
-    EXPECT_EQ(w, c.w) << c.what;
-    EXPECT_EQ(h, c.h) << c.what;
-  }
-  s_screen_width = width;
-  s_screen_height = height;
-  s_interlace_display_mode = interlace;
-  s_video_frame = frame;
 }
 
 // ---- SDL: the filter, the panel, the modal ----------------------------------------------
@@ -389,6 +371,13 @@ TEST_F(RunnerOverlay, PanelPlacedAtTheBottomOfTheArea) {
   expect_panel(320, 240, 0, 0, &full);
   expect_panel(100, 100, 0, 0, &small);
   expect_panel(640, 480, 320, 240, &scaled);  // the logical area, scaled twice
+  // An integer canvas at scale 2 has no logical area: the panel grows with
+  // the picture all the same.
+  const HostVideoFrame frame = s_video_frame;
+  s_video_frame.integer_canvas = 1;
+  s_video_frame.canvas_scale = 2;
+  expect_panel(640, 480, 0, 0, &scaled);
+  s_video_frame = frame;
   expect_panel(16, 100, 0, 0, nullptr);
   expect_panel(100, 16, 0, 0, nullptr);
   genesis_load_hold_cancel(&s_load_hold);
@@ -550,6 +539,86 @@ TEST_F(RunnerOverlay, ModalQuitClearsTheRunningFlag) {
   EXPECT_EQ(modal(), 0);
   EXPECT_EQ(s_module.passes, 3) << "no picture after the quit";
   EXPECT_EQ(s_module.cancels, 0);
+}
+
+// The modal's picture on a software renderer over a surface of the output's
+// size, with the runner's 320 x 240 logical area set: a line of text in the
+// picture shows with every stroke of the font at the chosen whole scale
+// (compared with the same text drawn alone), or, in an output smaller than
+// the picture, with every ink pixel still lighter than the panel around it.
+TEST_F(RunnerOverlay, ModalTextKeepsEveryStrokeAtAnyOutputSize) {
+  constexpr uint32_t kPanel = 0xFF101A31u, kInk = 0xFFF2F1EAu;
+  constexpr int kTextX = 23, kTextY = 44;
+  const char* const text = "SELECT A SLOT  |  ENTER LOADS  |  S SAVES  |  ESC BACK";
+  struct Case {
+    int w, h, mode;
+    int scale;  // 0: smaller than the picture
+    int x, y;   // the picture's corner in the output
+  } cases[] = {
+      {640, 448, 2, 1, 0, 0},      // the window at scale 2
+      {1280, 896, 2, 2, 0, 0},
+      {1280, 800, 1, 1, 320, 352},  // the rewind view stands at the bottom
+      {320, 240, 2, 0, 0, 8},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h);
+    s_module = FakeModule{};
+    s_module.mode = c.mode;
+    std::fill(s_module.pixels.begin(), s_module.pixels.end(), kPanel);
+    gen_ovl_draw_text(s_module.pixels.data(), LOCAL_STATES_OVERLAY_W, LOCAL_STATES_OVERLAY_H, kTextX, kTextY, text,
+                      kInk, 1);
+    s_module.on_pass = [](int pass) {
+      if (pass == 2) s_module.mode = 0;  // this picture is the last
+    };
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(r, nullptr);
+    SDL_RenderSetLogicalSize(r, 320, 240);
+    int running = 1;
+    local_states_modal(r, nullptr, &running, 0);
+    EXPECT_EQ(running, 1);
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(r, &lw, &lh);
+    EXPECT_EQ(lw, 320) << where << ": the logical area is back";
+    EXPECT_EQ(lh, 240) << where;
+    const auto at = [&](int x, int y) {
+      return static_cast<const uint32_t*>(surface->pixels)[size_t(y) * size_t(surface->pitch / 4) + size_t(x)] |
+             0xFF000000u;
+    };
+    const int len = int(strlen(text));
+    if (c.scale > 0) {
+      const int k = c.scale, bw = len * FONT8_ADVANCE * k, bh = 8 * k;
+      std::vector<uint32_t> alone(size_t(bw) * size_t(bh), 0);
+      gen_ovl_draw_text(alone.data(), bw, bh, 0, 0, text, kInk, k);
+      int ink = 0, wrong = 0;
+      for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+          const bool want = alone[size_t(y) * size_t(bw) + size_t(x)] == kInk;
+          const bool shown = at(c.x + kTextX * k + x, c.y + kTextY * k + y) == kInk;
+          ink += want;
+          wrong += want != shown;
+        }
+      EXPECT_GT(ink, len * 8) << where;
+      EXPECT_EQ(wrong, 0) << where << ": the line differs from the font's glyphs at scale " << k;
+    } else {
+      // Half size, filtered: each ink pixel of the picture lights the pixel
+      // it falls on.
+      const uint32_t panel = at(c.x + 4, c.y + 4);
+      int lost = 0, ink = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < len * FONT8_ADVANCE; ++x) {
+          if (s_module.pixels[size_t(kTextY + y) * LOCAL_STATES_OVERLAY_W + size_t(kTextX + x)] != kInk) continue;
+          ++ink;
+          const uint32_t v = at(c.x + (kTextX + x) / 2, c.y + (kTextY + y) / 2);
+          if ((v & 0xFFu) < (panel & 0xFFu) + 40) ++lost;
+        }
+      EXPECT_GT(ink, len * 8) << where;
+      EXPECT_EQ(lost, 0) << where << ": ink pixels that left no trace";
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+  }
 }
 
 TEST_F(RunnerOverlay, ModalWithoutItsTextureClosesTheModule) {
