@@ -34,6 +34,22 @@ int platform_file_close(int fd);
 // move may have taken place). File systems that cannot sync a folder count as
 // committed.
 int platform_file_replace(const char* from, const char* to);
+// Moves from to the name to only when nothing is there yet (never replacing),
+// then commits the folder entry of to. 1 on success; 0 with errno EEXIST when
+// something is at to, or another error.
+int platform_file_move_new(const char* from, const char* to);
+// The permission bits (07777) of the file at path, following links, into
+// *mode. 1 when path names a regular file, else 0.
+int platform_file_mode_of(const char* path, unsigned* mode);
+// Sets the permission bits of the open file, whatever the umask says. 1 on
+// success.
+int platform_file_set_mode(int fd, unsigned mode);
+// The file a path names once every symbolic link in its last part is
+// followed (a relative link target is taken from the link's folder), into
+// *out: path itself when it is no link. Also for a link whose target does
+// not exist yet. 0 (errno ELOOP) after 40 links, or when a link cannot be
+// read.
+int platform_path_follow_links(const char* path, std::string* out);
 // Commits the entry of the folder that holds path. 1 on success, also on file
 // systems that cannot sync a folder.
 int platform_folder_sync_of(const char* path);
