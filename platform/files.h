@@ -128,22 +128,26 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length);
 enum : unsigned { PLATFORM_ATOMIC_ATTEMPTS = 16, PLATFORM_ATOMIC_NAME_EXTRA = 64 };
 
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF), else 0: the check every path of the replace meets.
+// points above U+10FFFF), else 0: for readers of text that must be UTF-8.
 int platform_utf8_valid(const char* text);
-// Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
-// failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
-// length, or any file error. On failure the target is untouched and no
-// temporary file is left. A length of 0 stores an empty file. Reentrant.
+// Stores length bytes as the whole contents of path. Paths are bytes here,
+// whatever their encoding. 1 stored, 0 failed: a null or empty path, null
+// bytes with a non-zero length, or any file error. On failure the target is
+// untouched and no temporary file is left. A length of 0 stores an empty
+// file. A file already there keeps its permission bits; a symbolic link is
+// written through to the file it names (the link stays). Reentrant.
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length);
-// The store with a caller's name buffer (at least strlen(path) + 64 bytes):
-// the temporary names are "<path>.tmp-<pid>-<buffer address>-<attempt>".
+// The store with a caller's name buffer (at least the followed path's length
+// + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
+// address>-<attempt>" beside the file the path names.
 int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                      size_t name_capacity);
 // The first half of the store, for a caller that commits two files in a
 // chosen order: length bytes written and committed to a new temporary file
 // beside path, whose name goes into name (capacity at least strlen(path) +
-// 64). 1 staged: platform_file_replace(name, path) commits it,
-// platform_file_remove(name) drops it. 0 failed, with nothing left behind.
+// 64), with the permission bits of a file already at path. 1 staged:
+// platform_file_replace(name, path) commits it, platform_file_remove(name)
+// drops it. 0 failed, with nothing left behind.
 int platform_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name,
                                size_t name_capacity);
 // Creates the first free temporary name beside path, exclusively, for writing:
