@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hub/hub_temporaries.h"
 #include "hub/hub_window.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  hub_sweep_stale_temporaries(hub.profile_dir, hub.files.exe_dir);
   // A ROM on the command line stands for the named game's (or both games')
   // remembered ROM for this run, and without --setup skips the launcher.
   if (const char* rom = hub.options.rom) {

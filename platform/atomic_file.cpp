@@ -67,15 +67,27 @@ int platform_atomic_temporary_create(const char* path, char* name, size_t name_c
 namespace {
 
 // The temporary written and committed beside path, its name in name; the
-// path's bytes are taken as they are.
+// path's bytes are taken as they are. A file already at path lends the
+// temporary its permission bits, so a replaced file keeps its mode.
 int stage_bytes(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
   if (!path || !path[0] || (!bytes && length > 0) || !name) {
     errno = EINVAL;
     return 0;
   }
+  unsigned mode = 0;
+  const bool keep_mode = platform_file_mode_of(path, &mode);
   int fd = platform_atomic_temporary_create(path, name, name_capacity);
   if (fd < 0) return 0;
-  if (write_temporary(fd, bytes, length)) return 1;
+  bool ok;
+  if (keep_mode && !platform_file_set_mode(fd, mode)) {
+    const int saved = errno;
+    platform_file_close(fd);
+    errno = saved;
+    ok = false;
+  } else {
+    ok = write_temporary(fd, bytes, length);
+  }
+  if (ok) return 1;
   int saved = errno;
   platform_file_remove(name);
   errno = saved;
@@ -85,19 +97,23 @@ int stage_bytes(const char* path, const void* bytes, size_t length, char* name, 
 }  // namespace
 
 int platform_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name, size_t name_capacity) {
-  if (path && !platform_utf8_valid(path)) {
-    errno = EINVAL;
-    return 0;
-  }
   return stage_bytes(path, bytes, length, name, name_capacity);
 }
 
 int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                  size_t name_capacity) {
-  if (!stage_bytes(path, bytes, length, name, name_capacity)) return 0;
+  if (!path || !path[0]) {
+    errno = EINVAL;
+    return 0;
+  }
+  // Through a symbolic link to the file it names: replacing the link itself
+  // would leave its target with the old contents.
+  std::string target;
+  if (!platform_path_follow_links(path, &target)) return 0;
+  if (!stage_bytes(target.c_str(), bytes, length, name, name_capacity)) return 0;
   // The target is first touched by the replace: every earlier failure keeps
   // the old file.
-  if (platform_file_replace(name, path)) return 1;
+  if (platform_file_replace(name, target.c_str())) return 1;
   int saved = errno;
   platform_file_remove(name);
   errno = saved;
@@ -137,14 +153,16 @@ int platform_atomic_sweep_stale(const char* folder) {
 }
 
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length) {
-  if (!path || !path[0] || (!bytes && length > 0) || !platform_utf8_valid(path)) {
+  if (!path || !path[0] || (!bytes && length > 0)) {
     errno = EINVAL;
     return 0;
   }
-  size_t capacity = strlen(path) + PLATFORM_ATOMIC_NAME_EXTRA;
+  std::string target;
+  if (!platform_path_follow_links(path, &target)) return 0;
+  size_t capacity = target.size() + PLATFORM_ATOMIC_NAME_EXTRA;
   char* name = static_cast<char*>(malloc(capacity));
   if (!name) return 0;
-  int stored = platform_atomic_file_store_named(path, bytes, length, name, capacity);
+  int stored = platform_atomic_file_store_named(target.c_str(), bytes, length, name, capacity);
   free(name);
   return stored;
 }

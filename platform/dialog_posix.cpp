@@ -92,7 +92,8 @@ std::vector<std::string> kdialog_args(const PlatformDialogRequest& r) {
   a.push_back(r.kind == PLATFORM_DIALOG_FOLDER ? "--getexistingdirectory"
               : r.kind == PLATFORM_DIALOG_SAVE ? "--getsavefilename"
                                                : "--getopenfilename");
-  a.push_back(start);
+  // A relative path that begins with "-" would be read as an option.
+  a.push_back(start[0] == '-' ? std::string("./") + start : std::string(start));
   if (r.kind == PLATFORM_DIALOG_FOLDER) return a;
   std::string filter;
   for (int i = 0; i < r.filter_count; ++i) {

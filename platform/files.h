@@ -34,6 +34,22 @@ int platform_file_close(int fd);
 // move may have taken place). File systems that cannot sync a folder count as
 // committed.
 int platform_file_replace(const char* from, const char* to);
+// Moves from to the name to only when nothing is there yet (never replacing),
+// then commits the folder entry of to. 1 on success; 0 with errno EEXIST when
+// something is at to, or another error.
+int platform_file_move_new(const char* from, const char* to);
+// The permission bits (07777) of the file at path, following links, into
+// *mode. 1 when path names a regular file, else 0.
+int platform_file_mode_of(const char* path, unsigned* mode);
+// Sets the permission bits of the open file, whatever the umask says. 1 on
+// success.
+int platform_file_set_mode(int fd, unsigned mode);
+// The file a path names once every symbolic link in its last part is
+// followed (a relative link target is taken from the link's folder), into
+// *out: path itself when it is no link. Also for a link whose target does
+// not exist yet. 0 (errno ELOOP) after 40 links, or when a link cannot be
+// read.
+int platform_path_follow_links(const char* path, std::string* out);
 // Commits the entry of the folder that holds path. 1 on success, also on file
 // systems that cannot sync a folder.
 int platform_folder_sync_of(const char* path);
@@ -112,22 +128,26 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length);
 enum : unsigned { PLATFORM_ATOMIC_ATTEMPTS = 16, PLATFORM_ATOMIC_NAME_EXTRA = 64 };
 
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF), else 0: the check every path of the replace meets.
+// points above U+10FFFF), else 0: for readers of text that must be UTF-8.
 int platform_utf8_valid(const char* text);
-// Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
-// failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
-// length, or any file error. On failure the target is untouched and no
-// temporary file is left. A length of 0 stores an empty file. Reentrant.
+// Stores length bytes as the whole contents of path. Paths are bytes here,
+// whatever their encoding. 1 stored, 0 failed: a null or empty path, null
+// bytes with a non-zero length, or any file error. On failure the target is
+// untouched and no temporary file is left. A length of 0 stores an empty
+// file. A file already there keeps its permission bits; a symbolic link is
+// written through to the file it names (the link stays). Reentrant.
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length);
-// The store with a caller's name buffer (at least strlen(path) + 64 bytes):
-// the temporary names are "<path>.tmp-<pid>-<buffer address>-<attempt>".
+// The store with a caller's name buffer (at least the followed path's length
+// + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
+// address>-<attempt>" beside the file the path names.
 int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                      size_t name_capacity);
 // The first half of the store, for a caller that commits two files in a
 // chosen order: length bytes written and committed to a new temporary file
 // beside path, whose name goes into name (capacity at least strlen(path) +
-// 64). 1 staged: platform_file_replace(name, path) commits it,
-// platform_file_remove(name) drops it. 0 failed, with nothing left behind.
+// 64), with the permission bits of a file already at path. 1 staged:
+// platform_file_replace(name, path) commits it, platform_file_remove(name)
+// drops it. 0 failed, with nothing left behind.
 int platform_atomic_file_stage(const char* path, const void* bytes, size_t length, char* name,
                                size_t name_capacity);
 // Creates the first free temporary name beside path, exclusively, for writing:

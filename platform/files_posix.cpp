@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,6 +84,56 @@ int platform_file_replace(const char* from, const char* to) {
   }
   if (std::rename(from, to) != 0) return 0;
   return platform_folder_sync_of(to);
+}
+
+int platform_file_move_new(const char* from, const char* to) {
+  if (!from || !to || !from[0] || !to[0]) {
+    errno = EINVAL;
+    return 0;
+  }
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return 0;
+    // A file system without the no-replace rename: a hard link fails the
+    // same way when the name is taken.
+    if (link(from, to) != 0) return 0;
+    unlink(from);
+  }
+  return platform_folder_sync_of(to);
+}
+
+int platform_file_mode_of(const char* path, unsigned* mode) {
+  struct stat st;
+  if (!path || !path[0] || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (mode) *mode = unsigned(st.st_mode & 07777);
+  return 1;
+}
+
+int platform_file_set_mode(int fd, unsigned mode) { return fchmod(fd, mode_t(mode & 07777)) == 0; }
+
+int platform_path_follow_links(const char* path, std::string* out) {
+  if (!path || !path[0] || !out) {
+    errno = EINVAL;
+    return 0;
+  }
+  std::string now = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(now.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *out = now;
+      return 1;
+    }
+    std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(now.c_str(), &target[0], target.size());
+    if (n < 0 || size_t(n) >= target.size()) {
+      if (n >= 0) errno = ENAMETOOLONG;
+      return 0;
+    }
+    target.resize(size_t(n));
+    const size_t slash = now.rfind('/');
+    now = target[0] == '/' || slash == std::string::npos ? target : now.substr(0, slash + 1) + target;
+  }
+  errno = ELOOP;
+  return 0;
 }
 
 int platform_folder_sync_of(const char* path) {

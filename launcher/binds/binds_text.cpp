@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include "platform/files.h"
-#include "runtime/host/host_atomic_file.h"
 
 std::vector<std::string> binds_lines(const std::vector<uint8_t>& text) {
   std::vector<std::string> lines;
@@ -57,5 +56,5 @@ BindsRead binds_read_file(const char* path, std::vector<uint8_t>* out) {
 }
 
 int binds_store_file(const char* path, const std::string& text) {
-  return genesis_atomic_file_store(path, text.data(), text.size());
+  return platform_atomic_file_store(path, text.data(), text.size());
 }

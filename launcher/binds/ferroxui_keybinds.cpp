@@ -35,6 +35,8 @@ int32_t s_binds[kPlayers][kButtons] = {
     {27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 79, 20, 8, 0, 0},
 };
 char s_ini_path[kPathCapacity + 1];
+// The file is there but could not be read: it is kept, never written over.
+bool s_unreadable = false;
 bool s_extra_named[kPlayers - 2];  // players 3 to 8: a section at the last load
 
 struct Alias {
@@ -164,6 +166,7 @@ int write_defaults() {
 
 void ferroxui_keybinds_init(const char* path) {
   set_path(path);
+  s_unreadable = false;
   memset(s_extra_named, 0, sizeof s_extra_named);
   std::vector<uint8_t> text;
   switch (binds_read_file(s_ini_path, &text)) {
@@ -171,7 +174,10 @@ void ferroxui_keybinds_init(const char* path) {
       write_defaults();
       return;
     case BINDS_READ_FAILED:
-      return;  // there but unreadable: kept, never written over
+      // There but unreadable: kept, never written over this run.
+      s_unreadable = true;
+      fprintf(stderr, "[launcher] could not read %s; bindings not written\n", s_ini_path);
+      return;
     case BINDS_READ_OK:
       break;
   }
@@ -199,6 +205,7 @@ void ferroxui_keybinds_reset_player(int player) {
 }
 
 int ferroxui_keybinds_save() {
+  if (s_unreadable) return 0;
   if (!s_ini_path[0]) snprintf(s_ini_path, sizeof s_ini_path, "%s", "keybinds.ini");
   return write_defaults();
 }

@@ -11,7 +11,9 @@ enum : int { FERROXUI_KEYBINDS_PLAYERS = 8, FERROXUI_KEYBINDS_BUTTONS = 16 };
 
 // Sets the file to "keybinds.ini" in the folder of path (null: the working
 // folder) and reads it over the current table, printing "[Keybinds] Loaded
-// <file>"; a missing file is written from the table instead.
+// <file>"; a missing file is written from the table instead. A file that is
+// there but cannot be read is told on the error stream and kept: every later
+// save is refused until the next init.
 void ferroxui_keybinds_init(const char* path);
 // The whole table, players by buttons (read-only).
 const int32_t (*ferroxui_keybinds_get())[FERROXUI_KEYBINDS_BUTTONS];
@@ -27,7 +29,7 @@ void ferroxui_keybinds_set_button(int player, int button, int32_t scancode);
 // The player's default row, in memory only.
 void ferroxui_keybinds_reset_player(int player);
 // Writes the file from the table: 1 written, 0 failed (told on the error
-// stream; the table keeps its values).
+// stream; the table keeps its values) or refused for an unreadable file.
 int ferroxui_keybinds_save();
 // The player's held buttons as the twelve SNES report bits shifted down by
 // four (b 11, y 10, select 9, start 8, up 7, down 6, left 5, right 4, a 3,

@@ -1,4 +1,5 @@
-// The empty memory-card image and its exclusive creation.
+// The empty memory-card image, written under a temporary name and moved to
+// a name nothing holds yet.
 #include "launcher/binds/ferroxui_memcard.h"
 
 #include <cstdint>
@@ -52,21 +53,28 @@ void lay_out(uint8_t* image) {
 
 int ferroxui_memcard_format_file(const char* path) {
   if (!path || !path[0]) return -1;
+  // Never over an existing file; the move below refuses one made meanwhile.
+  if (!platform_path_missing(path)) return -1;
   uint8_t* image = static_cast<uint8_t*>(malloc(kImage));
   if (!image) return -1;
   lay_out(image);
   int result = -1;
-  const int fd = platform_file_create_private(path);
+  // The image is written whole under a temporary name and only then given
+  // the card's name, so a killed format leaves no card or a whole one (and
+  // the start-up sweep takes the temporary).
+  const size_t capacity = strlen(path) + PLATFORM_ATOMIC_NAME_EXTRA;
+  char* temporary = static_cast<char*>(malloc(capacity));
+  const int fd = temporary ? platform_atomic_temporary_create(path, temporary, capacity) : -1;
   if (fd >= 0) {
-    const bool written = platform_file_write_all(fd, image, kImage) && platform_file_sync(fd);
+    const bool written =
+        platform_file_set_mode(fd, 0600) && platform_file_write_all(fd, image, kImage) && platform_file_sync(fd);
     const bool closed = platform_file_close(fd);
-    // The file exists only because this call made it: a card cut short
-    // would block every later try, so it goes again.
-    if (written && closed)
+    if (written && closed && platform_file_move_new(temporary, path))
       result = 0;
     else
-      platform_file_remove(path);
+      platform_file_remove(temporary);
   }
+  free(temporary);
   free(image);
   return result;
 }

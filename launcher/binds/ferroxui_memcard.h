@@ -3,7 +3,8 @@
 // file.
 #pragma once
 
-// Creates path exclusively (owner read and write only) and writes the image.
-// 0 on success; -1 for a null or empty path, an existing file or any file
-// error. A file it created and could not finish is removed again.
+// Writes the image (owner read and write only) to a temporary file beside
+// path and moves it to path only when nothing is there: a killed format
+// leaves no card or a whole one. 0 on success; -1 for a null or empty path,
+// an existing file or any file error, with the temporary removed.
 int ferroxui_memcard_format_file(const char* path);

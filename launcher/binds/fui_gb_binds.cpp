@@ -114,12 +114,12 @@ int gb_write_prefs(const char* path) {
       const std::string key = key_of(a, s);
       const std::string entry =
           s_gb_binds[a][s] ? key + "=key:" + std::to_string(s_gb_binds[a][s]) : key + "=none";
+      // Every line of the key: the reader lets the last one win.
       bool replaced = false;
       for (std::string& line : lines)
         if (assigns(line, key)) {
           line = entry;
           replaced = true;
-          break;
         }
       if (!replaced) lines.push_back(entry);
     }

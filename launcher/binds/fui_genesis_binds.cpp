@@ -22,7 +22,7 @@ const int32_t kGenDefaultKeyP1[FUI_GEN_BUTTONS] = {82, 81, 80, 79, 29, 27, 6, 40
 const int32_t kGenDefaultKeyP2[FUI_GEN_BUTTONS] = {12, 14, 13, 15, 17, 16, 54, 229, 24, 18, 19, 56};
 // The d-pad; B and A (Genesis A on the right face button); X; Start; Y and
 // the shoulders; Back.
-const PadBinding kGenDefaultPad[FUI_GEN_BUTTONS] = {
+const FuiGenesisPad kGenDefaultPad[FUI_GEN_BUTTONS] = {
     {1, 11, 0}, {1, 12, 0}, {1, 13, 0}, {1, 14, 0}, {1, 1, 0},  {1, 0, 0},
     {1, 2, 0},  {1, 6, 0},  {1, 3, 0},  {1, 9, 0},  {1, 10, 0}, {1, 4, 0},
 };
@@ -30,7 +30,7 @@ const PadBinding kGenDefaultPad[FUI_GEN_BUTTONS] = {
 namespace {
 
 int32_t s_key[FUI_GEN_PLAYERS][FUI_GEN_BUTTONS];
-PadBinding s_pad[FUI_GEN_PLAYERS][FUI_GEN_BUTTONS];
+FuiGenesisPad s_pad[FUI_GEN_PLAYERS][FUI_GEN_BUTTONS];
 bool s_init = false;
 
 const char* file_of(const char* path) { return path && path[0] ? path : "settings.ini"; }
@@ -84,7 +84,7 @@ int button_of(const char* name) {
   return -1;
 }
 
-PadBinding parse_pad(const char* value) {
+FuiGenesisPad parse_pad(const char* value) {
   if (strncmp(value, "button:", 7) == 0) return {1, leading_int(value + 7), 0};
   if (strncmp(value, "axis:", 5) == 0) {
     // The sign follows a second ":"; without one the axis is positive.
@@ -197,7 +197,7 @@ std::vector<OwnLine> own_lines(int p) {
     out.push_back({std::string("key.") + kGenKeyName[b], text});
   }
   for (int b = 0; b < FUI_GEN_BUTTONS; ++b) {
-    const PadBinding& pad = s_pad[p][b];
+    const FuiGenesisPad& pad = s_pad[p][b];
     if (pad.kind == 1)
       snprintf(text, sizeof text, "pad.%s = button:%d", kGenKeyName[b], int(pad.index));
     else if (pad.kind == 2)
@@ -265,7 +265,7 @@ void load_all(const char* path, FuiGenesisSnapshot snapshot) {
     for (int p = 0; p < FUI_GEN_PLAYERS; ++p) {
       for (int b = 0; b < FUI_GEN_BUTTONS; ++b) {
         int32_t code = s_key[p][b];
-        PadBinding pad = s_pad[p][b];
+        FuiGenesisPad pad = s_pad[p][b];
         if (snapshot(p, b, &code, &pad.kind, &pad.index, &pad.sign)) {
           s_key[p][b] = code;
           s_pad[p][b] = pad;
@@ -297,7 +297,7 @@ int32_t fui_genesis_binds_get_key(const char* path, int player, int button) {
 
 void fui_genesis_binds_get_pad(const char* path, int player, int button, int32_t* kind, int32_t* index,
                                int32_t* sign) {
-  PadBinding pad = {0, 0, 0};
+  FuiGenesisPad pad = {0, 0, 0};
   if (in_range(player, button)) {
     load_once(path);
     pad = s_pad[player][button];

@@ -9,9 +9,16 @@
 
 #include <cstdint>
 
-#include "runtime/host/input_map.h"
-
 enum : int { FUI_GEN_PLAYERS = 4, FUI_GEN_BUTTONS = 12 };
+
+// One controller binding as the runner's settings file stores it: kind 0
+// none, 1 game-controller button, 2 axis; index is SDL's button or axis
+// number; sign -1/+1 for an axis, else 0.
+struct FuiGenesisPad {
+  int32_t kind;
+  int32_t index;
+  int32_t sign;
+};
 
 // The buttons' file names in index order: "Up", "Down", "Left", "Right",
 // "A", "B", "C", "Start", "X", "Y", "Z", "Mode".
@@ -20,7 +27,7 @@ extern const char* const kGenKeyName[FUI_GEN_BUTTONS];
 extern const int32_t kGenDefaultKeyP1[FUI_GEN_BUTTONS];
 extern const int32_t kGenDefaultKeyP2[FUI_GEN_BUTTONS];
 // Every player's default controller buttons (Genesis A on button 1, B on 0).
-extern const PadBinding kGenDefaultPad[FUI_GEN_BUTTONS];
+extern const FuiGenesisPad kGenDefaultPad[FUI_GEN_BUTTONS];
 
 // The host's binding snapshot (player, button, then scancode, pad kind, pad
 // index and pad sign in and out): called with the current values in place;

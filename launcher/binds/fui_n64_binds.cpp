@@ -54,6 +54,8 @@ const char* const kKindWord[8] = {"", "key", "button", "axis+", "axis-", "joybtn
 
 Slot s_binds[FUI_N64_DEVICES][FUI_N64_INPUTS][FUI_N64_SLOTS];
 bool s_init = false;
+// The file is there but could not be read: it is kept, never written over.
+bool s_unreadable = false;
 
 const char* const kHeader =
     "# QuarrelonFerrox input bindings - managed by the launcher's\n"
@@ -148,7 +150,17 @@ void read_line(std::string line) {
 void load_file(const char* path) {
   for (int d = 0; d < FUI_N64_DEVICES; ++d) set_device_defaults(d);
   std::vector<uint8_t> text;
-  if (binds_read_file(file_of(path), &text) != BINDS_READ_OK) return;
+  s_unreadable = false;
+  switch (binds_read_file(file_of(path), &text)) {
+    case BINDS_READ_OK:
+      break;
+    case BINDS_READ_MISSING:
+      return;
+    case BINDS_READ_FAILED:
+      s_unreadable = true;
+      fprintf(stderr, "[launcher] could not read %s; bindings not written\n", file_of(path));
+      return;
+  }
   for (const std::string& line : binds_lines(text)) read_line(line);
 }
 
@@ -176,7 +188,8 @@ std::string n64_file_text() {
   return text;
 }
 
-int save_file(const char* path) { return binds_store_file(file_of(path), n64_file_text()); }
+// A file that could not be read keeps the player's bindings.
+int save_file(const char* path) { return !s_unreadable && binds_store_file(file_of(path), n64_file_text()); }
 
 // --- labels ---
 

@@ -26,7 +26,8 @@ enum : int32_t {
 extern const char* const kN64InputKey[FUI_N64_INPUTS];
 
 // Loads the file over the defaults (each call starts from them). A missing
-// file is not created.
+// file is not created; one that is there but cannot be read is told on the
+// error stream and kept: every write is refused until the next load.
 void fui_n64_binds_init(const char* path);
 // The slot's kind and value (either out may be null); kind 0 and value -1
 // out of range.

@@ -48,13 +48,21 @@ const char* key_name(int32_t scancode) {
 
 std::string player_section(int player) { return "player" + std::to_string(player + 1); }
 
+// The reader below: section names byte for byte, "]" optional, every white
+// space trimmed.
+const LauncherIniHeaders kNesHeaders = {true, false, false, true};
+
+int write_line(const char* file, const char* section, const char* key, const char* value) {
+  return launcher_ini_kv_write_for(file, section, key, value, kNesHeaders);
+}
+
 int write_button(const char* path, int player, int button) {
-  return launcher_ini_kv_write(file_of(path), player_section(player).c_str(), kNesKbKeyName[button],
-                               key_name(s_nes_binds[player][button]));
+  return write_line(file_of(path), player_section(player).c_str(), kNesKbKeyName[button],
+                    key_name(s_nes_binds[player][button]));
 }
 
 int write_camera_key(const char* path, int key) {
-  return launcher_ini_kv_write(file_of(path), "camera", kNesCameraKeyName[key], key_name(s_nes_camera_binds[key]));
+  return write_line(file_of(path), "camera", kNesCameraKeyName[key], key_name(s_nes_camera_binds[key]));
 }
 
 std::string line(const char* key, const char* value) { return std::string(key) + " = " + value + "\n"; }
@@ -237,9 +245,8 @@ void fui_nes_zapper_get(const char* path, int* mouse, int* crosshair) {
 int fui_nes_zapper_set(const char* path, int mouse, int crosshair) {
   s_nes_zapper_mouse = mouse != 0;
   s_nes_zapper_crosshair = crosshair != 0;
-  const int wrote_mouse = launcher_ini_kv_write(file_of(path), "zapper", "mouse", mouse ? "true" : "false");
-  const int wrote_crosshair =
-      launcher_ini_kv_write(file_of(path), "zapper", "crosshair", crosshair ? "true" : "false");
+  const int wrote_mouse = write_line(file_of(path), "zapper", "mouse", mouse ? "true" : "false");
+  const int wrote_crosshair = write_line(file_of(path), "zapper", "crosshair", crosshair ? "true" : "false");
   return wrote_mouse && wrote_crosshair;
 }
 

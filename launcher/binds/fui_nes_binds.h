@@ -3,8 +3,9 @@
 // [player4]) of the eight controller buttons, the two Zapper options and
 // twelve keys of a 3D camera. Key codes are SDL scancodes, 0 unbound. Every
 // call takes the file's path and, except fui_nes_zapper_set, loads the file
-// on first use. Single changes are written through launcher_ini_kv_write,
-// which keeps every other line of the file. Launcher thread only.
+// on first use. Single changes are written through launcher_ini_kv_write_for
+// with this reader's header rules (section names byte for byte), which keeps
+// every other line of the file. Launcher thread only.
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,8 @@ constexpr int kBackupNumbers = 999;
 int32_t s_psx_binds[kPlayers][kInputs];
 int32_t s_psx_binds_alt[kPlayers][kInputs];
 bool s_psx_binds_init = false;
+// The file is there but could not be read: it is kept, never written over.
+bool s_psx_unreadable = false;
 
 const char* const kHeader =
     "# PSXFerrox Keyboard Keybinds (keyboard -> DualShock).\n"
@@ -188,7 +190,12 @@ std::string psx_kb_file_text() {
 }
 
 // The game's runtime reads this file too: it is replaced whole, never cut.
-int psx_kb_write_ini(const char* path) { return binds_store_file(file_of(path), psx_kb_file_text()); }
+// A file that could not be read keeps the player's bindings: it is not
+// replaced by the tables' defaults.
+int psx_kb_write_ini(const char* path) {
+  if (s_psx_unreadable) return 0;
+  return binds_store_file(file_of(path), psx_kb_file_text());
+}
 
 }  // namespace
 
@@ -198,13 +205,17 @@ void fui_psx_binds_init(const char* path) {
   const char* file = file_of(path);
   set_defaults();
   s_psx_binds_init = true;
+  s_psx_unreadable = false;
   std::vector<uint8_t> text;
   switch (binds_read_file(file, &text)) {
     case BINDS_READ_MISSING:
       psx_kb_write_ini(file);
       return;
     case BINDS_READ_FAILED:
-      return;  // there but unreadable: the defaults, and the file kept
+      // There but unreadable: the defaults are shown, the file is kept.
+      s_psx_unreadable = true;
+      fprintf(stderr, "[launcher] could not read %s; bindings not written\n", file);
+      return;
     case BINDS_READ_OK:
       break;
   }

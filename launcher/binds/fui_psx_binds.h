@@ -19,7 +19,9 @@ extern const char* const kMouseNames[FUI_PSX_MOUSE_COUNT];
 
 // Loads the file over the defaults. A missing file is written with them; a
 // file with no PlayStation-only input (another console's keybinds.ini) is
-// kept aside as "<file>.bak" (or ".bak.N") and replaced by the defaults.
+// kept aside as "<file>.bak" (or ".bak.N") and replaced by the defaults. One
+// that is there but cannot be read is told on the error stream and kept:
+// the defaults are shown and every write is refused until the next init.
 void fui_psx_binds_init(const char* path);
 // The primary key; 0 out of range.
 int32_t fui_psx_binds_get(const char* path, int player, int input);

@@ -16,9 +16,16 @@ const char* launcher_config_path() {
   return g_launcher_config_path && g_launcher_config_path[0] ? g_launcher_config_path : "config.ini";
 }
 
+const LauncherIniHeaders kLauncherIniConfigHeaders = {false, false, false, false};
+
 namespace {
 
 bool space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// What a reader trims around a line: blanks and tabs, or every white space.
+bool trimmed_blank(char c, bool wide) {
+  return space_or_tab(c) || c == '\r' || (wide && (c == '\n' || c == '\v' || c == '\f'));
+}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -35,13 +42,28 @@ size_t skip_blanks(const std::string& text, size_t at) {
   return at;
 }
 
-// The section name of a header line ("[" after blanks, up to "]" or the end).
-bool header_name(const std::string& line, std::string* name) {
-  const size_t open = skip_blanks(line, 0);
-  if (open >= line.size() || line[open] != '[') return false;
-  const size_t close = line.find(']', open + 1);
-  *name = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-  return true;
+// The line as the reader sees it: white space trimmed at both ends.
+std::string reader_view(const std::string& line, const LauncherIniHeaders& how) {
+  size_t begin = 0, end = line.size();
+  while (begin < end && (space_or_tab(line[begin]) || (how.wide_blanks && trimmed_blank(line[begin], true)))) ++begin;
+  while (end > begin && trimmed_blank(line[end - 1], how.wide_blanks)) --end;
+  return line.substr(begin, end - begin);
+}
+
+// A line that starts a section for the reader ("[" first): every such line
+// ends the section before it, named or not.
+bool header_line(const std::string& view) { return !view.empty() && view[0] == '['; }
+
+// Whether a header line opens section for this reader.
+bool opens(const std::string& view, const char* section, const LauncherIniHeaders& how) {
+  if (!header_line(view)) return false;
+  const size_t close = view.find(']');
+  if (close == std::string::npos && how.needs_close) return false;
+  std::string name = view.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  if (how.trims_name) name = reader_view(name, {false, false, false, true});
+  const size_t n = strlen(section);
+  if (name.size() != n) return false;
+  return how.case_sensitive ? name == section : starts_with_nocase(name, 0, section, n);
 }
 
 bool blank_line(const std::string& line) { return skip_blanks(line, 0) == line.size(); }
@@ -53,21 +75,23 @@ bool assigns(const std::string& line, size_t at, const char* key, size_t key_len
   return eq < line.size() && line[eq] == '=';
 }
 
-// Where key's line goes in the body [begin, end) of a section: the index of
-// a line to replace (*replace set), else the index to insert at.
+// Whether the reader takes the line as key's entry.
+bool live_entry(const std::string& line, const char* key, const LauncherIniHeaders& how) {
+  const std::string view = reader_view(line, how);
+  return !view.empty() && view[0] != '#' && assigns(view, 0, key, strlen(key));
+}
+
+// Where key's line goes in a body [begin, end) without a live line of it: a
+// commented "#key =" line to replace (*replace set), else the index to insert
+// at, after the body's last non-blank line.
 size_t place_of_key(const std::vector<std::string>& lines, size_t begin, size_t end, const char* key,
                     bool* replace) {
   const size_t n = strlen(key);
   *replace = true;
   for (size_t i = begin; i < end; ++i) {
-    const size_t at = skip_blanks(lines[i], 0);
-    if (at < lines[i].size() && lines[i][at] == '#') continue;
-    if (assigns(lines[i], at, key, n)) return i;
-  }
-  for (size_t i = begin; i < end; ++i) {
     size_t at = skip_blanks(lines[i], 0);
-    if (at < lines[i].size() && lines[i][at] == '#') at = skip_blanks(lines[i], at + 1);
-    if (assigns(lines[i], at, key, n)) return i;
+    if (at < lines[i].size() && lines[i][at] == '#' && assigns(lines[i], skip_blanks(lines[i], at + 1), key, n))
+      return i;
   }
   *replace = false;
   size_t after = begin;
@@ -76,12 +100,24 @@ size_t place_of_key(const std::vector<std::string>& lines, size_t begin, size_t 
   return after;
 }
 
+bool one_line(const char* text) { return !strpbrk(text, "\r\n"); }
+
 }  // namespace
 
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
+  return launcher_ini_kv_write_for(path, section, key, value, kLauncherIniConfigHeaders);
+}
+
+int launcher_ini_kv_write_for(const char* path, const char* section, const char* key, const char* value,
+                              const LauncherIniHeaders& how) {
   if (!path || !path[0] || !section || !key || !key[0]) return 0;
+  if (!value) value = "";
+  // Text that would end the line, or a section name no header can carry,
+  // would not read back as written.
+  if (!one_line(section) || !one_line(key) || !one_line(value) || strchr(section, ']') || strchr(key, '='))
+    return 0;
   char entry[768];
-  snprintf(entry, sizeof entry, "%s = %s", key, value ? value : "");
+  snprintf(entry, sizeof entry, "%s = %s", key, value);
   char header[96];
   snprintf(header, sizeof header, "[%s]", section);
 
@@ -95,27 +131,34 @@ int launcher_ini_kv_write(const char* path, const char* section, const char* key
       return 0;
   }
   std::vector<std::string> lines = launcher_ini_lines(bytes);
-  if (lines.empty()) {
-    lines = {header, entry};
-  } else {
-    const size_t section_length = strlen(section);
-    size_t head = lines.size();
-    std::string name;
-    for (size_t i = 0; i < lines.size() && head == lines.size(); ++i)
-      if (header_name(lines[i], &name) && name.size() == section_length &&
-          starts_with_nocase(name, 0, section, section_length))
-        head = i;
-    if (head < lines.size()) {
-      size_t end = head + 1;
-      while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+  // Every section the reader takes under this name, as [head, end) bodies; a
+  // header the reader does not take is never written into.
+  std::vector<std::pair<size_t, size_t>> bodies;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!opens(reader_view(lines[i], how), section, how)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && !header_line(reader_view(lines[end], how))) ++end;
+    bodies.emplace_back(i + 1, end);
+  }
+  // Every live line of the key in them, so the reader's choice among
+  // duplicates (the first or the last) is the new value either way.
+  bool replaced = false;
+  for (const auto& body : bodies)
+    for (size_t i = body.first; i < body.second; ++i)
+      if (live_entry(lines[i], key, how)) {
+        lines[i] = entry;
+        replaced = true;
+      }
+  if (!replaced) {
+    if (!bodies.empty()) {
       bool replace = false;
-      const size_t at = place_of_key(lines, head + 1, end, key, &replace);
+      const size_t at = place_of_key(lines, bodies.front().first, bodies.front().second, key, &replace);
       if (replace)
         lines[at] = entry;
       else
         lines.insert(lines.begin() + long(at), entry);
     } else {
-      if (!lines.back().empty()) lines.emplace_back();
+      if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
       lines.emplace_back(header);
       lines.emplace_back(entry);
     }

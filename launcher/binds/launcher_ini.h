@@ -24,14 +24,34 @@ extern const char* g_launcher_config_path;
 // The path in use: g_launcher_config_path, or "config.ini".
 const char* launcher_config_path();
 
-// Sets the line "key = value" (a null value: empty) in the first [section]
-// of the file at path, keeping every other line: a live line of the key is
-// replaced, else a commented "#key=" line, else the line is added after the
-// section's last non-blank line; a missing section is appended. Lines are
-// written back with line feeds only, through the atomic replace; a missing
-// file is created. A file that exists but cannot be read is left alone
-// (reported on the error stream). 1 when the file now holds the line, else 0.
+// How the reader of a file finds its sections, so that the writer changes
+// the lines that reader takes and never writes under a header it ignores.
+struct LauncherIniHeaders {
+  bool case_sensitive;  // section names compared byte for byte, else case ignored
+  bool needs_close;     // a header without "]" opens no section
+  bool trims_name;      // white space inside the brackets is not part of the name
+  bool wide_blanks;     // lines are trimmed of every white space, not only blanks and tabs
+};
+// The readers of the host configuration file ([KeyMap], [GamepadMap],
+// [Controller.<pad key>]): case ignored, "]" optional, names untrimmed.
+extern const LauncherIniHeaders kLauncherIniConfigHeaders;
+
+// Sets the line "key = value" (a null value: empty) in the file at path,
+// keeping every other line: every live line of the key in every section the
+// reader takes as [section] is replaced (so whichever duplicate the reader
+// takes holds the new value); without one, a commented "#key=" line of the
+// first such section, else the line is added after that section's last
+// non-blank line; with no such section, "[section]" and the line are
+// appended. Lines are written back with line feeds only, through the atomic
+// replace; a missing file is created. A file that exists but cannot be read
+// is left alone (reported on the error stream). A section, key or value that
+// would not read back as written (a line end, "]" in the section, "=" in the
+// key) is refused. 1 when the file now holds the line, else 0. Uses the
+// configuration file's readers' header rules.
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value);
+// The same for a file whose reader finds its sections by the rules in how.
+int launcher_ini_kv_write_for(const char* path, const char* section, const char* key, const char* value,
+                              const LauncherIniHeaders& how);
 
 // ---- [KeyMap]
 

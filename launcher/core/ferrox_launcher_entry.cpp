@@ -126,6 +126,9 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   const int handoff = ferrox_launcher_netplay_handoff(settings, integration, default_rom_path, out_rom_path, out_size);
   if (handoff >= 0) return FerroxLauncherCResult(handoff);
   launcher_boot_timing_mark("fui:run_window:enter");
+  // What a killed run of this or another program left in the folders this
+  // run writes into.
+  lm_sweep_stale_temporaries(integration, default_rom_path);
 
   int width = kDefaultWidth, height = kDefaultHeight;
   char ini_path[kWindowIniPath];

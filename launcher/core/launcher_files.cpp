@@ -152,6 +152,47 @@ int lm_import_file_atomic(const char* source, const char* destination) {
   return ok;
 }
 
+// ---- The start-up sweep ------------------------------------------------------------------
+
+namespace {
+
+// The folder part of path ("." for a bare name); empty for no path.
+std::string folder_of(const char* path) {
+  if (!path || !path[0]) return std::string();
+  const char* name = lm_file_name_part(path);
+  if (name == path) return ".";
+  const size_t n = size_t(name - path) - 1;  // without the separator
+  return n == 0 ? std::string(path, 1) : std::string(path, n);
+}
+
+}  // namespace
+
+int lm_sweep_stale_temporaries(const FerroxLauncherCIntegration* in, const char* default_rom_path) {
+  std::vector<std::string> folders = {".", "saves/netplay"};
+  char program[1024];
+  if (lm_program_folder(program, sizeof program) && program[0]) folders.emplace_back(program);
+  if (in) {
+    for (const char* path : {in->settings_path, in->binds_path, in->rom_cache_path, in->save_path})
+      folders.push_back(folder_of(path));
+    if (in->rom_patch_cache_dir && in->rom_patch_cache_dir[0]) folders.emplace_back(in->rom_patch_cache_dir);
+  }
+  folders.push_back(folder_of(default_rom_path));
+  int total = 0;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::string& folder = folders[i];
+    if (folder.empty()) continue;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = folders[j] == folder;
+    if (seen) continue;
+    const int removed = platform_atomic_sweep_stale(folder.c_str());
+    if (removed > 0)
+      fprintf(stderr, "[launcher] removed %d stale temporary file%s of ended runs from %s\n", removed,
+              removed == 1 ? "" : "s", folder.c_str());
+    total += removed;
+  }
+  return total;
+}
+
 // ---- Texts -------------------------------------------------------------------------------
 
 void lm_path_stem(const char* path, char out[LM_PATH_STEM_SIZE]) {

@@ -543,6 +543,14 @@ int32_t launcher_model_discs_ready_count(const LauncherModel* model);
 // of an existing destination, then the write-through replace. 1 done, 0 not
 // (an existing ".import.tmp" blocks the import and is left alone).
 int lm_import_file_atomic(const char* source, const char* destination);
+// Removes what killed runs left of the atomic replace's temporaries
+// ("<name>.tmp-<pid>-<id>-<n>" of a process that no longer runs) in every
+// folder the launcher writes into: the working folder and its
+// "saves/netplay", the program's folder, and the folders of the host's
+// settings, binding, remembered-ROM and save files, of the patched-ROM cache
+// and of the default ROM. Each folder with removals is told on the error
+// stream. The number removed.
+int lm_sweep_stale_temporaries(const FerroxLauncherCIntegration* integration, const char* default_rom_path);
 // The path in the platform's form for its file calls, in a new buffer
 // (release with free): here the same UTF-8 bytes once they pass the strict
 // check. Null with errno EINVAL for a null or invalid text, ENOMEM without

@@ -51,23 +51,28 @@ const char* extension_of(const char* path) {
   return dot ? dot : "";
 }
 
-// Writes size bytes to path through a fresh temporary file beside it that is
-// then moved over path. 0 opened nothing, -1 a write failed, -2 the move
-// failed, 1 done; nothing is left behind on failure.
-int write_through_temporary(const char* temporary, const char* path, const uint8_t* bytes, size_t size) {
-  platform_file_remove(temporary);  // a leftover of an earlier run
-  const int fd = platform_file_create_exclusive(temporary);
-  if (fd < 0) return 0;
-  const int written = platform_file_write_all(fd, bytes, size);
-  if (!platform_file_close(fd) || !written) {
-    platform_file_remove(temporary);
-    return -1;
+// Writes size bytes to path through a fresh temporary file beside it, named
+// as the atomic replace names its own ("<path>.tmp-<pid>-<id>-<n>", so the
+// start-up sweep takes what a killed run left), then moved over path. 0
+// opened nothing, -1 a write failed, -2 the move failed, 1 done; nothing is
+// left behind on failure.
+int write_through_temporary(const char* path, const uint8_t* bytes, size_t size) {
+  const size_t capacity = strlen(path) + PLATFORM_ATOMIC_NAME_EXTRA;
+  char* temporary = static_cast<char*>(malloc(capacity));
+  const int fd = temporary ? platform_atomic_temporary_create(path, temporary, capacity) : -1;
+  if (fd < 0) {
+    free(temporary);
+    return 0;
   }
-  if (!platform_file_replace(temporary, path)) {
-    platform_file_remove(temporary);
-    return -2;
-  }
-  return 1;
+  const int written = platform_file_write_all(fd, bytes, size) && platform_file_sync(fd);
+  int result = 1;
+  if (!platform_file_close(fd) || !written)
+    result = -1;
+  else if (!platform_file_replace(temporary, path))
+    result = -2;
+  if (result != 1) platform_file_remove(temporary);
+  free(temporary);
+  return result;
 }
 
 }  // namespace
@@ -166,19 +171,14 @@ int32_t launcher_model_prepare_rom_patch(LauncherModel* m) {
   snprintf(s.rom_patch_crc32, sizeof s.rom_patch_crc32, "%08x",
            unsigned(ferroxui_crc32_compute(image.bytes, image.size)));
 
-  char cache[CACHE_PATH_LIMIT], temporary[CACHE_PATH_LIMIT + 8];
+  char cache[CACHE_PATH_LIMIT];
   if (!lm_rom_patch_cache_path(m->rom_patch_cache_dir, m->rom_sha1, patch_sha1, m->rom_path, cache, sizeof cache)) {
     set_status(m, "The patched-ROM cache path is too long.");
     return 0;
   }
-  snprintf(temporary, sizeof temporary, "%s.tmp", cache);
   char* native_cache = lm_native_save_path_wide(cache);
-  char* native_temporary = lm_native_save_path_wide(temporary);
-  const int written = native_cache && native_temporary
-                          ? write_through_temporary(native_temporary, native_cache, image.bytes, image.size)
-                          : 0;
+  const int written = native_cache ? write_through_temporary(native_cache, image.bytes, image.size) : 0;
   free(native_cache);
-  free(native_temporary);
   if (written == 0 || written == -1) {
     set_status(m, "Could not write the patched-ROM cache.");
     return 0;

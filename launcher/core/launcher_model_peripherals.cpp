@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher/binds/ferroxui_memcard.h"
 #include "launcher/binds/launcher_binds.h"
@@ -319,11 +320,12 @@ int32_t launcher_model_clear_sram(LauncherModel* model) {
   char* to = lm_native_save_path_wide(backup);
   int ok = 0;
   if (from && to && platform_file_exists(from)) {
-    FILE* in = fopen(from, "rb");
-    FILE* out = in ? fopen(to, "wb") : nullptr;
-    if (in && !out) fclose(in);
-    // The save goes only once its whole copy is closed.
-    ok = in && out && lm_copy_open_files(in, out) && platform_file_remove(from);
+    // The copy replaces "<save>.bak" whole through the atomic replace, and
+    // the save goes only once it is stored: a killed clear leaves the old
+    // copy or the new one, never an empty or cut one.
+    std::vector<uint8_t> bytes;
+    ok = platform_file_read_all(from, &bytes) && platform_atomic_file_store(to, bytes.data(), bytes.size()) &&
+         platform_file_remove(from);
   }
   free(from);
   free(to);

@@ -278,6 +278,18 @@ class IniReader {
 
 // ---- Load and save ---------------------------------------------------------------
 
+namespace {
+
+// The reader above: case ignored, a header needs its "]", the name inside is
+// trimmed, every white space trimmed around a line.
+const LauncherIniHeaders kSettingsHeaders = {false, true, true, true};
+
+void write_line(const char* path, const char* section, const char* key, const char* value) {
+  launcher_ini_kv_write_for(path, section, key, value, kSettingsHeaders);
+}
+
+}  // namespace
+
 void launcher_settings_load(FerroxLauncherCSettings* settings, const FerroxLauncherCIntegration* integration) {
   if (!settings || !launcher_settings_supported(integration)) return;
   const int fd = platform_file_open_regular(file_of(integration), nullptr);
@@ -304,18 +316,18 @@ void launcher_settings_save(const FerroxLauncherCSettings* current, const Ferrox
       const char* was = reinterpret_cast<const char*>(start) + row.field;
       if (!std::memchr(now, 0, row.size) || !std::memchr(was, 0, row.size)) continue;
       if (std::strcmp(now, was) == 0 || std::strpbrk(now, "\r\n")) continue;
-      launcher_ini_kv_write(path, row.section, row.key, now);
+      write_line(path, row.section, row.key, now);
       continue;
     }
     const int32_t now = int_value(current, row);
     if (now == int_value(start, row) || now < row.min || now > row.max) continue;
     char word[16];
     to_word(row.kind, now, word, sizeof word);
-    launcher_ini_kv_write(path, row.section, row.key, word);
+    write_line(path, row.section, row.key, word);
   }
   for (int player = 0; player < 2; ++player) {
     if (current->SourceP1[player] == start->SourceP1[player]) continue;
     const char* key = player == 0 ? "EnableGamepad1" : "EnableGamepad2";
-    launcher_ini_kv_write(path, "GamepadMap", key, current->SourceP1[player] == 2 ? "true" : "false");
+    write_line(path, "GamepadMap", key, current->SourceP1[player] == 2 ? "true" : "false");
   }
 }

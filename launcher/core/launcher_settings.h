@@ -53,7 +53,8 @@ int launcher_settings_supported(const FerroxLauncherCIntegration* integration);
 void launcher_settings_load(FerroxLauncherCSettings* settings, const FerroxLauncherCIntegration* integration);
 // Writes each offered row whose value differs from start (text rows only
 // when both values end within the field and the new one holds no line end;
-// other rows only within their limits) with launcher_ini_kv_write, then
+// other rows only within their limits) with launcher_ini_kv_write_for under
+// this file's header rules (so the line the reader takes changes), then
 // [GamepadMap] EnableGamepad1 / EnableGamepad2 = "true" (source 2) or
 // "false" for each of players 1 and 2 whose source changed.
 void launcher_settings_save(const FerroxLauncherCSettings* current, const FerroxLauncherCSettings* start,

@@ -189,3 +189,13 @@ void elide_left(const char* text, float width, char* out, size_t capacity);
 // from the left, and "Browse##<browse_id>" of browse_size at the right end;
 // true when Browse is pressed.
 bool folder_browse_row(const char* folder, const char* browse_id, ImVec2 browse_size, const LauncherTheme* theme);
+
+// Links that come from outside input (mod packages, authors, the setup
+// wizard): true when url begins with "http:" or "https:" (case ignored).
+bool fui_web_link_allowed(const char* url);
+// The system's opener of web links; SDL_OpenURL unless replaced (tests).
+// Returns 0 on success.
+extern int (*g_web_link_opener)(const char* url);
+// Hands an allowed url to g_web_link_opener; any other is only shown, never
+// opened, and told on the error stream. True when it was handed over.
+bool fui_open_web_link(const char* url);

@@ -405,7 +405,7 @@ void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th) {
     ImGui::SameLine(0.0f, 0.0f);
     ImGui::PushID("##source");
     if (fui_imgui_text_link(source_label[0] ? source_label : tr("Project page"), fui_col(th->highlight)))
-      SDL_OpenURL(source_url);
+      fui_open_web_link(source_url);
     ImGui::PopID();
   }
   if (maturity == 1 || maturity == 2) {

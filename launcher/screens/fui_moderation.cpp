@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,12 +58,27 @@ int find(const char* id) {
   return -1;
 }
 
-// An id the file cannot carry: it would read back as something else.
-bool id_writable(const char* id) {
-  if (trimmed(id, std::strlen(id)).empty()) return false;
+// An id the file cannot carry: the loader would not read it back as the
+// same bytes (trimmed, taken for a section or a comment, split at "=", or cut
+// at a control byte).
+bool id_writable(const std::string& id) {
+  if (id.empty()) return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (blank(id.front()) || blank(id.back())) return false;
   if (id[0] == '[' || id[0] == '#' || id[0] == ';') return false;
-  for (const char* p = id; *p; ++p)
-    if (*p == '=' || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+  for (char c : id)
+    if (c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// Reads the next line of up to capacity - 1 characters into line; the rest of
+// a longer line is skipped, so its tail is never taken for a line of its own.
+bool read_line(FILE* f, char* line, size_t capacity) {
+  if (!std::fgets(line, int(capacity), f)) return false;
+  const size_t n = std::strlen(line);
+  if (n + 1 == capacity && line[n - 1] != '\n')
+    for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
+    }
   return true;
 }
 
@@ -112,10 +128,8 @@ int ferrox_moderation_load(const char* dir) {
   }
   char line[512];
   int32_t level = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    size_t n = std::strlen(line);
-    // A longer line is read in pieces of 511 characters, as the reader sees them.
-    const std::string t = trimmed(line, n);
+  while (read_line(f, line, sizeof line)) {
+    const std::string t = trimmed(line, std::strlen(line));
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if (t[0] == '[') {
       level = t == "[ignored]" ? FERROX_MODERATION_IGNORED : t == "[blocked]" ? FERROX_MODERATION_BLOCKED : 0;
@@ -171,9 +185,15 @@ void ferrox_moderation_set(const char* id, const char* label, int32_t level) {
     changed();
     return;
   }
-  if (level == 0 || g_count >= FERROX_MODERATION_MAX || !id_writable(id)) return;
+  if (level == 0 || g_count >= FERROX_MODERATION_MAX) return;
+  // The id as it would be stored (cut to its 39 characters) must read back as itself.
+  const std::string stored(id, std::min(std::strlen(id), size_t(FERROX_MODERATION_ID_MAX)));
+  if (!id_writable(stored)) {
+    std::fputs("[fui] moderation: an account id the list cannot store was not added\n", stderr);
+    return;
+  }
   ModerationEntry& e = g_entries[g_count++];
-  copy_cut(e.id, sizeof e.id, id, std::strlen(id));
+  copy_cut(e.id, sizeof e.id, stored.data(), stored.size());
   copy_cut(e.label, sizeof e.label, label, std::strlen(label));
   e.level = level;
   changed();

@@ -311,7 +311,7 @@ void draw_detail(LauncherModel* m, bool features, const LauncherTheme* th) {
     ImGui::SameLine(0.0f, 0.0f);
     ImGui::PushID("##source");
     if (fui_imgui_text_link(pkg.source_label[0] ? pkg.source_label : tr("Project page"), fui_col(th->highlight)))
-      SDL_OpenURL(pkg.source_url);
+      fui_open_web_link(pkg.source_url);
     ImGui::PopID();
   }
   if (pkg.license[0]) {
@@ -403,7 +403,7 @@ void draw_linkified_mod_author(const char* authors, const FerroxLauncherCModAuth
       ImGui::SameLine(0.0f, 0.0f);
     }
     ImGui::PushID(part++);
-    if (fui_imgui_text_link(name.c_str(), fui_col(th->highlight))) SDL_OpenURL(field(links[which].url).c_str());
+    if (fui_imgui_text_link(name.c_str(), fui_col(th->highlight))) fui_open_web_link(field(links[which].url).c_str());
     ImGui::PopID();
     pos = best + name.size();
     if (pos < text.size()) ImGui::SameLine(0.0f, 0.0f);

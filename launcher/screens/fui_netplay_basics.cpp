@@ -193,6 +193,10 @@ void np_load_network_settings(LauncherModel* model) {
   if (!f) return;
   char line[320];
   while (std::fgets(line, sizeof line, f)) {
+    // The rest of an over-long line is skipped, never read as a line of its own.
+    if (std::strlen(line) + 1 == sizeof line && line[sizeof line - 2] != '\n')
+      for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
+      }
     if (char* lf = std::strchr(line, '\n')) *lf = 0;
     if (char* cr = std::strchr(line, '\r')) *cr = 0;
     char* eq = std::strchr(line, '=');

@@ -66,7 +66,7 @@ void tip(const char* text) {
 }
 
 void link(const LauncherTheme* th, const char* label, const char* url) {
-  if (fui_imgui_text_link(label, col(th->highlight))) SDL_OpenURL(url);
+  if (fui_imgui_text_link(label, col(th->highlight))) fui_open_web_link(url);
   tip(url);
 }
 

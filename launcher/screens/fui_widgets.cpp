@@ -1,5 +1,8 @@
 // Small drawing functions shared by the launcher's screens.
+#include <SDL.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -321,4 +324,29 @@ bool folder_browse_row(const char* folder, const char* browse_id, ImVec2 browse_
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - browse_size.x));
   const std::string label = std::string(launcher_i18n_text("Browse")) + "##" + browse_id;
   return ImGui::Button(label.c_str(), browse_size);
+}
+
+int (*g_web_link_opener)(const char* url) = SDL_OpenURL;
+
+bool fui_web_link_allowed(const char* url) {
+  if (!url) return false;
+  const auto scheme = [url](const char* word) {
+    size_t i = 0;
+    for (; word[i]; ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  return scheme("http:") || scheme("https:");
+}
+
+bool fui_open_web_link(const char* url) {
+  if (!fui_web_link_allowed(url)) {
+    std::fprintf(stderr, "[fui] link not opened (only http and https links open): %s\n", url ? url : "");
+    return false;
+  }
+  g_web_link_opener(url);
+  return true;
 }

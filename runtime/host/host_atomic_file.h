@@ -9,10 +9,11 @@
 
 #include "platform/files.h"
 
-// Stores length bytes as the whole contents of path (UTF-8). 1 stored, 0
-// failed: a null, empty or invalid UTF-8 path, null bytes with a non-zero
-// length, or any file error. On failure the target is untouched and no
-// temporary file is left. A length of 0 stores an empty file. Reentrant.
+// Stores length bytes as the whole contents of path (any bytes). 1 stored, 0
+// failed: a null or empty path, null bytes with a non-zero length, or any
+// file error. On failure the target is untouched and no temporary file is
+// left. A length of 0 stores an empty file. A replaced file keeps its mode;
+// a symbolic link is written through to its target. Reentrant.
 inline int genesis_atomic_file_store(const char* path, const void* bytes, size_t length) {
   return platform_atomic_file_store(path, bytes, length);
 }
@@ -30,6 +31,5 @@ inline int genesis_atomic_file_stage(const char* path, const void* bytes, size_t
 // leaves. The number removed (0 when the folder cannot be read).
 inline int genesis_atomic_sweep_stale(const char* folder) { return platform_atomic_sweep_stale(folder); }
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF), else 0: the check the store makes on its path, for
-// readers of the files it writes.
+// points above U+10FFFF), else 0: for readers of text that must be UTF-8.
 inline int host_utf8_valid(const char* text) { return platform_utf8_valid(text); }

@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/host/host_atomic_file_internal.h"
+#include "runtime/host/host_atomic_file.h"
 #include "runtime/host/input_map.h"
 
 const char* host_startup_user_folder(const HostStartup* s) {
@@ -33,16 +33,12 @@ int host_user_folder_ready(const char* folder, HostExit* exit) {
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
   int ok = platform_folder_create_all(path);
   if (ok) {
-    // Taking a file is the one sure test (permissions, read-only mounts); the
-    // probe has the temporaries' name, which the start-up sweep knows.
-    char probe[600], name[700];
+    // Storing a file through the saves' own road is the one sure test
+    // (permissions, read-only mounts, names the file calls refuse).
+    char probe[600];
     snprintf(probe, sizeof probe, "%s/user-folder-check", path);
-    const int fd = host_atomic_temporary_create(probe, name, sizeof name);
-    ok = fd >= 0;
-    if (ok) {
-      platform_file_close(fd);
-      platform_file_remove(name);
-    }
+    ok = genesis_atomic_file_store(probe, "probe\n", 6);
+    if (ok) platform_file_remove(probe);
   }
   if (ok) return 1;
   snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, folder_reason(errno));

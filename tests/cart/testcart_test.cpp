@@ -318,15 +318,18 @@ TEST_F(TestcartProcess, PacingAndInterlaceNamesAndTheTargetRate) {
   }
 }
 
-// A user folder that is missing is made and keeps the session's SRAM; one
-// that cannot be is refused before the window opens.
+// A user folder that is missing is made and keeps the session's SRAM, also
+// under a name that is not UTF-8; one that cannot be is refused before the
+// window opens.
 TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
-  const std::string made = file("new/nested/user");
-  env_["GENESIS_USER_DIR"] = made;
-  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(slurp(made + "/game.srm").size(), 1024u) << r.err;
-  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+  Outcome r;
+  for (const std::string& made : {file("new/nested/user"), file("caf\xe9/\xff user")}) {
+    env_["GENESIS_USER_DIR"] = made;
+    r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(made + "/game.srm").size(), 1024u) << r.err;
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+  }
 
   write_file(file("plain"), "x");
   for (const std::string& folder : {file("plain"), file("plain/below")}) {

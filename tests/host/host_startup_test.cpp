@@ -108,8 +108,9 @@ TEST(HostStartup, OptionErrorsEndTheStartUp) {
 }
 
 // The user folder: a missing one is made with its parents, private to the
-// user; one that is a file, lies under a file or takes no new files is
-// refused with the reason before anything else is read.
+// user, also when its name is not UTF-8 (paths are bytes here); one that is
+// a file, lies under a file or cannot hold a stored file is refused with the
+// reason before anything else is read.
 TEST(HostStartup, UserFolderIsCreatedOrRefused) {
   TempDir dir;
   write_file(dir.file("plain"), "x");
@@ -120,6 +121,7 @@ TEST(HostStartup, UserFolderIsCreatedOrRefused) {
       {dir.path(), nullptr},
       {dir.file("missing"), nullptr},
       {dir.file("a/b/c"), nullptr},
+      {dir.file("caf\xe9/saves \xff\xfe"), nullptr},
       {dir.file("plain"), "not a folder"},
       {dir.file("plain/below"), "not a folder"},
       {"/proc", ""},  // a folder that takes no files, even for root

@@ -246,6 +246,33 @@ TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
   EXPECT_FALSE(fs::exists(tree.log()));
 }
 
+// At its start the hub removes what killed runs of it, the launcher and the
+// game programs left in the folders it writes into (its profile folder and
+// its own); a running process's temporary and other files stay.
+TEST_F(HubWindowTest, StartUpSweepsTemporariesOfEndedRuns) {
+  const HubTree tree("sweep", "data", true, true);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const auto temporary = [](const fs::path& target, long pid) {
+    return target.string() + ".tmp-" + std::to_string(pid) + "-0x55d0e1f2a2b0-3";
+  };
+  const std::vector<fs::path> folders = {tree.user(), tree.data()};
+  for (const fs::path& folder : folders) {
+    std::ofstream(temporary(folder / "settings.ini", ended)) << "killed";
+    std::ofstream(temporary(folder / "rom.cfg", getpid())) << "still being written";
+  }
+  start(tree, {"--game", "kd2", "--rom", (tree.root() / "roms/kd1.bin").string()});
+  EXPECT_EQ(finish(), 1) << output();
+  for (const fs::path& folder : folders) {
+    EXPECT_FALSE(fs::exists(temporary(folder / "settings.ini", ended))) << folder;
+    EXPECT_TRUE(fs::exists(temporary(folder / "rom.cfg", getpid()))) << folder;
+    EXPECT_NE(output().find("[hub] removed 1 stale temporary file of ended runs from " + folder.string() + "\n"),
+              std::string::npos)
+        << output();
+  }
+}
+
 TEST_F(HubWindowTest, TheFakeBesideTheHubInAFolderNamedDATA) {
   // Without game/ the program beside the hub is started; "DATA" counts as
   // the data folder, so the ROMs of its parent are found.

@@ -8,7 +8,8 @@ target_compile_definitions(launcher_keybinds_test PRIVATE
   VASK_BINDS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/binds_fixtures")
 
 # The memory-card image, byte by byte; faults injected into the file layer
-# after the card was created.
+# after the card was created, a format dying at each write in a child, and
+# formats killed at random.
 vask_gtest(launcher_memcard_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/memcard_test.cpp
   LIBS vask_launcher_binds

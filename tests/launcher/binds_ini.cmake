@@ -28,3 +28,10 @@ vask_gtest(launcher_gb_binds_test
   LABELS launcher)
 target_link_options(launcher_gb_binds_test PRIVATE
   -Wl,--wrap=_Z22platform_file_read_allPKcPSt6vectorIhSaIhEE)
+
+# The INI key writer against every reader of the files it changes: one table
+# of hand-edited file shapes by reader, a change always reading back.
+vask_gtest(launcher_ini_agreement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ini_agreement_test.cpp
+  LIBS vask_launcher
+  LABELS launcher)

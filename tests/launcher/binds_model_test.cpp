@@ -23,6 +23,7 @@
 #include "runtime/host/app_config.h"
 #include "runtime/host/input_map.h"
 #include "tests/launcher/binds_test_support.h"
+#include "tests/launcher/read_fault.h"
 
 namespace {
 
@@ -401,6 +402,41 @@ TEST_F(BindsModel, AFailedWriteIsToldOncePerChange) {
     const std::string ok = stderr_of([&] { c.change(m); });
     EXPECT_EQ(count_of(ok, "[launcher]"), 0u) << ok;
     EXPECT_STREQ(m->status_text, "");
+  }
+}
+
+// A binding file that is there but cannot be read is kept byte for byte: the
+// change is refused, told once on the error stream and in the status line.
+TEST_F(BindsModel, AnUnreadableFileIsKeptAndTheChangeRefused) {
+  const struct {
+    const char* what;
+    const char* system;
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"psx keybinds.ini", "PLAYSTATION", "keybinds.ini", "[Player1]\nCross = Q\nL2 = W\n"},
+      {"n64 input.cfg", "NINTENDO 64", "input.cfg", "kb.A.0=key:4\n"},
+      {"generic keybinds.ini", "SUPER NINTENDO", "keybinds.ini", "[player1]\na       = Q\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+    write_file(c.file, c.text);
+    g_read_fault = true;
+    g_read_fault_path = c.file;
+    std::string err = stderr_of([&] {
+      LauncherModel* m = load({c.system});
+      m->status_text[0] = '\0';
+      launcher_binds_set_button(m, 1, 0, SDL_SCANCODE_Z);
+      EXPECT_EQ(std::string(m->status_text), std::string("Bindings not saved: could not write ") + c.file);
+      launcher_binds_set_button(m, 1, 1, SDL_SCANCODE_X);
+    });
+    g_read_fault = false;
+    g_read_fault_path = nullptr;
+    EXPECT_EQ(read_file(c.file), c.text);
+    EXPECT_EQ(count_of(err, std::string("[launcher] could not read ") + c.file + "; bindings not written\n"), 1u)
+        << err;
+    EXPECT_EQ(count_of(err, std::string("[launcher] could not write ") + c.file + "\n"), 2u) << err;
   }
 }
 

@@ -2,9 +2,11 @@
 // on SDL's dummy video driver: each end code to the result, the out path, the
 // relaunch program, the settings record and the host's settings file; the
 // host's abort; an attached host's window-size file; the picker self-test and
-// the netplay hand-off before any window; the boot-timing marks.
+// the netplay hand-off before any window; the boot-timing marks; the sweep
+// of ended runs' temporaries at the start of a run.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -235,6 +237,26 @@ TEST_F(Entry, MarksTheSessionsSteps) {
   ASSERT_NE(closed, std::string::npos) << log;
   EXPECT_LT(enter, ready);
   EXPECT_LT(ready, closed);
+}
+
+// A run starts by removing what killed runs left in the folders it writes
+// into (here the host's settings folder); a running process's temporary
+// stays.
+TEST_F(Entry, ARunSweepsTheTemporariesOfEndedRuns) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = config_ + ".tmp-" + std::to_string(ended) + "-0x55d0e1f2a2b0-0";
+  const std::string live = binds_ + ".tmp-" + std::to_string(getpid()) + "-0x55d0e1f2a2b0-0";
+  put(dead, "killed");
+  put(live, "being written");
+  EntryStderr err;
+  ASSERT_EQ(ferrox_launcher_run_window("Test", &settings_, &in_, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_NE(err.text().find("[launcher] removed 1 stale temporary file of ended runs from " + dir_ + "\n"),
+            std::string::npos)
+      << err.text();
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "launcher/binds/ferroxui_memcard.h"
+#include "platform/files.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
-enum Fault { NONE, SHORT_WRITE, SYNC, CLOSE };
+enum Fault { NONE, SHORT_WRITE, SYNC, CLOSE, DIE_IN_WRITE, DIE_BEFORE_SYNC, DIE_BEFORE_CLOSE };
 Fault g_fault = NONE;
 
 }  // namespace
@@ -24,19 +28,26 @@ extern "C" int __real__Z18platform_file_synci(int fd);
 extern "C" int __real__Z19platform_file_closei(int fd);
 
 // Half the bytes reach the file, then the disk is full.
+// The DIE_ faults end the process there, as a kill would.
 extern "C" int __wrap__Z23platform_file_write_alliPKvm(int fd, const void* bytes, size_t length) {
+  if (g_fault == DIE_IN_WRITE) {
+    __real__Z23platform_file_write_alliPKvm(fd, bytes, length / 2);
+    _exit(9);
+  }
   if (g_fault != SHORT_WRITE) return __real__Z23platform_file_write_alliPKvm(fd, bytes, length);
   __real__Z23platform_file_write_alliPKvm(fd, bytes, length / 2);
   errno = ENOSPC;
   return 0;
 }
 extern "C" int __wrap__Z18platform_file_synci(int fd) {
+  if (g_fault == DIE_BEFORE_SYNC) _exit(9);
   if (g_fault != SYNC) return __real__Z18platform_file_synci(fd);
   errno = EIO;
   return 0;
 }
 // The descriptor is released all the same, as a failed close does.
 extern "C" int __wrap__Z19platform_file_closei(int fd) {
+  if (g_fault == DIE_BEFORE_CLOSE) _exit(9);
   const int closed = __real__Z19platform_file_closei(fd);
   if (g_fault != CLOSE) return closed;
   errno = EIO;
@@ -132,6 +143,62 @@ TEST(Memcard, AFaultAfterCreationRemovesTheCard) {
     EXPECT_EQ(ferroxui_memcard_format_file(path.c_str()), 0) << c.what;
     EXPECT_EQ(read_file(path).size(), 131072u) << c.what;
   }
+}
+
+// A format that dies at each step of its write (in a child): no card cut
+// short is left, and once the next start-up's sweep has taken the temporary
+// the name formats again.
+TEST(Memcard, AFormatKilledAtEachWriteLeavesNoCard) {
+  const struct {
+    Fault fault;
+    const char* what;
+  } cases[] = {{DIE_IN_WRITE, "in the write"}, {DIE_BEFORE_SYNC, "before the commit"},
+               {DIE_BEFORE_CLOSE, "before the close"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("card.mcd");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_fault = c.fault;
+      ferroxui_memcard_format_file(path.c_str());
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 9) << c.what;
+    EXPECT_FALSE(file_exists(path)) << c.what;
+    platform_atomic_sweep_stale(dir.path().c_str());
+    EXPECT_TRUE(list_folder(dir.path()).empty()) << c.what;
+    EXPECT_EQ(ferroxui_memcard_format_file(path.c_str()), 0) << c.what;
+    EXPECT_EQ(read_file(path).size(), 131072u) << c.what;
+  }
+}
+
+// Formats killed at random moments: never a card cut short, and once the
+// next start-up's sweep has taken the temporary the name formats again.
+TEST(Memcard, AKilledFormatLeavesNoCardOrAWholeOne) {
+  TempDir dir;
+  const std::string path = dir.file("card.mcd");
+  kill_writers_at_random(
+      40, 3000,
+      [&] {
+        for (;;) {
+          ferroxui_memcard_format_file(path.c_str());
+          platform_file_remove(path.c_str());
+        }
+      },
+      [&](int round, int delay) {
+        if (file_exists(path))
+          EXPECT_EQ(read_file(path).size(), 131072u) << "round " << round << " after " << delay << " us";
+        platform_atomic_sweep_stale(dir.path().c_str());
+        const std::set<std::string> left = list_folder(dir.path());
+        EXPECT_TRUE(left.empty() || left == std::set<std::string>{"card.mcd"}) << "round " << round;
+        platform_file_remove(path.c_str());
+        EXPECT_EQ(ferroxui_memcard_format_file(path.c_str()), 0) << "round " << round;
+        EXPECT_EQ(read_file(path).size(), 131072u) << "round " << round;
+        platform_file_remove(path.c_str());
+      });
 }
 
 }  // namespace

@@ -26,3 +26,9 @@ set_tests_properties(launcher_menu_imgui_shot_test PROPERTIES RESOURCE_LOCK x_di
 add_test(NAME launcher_imgui_names_test
   COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/support/imgui_names.cmake)
 set_tests_properties(launcher_imgui_names_test PROPERTIES LABELS launcher)
+
+# Nothing under launcher/ includes a runtime/ header or links a runner library
+# (a CMake script over every launcher source and build file).
+add_test(NAME launcher_includes_test
+  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/support/launcher_includes.cmake)
+set_tests_properties(launcher_includes_test PROPERTIES LABELS launcher)

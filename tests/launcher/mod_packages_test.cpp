@@ -392,6 +392,30 @@ TEST_F(ModPackages, OptionsAreGroupedAndAnEmptySectionAfterANamedOneIsGeneral) {
 
 // ---- Author links -----------------------------------------------------------------------
 
+// The schemes a link from outside input may open.
+TEST(WebLinks, OnlyHttpAndHttpsOpen) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"http://example.invalid/", true}, {"https://example.invalid/a?b", true}, {"HtTpS://x", true},
+      {"http:", true},                   {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
+      {"ftp://x", false},                {"mailto:a@b", false},                 {" https://x", false},
+      {"httpx://x", false},              {"https", false},                      {"--help", false},
+      {"", false},                       {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    g_urls.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fui_web_link_allowed(c.url), c.allowed) << (c.url ? c.url : "(null)");
+    EXPECT_EQ(fui_open_web_link(c.url), c.allowed) << (c.url ? c.url : "(null)");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_urls.size(), c.allowed ? 1u : 0u) << (c.url ? c.url : "(null)");
+    EXPECT_EQ(err.empty(), c.allowed) << err;
+  }
+  g_urls.clear();
+}
+
 TEST_F(ModPackages, AuthorNamesWithLinksBecomeLinksAndTheRestStaysText) {
   using L = FakePackages::Link;
   struct Case {
@@ -422,9 +446,9 @@ TEST_F(ModPackages, AuthorNamesWithLinksBecomeLinksAndTheRestStaysText) {
   // The joining word is plain text between the two links, on one line.
   FerroxLauncherCModAuthorLink links[2] = {};
   std::snprintf(links[0].name, sizeof links[0].name, "Bob");
-  std::snprintf(links[0].url, sizeof links[0].url, "u:bob");
+  std::snprintf(links[0].url, sizeof links[0].url, "HTTPS://example.invalid/bob");
   std::snprintf(links[1].name, sizeof links[1].name, "Ann");
-  std::snprintf(links[1].url, sizeof links[1].url, "u:ann");
+  std::snprintf(links[1].url, sizeof links[1].url, "file:///etc/passwd");
   const auto line = [&] { draw_linkified_mod_author("Ann and Bob", links, 2, &theme_); };
   draw(line);
   const Item* ann = item("selectable", "Ann");
@@ -433,7 +457,13 @@ TEST_F(ModPackages, AuthorNamesWithLinksBecomeLinksAndTheRestStaysText) {
   EXPECT_EQ(ann->min.y, bob->min.y);
   EXPECT_NEAR(bob->min.x - ann->min.x, ImGui::CalcTextSize("Ann and ").x, 1.0f) << "the text between the links";
   ASSERT_TRUE(click(line, "selectable", "Bob"));
-  EXPECT_EQ(g_urls, (Texts{"u:bob"}));
+  EXPECT_EQ(g_urls, (Texts{"HTTPS://example.invalid/bob"}));
+  // Only web links open; any other is shown as a link and told, never opened.
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(click(line, "selectable", "Ann"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fui] link not opened (only http and https links open): file:///etc/passwd\n");
+  EXPECT_EQ(g_urls, (Texts{"HTTPS://example.invalid/bob"}));
   // A count above the record's eight links reads the eight.
   FerroxLauncherCModAuthorLink many[8] = {};
   for (int i = 0; i < 8; ++i) std::snprintf(many[i].name, sizeof many[i].name, "N%d", i);

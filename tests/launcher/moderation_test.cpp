@@ -121,6 +121,72 @@ TEST_F(Moderation, RemovingMovesTheLastEntryInAndBoundsHold) {
   EXPECT_EQ(ferrox_moderation_count(), 512);
 }
 
+// Every id the loader would not read back as the same bytes is refused with
+// a line on the error stream, and nothing listed after it is lost across a
+// reload.
+TEST_F(Moderation, IdsThatWouldNotReadBackAreRefusedAndNothingAfterThemIsLost) {
+  const std::string cut_to_blank = std::string(38, 'c') + " tail";  // its 39 characters end in a blank
+  const struct {
+    std::string id;
+    const char* what;
+  } refused[] = {
+      {" [x", "a leading blank, then what reads as a section"},
+      {"acct-3 ", "a trailing blank"},
+      {"\tacct", "a leading tab"},
+      {"acct\t", "a trailing tab"},
+      {"[blocked]", "a section"},
+      {"[x", "a leading ["},
+      {"#x", "a comment"},
+      {";x", "a comment"},
+      {"a=b", "an = sign"},
+      {"a\nb", "a line feed"},
+      {"a\rb", "a carriage return"},
+      {"bell\a", "a control byte"},
+      {"del\x7F", "DEL"},
+      {cut_to_blank, "a trailing blank once cut to 39 characters"},
+  };
+  ferrox_moderation_load(dir_.c_str());
+  ferrox_moderation_set("acct-1", "One", FERROX_MODERATION_IGNORED);
+  for (const auto& r : refused) {
+    const std::string err = [&] {
+      testing::internal::CaptureStderr();
+      ferrox_moderation_set(r.id.c_str(), "label", FERROX_MODERATION_BLOCKED);
+      return testing::internal::GetCapturedStderr();
+    }();
+    EXPECT_EQ(err, "[fui] moderation: an account id the list cannot store was not added\n") << r.what;
+    EXPECT_EQ(ferrox_moderation_level(r.id.c_str()), 0) << r.what;
+  }
+  ferrox_moderation_set("acct-2", "Two", FERROX_MODERATION_IGNORED);
+  ferrox_moderation_set("acct-3", "Three", FERROX_MODERATION_BLOCKED);
+  // An inner blank reads back as itself.
+  ferrox_moderation_set("acct 4", "Four", FERROX_MODERATION_BLOCKED);
+  ASSERT_EQ(ferrox_moderation_count(), 4);
+
+  ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  ASSERT_EQ(ferrox_moderation_count(), 4);
+  const char* ids[] = {"acct-1", "acct-2", "acct-3", "acct 4"};
+  const int32_t levels[] = {1, 1, 2, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(id_at(i), ids[i]);
+    EXPECT_EQ(ferrox_moderation_level(ids[i]), levels[i]) << ids[i];
+  }
+}
+
+// The rest of a line longer than 511 characters is skipped: its tail is never
+// read as a line of its own.
+TEST_F(Moderation, AnOverLongLineChangesNothingAfterIt) {
+  // The hidden entry starts just before, at and well after the 511th character.
+  for (size_t before : {510u, 511u, 512u, 1000u}) {
+    const std::string first = "first = " + std::string(before - 8, 'y');
+    write("[blocked]\n" + first + "hidden = Tail\nlast = L\n");
+    ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+    EXPECT_EQ(ferrox_moderation_level("hidden"), 0) << before;
+    EXPECT_EQ(ferrox_moderation_level("first"), 2) << before;
+    EXPECT_EQ(ferrox_moderation_level("last"), 2) << before;
+    EXPECT_EQ(ferrox_moderation_count(), 2) << before;
+  }
+}
+
 TEST_F(Moderation, BlockedListCountsWhatDoesNotFit) {
   ferrox_moderation_load(dir_.c_str());
   char buf[16] = "junk";

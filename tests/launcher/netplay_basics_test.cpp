@@ -181,6 +181,23 @@ TEST_F(NetplayFiles, NetworkSettingsRoundTripAndReaderRules) {
   EXPECT_STREQ(r->np_lobby_url, "first");
 }
 
+// The rest of a line longer than 319 characters is skipped: a key hidden in
+// its tail is never read.
+TEST_F(NetplayFiles, AnOverLongNetworkSettingsLineHidesNothing) {
+  fs::create_directories("saves/netplay");
+  for (size_t url : {300u, 309u, 310u, 600u}) {
+    network_settings_loaded = false;
+    std::ofstream(kNetworkSettingsPath, std::ios::binary)
+        << "lobby_url=" + std::string(url, 'u') + "preferred_port=4242\npreferred_ip=1.2.3.4\n";
+    LauncherModel* r = model_over(nullptr);
+    std::strcpy(r->np_host_port, "7777");
+    np_load_network_settings(r);
+    EXPECT_STREQ(r->np_host_port, "7777") << url;
+    EXPECT_STREQ(r->np_preferred_ip, "1.2.3.4") << url;
+    EXPECT_EQ(std::string(r->np_lobby_url), std::string(255, 'u')) << url;
+  }
+}
+
 TEST_F(NetplayFiles, KilledWriterLeavesTheOldFileWhole) {
   LauncherModel* m = model_over(nullptr);
   std::strcpy(m->np_lobby_url, "a");

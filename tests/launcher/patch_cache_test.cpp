@@ -3,6 +3,8 @@
 // and patches come from the tests' own writers; files live in a temporary
 // folder.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -217,13 +219,23 @@ TEST_F(Patch, SamePatchTwiceRewritesOneCacheFile) {
   launcher_model_set_rom_patch(&m, patch.c_str());
   ASSERT_EQ(launcher_model_prepare_rom_patch(&m), 1);
   const std::string first = m.effective_rom_path;
-  // A leftover temporary and a tampered cache file: both are overwritten,
-  // the cache is never trusted.
-  write_file(first + ".tmp", "leftover");
+  // A tampered cache file is overwritten: the cache is never trusted. The
+  // temporary has the atomic replace's name, so what a killed run left goes
+  // at the next start-up's sweep.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string leftover = first + ".tmp-" + std::to_string(ended) + "-0x7ffd1c2e3a40-0";
+  write_file(leftover, "leftover of a killed run");
   write_file(first, "tampered");
   ASSERT_EQ(launcher_model_prepare_rom_patch(&m), 1);
   EXPECT_EQ(m.effective_rom_path, first);
   EXPECT_EQ(read_file(first), ips_image());
+  EXPECT_EQ(list_folder(cache), (std::set<std::string>{lm_file_name_part(first.c_str()),
+                                                       lm_file_name_part(leftover.c_str())}));
+  testing::internal::CaptureStderr();
+  lm_sweep_stale_temporaries(&in, nullptr);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(list_folder(cache), std::set<std::string>{lm_file_name_part(first.c_str())});
 }
 
@@ -241,7 +253,7 @@ TEST_F(Patch, PublishFailureLeavesNoTemporary) {
   EXPECT_EQ(launcher_model_prepare_rom_patch(&m), 0);
   EXPECT_STREQ(m.status_text, "Could not publish the patched-ROM cache.");
   EXPECT_STREQ(m.effective_rom_path, "");
-  EXPECT_FALSE(file_exists(name + ".tmp"));
+  EXPECT_EQ(list_folder(cache), std::set<std::string>{lm_file_name_part(name.c_str())}) << "no temporary left";
 }
 
 TEST_F(Patch, SetClearAndToggle) {

@@ -14,7 +14,9 @@
 #include "launcher/binds/fui_nes_binds.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/core/launcher_model.h"
+#include "platform/files.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
@@ -420,6 +422,31 @@ TEST_F(PeripheralFiles, ClearKeepsTheSaveWhenTheBackupFails) {
 
   LauncherModel& e = with_save("");
   EXPECT_EQ(launcher_model_clear_sram(&e), 0);
+}
+
+// Clears killed at random moments: the copy "<save>.bak" is always a whole
+// one (never emptied or cut), and the next start-up's sweep leaves only the
+// save and its copy.
+TEST_F(PeripheralFiles, AKilledClearNeverLeavesACutCopy) {
+  const std::string save = work_.file("game.srm");
+  const std::string a(1 << 20, 'a'), b(1 << 19, 'b');
+  LauncherModel& m = with_save(save);
+  kill_writers_at_random(
+      30, 20000,
+      [&] {
+        for (int i = 0;; ++i) {
+          write_file(save, i % 2 ? b : a);
+          launcher_model_clear_sram(&m);
+        }
+      },
+      [&](int round, int delay) {
+        if (!file_exists(save + ".bak")) return;
+        const std::string copy = read_file(save + ".bak");
+        EXPECT_TRUE(copy == a || copy == b) << "round " << round << " after " << delay << " us: " << copy.size();
+      });
+  platform_atomic_sweep_stale(work_.path().c_str());
+  for (const std::string& name : list_folder(work_.path()))
+    EXPECT_TRUE(name == "game.srm" || name == "game.srm.bak") << name;
 }
 
 TEST_F(PeripheralFiles, ZapperThroughTheBindingFile) {

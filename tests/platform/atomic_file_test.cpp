@@ -59,23 +59,7 @@ TEST(AtomicFile, ZeroBytesStoreAnEmptyFile) {
 
 TEST(AtomicFile, RefusalsCreateNothing) {
   TempDir dir;
-  struct Case {
-    const char* what;
-    std::string path;
-  };
-  const std::vector<Case> cases = {
-      {"missing folder", dir.file("no-such-folder/file.bin")},
-      {"stray continuation byte", dir.file("bad\x80.bin")},
-      {"byte 0xFF", dir.file("bad\xff.bin")},
-      {"overlong NUL", dir.file("bad\xc0\x80.bin")},
-      {"encoded surrogate", dir.file("bad\xed\xa0\x80.bin")},
-      {"above U+10FFFF", dir.file("bad\xf4\x90\x80\x80.bin")},
-      {"cut sequence", dir.file("bad\xe2\x82")},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(store(c.path, "contents"), 0) << c.what;
-    EXPECT_TRUE(list_folder(dir.path()).empty()) << c.what;
-  }
+  EXPECT_EQ(store(dir.file("no-such-folder/file.bin"), "contents"), 0);
   EXPECT_EQ(platform_atomic_file_store(nullptr, "x", 1), 0);
   EXPECT_EQ(platform_atomic_file_store("", "x", 1), 0);
   EXPECT_EQ(platform_atomic_file_store(dir.file("null.bin").c_str(), nullptr, 1), 0);
@@ -83,11 +67,95 @@ TEST(AtomicFile, RefusalsCreateNothing) {
   EXPECT_FALSE(file_exists(dir.file("no-such-folder")));
 }
 
-TEST(AtomicFile, ValidUtf8NamesAreStored) {
+// Paths are bytes on this system: a name that is not UTF-8 is stored as it
+// is, like a well-formed one.
+TEST(AtomicFile, NamesOfAnyBytesAreStored) {
+  const struct {
+    const char* what;
+    const char* name;
+  } cases[] = {
+      {"UTF-8", "sp\xc3\xa4ter \xe2\x82\xac \xf0\x9f\x98\x80.cfg"},
+      {"stray continuation byte", "bad\x80.bin"},
+      {"byte 0xFF", "bad\xff.bin"},
+      {"overlong NUL", "bad\xc0\x80.bin"},
+      {"encoded surrogate", "bad\xed\xa0\x80.bin"},
+      {"above U+10FFFF", "bad\xf4\x90\x80\x80.bin"},
+      {"cut sequence", "bad\xe2\x82"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string folder = dir.file(std::string("user\xe9-") + c.name);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << c.what;
+    const std::string path = folder + "/" + c.name;
+    EXPECT_EQ(store(path, "ok"), 1) << c.what;
+    EXPECT_EQ(read_file(path), "ok") << c.what;
+    EXPECT_EQ(list_folder(folder), std::set<std::string>{c.name}) << c.what;
+  }
+}
+
+// A replaced file keeps its permission bits, whatever the umask; a new one
+// gets the umask's.
+TEST(AtomicFile, AReplacedFileKeepsItsMode) {
   TempDir dir;
-  std::string path = dir.file("sp\xc3\xa4ter \xe2\x82\xac \xf0\x9f\x98\x80.cfg");
-  EXPECT_EQ(store(path, "ok"), 1);
-  EXPECT_EQ(read_file(path), "ok");
+  const mode_t old_mask = umask(022);
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444), mode_t(0755)}) {
+    const std::string path = dir.file("keys-" + std::to_string(mode) + ".ini");
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(store(path, "new"), 1) << std::oct << mode;
+    EXPECT_EQ(read_file(path), "new");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+  const std::string fresh = dir.file("fresh.ini");
+  EXPECT_EQ(store(fresh, "x"), 1);
+  struct stat st;
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  umask(old_mask);
+}
+
+// A symbolic link is written through: the link stays a link, its target
+// takes the new contents (a relative link from the link's folder, a chain,
+// a link whose target does not exist yet); a loop of links stores nothing.
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.file("links").c_str(), 0700), 0);
+  write_file(dir.file("real/a.ini"), "old a");
+  ASSERT_EQ(chmod(dir.file("real/a.ini").c_str(), 0600), 0);
+  const struct {
+    const char* link;
+    const char* target;  // as written in the link
+    std::string file;    // the file that takes the contents
+  } cases[] = {
+      {"links/relative.ini", "../real/a.ini", dir.file("real/a.ini")},
+      {"links/absolute.ini", nullptr, dir.file("real/a.ini")},
+      {"links/chain.ini", "relative.ini", dir.file("real/a.ini")},
+      {"links/dangling.ini", "../real/new.ini", dir.file("real/new.ini")},
+  };
+  const std::string absolute = dir.file("real/a.ini");
+  for (const auto& c : cases) {
+    const char* target = c.target ? c.target : absolute.c_str();
+    ASSERT_EQ(symlink(target, dir.file(c.link).c_str()), 0) << c.link;
+  }
+  for (const auto& c : cases) {
+    const std::string contents = std::string("through ") + c.link;
+    EXPECT_EQ(store(dir.file(c.link), contents), 1) << c.link;
+    EXPECT_TRUE(platform_path_is_link(dir.file(c.link).c_str())) << c.link;
+    EXPECT_EQ(read_file(c.file), contents) << c.link;
+    EXPECT_EQ(read_file(dir.file(c.link)), contents) << c.link;
+  }
+  struct stat st;
+  ASSERT_EQ(stat(absolute.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(list_folder(dir.file("real")), (std::set<std::string>{"a.ini", "new.ini"}));
+
+  ASSERT_EQ(symlink("loop-b", dir.file("links/loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", dir.file("links/loop-b").c_str()), 0);
+  EXPECT_EQ(store(dir.file("links/loop-a"), "x"), 0);
+  EXPECT_TRUE(platform_path_is_link(dir.file("links/loop-a").c_str()));
 }
 
 TEST(AtomicFile, ALeftoverFirstCandidateMakesItTakeTheNext) {

@@ -182,6 +182,33 @@ TEST_F(DialogTest, SaveAndFolderArguments) {
   EXPECT_EQ(args("kdialog"), "--title\nSelect folder\n--getexistingdirectory\n/srv/mods\n");
 }
 
+// A start path that begins with "-" reaches kdialog as a path, never as an
+// option; zenity takes it inside its own option.
+TEST_F(DialogTest, StartPathsAreNeverReadAsOptions) {
+  program("kdialog", "");
+  const struct {
+    PlatformDialogKind kind;
+    const char* folder;
+    const char* file;
+    const char* want;
+  } cases[] = {
+      {PLATFORM_DIALOG_FOLDER, "--help", nullptr, "--title\nt\n--getexistingdirectory\n./--help\n"},
+      {PLATFORM_DIALOG_OPEN, nullptr, "-rom.bin", "--title\nt\n--getopenfilename\n./-rom.bin\n"},
+      {PLATFORM_DIALOG_SAVE, "-x", nullptr, "--title\nt\n--getsavefilename\n./-x\n"},
+      {PLATFORM_DIALOG_FOLDER, "/srv/-mods", nullptr, "--title\nt\n--getexistingdirectory\n/srv/-mods\n"},
+  };
+  for (const auto& c : cases) {
+    PlatformDialogRequest r;
+    r.kind = c.kind;
+    r.title = "t";
+    r.start_folder = c.folder;
+    r.start_file = c.file;
+    char out[64];
+    platform_dialog_run(r, out, sizeof out);
+    EXPECT_EQ(args("kdialog"), c.want) << (c.folder ? c.folder : c.file);
+  }
+}
+
 TEST_F(DialogTest, NoProgramIsUnavailableAndFails) {
   EXPECT_EQ(platform_dialog_available(), 0);
   PlatformDialog dialog;
