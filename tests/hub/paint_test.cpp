@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -326,6 +327,28 @@ TEST(HubHomeReveal, FollowsHoverAndFocus) {
   home.controls.find(kHubCard2)->hovered = false;
   home.controls.find(kHubCard1)->focused = true;
   EXPECT_EQ(hub_home_reveal_tick(&home), 3);
+}
+
+// The fonts: the hub's own under assets/fonts, else the system's, else none;
+// which was taken instead is said once per font.
+TEST(HubFonts, OwnElseTheSystemsElseNone) {
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  ASSERT_TRUE(user && user[0]);
+  const fs::path dir = fs::path(user) / "fonts-case";
+  fs::create_directories(dir / "assets/fonts");
+  const std::string own = (dir / "assets/fonts/Own.ttf").string(), none = (dir / "assets/fonts/None.ttf").string();
+  const std::string missing = (dir / "missing.ttf").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), VASK_FONT_REGULAR);
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), VASK_FONT_REGULAR);
+  EXPECT_EQ(hub_font_file(dir.string(), "None.ttf", missing.c_str()), "");
+  EXPECT_EQ(hub_font_file(dir.string(), "None.ttf", nullptr), "");
+  fs::copy_file(VASK_FONT_REGULAR, own);
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), own);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[hub] " + own + " not found; using the system font " + VASK_FONT_REGULAR + "\n[hub] No font found (" +
+                none + ", " + missing + "): texts cannot be drawn\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace
