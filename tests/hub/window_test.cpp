@@ -124,8 +124,9 @@ class HubTree {
   fs::path root_, data_;
 };
 
+// Public: helpers outside the tests drive it too.
 class HubWindowTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* display = getenv("DISPLAY");
     if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
@@ -435,56 +436,97 @@ TEST_F(HubWindowTest, AFifoPageListNeverHangs) {
   EXPECT_EQ(finish(), 0) << output();
 }
 
-// The box that says the pages are missing stands over the viewer already
-// painted, not over the home view just left. The box's text goes to standard
-// error first: with that pipe full the hub stops right there, and the window
-// shows what the box would stand over.
-TEST_F(HubWindowTest, AMessageBoxStandsOverTheNewPicture) {
-  const HubTree tree("box-repaint", "data", true, true);
+// What a message box stands over. The box's text goes to standard error
+// first: with that pipe full the hub stops right there, and the window shows
+// what the box would cover. The hub is started with its output into a pipe;
+// keys go to its window; once the output holds ready (at once when empty)
+// the pipe is filled; the picture is taken when the hub waits to write, and
+// then the output must come to hold message.
+XPicture picture_behind_box(HubWindowTest* t, const HubTree& tree, const Env& env, const std::vector<std::string>& keys,
+                            const std::string& ready, const std::string& message) {
+  XPicture shot;
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
+  if (pipe(out) != 0) return shot;
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
   // A second, non-blocking way in, to fill the pipe without ever blocking here.
   const int fill = open(("/proc/self/fd/" + std::to_string(out[1])).c_str(), O_WRONLY | O_NONBLOCK);
-  ASSERT_GE(fill, 0);
-  start(tree, {}, {}, out[1]);
+  t->start(tree, {}, env, out[1]);
   close(out[1]);
   std::string text;
   auto drain = [&] {
     char buf[65536];
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
   };
+  auto fill_up = [&] {
+    const std::string junk(4096, 'x');
+    while (write(fill, junk.data(), junk.size()) > 0) {
+    }
+    for (char c = 'x'; write(fill, &c, 1) == 1;) {
+    }
+  };
   std::string id;
-  ASSERT_TRUE(wait_until([&] {
+  wait_until([&] {
     drain();
-    return !running() || !(id = visible_window()).empty();
-  }));
-  ASSERT_FALSE(id.empty()) << text;
-  xdotool({"windowfocus", "--sync", id});
-  drain();
-  const std::string junk(4096, 'x');
-  while (write(fill, junk.data(), junk.size()) > 0) {
+    return !t->running() || !(id = t->visible_window()).empty();
+  });
+  EXPECT_FALSE(id.empty()) << text;
+  if (!id.empty()) {
+    xdotool({"windowfocus", "--sync", id});
+    drain();
+    if (ready.empty()) fill_up();
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    if (!ready.empty()) {
+      EXPECT_TRUE(wait_until([&] {
+        drain();
+        return text.find(ready) != std::string::npos;
+      })) << text;
+      fill_up();
+    }
+    // Waiting to write to standard error: write or writev on descriptor 2.
+    const std::string syscall = "/proc/" + std::to_string(t->pid_) + "/syscall";
+    EXPECT_TRUE(wait_until([&] {
+      const std::string now = read_file(syscall);
+      return now.rfind("1 0x2 ", 0) == 0 || now.rfind("20 0x2 ", 0) == 0;
+    })) << read_file(syscall);
+    shot = x_capture(id);
   }
-  for (char c = 'x'; write(fill, &c, 1) == 1;) {
-  }
-  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"});
-  // Blocked writing to standard error: write or writev on descriptor 2.
-  const std::string syscall = "/proc/" + std::to_string(pid_) + "/syscall";
-  ASSERT_TRUE(wait_until([&] {
-    const std::string now = read_file(syscall);
-    return now.rfind("1 0x2 ", 0) == 0 || now.rfind("20 0x2 ", 0) == 0;
-  })) << read_file(syscall);
-  const XPicture p = x_capture(id);
+  close(fill);
+  EXPECT_TRUE(wait_until([&] {
+    drain();
+    return text.find(message) != std::string::npos;
+  })) << text;
+  close(out[0]);
+  return shot;
+}
+
+// The box that says the pages are missing stands over the viewer already
+// painted, not over the home view just left.
+TEST_F(HubWindowTest, AMessageBoxStandsOverTheViewer) {
+  const HubTree tree("box-manual", "data", true, true);
+  const XPicture p = picture_behind_box(this, tree, {}, {"Tab", "Tab", "Tab", "Tab", "space"}, "",
+                                        "This game's manual pages were not found alongside the launcher.");
   ASSERT_EQ(p.w, 1100);
   // Where the first card stood: the viewer's background, no card.
   EXPECT_EQ(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 0u);
   EXPECT_GT(p.count(kHubBackground, 0, 0, 300, p.h), 100000u);
-  close(fill);
-  EXPECT_TRUE(wait_until([&] {
-    drain();
-    return text.find("This game's manual pages were not found alongside the launcher.") != std::string::npos;
-  }));
-  close(out[0]);
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0);
+}
+
+// PLAY in the settings with no game program beside the hub: the box that
+// says so stands over the home view, not over the launcher's last frame.
+TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
+  const HubTree tree("box-play", "data", true, true);
+  fs::remove_all(tree.data() / "game");
+  // PLAY lies at the footer's right end of the 1100 x 620 launcher.
+  const XPicture p = picture_behind_box(
+      this, tree, {{"REZ_SCRIPT", "wait:30;click:971,558;wait:600"}}, {"Tab", "Tab", "Return"},
+      "[fui] color emoji backend", "The game could not be started.");
+  ASSERT_EQ(p.w, 1100);
+  EXPECT_GT(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 20000u);
+  EXPECT_FALSE(fs::exists(tree.log()));
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0);
 }
