@@ -177,7 +177,8 @@ bool hub_picture_size(const std::string& path, int32_t* w, int32_t* h) {
   std::vector<uint8_t> bytes;
   int pw = 0, ph = 0, n = 0;
   if (!hub_read_regular(path, &bytes) || bytes.empty() ||
-      !stbi_info_from_memory(bytes.data(), int(bytes.size()), &pw, &ph, &n) || pw < 1 || ph < 1)
+      !stbi_info_from_memory(bytes.data(), int(bytes.size()), &pw, &ph, &n) || pw < 1 || ph < 1 ||
+      pw > kPictureSideMax || ph > kPictureSideMax)
     return false;
   *w = pw;
   *h = ph;

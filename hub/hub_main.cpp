@@ -136,13 +136,14 @@ int main(int argc, char** argv) {
     platform_message_box("Vaskorin", vask_launcher_options_help(), PLATFORM_MESSAGE_PLAIN);
     return 0;
   }
-  const bool sdl = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0;
-  if (!sdl)
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "[hub] SDL_Init: %s\n", SDL_GetError());
-  else if (invisible_driver())
+    platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
+    return 1;
+  }
+  if (invisible_driver()) {
     std::fprintf(stderr, "[hub] no display: SDL's \"%s\" video driver shows nothing\n", SDL_GetCurrentVideoDriver());
-  if (!sdl || invisible_driver()) {
-    if (sdl) SDL_Quit();
+    SDL_Quit();
     platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
     return 1;
   }

@@ -1,6 +1,12 @@
 // The manuals: the page-list parser as a table, paging over books of four
-// and five pages, and the open book painted in memory and probed by pixel.
+// and five pages and around wide scans, opening and closing through the hub
+// window's calls, FIFOs in place of files, and the open book painted in
+// memory and probed by pixel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,18 +18,21 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "hub/hub_manuals.h"
 #include "hub/hub_window.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test's temporary folder (the build tree's only with VASK_KEEP_TEST_WORK,
+// to keep the pictures to look at).
+fs::path work_dir() {
+  const fs::path dir = test_work_dir(VASK_HUB_MANUALS_DIR);
+  fs::create_directories(dir);
+  return dir;
+}
 
 struct ParseCase {
   const char* name;
@@ -93,13 +102,13 @@ TEST(HubManuals, BookGrowsPastItsFirstCapacityAndLoadsFromFile) {
   std::string text = "[";
   for (int i = 0; i < 40; ++i) text += (i ? ",{\"page\":" : "{\"page\":") + std::to_string(i) + "}";
   text += "]";
-  const fs::path path = fs::path(VASK_HUB_MANUALS_DIR) / "forty.json";
+  const fs::path path = work_dir() / "forty.json";
   std::ofstream(path, std::ios::binary) << text;
   ManualBook book{};
   ASSERT_EQ(vask_manual_load_file(path.c_str(), &book), 1);
   ASSERT_EQ(book.count, 40);
   EXPECT_EQ(book.pages[39].page, 39);
-  EXPECT_EQ(vask_manual_load_file((fs::path(VASK_HUB_MANUALS_DIR) / "none.json").c_str(), &book), 0);
+  EXPECT_EQ(vask_manual_load_file((work_dir() / "none.json").c_str(), &book), 0);
   EXPECT_EQ(book.count, 0);
   vask_manual_free(&book);
 }
@@ -121,7 +130,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // picture p<i>.png, red for even, blue for odd; `wide` marks a page whose
 // scan is wider than tall) and translations on every page.
 fs::path make_tree(const std::string& name, int pages, int wide = -1, const char* image_of_2 = nullptr) {
-  const fs::path dir = fs::path(VASK_HUB_MANUALS_DIR) / name;
+  const fs::path dir = work_dir() / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img/manuals");
@@ -179,7 +188,7 @@ struct Viewer {
       rgba[i * 4 + 2] = uint8_t(p);
       rgba[i * 4 + 3] = 255;
     }
-    stbi_write_png((fs::path(VASK_HUB_MANUALS_DIR) / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
+    stbi_write_png((work_dir() / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
                    kW * 4);
   }
 };

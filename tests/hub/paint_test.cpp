@@ -13,10 +13,19 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test's temporary folder (the build tree's only with VASK_KEEP_TEST_WORK,
+// to keep the pictures to look at).
+fs::path work_dir() {
+  const fs::path dir = test_work_dir(VASK_HUB_PAINT_DIR);
+  fs::create_directories(dir);
+  return dir;
+}
 
 constexpr uint32_t kRed = hub_rgb(220, 20, 30), kBlue = hub_rgb(20, 40, 230), kMagenta = hub_rgb(230, 0, 200),
                    kGreen = hub_rgb(10, 200, 40);
@@ -35,7 +44,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // A hub folder with the fonts and, when asked, the four test pictures (box
 // and cart optional).
 fs::path make_tree(const std::string& name, bool logo, bool box, bool cart, bool gameplay) {
-  const fs::path dir = fs::path(VASK_HUB_PAINT_DIR) / name;
+  const fs::path dir = work_dir() / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img");
@@ -86,7 +95,7 @@ void save_bmp(const HubCanvas& c, const std::string& name) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(c.px.data()), c.w, c.h, 32, c.w * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(SDL_SaveBMP(s, (fs::path(VASK_HUB_PAINT_DIR) / name).c_str()), 0);
+  EXPECT_EQ(SDL_SaveBMP(s, (work_dir() / name).c_str()), 0);
   SDL_FreeSurface(s);
 }
 
