@@ -155,10 +155,40 @@ bool hub_canvas_upload(HubCanvas* c, SDL_Renderer* renderer, SDL_Texture** textu
   return true;
 }
 
+bool hub_read_regular(const std::string& path, std::vector<uint8_t>* out) {
+  out->clear();
+  uint64_t size = 0;
+  const int fd = platform_file_open_regular(path.c_str(), &size);
+  if (fd < 0) return false;
+  bool ok = size <= 0x7FFFFFFF;
+  if (ok) {
+    out->resize(size_t(size));
+    const long long n = platform_file_read(fd, out->data(), out->size());
+    ok = n >= 0;
+    if (ok) out->resize(size_t(n));
+  }
+  platform_file_close(fd);
+  if (!ok) out->clear();
+  return ok;
+}
+
+bool hub_picture_size(const std::string& path, int32_t* w, int32_t* h) {
+  *w = *h = 0;
+  std::vector<uint8_t> bytes;
+  int pw = 0, ph = 0, n = 0;
+  if (!hub_read_regular(path, &bytes) || bytes.empty() ||
+      !stbi_info_from_memory(bytes.data(), int(bytes.size()), &pw, &ph, &n) || pw < 1 || ph < 1 ||
+      pw > kPictureSideMax || ph > kPictureSideMax)
+    return false;
+  *w = pw;
+  *h = ph;
+  return true;
+}
+
 bool hub_picture_load(const std::string& path, HubPicture* out) {
   *out = HubPicture{};
   std::vector<uint8_t> bytes;
-  if (!platform_file_read_all(path.c_str(), &bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
+  if (!hub_read_regular(path, &bytes) || bytes.empty()) return false;
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) || w < 1 || h < 1 ||
       w > kPictureSideMax || h > kPictureSideMax)

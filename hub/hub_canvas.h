@@ -48,6 +48,12 @@ struct HubPicture {
 // Loads a PNG file of sides up to 8,192; false (and an empty picture) when
 // it does not load.
 bool hub_picture_load(const std::string& path, HubPicture* out);
+// The whole of a regular file (opened without blocking, so a FIFO or a device
+// never stalls the hub) of at most 2 GiB into *out. false when there is none.
+bool hub_read_regular(const std::string& path, std::vector<uint8_t>* out);
+// A picture's width and height from its header; false when it cannot be
+// read or hub_picture_load would refuse its size.
+bool hub_picture_size(const std::string& path, int32_t* w, int32_t* h);
 // Draws the picture fitted into the rectangle (aspect kept, centred), scaled
 // by area averaging and blended by its alpha. Nothing for an empty picture.
 void hub_canvas_picture(HubCanvas* c, const HubPicture& picture, const HubRect& r);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hub/launcher_discovery_internal.h"
 #include "platform/files.h"
 
 int hub_read_remembered_rom(const char* path, char* out, size_t cap) {
@@ -25,6 +26,31 @@ int hub_read_remembered_rom(const char* path, char* out, size_t cap) {
   return 1;
 }
 
+namespace {
+
+// A path the launcher can be handed (its texts are UTF-8).
+int utf8_path(const char* path) {
+  char scratch[LD_PATH_MAX];
+  return ld_wide_to_utf8(path, scratch, sizeof scratch);
+}
+
+// A known dump of game whose path is not UTF-8, or null.
+const DiscoveredFile* unusable_dump(const DiscoveryResult& r, int game) {
+  for (uint64_t i = 0; i < r.count && i < LD_MAX_RESULTS; i++) {
+    const DiscoveredFile& d = r.files[i];
+    if (d.kind == LD_KIND_ROM && d.game == game && !utf8_path(d.path)) return &d;
+  }
+  return nullptr;
+}
+
+// The last part of path.
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash && slash[1] ? slash + 1 : path;
+}
+
+}  // namespace
+
 void find_files(HubFiles* f, char* status, size_t status_cap) {
   if (!f) return;
   if (!f->command_rom) {
@@ -41,16 +67,76 @@ void find_files(HubFiles* f, char* status, size_t status_cap) {
     if (kind == LD_KIND_BPS || kind == LD_KIND_IPS) f->detected_patches++;
   }
   for (int g = 0; g < 2; g++) {
+    // Only a dump the launcher can be handed is chosen, so that the status
+    // line and the settings speak of the same file.
     const DiscoveredFile* chosen = f->command_rom ? ld_requested_rom(&f->discovered, g + 1, f->command_rom)
-                                                  : ld_best_rom(&f->discovered, g + 1);
-    if (chosen) {
+                                                  : ld_best_rom_if(&f->discovered, g + 1, utf8_path);
+    if (chosen && utf8_path(chosen->path)) {
       std::memcpy(f->selected_rom[g], chosen->path, std::strlen(chosen->path) + 1);
     } else {
       f->selected_rom[g][0] = 0;
     }
   }
+  const char* word[2];
+  for (int g = 0; g < 2; g++)
+    word[g] = f->selected_rom[g][0]                    ? "ready"
+              : unusable_dump(f->discovered, g + 1) ? "locate ROM (path not UTF-8)"
+                                                      : "locate ROM";
   if (status && status_cap > 0)
-    std::snprintf(status, status_cap, "KD1: %s   |   KD2: %s   |   %u patches found",
-                  f->selected_rom[0][0] ? "ready" : "locate ROM", f->selected_rom[1][0] ? "ready" : "locate ROM",
+    std::snprintf(status, status_cap, "KD1: %s   |   KD2: %s   |   %u patches found", word[0], word[1],
                   f->detected_patches);
+}
+
+void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) {
+  if (!out || cap == 0) return;
+  out[0] = 0;
+  if (!f || game < 0 || game > 1) return;
+  const DiscoveryResult& r = f->discovered;
+  const char* chosen = f->command_rom ? f->command_rom : f->cached_rom[game];
+  if (chosen && chosen[0]) {
+    const char* name = base_name(chosen);
+    if (!utf8_path(chosen)) {
+      std::snprintf(out, cap, "its path is not UTF-8");
+      return;
+    }
+    char path[LD_PATH_MAX];
+    const char* root = f->root_dir[0] ? f->root_dir : f->exe_dir;
+    if (!ld_chosen_path(root, chosen, path, sizeof path)) {
+      std::snprintf(out, cap, "%s cannot be reached", name);
+      return;
+    }
+    for (uint64_t i = 0; i < r.count && i < LD_MAX_RESULTS; i++) {
+      const DiscoveredFile& d = r.files[i];
+      if (std::strcmp(d.path, path) != 0) continue;
+      if (d.kind != LD_KIND_ROM)
+        std::snprintf(out, cap, "%s is a patch, not a ROM", name);
+      else if (d.game == 0)
+        std::snprintf(out, cap, "%s is not a supported dump (CRC-32 %08X)", name, unsigned(d.crc32));
+      else if (d.game != game + 1)
+        std::snprintf(out, cap, "%s is a dump of the other game", name);
+      else
+        std::snprintf(out, cap, "%s was not chosen", name);
+      return;
+    }
+    uint64_t size = 0;
+    const int fd = platform_path_missing(path) ? -1 : platform_file_open_regular(path, &size);
+    if (fd >= 0) platform_file_close(fd);
+    if (platform_path_missing(path))
+      std::snprintf(out, cap, "%s was not found", name);
+    else if (ld_classify(path) == LD_KIND_NONE)
+      std::snprintf(out, cap, "%s is not named as a ROM (.md, .bin, .gen, .68k)", name);
+    else if (fd < 0)
+      std::snprintf(out, cap, "%s cannot be read as a file", name);
+    else if (size > LD_MAX_FILE_SIZE)
+      std::snprintf(out, cap, "%s is larger than 16 MiB", name);
+    else
+      std::snprintf(out, cap, "%s could not be read", name);
+    return;
+  }
+  if (const DiscoveredFile* d = unusable_dump(r, game + 1))
+    std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings", base_name(d->path));
+  else if (r.overflow)
+    std::snprintf(out, cap, "the folders hold more files than one scan reads; choose the ROM in Settings");
+  else
+    std::snprintf(out, cap, "no dump of this game was found; choose one in Settings");
 }

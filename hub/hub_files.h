@@ -34,3 +34,8 @@ int hub_read_remembered_rom(const char* path, char* out, size_t cap);
 // "KD1: ...   |   KD2: ...   |   N patches found" into status (capacity
 // status_cap; may be null).
 void find_files(HubFiles* files, char* status, size_t status_cap);
+
+// Why game 0 or 1 has no ROM after the last refresh, in the player's words
+// (the chosen file missing, unreadable, another game's, unsupported, a path
+// that is not UTF-8, no dump found, the scan's limits), into out.
+void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap);

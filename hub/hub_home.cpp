@@ -3,7 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -70,10 +74,28 @@ void hub_home_load_pictures(HubHome* home) {
   }
 }
 
+std::string hub_font_file(const std::string& dir, const char* own, const char* system) {
+  const std::string mine = dir + "/assets/fonts/" + own;
+  if (platform_file_readable(mine.c_str())) return mine;
+  std::string path = system && platform_file_readable(system) ? system : "";
+  // Said once per font and process: fonts are made again at every new scale.
+  static std::vector<std::string> told;
+  if (std::find(told.begin(), told.end(), mine) == told.end()) {
+    told.push_back(mine);
+    if (!path.empty())
+      std::fprintf(stderr, "[hub] %s not found; using the system font %s\n", mine.c_str(), path.c_str());
+    else
+      std::fprintf(stderr, "[hub] No font found (%s, %s): texts cannot be drawn\n", mine.c_str(),
+                   system ? system : "none");
+  }
+  return path;
+}
+
 bool fonts(HubHome* home) {
   close_fonts(home);
-  const std::string regular = home->dir + "/assets/fonts/LatoLatin-Regular.ttf";
-  const std::string semibold = home->dir + "/assets/fonts/Lato-Semibold.ttf";
+  const std::string regular = hub_font_file(home->dir, kHubRegularFont, kHubSystemRegularFont);
+  const std::string semibold = hub_font_file(home->dir, kHubSemiboldFont, kHubSystemSemiboldFont);
+  home->regular_font_path = regular;
   const int32_t s = home->ui_scale_milli;
   home->title_font = hub_font_open(semibold, hub_scaled(34, s));
   home->card_font = hub_font_open(semibold, hub_scaled(25, s));

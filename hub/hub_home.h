@@ -26,6 +26,13 @@ enum HubControlId : int32_t {
 
 constexpr uint32_t kHubBackground = hub_rgb(16, 47, 40);
 
+// The hub's fonts below its folder, and the system's Lato (fonts-lato, the
+// package the launcher's fonts come from) when they are missing.
+constexpr const char* kHubRegularFont = "LatoLatin-Regular.ttf";
+constexpr const char* kHubSemiboldFont = "Lato-Semibold.ttf";
+constexpr const char* kHubSystemRegularFont = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+constexpr const char* kHubSystemSemiboldFont = "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf";
+
 struct HubHome {
   std::string dir;  // the hub program's folder: pictures and fonts below it
   int32_t dpi = 96;
@@ -35,6 +42,7 @@ struct HubHome {
   TTF_Font* card_font = nullptr;
   TTF_Font* body_font = nullptr;
   TTF_Font* status_font = nullptr;  // the status line's font (the body font)
+  std::string regular_font_path;    // the body font's file
   HubPicture logo, game_art[2], box_art[2], cart_art[2];
   double card_reveal[2] = {0.0, 0.0};
   bool manual_open = false;
@@ -50,6 +58,10 @@ struct HubHome {
 void hub_home_controls(HubHome* home);
 // Loads the pictures from <dir>/assets/img; one that fails stays empty.
 void hub_home_load_pictures(HubHome* home);
+// The font file own under <dir>/assets/fonts when it is readable, else
+// system when that is, else empty; which one is used instead, or that there
+// is none, goes to standard error once per font.
+std::string hub_font_file(const std::string& dir, const char* own, const char* system);
 // (Re)creates the three fonts at ui_scale_milli; false when one fails.
 bool fonts(HubHome* home);
 // Computes the layout for the client size and places the controls.

@@ -42,11 +42,38 @@ bool spawn(const char* program, const char* const* argv, const char* folder, pid
   return true;
 }
 
+constexpr const char* kGameTitles[2] = {"Vaskorin", "Vaskorin 2 Special"};
+
+// A launch that stops for want of a ROM says why, in the status line and on
+// standard error.
+void report_no_rom(HubWindow* hub, int game) {
+  if (hub->destroyed || hub->files.selected_rom[game][0]) return;
+  char reason[512], line[640];
+  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason);
+  std::snprintf(line, sizeof line, "No usable ROM for %s: %s", kGameTitles[game], reason);
+  std::fprintf(stderr, "[hub] %s\n", line);
+  hub->status = line;
+  hub->dirty = true;
+}
+
+// The home view painted before a message box, so the box never stands over
+// an old picture (the launcher's last frame, a view just left).
+void paint_before_box(HubWindow* hub) {
+  hub->dirty = true;
+  hub->canvas.dirty = true;
+  hub_present(hub);
+}
+
 // The settings step of a launch: a settings run that ends with the choice
 // to play and a ROM for the game clears the setup flag; false to stop.
 bool settings_step(HubWindow* hub, int game) {
-  if (configure_game(hub, game) != 0 || hub->destroyed) return false;
-  if (!hub->files.selected_rom[game][0]) return false;
+  const int result = configure_game(hub, game);
+  if (hub->destroyed) return false;
+  if (result == 2) return false;  // configure_game said why where it could
+  if (result != 0 || !hub->files.selected_rom[game][0]) {
+    report_no_rom(hub, game);
+    return false;
+  }
   hub->options.setup = 0;
   return true;
 }
@@ -60,9 +87,12 @@ void launch(HubWindow* hub, int game) {
   if (hub->options.rom) {
     if (!selected && !hub->options.setup) {
       std::fputs("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n", stderr);
-      if (!hub->options.no_launcher)
+      report_no_rom(hub, game);
+      if (!hub->options.no_launcher) {
+        paint_before_box(hub);
         platform_message_box("Vaskorin", "The requested ROM is missing, unsupported, or belongs to another game.",
                              PLATFORM_MESSAGE_ERROR);
+      }
       return;
     }
     if (hub->options.setup && !settings_step(hub, game)) return;
@@ -88,6 +118,7 @@ void launch(HubWindow* hub, int game) {
 
   pid_t pid = 0;
   if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
+    paint_before_box(hub);
     platform_message_box("Vaskorin",
                          "The game could not be started. Keep the riziderazu files and runtime libraries together.",
                          PLATFORM_MESSAGE_ERROR);
@@ -133,9 +164,19 @@ int configure_game(HubWindow* hub, int game) {
   if (game < 0 || game > 1 || hub->destroyed) return 2;
   hub->settings_visits[game]++;
   static char settings[kUtf8Cap], cache[kUtf8Cap], rom[kUtf8Cap], chosen[kUtf8Cap];
-  if (!ld_wide_to_utf8(hub->config_path, settings, sizeof settings) ||
-      !ld_wide_to_utf8(hub->files.cache_path[game], cache, sizeof cache))
+  // The launcher takes UTF-8 paths only; the player is told which one is not.
+  const char* unusable = !ld_wide_to_utf8(hub->config_path, settings, sizeof settings) ? "settings.ini"
+                         : !ld_wide_to_utf8(hub->files.cache_path[game], cache, sizeof cache)
+                             ? "the remembered-ROM file"
+                             : nullptr;
+  if (unusable) {
+    char line[256];
+    std::snprintf(line, sizeof line, "Settings cannot open: the path of %s is not UTF-8", unusable);
+    std::fprintf(stderr, "[hub] %s\n", line);
+    hub->status = line;
+    hub->dirty = true;
     return 2;
+  }
   if (!ld_wide_to_utf8(hub->files.selected_rom[game], rom, sizeof rom)) rom[0] = 0;
   if (!hub_env_flag("REZ_TEST_HIDDEN")) {
     SDL_ShowWindow(hub->window);

@@ -4,6 +4,7 @@
 // to standard output with nothing else happening.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "hub/hub_window.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -31,14 +33,69 @@ bool is_data_folder(const char* folder) {
          (name[3] | 0x20) == 'a';
 }
 
-// The folders and files the hub works with. false when the program's own
-// path is unusable.
-bool paths(HubWindow* hub) {
+// A video driver that shows the player nothing counts as no display, unless
+// it was asked for by name (tests do).
+bool invisible_driver(void) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return false;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return !asked || SDL_strcasecmp(asked, driver) != 0;
+}
+
+// The per-user folder as the game programs take it: an absolute path of at
+// most 510 bytes, made with its missing parents (mode 0700) and able to take
+// new files. false after telling the player why.
+bool user_folder_usable(const char* user) {
+  if (user[0] != '/' || std::strlen(user) > 510) {
+    platform_message_box("Vaskorin", "GENESIS_USER_DIR must be an absolute directory path", PLATFORM_MESSAGE_ERROR);
+    return false;
+  }
+  char path[520];
+  std::snprintf(path, sizeof path, "%s", user);
+  size_t n = std::strlen(path);
+  while (n > 1 && path[n - 1] == '/') path[--n] = 0;
+  bool ok = platform_folder_create_all(path) != 0;
+  if (ok) {
+    // Taking a file is the one sure test (permissions, read-only mounts); the
+    // probe has the temporaries' name, which the start-up sweep knows.
+    char probe[600], name[700];
+    std::snprintf(probe, sizeof probe, "%s/user-folder-check", path);
+    const int fd = platform_atomic_temporary_create(probe, name, sizeof name);
+    ok = fd >= 0;
+    if (ok) {
+      platform_file_close(fd);
+      platform_file_remove(name);
+    }
+  }
+  if (ok) return true;
+  const int error = errno;
+  char message[700];
+  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s", path,
+                error == ENOTDIR ? "not a folder" : std::strerror(error));
+  platform_message_box("Vaskorin", message, PLATFORM_MESSAGE_ERROR);
+  return false;
+}
+
+// A relative --rom names a file below the folder discovery starts from (the
+// product root above "data", else the hub's folder), as the integration text
+// promises, whatever the caller's working folder.
+const char* rom_below_root(const HubFiles& f, const char* rom) {
+  static char joined[LD_PATH_MAX];
+  if (!rom || rom[0] == '/') return rom;
+  const char* root = f.root_dir[0] ? f.root_dir : f.exe_dir;
+  const bool slash = root[0] && root[std::strlen(root) - 1] == '/';
+  const int n = std::snprintf(joined, sizeof joined, "%s%s%s", root, slash ? "" : "/", rom);
+  return n > 0 && size_t(n) < sizeof joined ? joined : rom;
+}
+
+// The folders and files the hub works with. 0 when they are usable; else the
+// exit code (the program's own path unusable, the user folder refused).
+int paths(HubWindow* hub) {
   HubFiles& f = hub->files;
   char self[LD_PATH_MAX];
-  if (!platform_program_path(self, sizeof self) || !self[0]) return false;
+  if (!platform_program_path(self, sizeof self) || !self[0]) return 1;
   char* slash = std::strrchr(self, '/');
-  if (!slash) return false;
+  if (!slash) return 1;
   *slash = 0;
   copy_path(f.exe_dir, self);
   f.root_dir[0] = 0;
@@ -50,6 +107,7 @@ bool paths(HubWindow* hub) {
     }
   }
   const char* user = std::getenv("GENESIS_USER_DIR");
+  if (user && user[0] && !user_folder_usable(user)) return 1;
   if (!user || !user[0] || !copy_path(hub->profile_dir, user)) copy_path(hub->profile_dir, f.exe_dir);
   if (std::snprintf(hub->config_path, LD_PATH_MAX, "%s/settings.ini", hub->profile_dir) >= int(LD_PATH_MAX))
     hub->config_path[0] = 0;
@@ -59,7 +117,7 @@ bool paths(HubWindow* hub) {
       f.cache_path[g][0] = 0;
     hub_read_remembered_rom(f.cache_path[g], f.cached_rom[g], LD_PATH_MAX);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -80,14 +138,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "[hub] SDL_Init: %s\n", SDL_GetError());
     platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
     return 1;
   }
-  if (!paths(&hub)) {
+  if (invisible_driver()) {
+    std::fprintf(stderr, "[hub] no display: SDL's \"%s\" video driver shows nothing\n", SDL_GetCurrentVideoDriver());
     SDL_Quit();
+    platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
     return 1;
   }
+  if (const int code = paths(&hub)) {
+    SDL_Quit();
+    return code;
+  }
   hub_sweep_stale_temporaries(hub.profile_dir, hub.files.exe_dir);
+  hub.options.rom = rom_below_root(hub.files, hub.options.rom);
   // A ROM on the command line stands for the named game's (or both games')
   // remembered ROM for this run, and without --setup skips the launcher.
   if (const char* rom = hub.options.rom) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
+
 namespace {
 
 struct Reader {
@@ -181,20 +183,21 @@ int vask_manual_load_file(const char* path, ManualBook* book) {
   if (!book) return 0;
   vask_manual_free(book);
   if (!path) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
+  // Only a regular file, opened without blocking: a FIFO or a device in the
+  // list's place must not stall the hub.
+  uint64_t size = 0;
+  const int fd = platform_file_open_regular(path, &size);
+  if (fd < 0) return 0;
   int result = 0;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-    char* text = static_cast<char*>(std::malloc(size_t(size) + 1));
-    if (text) {
-      const size_t got = std::fread(text, 1, size_t(size), f);
+  char* text = size < uint64_t(SIZE_MAX) ? static_cast<char*>(std::malloc(size_t(size) + 1)) : nullptr;
+  if (text) {
+    const long long got = platform_file_read(fd, text, size_t(size));
+    if (got >= 0) {
       text[got] = 0;
       result = vask_manual_load_text(text, book);
-      std::free(text);
     }
+    std::free(text);
   }
-  std::fclose(f);
+  platform_file_close(fd);
   return result;
 }

@@ -23,7 +23,8 @@ struct ManualBook {
 // Fills book from a NUL-terminated page list: 1 when it is valid, else 0
 // with the book empty and nothing left allocated. The book is emptied first.
 int vask_manual_load_text(const char* text, ManualBook* book);
-// Reads the whole file and parses it; 0 when it cannot be read or is invalid.
+// Reads the whole file (a regular file only, opened without blocking) and
+// parses it; 0 when it cannot be read or is invalid.
 int vask_manual_load_file(const char* path, ManualBook* book);
 // Frees every page's texts and the array; the book is left empty.
 void vask_manual_free(ManualBook* book);

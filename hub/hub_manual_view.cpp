@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 
 int32_t manuals_game = -1;
@@ -16,6 +17,10 @@ ManualBook manual_books[2];
 bool manual_books_loaded[2];
 
 namespace {
+
+// Per page of each loaded book: -1 not yet known, 0 a page, 1 a scan wider
+// than tall (from its picture's header, read once).
+std::vector<int8_t> s_wide[2];
 
 constexpr size_t kPicturePathMax = 2048;
 constexpr uint32_t kHeaderText = hub_rgb(191, 219, 174);
@@ -55,6 +60,32 @@ void load_page(const std::string& dir, int32_t index, HubPicture* out) {
   if (!path.empty()) hub_picture_load(path, out);
 }
 
+// A page of the open book whose scan is wider than tall, shown alone.
+bool page_wide(const std::string& dir, int32_t index) {
+  const ManualBook& book = manual_books[manuals_game];
+  std::vector<int8_t>& wide = s_wide[manuals_game];
+  if (index < 0 || index >= book.count) return false;
+  if (wide.size() != size_t(book.count)) wide.assign(size_t(book.count), -1);
+  if (wide[size_t(index)] < 0) {
+    const std::string path = page_picture_path(dir, book.pages[index].image);
+    int32_t w = 0, h = 0;
+    wide[size_t(index)] = !path.empty() && hub_picture_size(path, &w, &h) && h < w ? 1 : 0;
+  }
+  return wide[size_t(index)] == 1;
+}
+
+// The first page of the spread that shows page: the cover alone, then from
+// page 1 on a wide scan alone or two pages, in book order.
+int32_t spread_of(const std::string& dir, int32_t page) {
+  if (page <= 0) return 0;
+  int32_t start = 1;
+  for (;;) {
+    const int32_t length = page_wide(dir, start) ? 1 : 2;
+    if (page < start + length) return start;
+    start += length;
+  }
+}
+
 void vertical_line(HubCanvas* c, int32_t x, int32_t y0, int32_t y1, int32_t width, uint32_t argb) {
   hub_canvas_line(c, x, y0, x, y1, width, argb);
 }
@@ -69,7 +100,7 @@ HubRect inset(const HubRect& r, int32_t d) { return HubRect{r.x + d, r.y + d, r.
 // (scaled) at which it fits the page's height.
 void paint_translation(HubHome* home, HubCanvas* c, const std::string& text, const HubRect& r) {
   auto S = [home](int32_t n) { return hub_scaled(n, home->ui_scale_milli); };
-  const std::string font_path = home->dir + "/assets/fonts/LatoLatin-Regular.ttf";
+  const std::string& font_path = home->regular_font_path;
   int32_t size = S(16);
   TTF_Font* font = hub_font_open(font_path, size);
   while (font && hub_text_wrapped_height(font, text, r.w) > r.h && size - S(1) >= S(10) && S(1) > 0) {
@@ -89,8 +120,6 @@ std::string manual_list_path(const std::string& hub_dir, int32_t game) {
   return hub_dir + "/" + name;
 }
 
-int32_t manual_spread_start(int32_t page) { return page <= 0 ? 0 : (page - 1) | 1; }
-
 bool manual_book_load_once(const std::string& hub_dir, int32_t game) {
   if (game < 0 || game > 1) return false;
   if (!manual_books_loaded[game]) {
@@ -106,15 +135,25 @@ void manual_view_set_page(const std::string& hub_dir, int32_t page) {
   const int32_t count = manual_books[manuals_game].count;
   if (page < 0) page = 0;
   if (page > count - 1) page = count - 1;
-  manuals_page = manual_spread_start(page);
+  manuals_page = spread_of(hub_dir, page);
   load_page(hub_dir, manuals_page, &manual_page_image);
   manual_page_image2 = HubPicture{};
   if (page > 0) load_page(hub_dir, manuals_page + 1, &manual_page_image2);
 }
 
-int32_t manual_prev_page() { return manuals_page < 2 ? 0 : manuals_page - 2; }
+int32_t manual_prev_page(const std::string& hub_dir) {
+  return manuals_game < 0 || manuals_page <= 0 ? 0 : spread_of(hub_dir, manuals_page - 1);
+}
 
-int32_t manual_next_page() { return manuals_page == 0 ? 1 : manuals_page + 2; }
+int32_t manual_next_page() {
+  if (manuals_game < 0) return 0;
+  // The page after a lone one (the cover, a wide scan, the last page) begins
+  // the next spread; a pair of pages is followed by the page after both.
+  const HubPicture& first = manual_page_image;
+  const bool wide = !first.empty() && first.w > 0 && first.h > 0 && first.h < first.w;
+  const bool pair = !wide && manuals_page > 0 && manuals_page + 1 < manual_books[manuals_game].count;
+  return manuals_page + (pair ? 2 : 1);
+}
 
 int32_t manuals_page_count(int game) { return game < 0 || game > 1 ? 0 : manual_books[game].count; }
 
@@ -214,6 +253,7 @@ void manuals_release() {
   for (int g = 0; g < 2; ++g) {
     vask_manual_free(&manual_books[g]);
     manual_books_loaded[g] = false;
+    s_wide[g].clear();
   }
   manuals_game = -1;
 }

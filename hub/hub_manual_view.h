@@ -23,14 +23,15 @@ extern bool manual_books_loaded[2];     // a failed load is not tried again
 std::string manual_list_path(const std::string& hub_dir, int32_t game);
 // Loads game's book the first time it is asked for; true when it has pages.
 bool manual_book_load_once(const std::string& hub_dir, int32_t game);
-// The spread a page belongs to: 0 alone, then 1-2, 3-4, ...
-int32_t manual_spread_start(int32_t page);
 // Shows the spread of page (clamped) and loads its pictures; nothing
-// without an open manual or pages. A page whose picture path would leave the
-// hub's folder stays blank.
+// without an open manual or pages. Spreads run in book order: the cover
+// alone, then a scan wider than tall alone or two pages. A page whose
+// picture path would leave the hub's folder stays blank.
 void manual_view_set_page(const std::string& hub_dir, int32_t page);
-// The pages "< Prev" and "Next >" ask for.
-int32_t manual_prev_page();
+// The pages "< Prev" and "Next >" ask for: the spread before the shown one;
+// the page after the shown spread (so a page after a lone one is never
+// skipped).
+int32_t manual_prev_page(const std::string& hub_dir);
 int32_t manual_next_page();
 // The page count of game 0 or 1's loaded book.
 int32_t manuals_page_count(int game);

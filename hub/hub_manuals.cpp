@@ -11,24 +11,31 @@ void manuals_open(HubWindow* hub, int game) {
   manuals_show_translation = false;
   hub_show_home_controls(hub, false);
   hub_show_viewer_controls(hub, true);
-  if (!has_pages)
-    platform_message_box("Vaskorin", "This game's manual pages were not found alongside the launcher.",
-                         PLATFORM_MESSAGE_INFO);
+  hub_set_focus(hub, kHubNext);
   manuals_page = 0;
   manual_page_image = HubPicture{};
   manual_page_image2 = HubPicture{};
   manuals_set_page(hub, 0);
   hub_relayout(hub);
+  if (!has_pages) {
+    // The (empty) viewer behind the box, not the home view just left.
+    hub->canvas.dirty = true;
+    hub_present(hub);
+    platform_message_box("Vaskorin", "This game's manual pages were not found alongside the launcher.",
+                         PLATFORM_MESSAGE_INFO);
+  }
 }
 
 void manuals_close(HubWindow* hub) {
+  const int game = manuals_game;
   manuals_game = -1;
   manual_page_image = HubPicture{};
   manual_page_image2 = HubPicture{};
   hub_show_viewer_controls(hub, false);
   hub_show_home_controls(hub, true);
   hub_relayout(hub);
-  hub_set_focus(hub, 101);
+  // Back to the button that opened the viewer.
+  hub_set_focus(hub, game == 1 ? kHubManual2 : kHubManual1);
 }
 
 void manuals_set_page(HubWindow* hub, int32_t page) {

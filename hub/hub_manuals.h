@@ -9,10 +9,11 @@
 struct HubWindow;
 struct HubCanvas;
 
-// Opens game 0 or 1's manual in place of the home view; an empty book is
-// reported once per opening and the empty viewer stays open.
+// Opens game 0 or 1's manual in place of the home view, the focus on
+// "Next >"; an empty book is reported once per opening (over the empty
+// viewer, already painted) and the empty viewer stays open.
 void manuals_open(HubWindow* hub, int game);
-// Back to the home view, the focus on the first card.
+// Back to the home view, the focus on the Manual button of that game.
 void manuals_close(HubWindow* hub);
 // Shows the spread of the requested page (clamped); nothing without a manual.
 void manuals_set_page(HubWindow* hub, int32_t page);

@@ -60,11 +60,21 @@ void settings_button(HubWindow* hub, int g) {
     std::abort();
   }
   const int visits = hub->settings_visits[g];
+  SDL_Window* const window = hub->window;
+  const uint32_t window_id = hub->window_id;
   // A click: the focus to the button, then its command.
   hub_set_focus(hub, id);
   hub_command(hub, id);
-  if (hub->destroyed || hub->settings_open || hub->closing_hub || hub->settings_visits[g] != visits + 1 ||
-      !hub->home.controls.find(id)) {
+  // Back on the same window's home view: the button shown, usable and again
+  // the control at its own centre.
+  const HubControl* after = hub->destroyed ? nullptr : hub->home.controls.find(id);
+  const bool home_again =
+      after && after->visible && after->enabled &&
+      hub_controls_hit(hub->home.controls, after->rect.x + after->rect.w / 2, after->rect.y + after->rect.h / 2) == id;
+  const bool same_window = !hub->destroyed && hub->window == window && hub->window_id == window_id &&
+                           SDL_GetWindowFromID(window_id) == window;
+  if (hub->settings_open || hub->closing_hub || hub->settings_visits[g] != visits + 1 || !same_window ||
+      !home_again) {
     std::fprintf(stderr, "[hub-home-test] FAIL Settings%d did not return to same home HWND\n", g + 1);
     std::abort();
   }

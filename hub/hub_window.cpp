@@ -71,7 +71,24 @@ void update_hover(HubWindow* hub, int32_t x, int32_t y, bool inside) {
   }
 }
 
+// The manual viewer's keys: Left / Page Up and Right / Page Down turn the
+// spreads (held down they repeat), Escape closes. true when the key was one.
+bool viewer_key(HubWindow* hub, const SDL_KeyboardEvent& k) {
+  if (manuals_game < 0) return false;
+  switch (k.keysym.sym) {
+    case SDLK_LEFT:
+    case SDLK_PAGEUP: hub_command(hub, kHubPrev); return true;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN: hub_command(hub, kHubNext); return true;
+    case SDLK_ESCAPE:
+      if (!k.repeat) hub_command(hub, kHubClose);
+      return true;
+    default: return false;
+  }
+}
+
 void key_down(HubWindow* hub, const SDL_KeyboardEvent& k) {
+  if (viewer_key(hub, k)) return;
   if (k.repeat) return;
   switch (k.keysym.sym) {
     case SDLK_RETURN:
@@ -293,8 +310,9 @@ void hub_show_home_controls(HubWindow* hub, bool show) {
 }
 
 void hub_show_viewer_controls(HubWindow* hub, bool show) {
+  // Tab reaches the viewer's buttons while they are shown.
   for (int32_t id : {kHubPrev, kHubNext, kHubLanguage, kHubClose})
-    if (HubControl* c = hub->home.controls.find(id)) c->visible = show;
+    if (HubControl* c = hub->home.controls.find(id)) c->visible = c->tab_stop = show;
   const HubControl* f = hub->home.controls.find(hub->focus);
   if (f && !f->visible) hub_set_focus(hub, 0);
   hub->dirty = true;
@@ -325,7 +343,7 @@ void hub_command(HubWindow* hub, int32_t id) {
     }
     case kHubManual1:
     case kHubManual2: manuals_open(hub, id - kHubManual1); break;
-    case kHubPrev: manuals_set_page(hub, manual_prev_page()); break;
+    case kHubPrev: manuals_set_page(hub, manual_prev_page(hub->home.dir)); break;
     case kHubNext: manuals_set_page(hub, manual_next_page()); break;
     case kHubLanguage:
       if (manuals_game >= 0) {

@@ -6,6 +6,7 @@
 //   choice:   the best and the requested ROM
 #include "hub/launcher_discovery.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "hub/hub_ini.h"
@@ -298,6 +299,19 @@ int ld_guard_refuses(const char* root, const char* path) {
   return 0;
 }
 
+int ld_chosen_path(const char* root, const char* path, char* out, size_t cap) {
+  if (!path || !ld_absolute(path, out, cap)) return 0;
+  if (!ld_guard_refuses(root, out)) return 1;
+  // The player chose this file: take the one the links lead to.
+  char* real = realpath(out, nullptr);
+  const size_t n = real ? std::strlen(real) : cap;
+  const int ok = n < cap;
+  if (ok) std::memcpy(out, real, n + 1);
+  std::free(real);
+  if (!ok) out[0] = 0;
+  return ok;
+}
+
 int ld_scan(const DiscoveryRequest* request, DiscoveryResult* result) {
   if (!result) return 0;
   std::memset(result, 0, sizeof *result);
@@ -321,7 +335,7 @@ int ld_scan(const DiscoveryRequest* request, DiscoveryResult* result) {
   Scan s{result, q.known ? q.known : revisions, q.known ? q.known_count : revisions_count, root};
   for (const char* rom : {q.explicit_rom1, q.explicit_rom2}) {
     char path[LD_PATH_MAX];
-    if (rom && ld_absolute(rom, path, sizeof path)) inspect(s, path, LD_PRIORITY_EXPLICIT);
+    if (rom && ld_chosen_path(root, rom, path, sizeof path)) inspect(s, path, LD_PRIORITY_EXPLICIT);
   }
   walk(s, root, LD_PRIORITY_ROOT, 0);
   walk_child(s, "roms", LD_PRIORITY_ROMS);
@@ -339,12 +353,16 @@ int ld_scan(const DiscoveryRequest* request, DiscoveryResult* result) {
 }
 
 const DiscoveredFile* ld_best_rom(const DiscoveryResult* result, int game) {
+  return ld_best_rom_if(result, game, nullptr);
+}
+
+const DiscoveredFile* ld_best_rom_if(const DiscoveryResult* result, int game, int (*usable)(const char* path)) {
   if (!result || game < 1 || game > 2) return nullptr;
   const DiscoveredFile* best = nullptr;
   const uint64_t n = result->count < LD_MAX_RESULTS ? result->count : LD_MAX_RESULTS;
   for (uint64_t i = 0; i < n; i++) {
     const DiscoveredFile& f = result->files[i];
-    if (f.kind != LD_KIND_ROM || f.game != game) continue;
+    if (f.kind != LD_KIND_ROM || f.game != game || (usable && !usable(f.path))) continue;
     if (!best || f.priority < best->priority ||
         (f.priority == best->priority && std::strcmp(f.path, best->path) < 0))
       best = &f;
@@ -354,12 +372,18 @@ const DiscoveredFile* ld_best_rom(const DiscoveryResult* result, int game) {
 }
 
 const DiscoveredFile* ld_requested_rom(const DiscoveryResult* result, int game, const char* path) {
-  char absolute[LD_PATH_MAX];
+  char absolute[LD_PATH_MAX], resolved[LD_PATH_MAX];
   if (!result || !path || !ld_absolute(path, absolute, sizeof absolute)) return nullptr;
+  // The scan holds a chosen file reached through a link under its target.
+  char* real = realpath(absolute, nullptr);
+  const bool has_real = real && std::strlen(real) < sizeof resolved;
+  if (has_real) std::memcpy(resolved, real, std::strlen(real) + 1);
+  std::free(real);
   const uint64_t n = result->count < LD_MAX_RESULTS ? result->count : LD_MAX_RESULTS;
   for (uint64_t i = 0; i < n; i++) {
     const DiscoveredFile& f = result->files[i];
-    if (f.kind == LD_KIND_ROM && f.game == game && std::strcmp(f.path, absolute) == 0) return &f;
+    if (f.kind != LD_KIND_ROM || f.game != game) continue;
+    if (std::strcmp(f.path, absolute) == 0 || (has_real && std::strcmp(f.path, resolved) == 0)) return &f;
   }
   return nullptr;
 }

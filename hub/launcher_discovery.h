@@ -46,7 +46,7 @@ extern const int32_t revision_roles[];
 
 struct DiscoveryRequest {
   const char* root;           // null: the running program's folder
-  const char* explicit_rom1;  // scanned first, priority 0; null for none
+  const char* explicit_rom1;  // scanned first, priority 0, links followed; null for none
   const char* explicit_rom2;
   const char* paths_file;     // null: paths.ini in the root
   const KnownRevision* known; // null: revisions
@@ -80,9 +80,11 @@ int ld_scan(const DiscoveryRequest* request, DiscoveryResult* result);
 // lower path in byte order between equals; none when the scan overflowed and
 // the winner is not an explicit file.
 const DiscoveredFile* ld_best_rom(const DiscoveryResult* result, int game);
+// The same among the ROMs whose path usable accepts (all when it is null).
+const DiscoveredFile* ld_best_rom_if(const DiscoveryResult* result, int game, int (*usable)(const char* path));
 
-// The identified ROM of game whose path equals path made absolute, or null
-// (also for a null or empty path).
+// The identified ROM of game whose path equals path made absolute (or the
+// file its links lead to), or null (also for a null or empty path).
 const DiscoveredFile* ld_requested_rom(const DiscoveryResult* result, int game, const char* path);
 
 // The game of the first row of table (null: revisions) with this size and

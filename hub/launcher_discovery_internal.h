@@ -13,3 +13,8 @@ int ld_absolute(const char* path, char* out, size_t cap);
 // outside root has only itself tested; root and what lies above it never are
 // (the hub's root is where its program lives).
 int ld_guard_refuses(const char* root, const char* path);
+
+// A ROM path the player chose (a remembered or a requested ROM) made
+// absolute; when the guard would refuse it, the file its links lead to. 1
+// with it in out; 0 when it cannot be made absolute or resolved within cap.
+int ld_chosen_path(const char* root, const char* path, char* out, size_t cap);

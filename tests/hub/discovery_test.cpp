@@ -259,22 +259,43 @@ TEST_F(Discovery, LinksBelowTheRootAreNeverFollowed) {
   tree.link("mods/KD2.bin", out_file);            // a file
   tree.link("Linked.bin", out_file);              // a file in the root
   tree.file("mods/real/KD1.bin", kDump1);
-  // A remembered path through the linked folder is refused too; one outside
-  // the root is only refused when it is a link itself.
-  const std::string via_link = tree.at("roms/KD1.bin");
-  request.explicit_rom1 = via_link.c_str();
-  request.explicit_rom2 = out_file.c_str();
+  const DiscoveryResult& r = scan();
+  EXPECT_EQ(r.count, 1u);
+  EXPECT_NE(find_hit(r, tree.at("mods/real/KD1.bin")), nullptr);
+  EXPECT_EQ(find_hit(r, outside.at("deep/KD2.bin")), nullptr);
+  EXPECT_EQ(find_hit(r, out_file), nullptr);
+}
+
+// A remembered ROM is the player's choice: reached through a linked folder
+// or as a link itself, it is taken at the file the links lead to, with
+// priority 0, and a requested path through the links finds that entry.
+TEST_F(Discovery, ChosenRomsFollowTheirLinks) {
+  TempTree outside;
+  const std::string target1 = outside.file("KD1.bin", kDump1);
+  const std::string target2 = outside.file("single.bin", kDump2);
+  tree.link("roms", outside.root());
+  tree.link("Linked.bin", target2);
+  const std::string via_folder = tree.at("roms/KD1.bin"), via_file = tree.at("Linked.bin");
+  request.explicit_rom1 = via_folder.c_str();
+  request.explicit_rom2 = via_file.c_str();
   const DiscoveryResult& r = scan();
   EXPECT_EQ(r.count, 2u);
-  EXPECT_NE(find_hit(r, tree.at("mods/real/KD1.bin")), nullptr);
-  EXPECT_EQ(priority_of(out_file), 0u);
-  EXPECT_EQ(find_hit(r, via_link), nullptr);
-  EXPECT_EQ(find_hit(r, outside.at("deep/KD2.bin")), nullptr);
-
+  EXPECT_EQ(priority_of(target1), 0u);
+  EXPECT_EQ(priority_of(target2), 0u);
+  EXPECT_EQ(find_hit(r, via_folder), nullptr);
+  EXPECT_EQ(find_hit(r, via_file), nullptr);
+  const DiscoveredFile* best = ld_best_rom(&r, 1);
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(std::string(best->path), target1);
+  const DiscoveredFile* asked = ld_requested_rom(&r, 2, via_file.c_str());
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(std::string(asked->path), target2);
+  EXPECT_EQ(ld_requested_rom(&r, 1, via_file.c_str()), nullptr) << "another game's dump";
+  // A link to nothing stays nothing.
+  const std::string dangling = tree.link("gone.bin", outside.at("gone.bin"));
+  request.explicit_rom1 = dangling.c_str();
   request.explicit_rom2 = nullptr;
-  const std::string linked = tree.at("Linked.bin");
-  request.explicit_rom1 = linked.c_str();
-  EXPECT_EQ(find_hit(scan(), linked), nullptr);
+  EXPECT_EQ(scan().count, 0u);
 }
 
 TEST_F(Discovery, LinkedRootItselfIsScanned) {

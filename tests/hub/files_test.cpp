@@ -2,6 +2,7 @@
 // temporary tree with the known-dump table made from the tests' own images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,65 @@ TEST_F(Refresh, CommandLineRomIsTakenForItsGameOnly) {
   EXPECT_EQ(refresh(), "KD1: ready   |   KD2: locate ROM   |   0 patches found");
   EXPECT_EQ(std::string(files->selected_rom[0]), given);
   EXPECT_EQ(std::string(files->cached_rom[0]), given);
+}
+
+// Only a dump the launcher can be handed (a UTF-8 path) is chosen; the
+// status line tells a dump passed over for its name.
+TEST_F(Refresh, DumpsWhosePathIsNotUtf8AreNotChosen) {
+  std::strcpy(files->root_dir, tree.root().c_str());
+  tree.file("roms/KD1-\xFF.bin", image("kd1.bin"));
+  EXPECT_EQ(refresh(), "KD1: locate ROM (path not UTF-8)   |   KD2: locate ROM   |   0 patches found");
+  EXPECT_STREQ(files->selected_rom[0], "");
+  char why[256];
+  hub_rom_missing_reason(files.get(), 0, why, sizeof why);
+  EXPECT_STREQ(why, "the path of KD1-\xFF.bin is not UTF-8; rename it or choose another in Settings");
+  const std::string named = tree.file("roms/sub/KD1.bin", image("kd1.bin"));
+  EXPECT_EQ(refresh(), "KD1: ready   |   KD2: locate ROM   |   0 patches found");
+  EXPECT_EQ(std::string(files->selected_rom[0]), named);
+}
+
+// Why a game has no ROM, for the status line: the chosen file's fault when
+// one was chosen, else what the scan found.
+TEST_F(Refresh, WhyAGameHasNoRom) {
+  std::strcpy(files->root_dir, tree.root().c_str());
+  const std::string kd2 = tree.file("else/KD2.bin", image("kd2.bin"));
+  const std::string odd = tree.file("else/Odd.bin", "not a known dump");
+  const std::string text = tree.file("else/KD1.txt", image("kd1.bin"));
+  const std::string big = tree.sparse("else/Big.bin", LD_MAX_FILE_SIZE + 1);
+  const std::string fifo = tree.fifo("else/Pipe.bin");
+  const struct {
+    std::string remembered;  // game 1's
+    std::string reason;
+  } cases[] = {
+      {"", "no dump of this game was found; choose one in Settings"},
+      {tree.at("else/Gone.bin"), "Gone.bin was not found"},
+      {kd2, "KD2.bin is a dump of the other game"},
+      {odd, "Odd.bin is not a supported dump (CRC-32 " + [&] {
+         char hex[9];
+         std::snprintf(hex, sizeof hex, "%08X", zcrc("not a known dump"));
+         return std::string(hex);
+       }() + ")"},
+      {text, "KD1.txt is not named as a ROM (.md, .bin, .gen, .68k)"},
+      {big, "Big.bin is larger than 16 MiB"},
+      {fifo, "Pipe.bin cannot be read as a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    tree.file("profile/rom-Vaskorin1AOT.cfg", c.remembered + "\n");
+    refresh();
+    ASSERT_STREQ(files->selected_rom[0], "");
+    char why[256];
+    hub_rom_missing_reason(files.get(), 0, why, sizeof why);
+    EXPECT_EQ(std::string(why), c.reason);
+  }
+  // A command-line ROM is the one asked about.
+  const std::string given = tree.at("else/Missing.md");
+  files->command_rom = given.c_str();
+  std::strcpy(files->cached_rom[0], given.c_str());
+  refresh();
+  char why[256];
+  hub_rom_missing_reason(files.get(), 0, why, sizeof why);
+  EXPECT_STREQ(why, "Missing.md was not found");
 }
 
 }  // namespace

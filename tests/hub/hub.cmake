@@ -64,12 +64,14 @@ target_compile_definitions(hub_paint_test PRIVATE VASK_HUB_PAINT_DIR="${_paint}"
 # The hub's window as a process (hub_window_test): VaskorinLauncher_synth, the
 # hub over the known-dump table of the tests' images, copied with fonts into
 # temporary product trees beside hub_fake_game standing in for the game
-# programs; keys and clicks through xdotool on the X display.
+# programs; keys and clicks through xdotool on the X display, the window's
+# picture read back from the X server (Xlib).
 vask_hub_program(VaskorinLauncher_synth vask_hub_revisions_fixture)
 add_executable(hub_fake_game ${CMAKE_CURRENT_LIST_DIR}/fake_game.cpp)
+find_package(X11 REQUIRED)
 vask_gtest(hub_window_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-  LIBS vask_hub_draw vask_test_support
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_capture.cpp
+  LIBS vask_hub_draw vask_test_support X11::X11
   LABELS hub)
 add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game)
 target_compile_definitions(hub_window_test PRIVATE VASK_HUB_SYNTH="$<TARGET_FILE:VaskorinLauncher_synth>"

@@ -1,21 +1,38 @@
 // The manuals: the page-list parser as a table, paging over books of four
-// and five pages, and the open book painted in memory and probed by pixel.
+// and five pages and around wide scans, opening and closing through the hub
+// window's calls, FIFOs in place of files, and the open book painted in
+// memory and probed by pixel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "hub/hub_manual_view.h"
+#include "hub/hub_manuals.h"
+#include "hub/hub_window.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test's temporary folder (the build tree's only with VASK_KEEP_TEST_WORK,
+// to keep the pictures to look at).
+fs::path work_dir() {
+  const fs::path dir = test_work_dir(VASK_HUB_MANUALS_DIR);
+  fs::create_directories(dir);
+  return dir;
+}
 
 struct ParseCase {
   const char* name;
@@ -85,13 +102,13 @@ TEST(HubManuals, BookGrowsPastItsFirstCapacityAndLoadsFromFile) {
   std::string text = "[";
   for (int i = 0; i < 40; ++i) text += (i ? ",{\"page\":" : "{\"page\":") + std::to_string(i) + "}";
   text += "]";
-  const fs::path path = fs::path(VASK_HUB_MANUALS_DIR) / "forty.json";
+  const fs::path path = work_dir() / "forty.json";
   std::ofstream(path, std::ios::binary) << text;
   ManualBook book{};
   ASSERT_EQ(vask_manual_load_file(path.c_str(), &book), 1);
   ASSERT_EQ(book.count, 40);
   EXPECT_EQ(book.pages[39].page, 39);
-  EXPECT_EQ(vask_manual_load_file((fs::path(VASK_HUB_MANUALS_DIR) / "none.json").c_str(), &book), 0);
+  EXPECT_EQ(vask_manual_load_file((work_dir() / "none.json").c_str(), &book), 0);
   EXPECT_EQ(book.count, 0);
   vask_manual_free(&book);
 }
@@ -113,7 +130,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // picture p<i>.png, red for even, blue for odd; `wide` marks a page whose
 // scan is wider than tall) and translations on every page.
 fs::path make_tree(const std::string& name, int pages, int wide = -1, const char* image_of_2 = nullptr) {
-  const fs::path dir = fs::path(VASK_HUB_MANUALS_DIR) / name;
+  const fs::path dir = work_dir() / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img/manuals");
@@ -133,37 +150,36 @@ fs::path make_tree(const std::string& name, int pages, int wide = -1, const char
   return dir;
 }
 
-// The viewer's core over a hub folder: the book opened as the window opens it.
+// The viewer in a hub window without an SDL window: opened, paged and closed
+// through the window's own calls (manuals_open, the buttons' commands,
+// manuals_close), painted at 1100 x 620.
 struct Viewer {
-  HubHome home;
+  HubWindow hub;
   HubCanvas canvas;
   static constexpr int32_t kW = 1100, kH = 620;
 
   explicit Viewer(const fs::path& dir) {
+    setenv("VASK_NO_MESSAGE_BOX", "1", 1);
     manuals_release();
-    home.dir = dir.string();
-    hub_home_controls(&home);
-    EXPECT_TRUE(fonts(&home));
-    home.manual_open = true;
-    for (HubControl& c : home.controls.items) c.visible = c.id >= kHubPrev;  // the viewer's buttons only
-    layout(&home, kW, kH);
+    hub.home.dir = dir.string();
+    hub_home_controls(&hub.home);
+    EXPECT_TRUE(fonts(&hub.home));
     canvas.resize(kW, kH);
   }
   ~Viewer() { manuals_release(); }
   bool open(int32_t game) {
-    const bool pages = manual_book_load_once(home.dir, game);
-    manuals_game = game;
-    manuals_page = 0;
-    manual_view_set_page(home.dir, 0);
-    return pages;
+    manuals_open(&hub, game);
+    layout(&hub.home, kW, kH);  // the window's client size
+    return manuals_page_count(game) > 0;
   }
-  void next() { manual_view_set_page(home.dir, manual_next_page()); }
-  void prev() { manual_view_set_page(home.dir, manual_prev_page()); }
+  void next() { hub_command(&hub, kHubNext); }
+  void prev() { hub_command(&hub, kHubPrev); }
   // Paints the viewer with its buttons and writes it beside the test to look at.
   void paint(const char* name) {
-    paint_manual_view(&home, &canvas, HubRect{0, 0, kW, kH});
-    hub_controls_paint(&home.controls, &canvas,
-                       [this](const HubControl& c, HubCanvas* item) { return draw_item_direct(&home, c, item) != 0; });
+    HubHome* home = &hub.home;
+    paint_manuals(&hub, &canvas);
+    hub_controls_paint(&home->controls, &canvas,
+                       [home](const HubControl& c, HubCanvas* item) { return draw_item_direct(home, c, item) != 0; });
     std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
     for (size_t i = 0; i < size_t(kW) * kH; ++i) {
       const uint32_t p = canvas.px[i];
@@ -172,7 +188,7 @@ struct Viewer {
       rgba[i * 4 + 2] = uint8_t(p);
       rgba[i * 4 + 3] = 255;
     }
-    stbi_write_png((fs::path(VASK_HUB_MANUALS_DIR) / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
+    stbi_write_png((work_dir() / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
                    kW * 4);
   }
 };
@@ -280,6 +296,85 @@ TEST(HubManuals, PageOutsideTheFolderStaysBlankAndAMissingListIsNotRetried) {
     v.paint("empty");
     EXPECT_EQ(v.canvas.at(2, 2), kHubBackground);
   }
+}
+
+// Spreads around a wide scan: the page after a lone one always comes next,
+// and "< Prev" walks the same spreads back.
+TEST(HubManuals, WideScansSkipNoPage) {
+  const struct {
+    const char* name;
+    int pages, wide;
+    std::vector<int32_t> forward;  // the spread starts from the cover on
+  } cases[] = {
+      {"wide fourth of five", 5, 3, {0, 1, 3, 4}},
+      {"wide second of five", 5, 1, {0, 1, 2, 4}},
+      {"wide last of four", 4, 3, {0, 1, 3}},
+      {"no wide page, five", 5, -1, {0, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Viewer v(make_tree("wide-walk", c.pages, c.wide));
+    ASSERT_TRUE(v.open(0));
+    for (size_t i = 0; i < c.forward.size(); ++i) {
+      EXPECT_EQ(manuals_page, c.forward[i]) << "forward " << i;
+      v.next();
+    }
+    EXPECT_EQ(manuals_page, c.forward.back()) << "stays on the last spread";
+    for (size_t i = c.forward.size(); i-- > 0;) {
+      EXPECT_EQ(manuals_page, c.forward[i]) << "back " << i;
+      v.prev();
+    }
+    EXPECT_EQ(manuals_page, 0);
+    // A page asked for directly lands on the spread that shows it.
+    manuals_set_page(&v.hub, c.pages - 1);
+    EXPECT_EQ(manuals_page, c.forward.back());
+  }
+}
+
+// Opening puts the focus on "Next >"; closing brings the home view back with
+// the focus on the Manual button that opened it.
+TEST(HubManuals, OpenAndCloseMoveTheFocus) {
+  Viewer v(make_tree("focus", 3));
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    v.open(game);
+    EXPECT_EQ(manuals_game, game);
+    EXPECT_EQ(v.hub.focus, kHubNext);
+    EXPECT_FALSE(v.hub.home.controls.find(kHubCard1)->visible);
+    EXPECT_TRUE(v.hub.home.controls.find(kHubClose)->tab_stop);
+    hub_command(&v.hub, kHubClose);
+    EXPECT_EQ(manuals_game, -1);
+    EXPECT_EQ(v.hub.focus, game ? kHubManual2 : kHubManual1);
+    EXPECT_TRUE(v.hub.home.controls.find(kHubCard1)->visible);
+    EXPECT_FALSE(v.hub.home.controls.find(kHubClose)->visible);
+  }
+}
+
+// A FIFO in place of the page list or of a page's picture is not opened for
+// reading: the book is empty (or the page blank) at once. Each load runs in a
+// child that an alarm ends, so a regression fails instead of hanging.
+TEST(HubManuals, AFifoNeverBlocks) {
+  const fs::path dir = make_tree("fifo", 3);
+  const fs::path list = dir / "assets/img/manuals/kd1-manual-en.json";
+  const fs::path page = dir / "assets/img/manuals/p1.png";
+  for (const fs::path& p : {list, page}) {
+    fs::remove(p);
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0) << p;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    ManualBook book{};
+    HubPicture picture;
+    const bool list_refused = vask_manual_load_file(list.c_str(), &book) == 0 && book.count == 0;
+    const bool page_refused = !hub_picture_load(page.string(), &picture) && picture.empty();
+    _exit(list_refused && page_refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,10 +13,19 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test's temporary folder (the build tree's only with VASK_KEEP_TEST_WORK,
+// to keep the pictures to look at).
+fs::path work_dir() {
+  const fs::path dir = test_work_dir(VASK_HUB_PAINT_DIR);
+  fs::create_directories(dir);
+  return dir;
+}
 
 constexpr uint32_t kRed = hub_rgb(220, 20, 30), kBlue = hub_rgb(20, 40, 230), kMagenta = hub_rgb(230, 0, 200),
                    kGreen = hub_rgb(10, 200, 40);
@@ -34,7 +44,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // A hub folder with the fonts and, when asked, the four test pictures (box
 // and cart optional).
 fs::path make_tree(const std::string& name, bool logo, bool box, bool cart, bool gameplay) {
-  const fs::path dir = fs::path(VASK_HUB_PAINT_DIR) / name;
+  const fs::path dir = work_dir() / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img");
@@ -85,7 +95,7 @@ void save_bmp(const HubCanvas& c, const std::string& name) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(c.px.data()), c.w, c.h, 32, c.w * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(SDL_SaveBMP(s, (fs::path(VASK_HUB_PAINT_DIR) / name).c_str()), 0);
+  EXPECT_EQ(SDL_SaveBMP(s, (work_dir() / name).c_str()), 0);
   SDL_FreeSurface(s);
 }
 
@@ -326,6 +336,28 @@ TEST(HubHomeReveal, FollowsHoverAndFocus) {
   home.controls.find(kHubCard2)->hovered = false;
   home.controls.find(kHubCard1)->focused = true;
   EXPECT_EQ(hub_home_reveal_tick(&home), 3);
+}
+
+// The fonts: the hub's own under assets/fonts, else the system's, else none;
+// which was taken instead is said once per font.
+TEST(HubFonts, OwnElseTheSystemsElseNone) {
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  ASSERT_TRUE(user && user[0]);
+  const fs::path dir = fs::path(user) / "fonts-case";
+  fs::create_directories(dir / "assets/fonts");
+  const std::string own = (dir / "assets/fonts/Own.ttf").string(), none = (dir / "assets/fonts/None.ttf").string();
+  const std::string missing = (dir / "missing.ttf").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), VASK_FONT_REGULAR);
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), VASK_FONT_REGULAR);
+  EXPECT_EQ(hub_font_file(dir.string(), "None.ttf", missing.c_str()), "");
+  EXPECT_EQ(hub_font_file(dir.string(), "None.ttf", nullptr), "");
+  fs::copy_file(VASK_FONT_REGULAR, own);
+  EXPECT_EQ(hub_font_file(dir.string(), "Own.ttf", VASK_FONT_REGULAR), own);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[hub] " + own + " not found; using the system font " + VASK_FONT_REGULAR + "\n[hub] No font found (" +
+                none + ", " + missing + "): texts cannot be drawn\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // VaskorinLauncher as a process: the integration text on standard output
 // (also when --help is given too), its failed writes, parse errors on
-// standard error with exit code 2, the help text, and a direct launch of a
-// missing ROM. VASK_NO_MESSAGE_BOX keeps the boxes closed.
+// standard error with exit code 2, the help text, a direct launch of a
+// missing ROM, the end without a display and the per-user folder made or
+// refused. VASK_NO_MESSAGE_BOX keeps the boxes closed.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,16 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kNoBox{{"VASK_NO_MESSAGE_BOX", "1"}};
+
+// Runs that start SDL: no box, and under the sanitizers no leak report of the
+// system libraries SDL loads.
+std::vector<std::pair<std::string, std::string>> sdl_env(std::vector<std::pair<std::string, std::string>> more) {
+  more.emplace_back("VASK_NO_MESSAGE_BOX", "1");
+#ifdef VASK_SANITIZED
+  more.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+  return more;
+}
 
 std::string golden(const char* name) {
   std::ifstream in(std::string(VASK_HUB_GOLDEN_DIR) + "/" + name, std::ios::binary);
@@ -72,14 +87,80 @@ TEST(HubProgram, HelpAndAMissingRom) {
   const ChildResult help = hub({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output, golden("help.txt"));
-  // A direct launch of a ROM that is not there starts nothing: exit code 1
-  // (without a display already at SDL's start).
-  const ChildResult plain = hub({"--game", "kd2", "--rom", "/nowhere/KD2.bin"});
+  // A direct launch of a ROM that is not there starts nothing: exit code 1.
+  // The dummy driver is asked for by name, so the hub goes on without a
+  // display.
+  const ChildResult plain = run_child(VASK_HUB_PROGRAM, {"--game", "kd2", "--rom", "/nowhere/KD2.bin"},
+                                      sdl_env({{"SDL_VIDEODRIVER", "dummy"}}));
   EXPECT_EQ(plain.exit_code, 1);
-  EXPECT_TRUE(plain.output.find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n") !=
-                  std::string::npos ||
-              plain.output.find("Could not initialize display and controllers") != std::string::npos)
+  EXPECT_NE(plain.output.find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n"),
+            std::string::npos)
       << plain.output;
+  EXPECT_NE(plain.output.find("[hub] No usable ROM for Vaskorin 2 Special: KD2.bin was not found\n"),
+            std::string::npos)
+      << plain.output;
+}
+
+// Without a display SDL falls back to a driver that shows nothing; the hub
+// says so and ends instead of waiting for a player who cannot see it. The
+// time-out only guards against a hang.
+TEST(HubProgram, NoDisplayEndsWithTheMessage) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--game", "kd1"}}) {
+    const ChildResult r = run_child("/usr/bin/timeout", [&] {
+      std::vector<std::string> all = {"10", VASK_HUB_PROGRAM};
+      all.insert(all.end(), args.begin(), args.end());
+      return all;
+    }(), sdl_env({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}));
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    // SDL's own complaints may come first.
+    const std::string line = "Could not initialize display and controllers\n";
+    EXPECT_TRUE(r.output.size() >= line.size() && r.output.compare(r.output.size() - line.size(), line.size(), line) == 0)
+        << r.output;
+  }
+}
+
+// The per-user folder as the game programs take it: made with its parents
+// (0700), or refused before any window with the games' messages.
+TEST(HubProgram, TheUserFolderIsMadeOrRefused) {
+  const char* base_env = std::getenv("GENESIS_USER_DIR");
+  ASSERT_TRUE(base_env && base_env[0]);
+  const std::string base = base_env;
+  const std::vector<std::pair<std::string, std::string>> env = sdl_env({{"SDL_VIDEODRIVER", "dummy"}});
+  auto with_user = [&](const std::string& user) {
+    auto e = env;
+    e.emplace_back("GENESIS_USER_DIR", user);
+    return run_child(VASK_HUB_PROGRAM, {"--game", "kd1", "--rom", "/nowhere/KD1.bin"}, e);
+  };
+
+  const std::string fresh = base + "/fresh/deeper";
+  ChildResult r = with_user(fresh);
+  EXPECT_EQ(r.exit_code, 1) << r.output;  // the missing ROM, after the folder
+  EXPECT_NE(r.output.find("[hub] Explicit ROM is missing"), std::string::npos) << r.output;
+  for (const std::string& folder : {base + "/fresh", fresh}) {
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  DIR* d = opendir(fresh.c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> left;
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) left.push_back(e->d_name);
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left.front();  // the probe file is gone
+
+  r = with_user("relative/user");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "GENESIS_USER_DIR must be an absolute directory path\n");
+  EXPECT_NE(access("relative", F_OK), 0);
+
+  {
+    std::ofstream(base + "/a-file") << "x";
+  }
+  r = with_user(base + "/a-file/user");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "user folder '" + base + "/a-file/user' cannot be used: not a folder\n");
 }
 
 }  // namespace

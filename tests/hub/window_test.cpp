@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include "tests/hub/x_capture.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
 
@@ -88,14 +90,17 @@ std::vector<pid_t> children_of(pid_t pid, bool* zombie = nullptr) {
 // game as data/game/VaskorinNAOT (or beside the hub), roms/ with the images.
 class HubTree {
  public:
-  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms) {
+  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms, bool fonts = true) {
     root_ = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / name;
     fs::remove_all(root_);
     data_ = root_ / data;
-    fs::create_directories(data_ / "assets/fonts");
+    fs::create_directories(data_);
     fs::copy_file(VASK_HUB_SYNTH, data_ / "VaskorinLauncher");
-    fs::create_symlink(VASK_FONT_REGULAR, data_ / "assets/fonts/LatoLatin-Regular.ttf");
-    fs::create_symlink(VASK_FONT_SEMIBOLD, data_ / "assets/fonts/Lato-Semibold.ttf");
+    if (fonts) {
+      fs::create_directories(data_ / "assets/fonts");
+      fs::create_symlink(VASK_FONT_REGULAR, data_ / "assets/fonts/LatoLatin-Regular.ttf");
+      fs::create_symlink(VASK_FONT_SEMIBOLD, data_ / "assets/fonts/Lato-Semibold.ttf");
+    }
     const fs::path games = fake_in_game ? data_ / "game" : data_;
     fs::create_directories(games);
     for (const char* program : {"Vaskorin1AOT", "Vaskorin2AOT"}) fs::create_symlink(VASK_HUB_FAKE_GAME, games / program);
@@ -119,8 +124,9 @@ class HubTree {
   fs::path root_, data_;
 };
 
+// Public: helpers outside the tests drive it too.
 class HubWindowTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* display = getenv("DISPLAY");
     if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
@@ -135,15 +141,17 @@ class HubWindowTest : public ::testing::Test {
     }
   }
 
-  void start(const HubTree& tree, const std::vector<std::string>& args, Env env = {}) {
+  // The hub's output goes to the tree's hub.err, or to out_fd when given.
+  void start(const HubTree& tree, const std::vector<std::string>& args, Env env = {}, int out_fd = -1) {
     tree_ = &tree;
-    env.insert(env.end(), {{"GENESIS_USER_DIR", tree.user().string()},
-                           {"VASK_NO_MESSAGE_BOX", "1"},
-                           {"HUB_FAKE_LOG", tree.log().string()},
-                           {"HUB_FAKE_HOLD", tree.hold().string()},
-                           {"SDL_VIDEODRIVER", "x11"},
-                           {"DISPLAY", display_},
-                           {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    // The caller's variables come last and win.
+    env.insert(env.begin(), {{"GENESIS_USER_DIR", tree.user().string()},
+                             {"VASK_NO_MESSAGE_BOX", "1"},
+                             {"HUB_FAKE_LOG", tree.log().string()},
+                             {"HUB_FAKE_HOLD", tree.hold().string()},
+                             {"SDL_VIDEODRIVER", "x11"},
+                             {"DISPLAY", display_},
+                             {"LIBGL_ALWAYS_SOFTWARE", "1"}});
 #ifdef VASK_SANITIZED
     env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
 #endif
@@ -152,7 +160,7 @@ class HubWindowTest : public ::testing::Test {
     const std::string err = tree.err().string();
     pid_ = fork();
     if (pid_ == 0) {
-      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fd = out_fd >= 0 ? out_fd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0) _exit(127);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -377,16 +385,322 @@ TEST_F(HubWindowTest, TheManualOpensBySpaceAndClosesByClick) {
   const std::string missing = "This game's manual pages were not found alongside the launcher.";
   EXPECT_TRUE(wait_until([&] { return output().find(missing) != std::string::npos; })) << output();
   // Close, at the right end of the viewer's row, brings the home view back
-  // with the focus on the first card.
+  // with the focus on the Manual button; four Shift+Tabs reach the first
+  // card, and Enter starts game 1.
   xdotool({"mousemove", "--window", id, "1000", "582"});
   xdotool({"click", "1"});
-  xdotool({"key", "Return"});
+  xdotool({"key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return"});
   ASSERT_TRUE(runs_reach(1)) << output();
   EXPECT_NE(fake_log().find("arg=" + (tree.root() / "roms/kd1.bin").string() + "\n"), std::string::npos);
   EXPECT_EQ(occurrences(output(), missing), 1u);
   ASSERT_FALSE(focused_window().empty()) << output();
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
+}
+
+constexpr uint32_t kPageRed = hub_rgb(220, 20, 30), kPageBlue = hub_rgb(20, 40, 230);
+
+bool read_bmp(const std::string& bytes, int32_t* w, int32_t* h, std::vector<uint32_t>* px);
+void write_manual(const HubTree& tree, const std::string& image_of_1 = "", int wide = -1);
+
+// The manual driven by keys alone, page 4 of 5 a wide scan: every page is
+// shown on the way to the last one and back, Escape closes, and the focus is
+// on the Manual button again (Space opens the book once more).
+TEST_F(HubWindowTest, TheManualByKeysAlone) {
+  const HubTree tree("manual-keys", "data", true, true);
+  write_manual(tree, "", 3);
+  start(tree, {});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  // What the window shows: red and blue page pixels, and the cards.
+  struct Shown {
+    bool red, blue, cards;
+  };
+  auto shown = [&] {
+    const XPicture p = x_capture(id);
+    return Shown{p.count(kPageRed) > 2000, p.count(kPageBlue) > 2000,
+                 p.count(hub_rgb(26, 66, 50)) + p.count(hub_rgb(42, 91, 65)) > 20000};
+  };
+  auto reaches = [&](const std::vector<std::string>& keys, bool red, bool blue, bool cards) {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    return wait_until([&] {
+      const Shown s = shown();
+      return s.red == red && s.blue == blue && s.cards == cards;
+    });
+  };
+  ASSERT_TRUE(reaches({"Tab", "Tab", "Tab", "Tab", "space"}, true, false, false)) << "the cover";
+  EXPECT_TRUE(reaches({"Right"}, true, true, false)) << "pages 2-3";
+  EXPECT_TRUE(reaches({"Next"}, false, true, false)) << "page 4, the wide scan, alone";
+  EXPECT_TRUE(reaches({"Right"}, true, false, false)) << "page 5";
+  EXPECT_TRUE(reaches({"Prior"}, false, true, false)) << "page 4 again";
+  EXPECT_TRUE(reaches({"Left"}, true, true, false)) << "pages 2-3 again";
+  EXPECT_TRUE(reaches({"Left"}, true, false, false)) << "the cover again";
+  EXPECT_TRUE(reaches({"Escape"}, false, false, true)) << "home";
+  EXPECT_TRUE(reaches({"space"}, true, false, false)) << "opened again from the focused Manual button";
+  EXPECT_TRUE(reaches({"Escape"}, false, false, true)) << "home";
+  EXPECT_FALSE(fs::exists(tree.log()));  // no key started a game
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A FIFO in place of the page list: the viewer opens at once and says the
+// pages were not found; the keys still work.
+TEST_F(HubWindowTest, AFifoPageListNeverHangs) {
+  const HubTree tree("manual-fifo", "data", true, true);
+  fs::create_directories(tree.data() / "assets/img/manuals");
+  ASSERT_EQ(mkfifo((tree.data() / "assets/img/manuals/kd1-manual-en.json").c_str(), 0600), 0);
+  start(tree, {});
+  ASSERT_FALSE(focused_window().empty()) << output();
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"});
+  const std::string missing = "This game's manual pages were not found alongside the launcher.";
+  EXPECT_TRUE(wait_until([&] { return output().find(missing) != std::string::npos; })) << output();
+  xdotool({"key", "Escape", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  ASSERT_FALSE(focused_window().empty()) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// What a message box stands over. The box's text goes to standard error
+// first: with that pipe full the hub stops right there, and the window shows
+// what the box would cover. The hub is started with its output into a pipe;
+// keys go to its window; once the output holds ready (at once when empty)
+// the pipe is filled; the picture is taken when the hub waits to write, and
+// then the output must come to hold message.
+XPicture picture_behind_box(HubWindowTest* t, const HubTree& tree, const Env& env, const std::vector<std::string>& keys,
+                            const std::string& ready, const std::string& message) {
+  XPicture shot;
+  int out[2];
+  if (pipe(out) != 0) return shot;
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  // A second, non-blocking way in, to fill the pipe without ever blocking here.
+  const int fill = open(("/proc/self/fd/" + std::to_string(out[1])).c_str(), O_WRONLY | O_NONBLOCK);
+  t->start(tree, {}, env, out[1]);
+  close(out[1]);
+  std::string text;
+  auto drain = [&] {
+    char buf[65536];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  };
+  auto fill_up = [&] {
+    const std::string junk(4096, 'x');
+    while (write(fill, junk.data(), junk.size()) > 0) {
+    }
+    for (char c = 'x'; write(fill, &c, 1) == 1;) {
+    }
+  };
+  std::string id;
+  wait_until([&] {
+    drain();
+    return !t->running() || !(id = t->visible_window()).empty();
+  });
+  EXPECT_FALSE(id.empty()) << text;
+  if (!id.empty()) {
+    xdotool({"windowfocus", "--sync", id});
+    drain();
+    if (ready.empty()) fill_up();
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    if (!ready.empty()) {
+      EXPECT_TRUE(wait_until([&] {
+        drain();
+        return text.find(ready) != std::string::npos;
+      })) << text;
+      fill_up();
+    }
+    // Waiting to write to standard error: write or writev on descriptor 2.
+    const std::string syscall = "/proc/" + std::to_string(t->pid_) + "/syscall";
+    EXPECT_TRUE(wait_until([&] {
+      const std::string now = read_file(syscall);
+      return now.rfind("1 0x2 ", 0) == 0 || now.rfind("20 0x2 ", 0) == 0;
+    })) << read_file(syscall);
+    shot = x_capture(id);
+  }
+  close(fill);
+  EXPECT_TRUE(wait_until([&] {
+    drain();
+    return text.find(message) != std::string::npos;
+  })) << text;
+  close(out[0]);
+  return shot;
+}
+
+// The box that says the pages are missing stands over the viewer already
+// painted, not over the home view just left.
+TEST_F(HubWindowTest, AMessageBoxStandsOverTheViewer) {
+  const HubTree tree("box-manual", "data", true, true);
+  const XPicture p = picture_behind_box(this, tree, {}, {"Tab", "Tab", "Tab", "Tab", "space"}, "",
+                                        "This game's manual pages were not found alongside the launcher.");
+  ASSERT_EQ(p.w, 1100);
+  // Where the first card stood: the viewer's background, no card.
+  EXPECT_EQ(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 0u);
+  EXPECT_GT(p.count(kHubBackground, 0, 0, 300, p.h), 100000u);
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0);
+}
+
+// PLAY in the settings with no game program beside the hub: the box that
+// says so stands over the home view, not over the launcher's last frame.
+TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
+  const HubTree tree("box-play", "data", true, true);
+  fs::remove_all(tree.data() / "game");
+  // PLAY lies at the footer's right end of the 1100 x 620 launcher.
+  const XPicture p = picture_behind_box(
+      this, tree, {{"REZ_SCRIPT", "wait:30;click:971,558;wait:600"}}, {"Tab", "Tab", "Return"},
+      "[fui] color emoji backend", "The game could not be started.");
+  ASSERT_EQ(p.w, 1100);
+  EXPECT_GT(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 20000u);
+  EXPECT_FALSE(fs::exists(tree.log()));
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0);
+}
+
+// The status line of the window's picture against the same line painted here.
+bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text) {
+  if (p.w != 1100 || p.h != 620) return false;
+  HubHome expect;
+  expect.dir = tree.data().string();
+  hub_home_controls(&expect);
+  fonts(&expect);
+  layout(&expect, p.w, p.h);
+  HubCanvas c;
+  c.resize(p.w, p.h);
+  paint_home(&expect, &c);
+  paint_status(&expect, &c, text);
+  const HubRect& r = expect.home_layout.status;
+  for (int32_t y = r.y; y < r.bottom(); ++y)
+    for (int32_t x = r.x; x < r.right(); ++x)
+      if (p.at(x, y) != (c.at(x, y) & 0xFFFFFFu)) return false;
+  return true;
+}
+
+// A user folder that does not exist yet: made (0700, with its parents);
+// the settings are saved there and the game starts with it.
+TEST_F(HubWindowTest, AMissingUserFolderIsMade) {
+  const HubTree tree("fresh-user", "data", true, true);
+  const fs::path user = tree.root() / "fresh/deeper";
+  start(tree, {"--game", "kd1", "--setup"},
+        {{"GENESIS_USER_DIR", user.string()}, {"REZ_TEST_HIDDEN", "1"}, {"REZ_SCRIPT", "wait:3;quit"}});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_EQ(output().find("Could not save settings"), std::string::npos) << output();
+  EXPECT_NE(read_file(user / "settings.ini").find("[launcher]\nskip_launcher = 1\n"), std::string::npos) << output();
+  for (const fs::path& folder : {tree.root() / "fresh", user}) {
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  start(tree, {}, {{"GENESIS_USER_DIR", user.string()}});
+  ASSERT_FALSE(focused_window().empty()) << output();
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd1.bin").string()}, tree.data(), user));
+  ASSERT_FALSE(focused_window().empty()) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A remembered ROM reached through links (one below the root's roms, one
+// outside it): the game starts with the file they lead to. Without any ROM
+// the status line says why once the settings close.
+TEST_F(HubWindowTest, LinkedRememberedRomsAndNoRomAtAll) {
+  const HubTree tree("linked-rom", "data", true, false);
+  fs::create_directories(tree.root() / "elsewhere");
+  const fs::path target = tree.root() / "elsewhere/kd1.bin";
+  fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", target);
+  fs::create_symlink(target, tree.root() / "roms/kd1-link.bin");
+  fs::create_symlink(tree.root() / "roms/kd1-link.bin", tree.root() / "kd1-link-link.bin");
+  for (const fs::path& remembered : {tree.root() / "roms/kd1-link.bin", tree.root() / "kd1-link-link.bin"}) {
+    SCOPED_TRACE(remembered.string());
+    fs::remove(tree.log());
+    std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << remembered.string() << "\n";
+    start(tree, {"--game", "kd1"});
+    EXPECT_EQ(finish(), 0) << output();
+    EXPECT_EQ(fake_log(), run_lines({"--no-launcher", target.string()}, tree.data(), tree.user()));
+  }
+
+  fs::remove(tree.user() / "rom-Vaskorin1AOT.cfg");
+  fs::remove(tree.root() / "roms/kd1-link.bin");
+  fs::remove(tree.log());
+  start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings";
+  EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + why + "\n") != std::string::npos; })) << output();
+  EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, why); })) << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A relative --rom names a file below the product root, whatever the
+// caller's working folder (the integration text's "launcher_directory").
+TEST_F(HubWindowTest, ARelativeRomIsBelowTheRoot) {
+  const HubTree tree("relative-rom", "data", true, true);
+  start(tree, {"--game", "kd2", "--rom", "roms/kd2.bin"});
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd2.bin").string()}, tree.data(), tree.user()));
+}
+
+// Paths the launcher cannot be handed (not UTF-8): a dump so named is not
+// chosen, and the status line says why; settings in such a folder are
+// refused with a word.
+TEST_F(HubWindowTest, PathsThatAreNotUtf8) {
+  const HubTree tree("not-utf8", "data", true, false);
+  fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", tree.root() / "roms/kd1-\xff.bin");
+  const fs::path home = tree.root() / "home.bmp";
+  start(tree, {}, {{"VASK_HUB_HOME_SELFTEST", "1"}, {"REZ_TEST_HIDDEN", "1"}, {"VASK_HUB_HOME_CAPTURE", home.string()}});
+  ASSERT_EQ(finish(), 0) << output();
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(read_bmp(read_file(home), &w, &h, &px));
+  XPicture p;
+  p.w = w;
+  p.h = h;
+  for (uint32_t v : px) p.px.push_back(v & 0xFFFFFFu);
+  EXPECT_TRUE(status_shows(p, tree, "KD1: locate ROM (path not UTF-8)   |   KD2: locate ROM   |   0 patches found"));
+
+  fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", tree.root() / "roms/kd1.bin");
+  const fs::path odd_user = tree.root() / "user-\xfe";
+  fs::create_directories(odd_user);
+  start(tree, {"--game", "kd1", "--setup"}, {{"GENESIS_USER_DIR", odd_user.string()}, {"REZ_TEST_HIDDEN", "1"}});
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("[hub] Settings cannot open: the path of settings.ini is not UTF-8\n"), std::string::npos)
+      << output();
+  EXPECT_FALSE(fs::exists(tree.log()));
+}
+
+// Without assets/fonts the system's Lato draws the texts, and the hub says
+// which font it took.
+TEST_F(HubWindowTest, WithoutFontsTheSystemLatoDraws) {
+  const HubTree tree("no-fonts", "data", true, false, false);
+  const fs::path home = tree.root() / "home.bmp";
+  start(tree, {}, {{"VASK_HUB_HOME_SELFTEST", "1"}, {"REZ_TEST_HIDDEN", "1"}, {"VASK_HUB_HOME_CAPTURE", home.string()}});
+  ASSERT_EQ(finish(), 0) << output();
+  for (const char* line : {"/assets/fonts/LatoLatin-Regular.ttf not found; using the system font "
+                           "/usr/share/fonts/truetype/lato/Lato-Regular.ttf\n",
+                           "/assets/fonts/Lato-Semibold.ttf not found; using the system font "
+                           "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf\n"})
+    EXPECT_EQ(occurrences(output(), line), 1u) << line << output();
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(read_bmp(read_file(home), &w, &h, &px));
+  XPicture p;
+  p.w = w;
+  p.h = h;
+  for (uint32_t v : px) p.px.push_back(v & 0xFFFFFFu);
+  const std::string status = "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found";
+  EXPECT_TRUE(status_shows(p, tree, status));
+  HubHome expect;
+  expect.dir = tree.data().string();
+  layout(&expect, w, h);
+  const HubRect& r = expect.home_layout.status;
+  EXPECT_LT(p.count(kHubBackground, r.x, r.y, r.right(), r.bottom()), size_t(r.w) * size_t(r.h) - 200) << "no text";
+  // The title "Vaskorin 1 + 2" in cream where the logo picture is missing.
+  EXPECT_GT(p.count(hub_rgb(255, 249, 214), 0, 0, w, expect.home_layout.logo.bottom()), 200u);
 }
 
 // A 32-bit top-down BMP as the self test writes it: the header checked field
@@ -468,11 +782,19 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
   EXPECT_EQ(differ, 0u);
   EXPECT_GT(text, 200u);
   EXPECT_EQ(px[0] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
-  // The first card has the focus.
+  // Neither card has the focus: closing the manual captured first handed it
+  // back to game 1's Manual button.
   for (int g = 0; g < 2; ++g) {
     const HubRect& card = expect.home_layout.card[g];
     EXPECT_EQ(px[size_t(card.y + card.h / 3) * size_t(w) + size_t(card.x + 8)] & 0xFFFFFFu,
-              (g == 0 ? hub_rgb(42, 91, 65) : hub_rgb(26, 66, 50)) & 0xFFFFFFu);
+              hub_rgb(26, 66, 50) & 0xFFFFFFu);
+  }
+  // The focused Manual button's outline is two pixels wide, the other's one.
+  for (int g = 0; g < 2; ++g) {
+    const HubRect& b = expect.controls.find(kHubManual1 + g)->rect;
+    EXPECT_EQ(px[size_t(b.y + b.h / 2) * size_t(w) + size_t(b.x + 1)] & 0xFFFFFFu,
+              (g == 0 ? hub_rgb(238, 213, 100) : hub_rgb(48, 100, 65)) & 0xFFFFFFu)
+        << g;
   }
 
   // The manual view without pages: the background and the viewer's buttons.
@@ -483,20 +805,22 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
 
 // A manual of five pages below the tree's data folder: even pages red, odd
 // pages blue, each with its translation; image_of_1 replaces page 2's path.
-void write_manual(const HubTree& tree, const std::string& image_of_1 = "") {
+// wide makes that page's scan wider than tall.
+void write_manual(const HubTree& tree, const std::string& image_of_1, int wide) {
   const fs::path dir = tree.data() / "assets/img/manuals";
   fs::create_directories(dir);
   std::string list = "[";
   for (int i = 0; i < 5; ++i) {
     const std::string file = "p" + std::to_string(i) + ".png";
-    std::vector<uint8_t> rgba(70 * 100 * 4);
+    const int pw = i == wide ? 140 : 70;
+    std::vector<uint8_t> rgba(size_t(pw) * 100 * 4);
     for (size_t k = 0; k < rgba.size(); k += 4) {
       rgba[k] = i % 2 ? 20 : 220;
       rgba[k + 1] = i % 2 ? 40 : 20;
       rgba[k + 2] = i % 2 ? 230 : 30;
       rgba[k + 3] = 255;
     }
-    ASSERT_TRUE(stbi_write_png((dir / file).c_str(), 70, 100, 4, rgba.data(), 70 * 4));
+    ASSERT_TRUE(stbi_write_png((dir / file).c_str(), pw, 100, 4, rgba.data(), pw * 4));
     const std::string image = i == 1 && !image_of_1.empty() ? image_of_1 : "assets/img/manuals/" + file;
     list += std::string(i ? "," : "") + "{\"page\":" + std::to_string(i + 1) + ",\"image\":\"" + image +
             "\",\"title\":null,\"translation\":\"Page " + std::to_string(i + 1) +

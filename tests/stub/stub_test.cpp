@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -150,14 +151,14 @@ TEST(Stub, TheInstalledTree) {
   for (const auto& e : fs::recursive_directory_iterator(prefix)) files += e.is_regular_file();
   EXPECT_EQ(files, 5u + std::size(fonts));
 
-  // The stub starts the installed hub, whose integration text comes through.
+  // The stub starts the installed hub, whose integration text comes through
+  // whole, as the hub's golden has it.
   const fs::path stub = prefix / "Vaskorin";
   const char* info[] = {stub.c_str(), "--integration-info", nullptr};
+  std::fill(out.begin(), out.end(), '\0');
   ASSERT_TRUE(platform_process_run(info, out.data(), out.size(), &code));
   EXPECT_EQ(code, 0);
-  const std::string text = out.data();
-  EXPECT_EQ(text.rfind("{", 0), 0u) << text;
-  EXPECT_NE(text.find("Vaskorin1AOT"), std::string::npos) << text;
+  EXPECT_EQ(std::string(out.data()), slurp(fs::path(VASK_HUB_GOLDEN_DIR) / "integration.json"));
 }
 
 // The pids of the running processes whose program file is path.
