@@ -184,7 +184,7 @@ bool face_button(const LauncherTheme* th, const char* label, ImVec2 size, bool c
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fui_col(current ? th->accent : th->control_hover));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fui_col(th->accent));
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(current ? th->on_accent : muted_text ? th->text_muted : th->text));
-  const bool pressed = ImGui::Button(label, size);
+  const bool pressed = button_fit(label, size);
   ImGui::PopStyleColor(4);
   return pressed;
 }

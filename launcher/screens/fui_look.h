@@ -157,6 +157,9 @@ void glow_rect(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImVec4 
 // The call-to-action button: true when pressed while enabled.
 bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool play_icon);
 // A letter-spaced accent caption (ASCII) with a bar before it.
+// ImGui::Button whose label stays centred vertically also in a button lower
+// than a frame.
+bool button_fit(const char* label, ImVec2 size);
 void eyebrow_tracked(const char* text);
 // A muted label, the control following after the column gap.
 void row_label(const char* label, const LauncherTheme* theme);

@@ -419,7 +419,7 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th) {
   bool enabled = s.rom_patch_enabled != 0;
   if (ImGui::Checkbox(tr("Enable ROM patch"), &enabled)) launcher_model_toggle_rom_patch(m);
   ImGui::SameLine(std::max(0.0f, width - 95.0f - 70.0f - 8.0f));
-  if (ImGui::Button(tr("Browse..."), ImVec2(95.0f, 28.0f))) {
+  if (button_fit(tr("Browse..."), ImVec2(95.0f, 28.0f))) {
     PickRequest request;
     request.title = tr("Select ROM patch");
     request.patterns = {"*.ips", "*.ips32", "*.bps"};
@@ -432,7 +432,7 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th) {
   ImGui::SameLine(0.0f, 8.0f);
   const bool has_path = s.rom_patch_path[0] != 0;
   if (!has_path) ImGui::BeginDisabled();
-  if (ImGui::Button(tr("Clear"), ImVec2(70.0f, 28.0f))) launcher_model_clear_rom_patch(m);
+  if (button_fit(tr("Clear"), ImVec2(70.0f, 28.0f))) launcher_model_clear_rom_patch(m);
   if (!has_path) ImGui::EndDisabled();
   char shown[384];
   elide_left(has_path ? s.rom_patch_path : tr("No patch selected"), ImGui::GetContentRegionAvail().x, shown,

@@ -386,14 +386,14 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
   }
 
   // 3. Up and Home.
-  if (ImGui::Button(tr("Up"), ImVec2(82.0f, 30.0f))) {
+  if (button_fit(tr("Up"), ImVec2(82.0f, 30.0f))) {
     const std::string parent = builtin_picker_parent(g_picker.folder);
     if (!parent.empty()) copy_text(g_picker.folder, sizeof g_picker.folder, parent);
     g_picker.selection[0] = 0;
     g_picker.error[0] = 0;
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Home"), ImVec2(82.0f, 30.0f))) {
+  if (button_fit(tr("Home"), ImVec2(82.0f, 30.0f))) {
     if (const char* home = getenv("HOME")) copy_text(g_picker.folder, sizeof g_picker.folder, home);
     g_picker.selection[0] = 0;
     g_picker.error[0] = 0;

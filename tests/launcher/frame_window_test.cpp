@@ -84,6 +84,43 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
 }
 
+// A script's key goes down and up between two frames: each is seen, and
+// the first one presses PLAY, the default focus.
+TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
+  const std::string rom = work_ + "/play.bin";
+  FILE* f = std::fopen(rom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const char* const scripts[] = {"key:Return;wait:300;quit", "key:Space;wait:300;quit",
+                                 "size:1100x620;wait:3;key:Keypad Enter;wait:300;quit"};
+  for (const char* script : scripts) {
+    const HostEnd run = run_host({"--rom", rom}, script);
+    EXPECT_EQ(run.result, 0) << script << "\n" << run.child.output;  // play
+    EXPECT_LT(run.presents, 100) << script << ": the run waited for the script";
+  }
+}
+
+// At the game window's native size the in-game frame is laid out at 640 x
+// 480 and drawn at half size: RESUME sits at half its place there.
+TEST_F(FrameWindow, SmallWindowKeepsTheFooterUsable) {
+  const std::string rom = work_ + "/play.bin";
+  FILE* f = std::fopen(rom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const HostEnd run = run_host({"--in-game", "--return-to-title", "--rom", rom},
+                               "size:320x240;wait:5;" + shot("small") + ";click:255,209;wait:300;quit");
+  EXPECT_EQ(run.result, 0) << run.child.output;  // resume
+  EXPECT_LT(run.presents, 100) << "the run waited for the script";
+  const Picture small = read("small");
+  ASSERT_EQ(small.w, 320) << run.child.output;
+  // RESUME's accent fill right of the footer's centre, the backdrop above the rule.
+  EXPECT_TRUE(near(small.at(290, 209), theme_.accent, 40));
+}
+
 TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {
   // QUIT GAME: 170 x 46 at 178 left of PLAY, PLAY's right edge at 1076.
   const HostEnd run = run_host({"--in-game"}, "size:1100x620;wait:3;click:773,558;wait:300;quit");
