@@ -164,11 +164,12 @@ inline void fui_imgui_end_child_auto() {
 
 // A selectable that the items drawn over it afterwards (buttons, an editor)
 // may take hover and clicks from.
-inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size) {
+inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size,
+                                       ImGuiSelectableFlags flags = 0) {
 #if IMGUI_VERSION_NUM >= 18970
-  return ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowOverlap, size);
+  return ImGui::Selectable(label, selected, flags | ImGuiSelectableFlags_AllowOverlap, size);
 #else
-  const bool clicked = ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowItemOverlap, size);
+  const bool clicked = ImGui::Selectable(label, selected, flags | ImGuiSelectableFlags_AllowItemOverlap, size);
   ImGui::SetItemAllowOverlap();
   return clicked;
 #endif

@@ -392,7 +392,9 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
 
   ImGui::TableNextColumn();
   const ImVec2 cell = ImGui::GetCursorScreenPos();
-  ImGui::Selectable("##member_row_drop", false, ImGuiSelectableFlags_SpanAllColumns, ImVec2(0.0f, 42.0f - 4.0f));
+  // Under the row's own buttons (drag handle, kick), which take their presses.
+  fui_imgui_selectable_under("##member_row_drop", false, ImVec2(0.0f, 42.0f - 4.0f),
+                             ImGuiSelectableFlags_SpanAllColumns);
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
       uint32_t from = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,15 @@ TEST_F(FrameWindow, SmallWindowKeepsTheFooterUsable) {
   const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  const HostEnd run = run_host({"--in-game", "--return-to-title", "--rom", rom},
-                               "size:320x240;wait:5;" + shot("small") + ";click:255,209;wait:300;quit");
+  // Its own user folder: the launcher keeps its last window size there.
+  HostEnd run;
+  run.child = run_child(host_, {"--in-game", "--return-to-title", "--rom", rom},
+                        {{"REZ_SCRIPT", "size:320x240;wait:5;" + shot("small") + ";click:255,209;wait:300;quit"},
+                         {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                         {"GENESIS_USER_DIR", work_}});
+  std::smatch m;
+  if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
+  if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
   EXPECT_EQ(run.result, 0) << run.child.output;  // resume
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
   const Picture small = read("small");
