@@ -162,6 +162,40 @@ bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool
   return pressed && enabled;
 }
 
+void draw_pad_outline(ImVec2 min, ImVec2 size) {
+  if (!g_th || size.x <= 0.0f || size.y <= 0.0f) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = u32(with_alpha(fui_col(g_th->text_muted), ImGui::GetStyle().Alpha));
+  const float w = size.x, h = size.y;
+  auto at = [&](float fx, float fy) { return ImVec2(min.x + fx * w, min.y + fy * h); };
+  // The body, a d-pad on the left, three face buttons on the right and Start between.
+  dl->AddRect(at(0.08f, 0.2f), at(0.92f, 0.84f), ink, 0.3f * h, 0, 2.0f);
+  const float arm = 0.1f * w, half = 0.035f * w;
+  const ImVec2 d = at(0.27f, 0.52f);
+  dl->AddRectFilled(ImVec2(d.x - arm, d.y - half), ImVec2(d.x + arm, d.y + half), ink, 1.0f);
+  dl->AddRectFilled(ImVec2(d.x - half, d.y - arm), ImVec2(d.x + half, d.y + arm), ink, 1.0f);
+  const float r = 0.045f * w;
+  dl->AddCircleFilled(at(0.64f, 0.62f), r, ink);
+  dl->AddCircleFilled(at(0.74f, 0.52f), r, ink);
+  dl->AddCircleFilled(at(0.84f, 0.42f), r, ink);
+  dl->AddRectFilled(at(0.45f, 0.36f), at(0.55f, 0.42f), ink, 0.03f * h);
+}
+
+void draw_card_outline(ImVec2 min, ImVec2 size) {
+  if (!g_th || size.x <= 0.0f || size.y <= 0.0f) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = u32(with_alpha(fui_col(g_th->text_muted), ImGui::GetStyle().Alpha));
+  const float w = size.x, h = size.y;
+  auto at = [&](float fx, float fy) { return ImVec2(min.x + fx * w, min.y + fy * h); };
+  // The card, its label and its row of contacts.
+  dl->AddRect(at(0.06f, 0.04f), at(0.94f, 0.96f), ink, 0.06f * w, 0, 2.0f);
+  dl->AddRect(at(0.18f, 0.14f), at(0.82f, 0.5f), ink, 0.03f * w, 0, 1.5f);
+  for (int i = 0; i < 5; ++i) {
+    const float x = 0.2f + 0.13f * float(i);
+    dl->AddRectFilled(at(x, 0.78f), at(x + 0.07f, 0.9f), ink);
+  }
+}
+
 bool button_fit(const char* label, ImVec2 size) {
   const ImGuiStyle& style = ImGui::GetStyle();
   if (size.y <= 0.0f || size.y >= ImGui::GetFrameHeight()) return ImGui::Button(label, size);

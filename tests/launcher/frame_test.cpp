@@ -558,6 +558,16 @@ TEST_F(Frame, EveryViewOpensAtItsTop) {
   width_ = 0;
 }
 
+TEST_F(Frame, APlayerCardWithoutItsPadPictureDrawsAPad) {
+  frames(3);
+  shot("pad_stand_in");
+  // No pictures in this program: the card's 120 x 78 picture box, centred in
+  // its card right of the 400-wide game column, holds the pad drawn by code.
+  const float card_centre = (24.0f + 400.0f + 16.0f + kRight) * 0.5f;
+  const int x0 = int(card_centre - 60.0f), x1 = int(card_centre + 60.0f);
+  EXPECT_GT(count(x0, 200, x1, 300, rgb(theme_.text_muted), 30), 200);
+}
+
 TEST_F(Frame, FastForwardShowsTheSpeedInBaseUnits) {
   struct Case {
     int32_t scale, speed;
