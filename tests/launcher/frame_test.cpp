@@ -18,6 +18,7 @@
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/screens/fui_frame.h"
 #include "launcher/screens/fui_frame_internal.h"
+#include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "tests/launcher/screens_test_support.h"
 #include "tests/support/fake_mod_provider.h"
@@ -566,6 +567,72 @@ TEST_F(Frame, APlayerCardWithoutItsPadPictureDrawsAPad) {
   const float card_centre = (24.0f + 400.0f + 16.0f + kRight) * 0.5f;
   const int x0 = int(card_centre - 60.0f), x1 = int(card_centre + 60.0f);
   EXPECT_GT(count(x0, 200, x1, 300, rgb(theme_.text_muted), 30), 200);
+}
+
+TEST_F(Frame, ModalTextsWrapAtTheViewport) {
+  struct Case {
+    const char* title;
+    void (*ask)(LauncherModel&);
+  };
+  const Case cases[] = {
+      {"Skip the launcher on boot?", [](LauncherModel& m) { m.skip_confirm = 1; }},
+      {"Restore default settings?",
+       [](LauncherModel& m) {
+         m.restore_defaults_offered = 1;
+         m.restore_defaults_confirm = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (float width : {1100.0f, 600.0f, 420.0f}) {
+      set_up_model();
+      ImGui::GetIO().DisplaySize = ImVec2(width, float(kH));
+      c.ask(s_model);
+      frames(4);
+      ImGuiWindow* modal = ImGui::FindWindowByName(c.title);
+      ASSERT_NE(modal, nullptr) << c.title;
+      EXPECT_TRUE(modal->Active) << c.title;
+      EXPECT_GE(modal->Pos.x, 0.0f) << c.title << " at " << width;
+      EXPECT_LE(modal->Pos.x + modal->Size.x, width) << c.title << " at " << width;
+      // Its text wrapped inside it, not cut at its edge.
+      EXPECT_LE(modal->ContentSize.x, modal->Size.x - 2.0f * modal->WindowPadding.x + 0.5f) << c.title << " at "
+                                                                                          << width;
+      s_model.skip_confirm = 0;
+      s_model.restore_defaults_confirm = 0;
+      frames(2);
+    }
+  }
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+}
+
+// A button lower than a frame keeps its label in its middle.
+TEST_F(Frame, ShortButtonsCentreTheirLabels) {
+  for (float h : {26.0f, 30.0f, 46.0f}) {
+    float top = 0.0f;
+    fui_imgui_sdlrenderer_new_frame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(float(kW), float(kH)));
+    ImGui::Begin("buttons", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos(ImVec2(100.0f, 100.0f));
+    button_fit("Remove", ImVec2(200.0f, h));
+    top = ImGui::GetItemRectMin().y;
+    ImGui::End();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer_);
+    // The label's ink rows (text colour) lie about the button's middle.
+    int first = -1, last = -1;
+    for (int y = int(top); y < int(top + h); ++y)
+      if (count(110, y, 290, y + 1, rgb(theme_.text), 60) > 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    ASSERT_GE(first, 0) << h;
+    EXPECT_LE(std::abs((first + last) * 0.5f - (top + h * 0.5f)), 1.5f) << "height " << h << ": ink " << first
+                                                                          << ".." << last;
+    EXPECT_LT(last, int(top + h) - 1) << h;
+  }
 }
 
 TEST_F(Frame, FastForwardShowsTheSpeedInBaseUnits) {
