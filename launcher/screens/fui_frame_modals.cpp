@@ -36,13 +36,6 @@ bool begin_flag_modal(const char* title, bool flag, bool close_with_flag, ImGuiW
   return true;
 }
 
-// A modal's text width: width, or less when the viewport is narrower than
-// the modal it would make.
-float modal_text_width(float width) {
-  const float room = ImGui::GetMainViewport()->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x - 32.0f;
-  return std::max(120.0f, std::min(width, room));
-}
-
 void wrapped(const char* text, float width) {
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(width));
   ImGui::TextUnformatted(text);

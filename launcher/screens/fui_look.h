@@ -163,6 +163,10 @@ bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool
 void draw_pad_outline(ImVec2 min, ImVec2 size);
 void draw_card_outline(ImVec2 min, ImVec2 size);
 
+// A modal's text width: width, or less when the viewport is narrower than
+// the modal it would make (its texts wrap at this width).
+float modal_text_width(float width);
+
 // ImGui::Button whose label stays centred vertically also in a button lower
 // than a frame.
 bool button_fit(const char* label, ImVec2 size);

@@ -278,7 +278,9 @@ void draw_versions(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
 void draw_remove_popup(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
   const FerroxLauncherCModProvider* p = m->mods;
   if (!ImGui::BeginPopupModal(kRemovePopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-  ImGui::Text("Remove %s %s from this installation?", pkg.name, pkg.version);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(420.0f));
+  ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);
+  ImGui::PopTextWrapPos();
   if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 0.0f))) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button(tr("Remove"), ImVec2(110.0f, 0.0f))) {

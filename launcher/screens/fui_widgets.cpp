@@ -196,6 +196,11 @@ void draw_card_outline(ImVec2 min, ImVec2 size) {
   }
 }
 
+float modal_text_width(float width) {
+  const float room = ImGui::GetMainViewport()->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x - 32.0f;
+  return std::max(120.0f, std::min(width, room));
+}
+
 bool button_fit(const char* label, ImVec2 size) {
   const ImGuiStyle& style = ImGui::GetStyle();
   if (size.y <= 0.0f || size.y >= ImGui::GetFrameHeight()) return ImGui::Button(label, size);
