@@ -729,9 +729,19 @@ void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme
   const float name_w = psx_name_w(m);
   const int32_t count = psx_button_count(m);
   const float padding = 12.0f * ImGui::GetStyle().CellPadding.x;  // six columns, both sides
-  const float room = (ImGui::GetContentRegionAvail().x - padding - 3.0f * name_w) / 3.0f;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float room = (avail - padding - 3.0f * name_w) / 3.0f;
   control_w = std::max(min_w, std::min(control_w, room));
-  if (!ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingFixedFit)) return;
+  // Still too wide at the narrowest buttons: the table scrolls sideways in
+  // its own region, eight rows high.
+  ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit;
+  ImVec2 outer(0.0f, 0.0f);
+  if (padding + 3.0f * (name_w + control_w) > avail) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    flags |= ImGuiTableFlags_ScrollX;
+    outer.y = 8.0f * (ImGui::GetFrameHeight() + 2.0f * st.CellPadding.y) + st.ScrollbarSize + 4.0f;
+  }
+  if (!ImGui::BeginTable(id, 6, flags, outer)) return;
   for (int32_t c = 0; c < 3; ++c) {
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w);
