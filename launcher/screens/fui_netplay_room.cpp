@@ -481,7 +481,11 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
   if (local_host && taken && !m.is_host && t->kick_member) {
     char label[48];
     std::snprintf(label, sizeof label, "%s##kick", shown_boot);
-    if (ImGui::Button(label, ImVec2(34.0f, 34.0f))) t->kick_member(user, int32_t(index));
+    // No frame padding: the boot is wider than a 34-wide button's padded inside.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
+    const bool kick = ImGui::Button(label, ImVec2(34.0f, 34.0f));
+    ImGui::PopStyleVar();
+    if (kick) t->kick_member(user, int32_t(index));
     tip(T("Kick player"));
   } else {
     const ImVec2 p = ImGui::GetCursorScreenPos();
