@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "launcher/core/ferrox_runtime_ui_internal.h"
@@ -367,12 +368,7 @@ void draw_window_body(FerroxRuntimeUi* ui, const LauncherTheme& t, const Layout&
 
   // Footer sizes first: the body takes what they leave.
   char footer[224];
-  if (l.touch)
-    ferrox_runtime_ui_copy_text(footer, sizeof footer, "Tap a section or setting");
-  else
-    snprintf(footer, sizeof footer, "%s  Select    %s  Back    D-pad / Arrows  Navigate",
-             ui->desc.select_label ? ui->desc.select_label : "Select",
-             ui->desc.back_label ? ui->desc.back_label : "Back");
+  ferrox_runtime_ui_footer_text(ui, l.touch, footer, sizeof footer);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float frame = ImGui::GetFrameHeight();
   const float resume_text = 2.0f * t.space_lg + ImGui::CalcTextSize("Resume").x;
@@ -487,4 +483,25 @@ void ferrox_runtime_ui_render_imgui(FerroxRuntimeUi* ui) {
   ImGui::PopStyleVar(kStyleVars);
 
   if (ferrox_runtime_ui_toast_visible(ui)) draw_toast(ui, t);
+}
+
+void ferrox_runtime_ui_footer_text(const FerroxRuntimeUi* ui, int touch, char* out, size_t size) {
+  if (!out || size == 0) return;
+  if (touch || !ui) {
+    ferrox_runtime_ui_copy_text(out, size, touch ? "Tap a section or setting" : "");
+    return;
+  }
+  // A button's label followed by what it does; a label that already says
+  // what it does (the default "Select" and "Back") is shown once.
+  char part[2][96];
+  const char* const actions[2] = {"Select", "Back"};
+  const char* const labels[2] = {ui->desc.select_label, ui->desc.back_label};
+  for (int i = 0; i < 2; ++i) {
+    const char* label = labels[i] && labels[i][0] ? labels[i] : actions[i];
+    if (strcasecmp(label, actions[i]) == 0)
+      snprintf(part[i], sizeof part[i], "%s", label);
+    else
+      snprintf(part[i], sizeof part[i], "%s  %s", label, actions[i]);
+  }
+  snprintf(out, size, "%s    %s    D-pad / Arrows  Navigate", part[0], part[1]);
 }

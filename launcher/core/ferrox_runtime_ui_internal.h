@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct FerroxRuntimeUi;
+
 struct FerroxRuntimeUiItem;
 
 // calloc and free by default.
@@ -14,6 +16,11 @@ extern void (*ferrox_runtime_ui_free)(void* block);
 
 // Copies text (null as empty) into out, cut to size - 1 bytes; nothing when size is 0.
 void ferrox_runtime_ui_copy_text(char* out, size_t size, const char* text);
+
+// The Dear ImGui renderer's footer line: the touch layout's text, else each
+// button label with its action ("A  Select"), a label that names its action
+// itself once ("Select"), then the navigation keys.
+void ferrox_runtime_ui_footer_text(const FerroxRuntimeUi* ui, int touch, char* out, size_t size);
 
 // The caption of a choice item's value v (through its value list when it has
 // one, else v - min), or fallback when v names none.

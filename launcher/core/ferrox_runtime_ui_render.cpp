@@ -196,6 +196,25 @@ void render_toast_argb(const FerroxRuntimeUi* ui, const Frame& f, int32_t t, con
               left + width - 4 * t);
 }
 
+// The bytes of text that fit in width at scale s, ending after a whole word
+// (a single word wider than the line is cut where it stops fitting); *next
+// is where the next line starts, its leading spaces skipped.
+size_t fit_words(const char* text, int32_t width, int32_t s, const char** next) {
+  const int32_t cells = width / (6 * s) + ((width % (6 * s)) >= 5 * s ? 1 : 0);  // a last glyph needs 5 columns
+  size_t end = 0, fit = 0;
+  int32_t used = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p[end]; ++end) {
+    if (p[end] == ' ' && used <= cells) fit = end;
+    if (p[end] < 128 && ++used > cells) break;
+  }
+  if (!text[end]) fit = end;              // all of it fits
+  if (fit == 0) fit = end;                // one long word: cut where it stops fitting
+  const char* rest = text + fit;
+  while (*rest == ' ') ++rest;
+  *next = rest;
+  return fit;
+}
+
 const char kHintFolder[] = "ENTER OPEN  ESC BACK";
 const char kHintItem[] = "UP/DOWN SELECT  LEFT/RIGHT CHANGE  ENTER ACCEPT";
 
@@ -263,7 +282,18 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
     hint = selected_item->description;
   else if (folder_selected)
     hint = kHintFolder;
-  draw_text(f, L, F + 3 * s, s, c.text_muted, hint, R);
+  // Wrapped at whole words onto a second line, which a status message takes while it shows.
+  const int lines = ui->message_frames > 0 ? 1 : 2;
+  for (int k = 0; k < lines && *hint; ++k) {
+    const char* next = hint;
+    char line[128];
+    size_t n = fit_words(hint, R - L, s, &next);
+    if (n >= sizeof line) n = sizeof line - 1;
+    memcpy(line, hint, n);
+    line[n] = 0;
+    draw_text(f, L, F + 3 * s + k * 9 * s, s, c.text_muted, line, R);
+    hint = next;
+  }
 
   if (ui->message_frames > 0) {
     draw_text(f, R - text_width(ui->message, s), H - 18 * s, s, c.highlight, ui->message, R);

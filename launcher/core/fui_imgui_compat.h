@@ -90,6 +90,23 @@ inline void fui_imgui_mouse_button(ImGuiIO& io, int button, bool down) {
 #endif
 }
 
+// Multiplies this frame's mouse position by factor, after the back end's new
+// frame and before ImGui::NewFrame (a display laid out larger than its window).
+inline void fui_imgui_scale_mouse(ImGuiIO& io, float factor) {
+#if IMGUI_VERSION_NUM >= 18700
+  (void)io;
+  if (ImGuiContext* g = ImGui::GetCurrentContext())
+    for (ImGuiInputEvent& e : g->InputEventsQueue)
+      if (e.Type == ImGuiInputEventType_MousePos && e.MousePos.PosX > -FLT_MAX) {
+        e.MousePos.PosX *= factor;
+        e.MousePos.PosY *= factor;
+      }
+#else
+  if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX)
+    io.MousePos = ImVec2(io.MousePos.x * factor, io.MousePos.y * factor);
+#endif
+}
+
 // ---- Windows and items ---------------------------------------------------------------
 
 // A child window, bordered or not.
@@ -147,11 +164,12 @@ inline void fui_imgui_end_child_auto() {
 
 // A selectable that the items drawn over it afterwards (buttons, an editor)
 // may take hover and clicks from.
-inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size) {
+inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size,
+                                       ImGuiSelectableFlags flags = 0) {
 #if IMGUI_VERSION_NUM >= 18970
-  return ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowOverlap, size);
+  return ImGui::Selectable(label, selected, flags | ImGuiSelectableFlags_AllowOverlap, size);
 #else
-  const bool clicked = ImGui::Selectable(label, selected, ImGuiSelectableFlags_AllowItemOverlap, size);
+  const bool clicked = ImGui::Selectable(label, selected, flags | ImGuiSelectableFlags_AllowItemOverlap, size);
   ImGui::SetItemAllowOverlap();
   return clicked;
 #endif
@@ -358,7 +376,78 @@ inline void fui_imgui_opengl3_shutdown() {
 
 inline void fui_imgui_sdl2_shutdown() { ImGui_ImplSDL2_Shutdown(); }
 
+// Key releases held back for one frame. 1.86 has no input queue: it reads
+// the key states once a frame, so a key pressed and released between two
+// frames (a quick tap on a slow frame, a script's key) would never be seen
+// down. The release of a key that went down since the last frame waits for
+// fui_imgui_release_held_keys.
+struct FuiImguiKeyHold {
+  SDL_Event held[16];
+  int held_count;
+  SDL_Scancode down[16];
+  int down_count;
+};
+
+inline FuiImguiKeyHold& fui_imgui_key_hold() {
+  static FuiImguiKeyHold hold{};
+  return hold;
+}
+
 // Hands one SDL event to the platform back end; true when Dear ImGui used it.
-inline bool fui_imgui_sdl_event(const SDL_Event* event) { return ImGui_ImplSDL2_ProcessEvent(event); }
+inline bool fui_imgui_sdl_event(const SDL_Event* event) {
+#if IMGUI_VERSION_NUM < 18700
+  FuiImguiKeyHold& hold = fui_imgui_key_hold();
+  if (event->type == SDL_KEYDOWN && !event->key.repeat) {
+    bool listed = false;
+    for (int i = 0; i < hold.down_count; ++i) listed |= hold.down[i] == event->key.keysym.scancode;
+    if (!listed && hold.down_count < IM_ARRAYSIZE(hold.down)) hold.down[hold.down_count++] = event->key.keysym.scancode;
+  } else if (event->type == SDL_KEYUP && hold.held_count < IM_ARRAYSIZE(hold.held)) {
+    for (int i = 0; i < hold.down_count; ++i)
+      if (hold.down[i] == event->key.keysym.scancode) {
+        hold.held[hold.held_count++] = *event;
+        return true;
+      }
+  }
+#endif
+  return ImGui_ImplSDL2_ProcessEvent(event);
+}
+
+// Once a frame, before that frame's events: the releases held back from the
+// frame before (which saw their keys down) reach Dear ImGui.
+inline void fui_imgui_release_held_keys() {
+#if IMGUI_VERSION_NUM < 18700
+  FuiImguiKeyHold& hold = fui_imgui_key_hold();
+  const int n = hold.held_count;
+  hold.held_count = 0;
+  hold.down_count = 0;
+  for (int i = 0; i < n; ++i) ImGui_ImplSDL2_ProcessEvent(&hold.held[i]);
+#endif
+}
+
+// Between the back end's new frame and ImGui::NewFrame: Enter, Space and the
+// pad's accept press the item that has the keyboard focus from the first
+// frame on (the default focus included), and show the focus rectangle. 1.86
+// presses with Space only once an arrow key has shown the rectangle, and
+// never with Enter; later releases press with both.
+inline void fui_imgui_accept_focused() {
+#if IMGUI_VERSION_NUM < 18700
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+  ImGuiIO& io = g->IO;
+  auto pressed_now = [&io](ImGuiKey key) {
+    const int i = io.KeyMap[key];
+    return i >= 0 && i < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[i] && io.KeysDownDuration[i] < 0.0f;
+  };
+  const bool enter = pressed_now(ImGuiKey_Enter) || pressed_now(ImGuiKey_KeyPadEnter);
+  const bool space = pressed_now(ImGuiKey_Space);
+  const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) && io.NavInputs[ImGuiNavInput_Activate] > 0.0f &&
+                   io.NavInputsDownDuration[ImGuiNavInput_Activate] < 0.0f;
+  // The default focus of a window that has just appeared is taken at this NewFrame.
+  if (!(enter || space || pad) || io.WantTextInput || (g->NavId == 0 && g->NavInitResultId == 0) || g->ActiveId != 0)
+    return;
+  g->NavDisableHighlight = false;
+  if (enter) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+#endif
+}
 
 inline void fui_imgui_sdl_new_frame() { ImGui_ImplSDL2_NewFrame(); }

@@ -184,7 +184,7 @@ bool face_button(const LauncherTheme* th, const char* label, ImVec2 size, bool c
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fui_col(current ? th->accent : th->control_hover));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fui_col(th->accent));
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(current ? th->on_accent : muted_text ? th->text_muted : th->text));
-  const bool pressed = ImGui::Button(label, size);
+  const bool pressed = button_fit(label, size);
   ImGui::PopStyleColor(4);
   return pressed;
 }
@@ -346,7 +346,10 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int32_t player
     fitted = float(picture->width) * std::min(120.0f / float(picture->width), 78.0f / float(picture->height));
   const float avail = ImGui::GetContentRegionAvail().x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - fitted) * 0.5f));
+  const ImVec2 picture_at = ImGui::GetCursorScreenPos();
   image_fit(picture, 120.0f, 78.0f);
+  if (!(picture->handle && picture->width > 0 && picture->height > 0))
+    draw_pad_outline(picture_at, ImVec2(120.0f, 78.0f));
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
   if (m->pad_modes_offered && m->per_player_pad_modes) pad_mode_buttons(m, th, player);

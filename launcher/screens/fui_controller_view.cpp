@@ -107,9 +107,21 @@ void scancode_text(int32_t code, char* out, size_t size) {
 bool unbound_text(const char* text) { return !text[0] || std::strcmp(text, "(unbound)") == 0; }
 
 // Right-aligns the next item of width w on the current line.
+// A button width of at least w that holds label.
+float fit_label(const char* label, float w) {
+  return std::max(w, ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x);
+}
+
 void same_line_right(float w) {
   const float right = ImGui::GetWindowContentRegionMax().x - w;
-  ImGui::SameLine(std::max(right, ImGui::GetCursorPosX()));
+  ImGui::SameLine();
+  if (ImGui::GetCursorPosX() <= right) {
+    ImGui::SetCursorPosX(right);
+    return;
+  }
+  // No room beside the items before it: the next line, at the right edge.
+  ImGui::NewLine();
+  ImGui::SetCursorPosX(std::max(right, ImGui::GetCursorPosX()));
 }
 
 }  // namespace
@@ -338,8 +350,9 @@ void profile_buttons(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     if (on) tip(kSaveTip);
     ImGui::SameLine();
     if (ImGui::Button(T("Rename"))) open_rename(m, p);
-    same_line_right(130.0f);
-    if (ImGui::Button(T("Delete Profile"), ImVec2(130.0f, 0.0f))) launcher_binds_delete_snes_gamepad(m, p + 1);
+    const float delete_w = fit_label(T("Delete Profile"), 130.0f);
+    same_line_right(delete_w);
+    if (ImGui::Button(T("Delete Profile"), ImVec2(delete_w, 0.0f))) launcher_binds_delete_snes_gamepad(m, p + 1);
     if (on) tip("Forget this controller's saved profile. The mapping in use is not changed.");
     ImGui::EndDisabled();
   } else if (platform_is(m, "n64")) {
@@ -353,8 +366,9 @@ void profile_buttons(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     if (on) tip(kSaveTip);
     ImGui::SameLine();
     if (ImGui::Button(T("Rename Gamepad"))) open_rename(m, p);
-    same_line_right(130.0f);
-    if (ImGui::Button(T("Delete Gamepad"), ImVec2(130.0f, 0.0f))) launcher_binds_delete_n64_gamepad(m, p + 1);
+    const float delete_w = fit_label(T("Delete Gamepad"), 130.0f);
+    same_line_right(delete_w);
+    if (ImGui::Button(T("Delete Gamepad"), ImVec2(delete_w, 0.0f))) launcher_binds_delete_n64_gamepad(m, p + 1);
     if (on) tip("Forget this controller's saved mapping, name and deadzone.");
     ImGui::EndDisabled();
     saved_note(s_n64_saved_until, th);
@@ -363,8 +377,9 @@ void profile_buttons(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     ImGui::BeginDisabled(!on);
     ImGui::SameLine();
     if (ImGui::Button(T("Rename Gamepad"))) open_rename(m, p);
-    same_line_right(130.0f);
-    if (ImGui::Button(T("Delete Gamepad"), ImVec2(130.0f, 0.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    const float delete_w = fit_label(T("Delete Gamepad"), 130.0f);
+    same_line_right(delete_w);
+    if (ImGui::Button(T("Delete Gamepad"), ImVec2(delete_w, 0.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
     ImGui::EndDisabled();
   } else {
     return;
@@ -706,13 +721,27 @@ float psx_name_w(const LauncherModel* m) {
 }
 
 // The buttons in three columns of eight rows: each cell the button's name,
-// then draw_control(button) in a column control_w wide.
+// then draw_control(button, width) in a column control_w wide, or narrower
+// (never below min_w) so that the three columns fit the region.
 template <class DrawControl>
-void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme* th, float control_w,
+void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme* th, float control_w, float min_w,
                      DrawControl draw_control) {
   const float name_w = psx_name_w(m);
   const int32_t count = psx_button_count(m);
-  if (!ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingFixedFit)) return;
+  const float padding = 12.0f * ImGui::GetStyle().CellPadding.x;  // six columns, both sides
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float room = (avail - padding - 3.0f * name_w) / 3.0f;
+  control_w = std::max(min_w, std::min(control_w, room));
+  // Still too wide at the narrowest buttons: the table scrolls sideways in
+  // its own region, eight rows high.
+  ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit;
+  ImVec2 outer(0.0f, 0.0f);
+  if (padding + 3.0f * (name_w + control_w) > avail) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    flags |= ImGuiTableFlags_ScrollX;
+    outer.y = 8.0f * (ImGui::GetFrameHeight() + 2.0f * st.CellPadding.y) + st.ScrollbarSize + 4.0f;
+  }
+  if (!ImGui::BeginTable(id, 6, flags, outer)) return;
   for (int32_t c = 0; c < 3; ++c) {
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w);
@@ -729,7 +758,7 @@ void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme
       ImGui::AlignTextToFramePadding();
       coloured(th->text_muted, T(button_name(m, b)));
       ImGui::TableNextColumn();
-      draw_control(b);
+      draw_control(b, control_w);
     }
   }
   ImGui::EndTable();
@@ -754,13 +783,13 @@ void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->highlight));
   ImGui::Text(T("GAMEPAD BINDINGS - PLAYER %d"), int(p + 1));
   ImGui::PopStyleColor();
-  psx_binds_table("psx_pad_binds", m, th, 140.0f, [&](int32_t b) {
+  psx_binds_table("psx_pad_binds", m, th, 140.0f, 100.0f, [&](int32_t b, float w) {
     const bool active = m->capture_active && m->capture_pad && !m->assist_capture && m->capture_button == b;
     char label[96];
     const char* text = active ? T(m->wait_release ? "[ release button... ]" : "[ press a button... ]")
                               : (m->pad_text[p][b][0] ? m->pad_text[p][b] : T("(unbound)"));
     std::snprintf(label, sizeof label, "%s##pad%d", text, int(b));
-    if (face_button(label, ImVec2(140.0f, 0.0f), active, th)) {
+    if (face_button(label, ImVec2(w, 0.0f), active, th)) {
       m->map_all = 0;
       m->capture_pad_stage = 0;
       launcher_model_begin_pad_capture(m, b);
@@ -779,7 +808,7 @@ void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   }
 }
 
-void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t b, int32_t slot) {
+void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t b, int32_t slot, float w) {
   const char* key = psx_key(m, p, b, slot);
   const bool active = m->capture_active && !m->capture_pad && !m->assist_capture && m->capture_button == b &&
                       m->capture_slot == slot;
@@ -791,7 +820,7 @@ void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_
                 int(slot));
   const bool tinted = !active && (duplicate || dash);
   if (tinted) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(duplicate ? th->warn : th->text_muted));
-  if (face_button(label, ImVec2(112.0f, 0.0f), active, th)) launcher_model_begin_capture_slot(m, b, slot);
+  if (face_button(label, ImVec2(w, 0.0f), active, th)) launcher_model_begin_capture_slot(m, b, slot);
   if (tinted) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) controller_psx_clear_key(m, p, b, slot);
   if (ImGui::IsItemHovered()) {
@@ -809,12 +838,21 @@ void psx_key_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->highlight));
   ImGui::Text(T("KEYBOARD BINDINGS - PLAYER %d"), int(p + 1));
   ImGui::PopStyleColor();
-  ImGui::SameLine();
-  coloured(th->text_muted, T("  (click to rebind, right-click to clear; yellow = bound more than once)"));
-  psx_binds_table("psx_key_binds", m, th, 112.0f * 2.0f + 6.0f, [&](int32_t b) {
-    psx_key_button(m, th, p, b, 0);
+  // The hint beside the heading when it fits, else wrapped below it.
+  const char* hint = T("  (click to rebind, right-click to clear; yellow = bound more than once)");
+  if (ImGui::CalcTextSize(hint).x + ImGui::GetStyle().ItemSpacing.x <= ImGui::GetContentRegionAvail().x -
+                                                                           ImGui::GetItemRectSize().x) {
+    ImGui::SameLine();
+    coloured(th->text_muted, hint);
+  } else {
+    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
+    ImGui::TextWrapped("%s", hint + 2);
+    ImGui::PopStyleColor();
+  }
+  psx_binds_table("psx_key_binds", m, th, 112.0f * 2.0f + 6.0f, 2.0f * 70.0f + 6.0f, [&](int32_t b, float w) {
+    psx_key_button(m, th, p, b, 0, (w - 6.0f) * 0.5f);
     ImGui::SameLine(0.0f, 6.0f);
-    psx_key_button(m, th, p, b, 1);
+    psx_key_button(m, th, p, b, 1, (w - 6.0f) * 0.5f);
   });
   psx_binds_buttons(m, th, p, &s_kb_profile_saved_until, launcher_binds_save_psx_keyboard);
   if (m->capture_active && !m->capture_pad && !m->assist_capture) {

@@ -8,6 +8,7 @@
 #include "launcher/screens/fui_frame.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,26 @@ void text_wrapped_in(const ImVec4& colour, const char* text) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::TextWrapped("%s", text);
   ImGui::PopStyleColor();
+}
+
+// Notes the last item as a control of the header or the footer; its label
+// is centred in it (or, with a label box given, that box).
+void note_control(const char* name, const char* shown, bool centred_label = true) {
+  FrameLayout& l = g_frame_layout;
+  if (l.count >= kFrameLayoutBoxes) return;
+  FrameControlBox& b = l.boxes[l.count++];
+  b.name = name;
+  b.min = ImGui::GetItemRectMin();
+  b.max = ImGui::GetItemRectMax();
+  const ImVec2 ts = ImGui::CalcTextSize(shown ? shown : "", nullptr, true);
+  if (centred_label) {
+    const ImVec2 c((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f);
+    b.label_min = ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f);
+    b.label_max = ImVec2(c.x + ts.x * 0.5f, c.y + ts.y * 0.5f);
+  } else {
+    b.label_min = b.min;
+    b.label_max = b.max;
+  }
 }
 
 // Game-controller buttons that jump to the footer: the right face button and Start.
@@ -133,6 +154,37 @@ bool frame_read_notice(const FerroxLauncherCModProvider* provider, int32_t index
   return true;
 }
 
+FrameLayout g_frame_layout = {};
+
+void frame_fast_forward_format(const LauncherModel* m, int32_t speed, char* out, size_t size) {
+  if (!out || size == 0) return;
+  // Values in base units show as the speed itself, as the shortcut panel shows them.
+  if (m && m->fast_forward_scale > 1)
+    std::snprintf(out, size, "%.1fx", double(speed) / double(m->fast_forward_scale));
+  else
+    std::snprintf(out, size, "%s", "%dx");
+}
+
+ImVec2 frame_min_size(const LauncherModel* m) {
+  float need = kFrameMinWidth;
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImFont* font = io.FontDefault ? io.FontDefault : io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0] : nullptr;
+  if (m && font) {
+    // The header: brand picture, the title at 1.55 times the font, a gap and
+    // the view's buttons (the dashboard's row is the widest).
+    const char* title = m->title ? m->title : "(null)";
+    float row = font->CalcTextSizeA(font->FontSize * io.FontGlobalScale * 1.55f, FLT_MAX, 0.0f, title).x;
+    if (loaded(g_brand)) row += frame_fit_size(frame_brand_box(m, g_brand.width, g_brand.height), g_brand.width,
+                                               g_brand.height).x + 12.0f;
+    FrameHeaderButton buttons[kFrameHeaderButtons];
+    const int n = frame_dashboard_buttons(m, 0.0f, buttons);
+    float right = float(n) * kFrameButtonW + float(n - 1) * kFrameButtonGap;
+    if (m->netplay_available) right = std::max(right, kFrameButtonW * 2.0f + 170.0f + kFrameButtonGap);
+    need = std::max(need, row + 24.0f + right + 2.0f * ImGui::GetStyle().WindowPadding.x);
+  }
+  return ImVec2(need, kFrameMinHeight);
+}
+
 // ---- Header ------------------------------------------------------------------------------
 
 namespace {
@@ -148,6 +200,7 @@ void header_button_row(LauncherModel* m, const LauncherTheme* th, float right, f
       ImGui::SetCursorPos(ImVec2(b.x, top));
       if (!b.enabled) ImGui::BeginDisabled();
       const bool clicked = ImGui::Button(tr(b.label), size);
+      note_control(b.label, tr(b.label));
       if (!b.enabled) ImGui::EndDisabled();
       if (!b.enabled && b.hover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", tr(b.hover));
@@ -171,6 +224,7 @@ void header_button_row(LauncherModel* m, const LauncherTheme* th, float right, f
   }
   ImGui::SetCursorPos(ImVec2(right - kFrameButtonW, top));
   if (ImGui::Button(tr("< Back"), size)) launcher_model_set_view(m, frame_back_view(view));
+  note_control("< Back", tr("< Back"));
 }
 
 void draw_header(LauncherModel* m, const LauncherTheme* th) {
@@ -195,6 +249,7 @@ void draw_header(LauncherModel* m, const LauncherTheme* th) {
   ImGui::SetWindowFontScale(1.55f);
   ImGui::TextUnformatted(m->title ? m->title : "(null)");
   ImGui::SetWindowFontScale(1.0f);
+  note_control("title", nullptr, false);
   // The model carries no subtitle text, so without a wordmark the line stays empty.
   if (!m->brand_path && loaded(g_wordmark)) {
     ImGui::Dummy(ImVec2(0.0f, 2.0f));
@@ -226,6 +281,9 @@ void draw_header(LauncherModel* m, const LauncherTheme* th) {
 }
 
 // ---- Body --------------------------------------------------------------------------------
+
+// The view the body was last drawn for.
+int32_t s_body_view = -1;
 
 void draw_notices(const FerroxLauncherCModProvider* mods, const LauncherTheme* th) {
   const int32_t n = mods->notice_count(mods->user);
@@ -293,7 +351,9 @@ void draw_assist_page(LauncherModel* m, const LauncherTheme* th) {
       text_wrapped_in(fui_col(th->text_muted), tr("Target emulation speed while Fast-forward is held or latched."));
       ImGui::SetNextItemWidth(360.0f);
       int speed = m->settings.fast_forward_speed;
-      if (ImGui::SliderInt("##assist_fast_forward_speed", &speed, m->fast_forward_min, m->fast_forward_max, "%dx"))
+      char shown[32];
+      frame_fast_forward_format(m, speed, shown, sizeof shown);
+      if (ImGui::SliderInt("##assist_fast_forward_speed", &speed, m->fast_forward_min, m->fast_forward_max, shown))
         m->settings.fast_forward_speed = std::clamp(speed, m->fast_forward_min, m->fast_forward_max);
     }
     if (m->assist_count > 0) {
@@ -315,6 +375,11 @@ void draw_credits_page(LauncherModel* m, const LauncherTheme* th) {
 
 void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
   const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - kFrameFooterReserve);
+  // Every view opens at its top: the body is one child shared by all views.
+  if (m->view != s_body_view) {
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    s_body_view = m->view;
+  }
   begin_container("body", ImVec2(0.0f, h), 0);
   switch (m->view) {
     case LAUNCHER_VIEW_DASHBOARD: draw_dashboard(m, th, width); break;
@@ -395,11 +460,13 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
     ImGui::SetCursorScreenPos(ImVec2(p.x, y + (kFrameFooterRowH - ImGui::GetFrameHeight()) * 0.5f));
     bool skip = m->settings.SkipLauncher != 0;
     if (ImGui::Checkbox(tr("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
+    note_control("Skip launcher on boot", nullptr, false);
   } else if (view == LAUNCHER_VIEW_SETTINGS && (!m->title_return || avail >= 680.0f)) {
     if (launcher_model_can_restore_defaults(m)) {
       ImGui::SetCursorScreenPos(ImVec2(p.x, y + 6.0f));
       if (ImGui::Button(tr("Restore Defaults"), ImVec2(150.0f, kFrameButtonH)))
         launcher_model_request_restore_defaults(m);
+      note_control("Restore Defaults", tr("Restore Defaults"));
     }
   }
 
@@ -421,13 +488,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
       if (focus_first) ImGui::SetKeyboardFocusHere();
       focus_first = false;
       if (ImGui::Button(tr("Return to Title"), ImVec2(w, kFrameFooterRowH))) ImGui::OpenPopup("Return to Title?");
+      note_control("Return to Title", tr("Return to Title"));
       ImGui::SetCursorScreenPos(ImVec2(g - w - 8.0f, y));
       if (ImGui::Button(tr("QUIT GAME"), ImVec2(w, kFrameFooterRowH))) ImGui::OpenPopup("Quit Game?");
+      note_control("QUIT GAME", tr("QUIT GAME"));
     } else {
       ImGui::SetCursorScreenPos(ImVec2(g - 178.0f, y));
       if (focus_first) ImGui::SetKeyboardFocusHere();
       focus_first = false;
       if (ImGui::Button(tr("QUIT GAME"), ImVec2(170.0f, kFrameFooterRowH))) m->result_request = 2;
+      note_control("QUIT GAME", tr("QUIT GAME"));
     }
     in_game_confirm(m, "Return to Title?", 4);
     in_game_confirm(m, "Quit Game?", 2);
@@ -437,6 +507,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
     focus_first = false;
     if (ImGui::Button(tr("NETPLAY"), ImVec2(170.0f, kFrameFooterRowH)))
       launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY_MODE);
+    note_control("NETPLAY", tr("NETPLAY"));
   }
   if (view == LAUNCHER_VIEW_NETPLAY_MODE) return;
 
@@ -449,6 +520,15 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
       launcher_model_bios_play_prompt(m);
     else
       mod_launch_play(m);
+  }
+  {
+    // The label with its play mark, centred.
+    char shown[96];
+    std::snprintf(shown, sizeof shown, "%s", tr(in_game ? "RESUME" : "PLAY"));
+    note_control(in_game ? "RESUME" : "PLAY", shown);
+    FrameControlBox& b = g_frame_layout.boxes[g_frame_layout.count - 1];
+    b.label_min.x -= 10.5f;
+    b.label_max.x += 10.5f;
   }
   ImGui::SetItemDefaultFocus();
   if (!enabled) play_hover_reason(m);
@@ -470,6 +550,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
+  g_frame_layout.count = 0;
   if (shown) {
     if (m->netplay_available) np_room_follow(m);
     draw_header(m, th);

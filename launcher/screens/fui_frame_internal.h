@@ -53,6 +53,32 @@ struct FrameNotice {
 // Reads notice index into a cleared record; false when the provider refuses.
 bool frame_read_notice(const FerroxLauncherCModProvider* provider, int32_t index, FrameNotice* out);
 
+// The assist page's slider format for speed: the speed itself with one
+// decimal ("2.0x") when the host counts in base units, else "%dx".
+void frame_fast_forward_format(const LauncherModel* model, int32_t speed, char* out, size_t size);
+
+// The smallest display the frame is laid out in: below it the run loop lays
+// the frame out at this size (keeping the window's shape) and draws it
+// scaled down, so that the header's and the footer's rows keep their labels.
+inline constexpr float kFrameMinWidth = 640.0f;
+inline constexpr float kFrameMinHeight = 420.0f;
+ImVec2 frame_min_size(const LauncherModel* model);
+
+// The header's and the footer's controls as the last frame laid them out,
+// in display coordinates: each control's box and its label's box (the
+// title is a control whose label is itself).
+struct FrameControlBox {
+  const char* name;  // untranslated label, or "title"
+  ImVec2 min, max;
+  ImVec2 label_min, label_max;
+};
+inline constexpr int kFrameLayoutBoxes = 12;
+struct FrameLayout {
+  int count;
+  FrameControlBox boxes[kFrameLayoutBoxes];
+};
+extern FrameLayout g_frame_layout;
+
 // The global modals, in their order (fui_frame_modals.cpp).
 void frame_draw_modals(LauncherModel* model, const LauncherTheme* theme);
 // Centres the next window on the main viewport when it appears.

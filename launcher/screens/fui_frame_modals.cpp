@@ -4,6 +4,7 @@
 // netplay dialogs and the restore-defaults confirmation. Each opens while
 // its model flag is set, is centred when it appears and sizes itself to
 // its content.
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/core/fui_imgui_compat.h"
@@ -36,7 +37,7 @@ bool begin_flag_modal(const char* title, bool flag, bool close_with_flag, ImGuiW
 }
 
 void wrapped(const char* text, float width) {
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(width));
   ImGui::TextUnformatted(text);
   ImGui::PopTextWrapPos();
 }
@@ -164,7 +165,7 @@ void builtin_picker_modal(LauncherModel* m, const LauncherTheme* th) {
   const bool wanted = g_picker.open && !g_picker.in_setup;
   if (wanted && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
   frame_center_next_window();
-  ImGui::SetNextWindowSize(ImVec2(720.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(std::min(720.0f, ImGui::GetMainViewport()->Size.x - 16.0f), 0.0f));
   if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!wanted)
     ImGui::CloseCurrentPopup();
@@ -175,8 +176,9 @@ void builtin_picker_modal(LauncherModel* m, const LauncherTheme* th) {
 
 void skip_modal(LauncherModel* m) {
   if (!begin_flag_modal("Skip the launcher on boot?", m->skip_confirm, true)) return;
-  ImGui::TextUnformatted(tr("The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" "
-                            "to bring it back."));
+  wrapped(tr("The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" "
+             "to bring it back."),
+          460.0f);
   if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) launcher_model_skip_cancel(m);
   ImGui::SameLine();
   if (ImGui::Button(tr("Skip on Boot"), ImVec2(140.0f, 0.0f))) launcher_model_skip_confirm(m);
@@ -185,8 +187,9 @@ void skip_modal(LauncherModel* m) {
 
 void restore_defaults_modal(LauncherModel* m) {
   if (!begin_flag_modal("Restore default settings?", m->restore_defaults_confirm, true)) return;
-  ImGui::TextUnformatted(tr("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, "
-                            "and save states are not changed."));
+  wrapped(tr("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, "
+             "and save states are not changed."),
+          460.0f);
   if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) launcher_model_cancel_restore_defaults(m);
   ImGui::SameLine();
   if (ImGui::Button(tr("Restore Defaults"), ImVec2(150.0f, 0.0f))) launcher_model_restore_defaults(m);

@@ -157,6 +157,19 @@ void glow_rect(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImVec4 
 // The call-to-action button: true when pressed while enabled.
 bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool play_icon);
 // A letter-spaced accent caption (ASCII) with a bar before it.
+// Stand-ins drawn by code where the launcher's pictures are missing: a
+// game pad and a memory card, in the muted text colour, in a box at min of
+// size (screen coordinates; nothing is reserved).
+void draw_pad_outline(ImVec2 min, ImVec2 size);
+void draw_card_outline(ImVec2 min, ImVec2 size);
+
+// A modal's text width: width, or less when the viewport is narrower than
+// the modal it would make (its texts wrap at this width).
+float modal_text_width(float width);
+
+// ImGui::Button whose label stays centred vertically also in a button lower
+// than a frame.
+bool button_fit(const char* label, ImVec2 size);
 void eyebrow_tracked(const char* text);
 // A muted label, the control following after the column gap.
 void row_label(const char* label, const LauncherTheme* theme);

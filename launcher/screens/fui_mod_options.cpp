@@ -417,11 +417,22 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
     }
   }
 
+  // The slots and "Reset" beside the label at the label column when they fit
+  // there, else on the next line, narrower when even that line is short.
+  const ImGuiStyle& st = ImGui::GetStyle();
   const float x = ImGui::GetCursorPosX();
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float reset_w = ImGui::CalcTextSize(tr("Reset")).x + 2.0f * st.FramePadding.x;
+  const float row_w = 3.0f * 120.0f + 3.0f * st.ItemSpacing.x + reset_w;
+  const bool beside = avail >= kLabelColumn + row_w && ImGui::CalcTextSize(o->label).x + st.ItemSpacing.x <= kLabelColumn;
+  const float slot_w =
+      beside || avail >= row_w ? 120.0f : std::max(40.0f, (avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f);
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(o->label);
-  ImGui::SameLine();
-  ImGui::SetCursorPosX(x + kLabelColumn);
+  if (beside) {
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(x + kLabelColumn);
+  }
   ImGui::PushID("##binding");
   for (int32_t i = 0; i < 3; ++i) {
     const bool capturing = c.owner == id && c.slot == i;
@@ -433,7 +444,7 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
     char label[160];
     std::snprintf(label, sizeof label, "%s###slot%d", text, int(i));
     if (i > 0) ImGui::SameLine();
-    if (ImGui::Button(label, ImVec2(120.0f, 0.0f))) {
+    if (ImGui::Button(label, ImVec2(slot_w, 0.0f))) {
       c.value[0] = 0;
       c.owner = id;
       c.slot = i;

@@ -278,7 +278,9 @@ void draw_versions(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
 void draw_remove_popup(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
   const FerroxLauncherCModProvider* p = m->mods;
   if (!ImGui::BeginPopupModal(kRemovePopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-  ImGui::Text("Remove %s %s from this installation?", pkg.name, pkg.version);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(420.0f));
+  ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);
+  ImGui::PopTextWrapPos();
   if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 0.0f))) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button(tr("Remove"), ImVec2(110.0f, 0.0f))) {
@@ -419,7 +421,7 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th) {
   bool enabled = s.rom_patch_enabled != 0;
   if (ImGui::Checkbox(tr("Enable ROM patch"), &enabled)) launcher_model_toggle_rom_patch(m);
   ImGui::SameLine(std::max(0.0f, width - 95.0f - 70.0f - 8.0f));
-  if (ImGui::Button(tr("Browse..."), ImVec2(95.0f, 28.0f))) {
+  if (button_fit(tr("Browse..."), ImVec2(95.0f, 28.0f))) {
     PickRequest request;
     request.title = tr("Select ROM patch");
     request.patterns = {"*.ips", "*.ips32", "*.bps"};
@@ -432,7 +434,7 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th) {
   ImGui::SameLine(0.0f, 8.0f);
   const bool has_path = s.rom_patch_path[0] != 0;
   if (!has_path) ImGui::BeginDisabled();
-  if (ImGui::Button(tr("Clear"), ImVec2(70.0f, 28.0f))) launcher_model_clear_rom_patch(m);
+  if (button_fit(tr("Clear"), ImVec2(70.0f, 28.0f))) launcher_model_clear_rom_patch(m);
   if (!has_path) ImGui::EndDisabled();
   char shown[384];
   elide_left(has_path ? s.rom_patch_path : tr("No patch selected"), ImGui::GetContentRegionAvail().x, shown,

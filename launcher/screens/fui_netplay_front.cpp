@@ -114,7 +114,7 @@ void lobby_table(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     const bool fit = launcher_model_netplay_disc_ok(model);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (ImGui::GetContentRegionAvail().x - 64.0f) * 0.5f);
     if (!fit) ImGui::BeginDisabled();
-    const bool pressed = ImGui::Button("Join", ImVec2(64.0f, 24.0f));
+    const bool pressed = button_fit("Join", ImVec2(64.0f, 24.0f));
     if (!fit) ImGui::EndDisabled();
     if (pressed) {
       if (fit) {

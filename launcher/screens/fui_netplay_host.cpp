@@ -174,17 +174,30 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme) {
   const bool type_row = link_supported(t);
   if (type_row) {
     coloured(theme->text_muted, T("Lobby Type"));
-    ImGui::SetNextItemWidth(220.0f);
     const char* link = T("DUD-Izur — 2 consoles, 4 players");
     const char* standard = T("Standard — 1 console, 2 players");
+    // Wide enough for the longer choice, within the dialog.
+    const float widest = std::max(ImGui::CalcTextSize(link).x, ImGui::CalcTextSize(standard).x);
+    const float combo_w = std::min(ImGui::GetContentRegionAvail().x,
+                                   std::max(220.0f, widest + ImGui::GetFrameHeight() + 2.0f * ImGui::GetStyle().FramePadding.x));
+    ImGui::SetNextItemWidth(combo_w);
     if (ImGui::BeginCombo("##host_lobby_kind", lobby_kind(t) == 1 ? link : standard)) {
       if (ImGui::Selectable(standard, lobby_kind(t) != 1) && t->set_lobby_kind) t->set_lobby_kind(user, 0);
       if (ImGui::Selectable(link, lobby_kind(t) == 1) && t->set_lobby_kind) t->set_lobby_kind(user, 1);
       ImGui::EndCombo();
     }
     if (lobby_kind(t) == 1) {
-      ImGui::SameLine();
-      coloured(theme->text_muted, T("P1/P2 on console A, P3/P4 on console B"));
+      // Beside the combo when it fits there, else wrapped below it.
+      const char* seats = T("P1/P2 on console A, P3/P4 on console B");
+      const float room = ImGui::GetContentRegionAvail().x - combo_w - ImGui::GetStyle().ItemSpacing.x;
+      if (ImGui::CalcTextSize(seats).x <= room) {
+        ImGui::SameLine();
+        coloured(theme->text_muted, seats);
+      } else {
+        ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->text_muted));
+        ImGui::TextWrapped("%s", seats);
+        ImGui::PopStyleColor();
+      }
       model->np_host_max_players = 4;
     } else {
       model->np_host_max_players = 2;

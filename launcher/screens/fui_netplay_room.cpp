@@ -392,7 +392,9 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
 
   ImGui::TableNextColumn();
   const ImVec2 cell = ImGui::GetCursorScreenPos();
-  ImGui::Selectable("##member_row_drop", false, ImGuiSelectableFlags_SpanAllColumns, ImVec2(0.0f, 42.0f - 4.0f));
+  // Under the row's own buttons (drag handle, kick), which take their presses.
+  fui_imgui_selectable_under("##member_row_drop", false, ImVec2(0.0f, 42.0f - 4.0f),
+                             ImGuiSelectableFlags_SpanAllColumns);
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
       uint32_t from = 0;
@@ -479,7 +481,11 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
   if (local_host && taken && !m.is_host && t->kick_member) {
     char label[48];
     std::snprintf(label, sizeof label, "%s##kick", shown_boot);
-    if (ImGui::Button(label, ImVec2(34.0f, 34.0f))) t->kick_member(user, int32_t(index));
+    // No frame padding: the boot is wider than a 34-wide button's padded inside.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
+    const bool kick = ImGui::Button(label, ImVec2(34.0f, 34.0f));
+    ImGui::PopStyleVar();
+    if (kick) t->kick_member(user, int32_t(index));
     tip(T("Kick player"));
   } else {
     const ImVec2 p = ImGui::GetCursorScreenPos();

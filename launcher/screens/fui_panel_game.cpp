@@ -225,7 +225,7 @@ void draw_choosing_rows(LauncherModel* model, const LauncherTheme* theme, float 
                                                               : "No desktop file picker (zenity/kdialog) found.");
       char builtin[64];
       std::snprintf(builtin, sizeof builtin, "%s %s (built-in)", launcher_i18n_text("Browse For"), noun);
-      if (ImGui::Button(builtin, ImVec2(g, 28.0f))) {
+      if (button_fit(builtin, ImVec2(g, 28.0f))) {
         char title[128];
         std::snprintf(title, sizeof title, "Select %s", noun);
         PickRequest request = rom_pick_request(model, title, patterns, count, text, false);

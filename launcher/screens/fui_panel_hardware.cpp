@@ -358,7 +358,7 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* th, int32_t port) 
   coloured(th->text_muted, line);
 
   ImGui::SetCursorPos(ImVec2(t, top + 48.0f));
-  if (ImGui::Button(tr(rom[0] ? "Change cartridge..." : "Insert cartridge..."), ImVec2(u, 28.0f)))
+  if (button_fit(tr(rom[0] ? "Change cartridge..." : "Insert cartridge..."), ImVec2(u, 28.0f)))
     ui_pick_file(m, tr("Select Game Boy cartridge"), {"*.gb", "*.gbc"}, tr("Game Boy cartridge (.gb .gbc)"),
                  [m, port](const char* path) {
                    if (path) launcher_model_set_tpak_rom(m, port, path);
@@ -370,7 +370,7 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* th, int32_t port) 
   }
 
   ImGui::SetCursorPos(ImVec2(t, top + 80.0f));
-  if (ImGui::Button(tr("Remove"), ImVec2(u, 26.0f))) {
+  if (button_fit(tr("Remove"), ImVec2(u, 26.0f))) {
     launcher_model_clear_tpak(m, port);
     if (!launcher_model_tpak_enabled(m, port)) launcher_model_toggle_tpak(m, port);
   }
@@ -381,13 +381,13 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* th, int32_t port) 
   elide_left(save[0] ? file_name(save) : tr("Default (runtime chooses)"), e, shown, sizeof shown);
   ImGui::TextUnformatted(shown);
   const float half = (e - th->space_sm) * 0.5f;
-  if (ImGui::Button(tr("Browse save..."), ImVec2(half, 26.0f)))
+  if (button_fit(tr("Browse save..."), ImVec2(half, 26.0f)))
     ui_pick_file(m, tr("Select battery save"), {"*.srm"}, tr("Game Boy battery save (.srm)"),
                  [m, port](const char* path) {
                    if (path) launcher_model_set_tpak_save(m, port, path);
                  });
   ImGui::SameLine(0.0f, th->space_sm);
-  if (ImGui::Button(tr("Use default"), ImVec2(half, 26.0f))) launcher_model_set_tpak_save(m, port, "");
+  if (button_fit(tr("Use default"), ImVec2(half, 26.0f))) launcher_model_set_tpak_save(m, port, "");
 }
 
 // ---- Solar sensor -----------------------------------------------------------------------

@@ -290,6 +290,8 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int32_t slot) 
     const float w = pic_h * float(g_memcard.width) / float(g_memcard.height);
     ImGui::GetWindowDrawList()->AddImage((ImTextureID)(uintptr_t)g_memcard.handle, at,
                                          ImVec2(at.x + w, at.y + pic_h));
+  } else {
+    draw_card_outline(at, ImVec2(pic_w, pic_h));
   }
 
   const float x = origin.x + pic_w + kBesidePicture;

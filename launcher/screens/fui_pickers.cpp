@@ -310,18 +310,30 @@ void open_builtin_picker(const LauncherModel* model, PickRequest request) {
   const char* rom = model ? launcher_model_rom_path(model) : "";
   const char* appimage = getenv("FERROX_APPIMAGE_PATH");
   const char* home = getenv("HOME");
-  if (!request.start_path.empty() && exists(request.start_path))
+  const bool save = g_picker.mode == 1;
+  // A save's target need not exist yet: it is proposed by name in its folder.
+  const std::string target_folder =
+      save && !request.start_path.empty() ? builtin_picker_parent(request.start_path) : std::string();
+  bool propose = true;  // an existing file start is put into the selection
+  if (!request.start_path.empty() && exists(request.start_path)) {
     start = request.start_path;
-  else if (rom && rom[0] && platform_file_exists(rom))
+  } else if (!target_folder.empty() && !file_name_of(request.start_path).empty() &&
+             platform_folder_exists(target_folder.c_str())) {
+    start = target_folder;
+    copy_text(g_picker.selection, sizeof g_picker.selection, absolute_of(request.start_path));
+  } else if (rom && rom[0] && platform_file_exists(rom)) {
+    // The ROM's folder; a save never proposes the ROM itself as its target.
     start = rom;
-  else if (appimage && platform_folder_exists(builtin_picker_parent(appimage).c_str()))
+    propose = !save;
+  } else if (appimage && platform_folder_exists(builtin_picker_parent(appimage).c_str())) {
     start = builtin_picker_parent(appimage);
-  else
+  } else {
     start = home ? home : current_folder();
+  }
 
   if (!start.empty() && platform_file_exists(start.c_str())) {
     start = absolute_of(start);
-    if (g_picker.mode != 2) copy_text(g_picker.selection, sizeof g_picker.selection, start);
+    if (g_picker.mode != 2 && propose) copy_text(g_picker.selection, sizeof g_picker.selection, start);
     start = builtin_picker_parent(start);
   }
   if (start.empty() || !platform_folder_exists(start.c_str())) start = current_folder();
@@ -386,14 +398,14 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
   }
 
   // 3. Up and Home.
-  if (ImGui::Button(tr("Up"), ImVec2(82.0f, 30.0f))) {
+  if (button_fit(tr("Up"), ImVec2(82.0f, 30.0f))) {
     const std::string parent = builtin_picker_parent(g_picker.folder);
     if (!parent.empty()) copy_text(g_picker.folder, sizeof g_picker.folder, parent);
     g_picker.selection[0] = 0;
     g_picker.error[0] = 0;
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Home"), ImVec2(82.0f, 30.0f))) {
+  if (button_fit(tr("Home"), ImVec2(82.0f, 30.0f))) {
     if (const char* home = getenv("HOME")) copy_text(g_picker.folder, sizeof g_picker.folder, home);
     g_picker.selection[0] = 0;
     g_picker.error[0] = 0;

@@ -73,7 +73,7 @@ void link(const LauncherTheme* th, const char* label, const char* url) {
 // A button that is pressed only while enabled.
 bool button(const char* label, ImVec2 size, bool enabled) {
   ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::Button(label, size);
+  const bool pressed = button_fit(label, size);
   ImGui::EndDisabled();
   return pressed && enabled;
 }

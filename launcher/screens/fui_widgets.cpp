@@ -118,43 +118,101 @@ void glow_rect(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImVec4 
 bool neon_cta(const char* id, const char* label, ImVec2 size, bool enabled, bool play_icon) {
   static const LauncherTheme kNone{};
   const LauncherTheme& th = g_th ? *g_th : kNone;
+  // Drawn whole inside the disabled block: the block's alpha dims every colour below.
   if (!enabled) ImGui::BeginDisabled();
   const bool pressed = ImGui::InvisibleButton(id, size);
   const bool hovered = enabled && ImGui::IsItemHovered();
   // The ring marks keyboard and pad focus only, not an item the mouse used last.
-  const bool focused = ImGui::IsItemFocused() && fui_imgui_nav_cursor_shown();
-  if (!enabled) ImGui::EndDisabled();
+  const bool focused = enabled && ImGui::IsItemFocused() && fui_imgui_nav_cursor_shown();
+  const float alpha = ImGui::GetStyle().Alpha;
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float r = th.frame_rounding;
-  const ImVec4 fill = fui_col(th.accent);
+  const ImVec4 fill = with_alpha(fui_col(th.accent), alpha);
   glow_rect(dl, a, b, r, fill, hovered ? 1.3f : 1.0f, 6);
   if (th.flat) {
     dl->AddRectFilled(a, b, u32(fill), r);
   } else {
-    const ImU32 lower = u32(fui_col(th.accent_deep));
+    const ImU32 lower = u32(with_alpha(fui_col(th.accent_deep), alpha));
     dl->AddRectFilled(a, b, lower, r);
     dl->PushClipRect(a, b, true);
     dl->AddRectFilledMultiColor(a, b, u32(fill), u32(fill), lower, lower);
     dl->PopClipRect();
   }
   dl->AddRect(a, b, u32(with_alpha(fill, hovered ? 0.9f : 0.5f)), r, 0, 1.0f);
-  if (focused)
+  const ImU32 ink = u32(with_alpha(fui_col(th.on_accent), alpha));
+  if (focused) {
     dl->AddRect(ImVec2(a.x - 2.0f, a.y - 2.0f), ImVec2(b.x + 2.0f, b.y + 2.0f), u32(fui_col(th.focus)), r + 2.0f, 0,
                 th.focus_width);
+    // The focus colour may be the fill's own: a second ring inside, in the
+    // label's ink, keeps the focus visible on the fill.
+    const float in = 3.0f + th.focus_width * 0.5f;
+    dl->AddRect(ImVec2(a.x + in, a.y + in), ImVec2(b.x - in, b.y - in), ink, std::max(0.0f, r - in), 0,
+                th.focus_width);
+  }
   const char* text = launcher_i18n_text(label);
   const ImVec2 ts = ImGui::CalcTextSize(text, nullptr, true);
   const float content = ts.x + (play_icon ? 21.0f : 0.0f);
   float x = a.x + (size.x - content) * 0.5f;
   const float cy = a.y + size.y * 0.5f;
-  const ImU32 ink = u32(fui_col(th.on_accent));
   if (play_icon) {
     dl->AddTriangleFilled(ImVec2(x, cy - 6.05f), ImVec2(x + 11.0f, cy), ImVec2(x, cy + 6.05f), ink);
     x += 21.0f;
   }
   dl->AddText(ImVec2(x, cy - ImGui::GetTextLineHeight() * 0.5f), ink, text, ImGui::FindRenderedTextEnd(text));
+  if (!enabled) ImGui::EndDisabled();
   return pressed && enabled;
+}
+
+void draw_pad_outline(ImVec2 min, ImVec2 size) {
+  if (!g_th || size.x <= 0.0f || size.y <= 0.0f) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = u32(with_alpha(fui_col(g_th->text_muted), ImGui::GetStyle().Alpha));
+  const float w = size.x, h = size.y;
+  auto at = [&](float fx, float fy) { return ImVec2(min.x + fx * w, min.y + fy * h); };
+  // The body, a d-pad on the left, three face buttons on the right and Start between.
+  dl->AddRect(at(0.08f, 0.2f), at(0.92f, 0.84f), ink, 0.3f * h, 0, 2.0f);
+  const float arm = 0.1f * w, half = 0.035f * w;
+  const ImVec2 d = at(0.27f, 0.52f);
+  dl->AddRectFilled(ImVec2(d.x - arm, d.y - half), ImVec2(d.x + arm, d.y + half), ink, 1.0f);
+  dl->AddRectFilled(ImVec2(d.x - half, d.y - arm), ImVec2(d.x + half, d.y + arm), ink, 1.0f);
+  const float r = 0.045f * w;
+  dl->AddCircleFilled(at(0.64f, 0.62f), r, ink);
+  dl->AddCircleFilled(at(0.74f, 0.52f), r, ink);
+  dl->AddCircleFilled(at(0.84f, 0.42f), r, ink);
+  dl->AddRectFilled(at(0.45f, 0.36f), at(0.55f, 0.42f), ink, 0.03f * h);
+}
+
+void draw_card_outline(ImVec2 min, ImVec2 size) {
+  if (!g_th || size.x <= 0.0f || size.y <= 0.0f) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = u32(with_alpha(fui_col(g_th->text_muted), ImGui::GetStyle().Alpha));
+  const float w = size.x, h = size.y;
+  auto at = [&](float fx, float fy) { return ImVec2(min.x + fx * w, min.y + fy * h); };
+  // The card, its label and its row of contacts.
+  dl->AddRect(at(0.06f, 0.04f), at(0.94f, 0.96f), ink, 0.06f * w, 0, 2.0f);
+  dl->AddRect(at(0.18f, 0.14f), at(0.82f, 0.5f), ink, 0.03f * w, 0, 1.5f);
+  for (int i = 0; i < 5; ++i) {
+    const float x = 0.2f + 0.13f * float(i);
+    dl->AddRectFilled(at(x, 0.78f), at(x + 0.07f, 0.9f), ink);
+  }
+}
+
+float modal_text_width(float width) {
+  const float room = ImGui::GetMainViewport()->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x - 32.0f;
+  return std::max(120.0f, std::min(width, room));
+}
+
+bool button_fit(const char* label, ImVec2 size) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  if (size.y <= 0.0f || size.y >= ImGui::GetFrameHeight()) return ImGui::Button(label, size);
+  // Lower than a frame: the padding shrinks so that the label sits in the middle.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(style.FramePadding.x, std::max(0.0f, (size.y - ImGui::GetFontSize()) * 0.5f)));
+  const bool pressed = ImGui::Button(label, size);
+  ImGui::PopStyleVar();
+  return pressed;
 }
 
 void eyebrow_tracked(const char* text) {

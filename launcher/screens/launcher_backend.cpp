@@ -19,6 +19,7 @@
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/cardpicker.h"
 #include "launcher/screens/fui_frame.h"
+#include "launcher/screens/fui_frame_internal.h"
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_options.h"
 #include "launcher/screens/fui_moderation.h"
@@ -193,6 +194,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
     // Events.
     SDL_Event e;
+    fui_imgui_release_held_keys();
     if (SDL_WaitEventTimeout(&e, 16)) {
       do {
         if (backend_route_event(run, &e) == BACKEND_EVENT_IMGUI && backend_ok) fui_imgui_sdl_event(&e);
@@ -233,7 +235,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     if (backend_ok) fui_imgui_sdl_new_frame();
     backend_display_fix(platform);
+    if (!prep.job.active && !model->job_running) backend_fit_display(platform, frame_min_size(model));
     if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;
+    fui_imgui_accept_focused();
     ImGui::NewFrame();
     if (nav_always) fui_imgui_keep_nav_cursor_visible();
 
@@ -246,7 +250,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     } else if (model->job_running) {
       draw_setup_wizard_modal(model, theme);
     } else {
-      draw_ui(model, theme, platform->logical_width);
+      draw_ui(model, theme, int(io.DisplaySize.x));
     }
     if (!prep.job.active) card_manager_ui::draw(model);
     ImGui::Render();

@@ -1,5 +1,6 @@
 // One SDL event's way through a launcher frame, the pad-navigation rule and
 // the display fix for windows whose layout size differs from their size.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -121,4 +122,17 @@ bool backend_display_fix(const LauncherPlatform* p) {
     fui_imgui_mouse_pos(io, float(gx - wx) / p->window_ratio, float(gy - wy) / p->window_ratio);
   }
   return true;
+}
+
+float backend_fit_display(const LauncherPlatform* p, ImVec2 min_size) {
+  ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 d = io.DisplaySize;
+  if (!p || d.x <= 0.0f || d.y <= 0.0f || p->drawable_width <= 0 || p->drawable_height <= 0) return 1.0f;
+  const float s = std::max(1.0f, std::max(min_size.x / d.x, min_size.y / d.y));
+  if (s <= 1.0f) return 1.0f;
+  io.DisplaySize = ImVec2(d.x * s, d.y * s);
+  io.DisplayFramebufferScale =
+      ImVec2(float(p->drawable_width) / io.DisplaySize.x, float(p->drawable_height) / io.DisplaySize.y);
+  fui_imgui_scale_mouse(io, s);
+  return s;
 }

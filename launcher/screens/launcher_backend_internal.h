@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "imgui.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/core/launcher_theme.h"
@@ -42,6 +43,12 @@ bool sdl_has_global_mouse(SDL_Window* window);
 // logical size differs from its size; false (nothing changed) when the ratio
 // is 1, or without a window or logical size.
 bool backend_display_fix(const LauncherPlatform* platform);
+
+// Lays the frame out at no less than min_size: a smaller display is enlarged
+// by one factor on both axes (keeping its shape), drawn scaled down into the
+// drawable and the mouse position scaled up to match. Returns the factor (1
+// when the display is large enough or has no size).
+float backend_fit_display(const LauncherPlatform* platform, ImVec2 min_size);
 
 // Loads the run's pictures (asset paths) for the model's profile.
 void backend_load_pictures(const LauncherModel* model);

@@ -245,6 +245,25 @@ TEST_F(CardDialogRun, ChosenPathArrivesWithTheDefaultExtension) {
   EXPECT_NE(a.find("--file-filter=All files | *\n"), std::string::npos) << a;
 }
 
+TEST_F(CardDialogRun, WithoutADesktopDialogExportProposesTheSaveNotTheRom) {
+  // No zenity in PATH: the built-in browser answers, in the card's folder.
+  const fs::path rom = dir_ / "game.bin";
+  std::ofstream(rom) << "rom";
+  std::snprintf(s_model.rom_path, sizeof s_model.rom_path, "%s", rom.c_str());
+  s_model.rom_selected = 1;
+  const fs::path cards = dir_ / "cards";
+  fs::create_directories(cards);
+  const fs::path proposed = cards / "BASCUS-00001GAME.mcs";
+  cardpicker::start(&s_model, {cardpicker::kExportSave, proposed}, [](const fs::path&) {});
+  ASSERT_TRUE(g_picker.open);
+  EXPECT_EQ(g_picker.mode, 1);
+  EXPECT_EQ(std::string(g_picker.folder), cards.string());
+  EXPECT_EQ(std::string(g_picker.selection), proposed.string());
+  cardpicker::cancel();
+  s_model.rom_path[0] = 0;
+  s_model.rom_selected = 0;
+}
+
 TEST_F(CardDialogRun, AFolderStartOpensItWithoutAName) {
   zenity("", 1);
   cardpicker::start(&s_model, {3, dir_}, [](const fs::path&) {});

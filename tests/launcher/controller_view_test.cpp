@@ -485,6 +485,27 @@ TEST_F(ControllerView, RenameNeedsAText) {
   }
 }
 
+// The source panel's and the binding table's controls stay inside their
+// panels at the default width and at 700: narrower buttons first, then the
+// table scrolling sideways in its own region.
+TEST_F(ControllerView, PsxPanelsFitTheirWidth) {
+  for (bool pad : {false, true}) {
+    for (float width : {1100.0f, 700.0f}) {
+      build(model_, {"PLAYSTATION"});
+      if (pad) pad_player(model_);
+      ImGui::GetIO().DisplaySize = ImVec2(width, 780.0f);
+      settle();
+      for (const char* panel : {"cfg_src", "cfg_binds"}) {
+        ImGuiWindow* w = child_named(panel);
+        ASSERT_NE(w, nullptr) << panel;
+        EXPECT_LE(w->ContentSize.x, w->Size.x - 2.0f * w->WindowPadding.x + 0.5f)
+            << panel << " at " << width << (pad ? " with a pad" : "");
+      }
+    }
+  }
+  ImGui::GetIO().DisplaySize = ImVec2(1100.0f, 780.0f);
+}
+
 TEST_F(ControllerView, RenameDialogOkIsDisabledWhileEmpty) {
   build(model_, {"PLAYSTATION"});
   pad_player(model_);

@@ -6,6 +6,7 @@
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/screens/fui_frame.h"
 #include "launcher/screens/fui_frame_internal.h"
+#include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "tests/launcher/screens_test_support.h"
 #include "tests/support/fake_mod_provider.h"
@@ -262,8 +264,10 @@ class Frame : public ImguiContext {
   void frames(int n = 1) {
     for (int i = 0; i < n; ++i) {
       fui_imgui_sdlrenderer_new_frame();
+      fui_imgui_accept_focused();  // as the run loop does
       ImGui::NewFrame();
-      draw_ui(&s_model, &theme_, kW);
+      if (keep_nav_) fui_imgui_keep_nav_cursor_visible();
+      draw_ui(&s_model, &theme_, width_ > 0 ? width_ : int(ImGui::GetIO().DisplaySize.x));
       ImGui::Render();
       SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
       SDL_RenderClear(renderer_);
@@ -330,8 +334,23 @@ class Frame : public ImguiContext {
   // Footer: the row 46 high from y 620 - 24 - 92 + 8 + 1.5 + 22.25.
   static constexpr float kRowY = 535.75f + 23.0f;
   static constexpr float kPlayX = kRight - 105.0f;
+  // A key pressed for one frame.
+  void tap(FuiImguiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    fui_imgui_key_event(io, key, true);
+    frames();
+    fui_imgui_key_event(io, key, false);
+    frames(2);
+  }
+  static ImGuiWindow* window_named(const char* part) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (std::strstr(w->Name, part)) return w;
+    return nullptr;
+  }
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool keep_nav_ = false;
+  int width_ = 0;  // the logical width draw_ui is given, when not the display's
 };
 
 TEST_F(Frame, HeaderAndFooterOfTheDashboard) {
@@ -464,6 +483,229 @@ TEST_F(Frame, DisabledPlayIgnoresPresses) {
   frames(30);  // the tooltip shows
   shot("play_disabled");
   EXPECT_NE(ImGui::FindWindowByName("##Tooltip_00"), nullptr);
+}
+
+TEST_F(Frame, DisabledPlayLooksDisabled) {
+  frames(3);
+  shot("play_enabled");
+  const Rgb live = at(int(kPlayX), int(kRowY) - 15);
+  s_model.rom_selected = 0;
+  frames(3);
+  shot("play_dimmed");
+  const Rgb dimmed = at(int(kPlayX), int(kRowY) - 15);
+  EXPECT_TRUE(near(live, rgb(theme_.accent), 12));
+  // Dimmed by the disabled alpha over the backdrop: no longer the accent fill.
+  EXPECT_FALSE(near(dimmed, rgb(theme_.accent), 40));
+  EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, live.r + live.g + live.b - 120);
+}
+
+TEST_F(Frame, EnterPressesTheDefaultFocusFromTheFirstFrame) {
+  struct Case {
+    bool enabled;
+    int32_t result;
+  };
+  const Case cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    set_up_model();
+    s_model.rom_selected = c.enabled ? 1 : 0;
+    frames(1);
+    tap(FUI_IMGUI_KEY_ENTER);
+    EXPECT_EQ(s_model.result_request, c.result) << "enabled " << c.enabled;
+  }
+}
+
+TEST_F(Frame, FocusedPlayShowsItsRingOnTheFill) {
+  frames(3);
+  // Inside PLAY's left edge: the fill without focus, the label's ink with it.
+  const int x = int(kRight - kFramePlayW + 4.5f), y = int(kRowY);
+  EXPECT_TRUE(near(at(x, y), rgb(theme_.accent), 12));
+  keep_nav_ = true;
+  frames(3);
+  shot("play_focused");
+  EXPECT_TRUE(near(at(x, y), rgb(theme_.on_accent), 40));
+}
+
+TEST_F(Frame, EveryViewOpensAtItsTop) {
+  // Both views scroll: settings at 420 high, the dashboard in one column.
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), 420.0f);
+  width_ = 700;
+  frames(3);
+  shot("scroll_first");
+  const std::vector<uint8_t> first = pixels();
+  launcher_model_set_view(&s_model, LAUNCHER_VIEW_SETTINGS);
+  frames(3);
+  ImGuiWindow* body = window_named("/body");
+  ASSERT_NE(body, nullptr);
+
+  ASSERT_GT(body->ScrollMax.y, 0.0f) << "the settings page fits: nothing to scroll";
+  ImGui::SetScrollY(body, body->ScrollMax.y);
+  frames(2);
+  EXPECT_GT(body->Scroll.y, 0.0f);
+  click(kBackX, kButtonY);
+  ASSERT_EQ(s_model.view, LAUNCHER_VIEW_DASHBOARD);
+  EXPECT_EQ(body->Scroll.y, 0.0f);
+  shot("scrolled_back");
+  // The game panel with its ROM headline as at first.
+  size_t diff = 0;
+  const std::vector<uint8_t> back = pixels();
+  for (int y = 100; y < 310; ++y)
+    for (int x = 24; x < 1076; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const size_t i = size_t(y) * size_t(surface_->pitch) + size_t(x) * 4 + size_t(k);
+        diff += back[i] != first[i];
+      }
+  EXPECT_EQ(diff, 0u) << "the dashboard opens scrolled";
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+  width_ = 0;
+}
+
+TEST_F(Frame, APlayerCardWithoutItsPadPictureDrawsAPad) {
+  frames(3);
+  shot("pad_stand_in");
+  // No pictures in this program: the card's 120 x 78 picture box, centred in
+  // its card right of the 400-wide game column, holds the pad drawn by code.
+  const float card_centre = (24.0f + 400.0f + 16.0f + kRight) * 0.5f;
+  const int x0 = int(card_centre - 60.0f), x1 = int(card_centre + 60.0f);
+  EXPECT_GT(count(x0, 200, x1, 300, rgb(theme_.text_muted), 30), 200);
+}
+
+TEST_F(Frame, ModalTextsWrapAtTheViewport) {
+  struct Case {
+    const char* title;
+    void (*ask)(LauncherModel&);
+  };
+  const Case cases[] = {
+      {"Skip the launcher on boot?", [](LauncherModel& m) { m.skip_confirm = 1; }},
+      {"Restore default settings?",
+       [](LauncherModel& m) {
+         m.restore_defaults_offered = 1;
+         m.restore_defaults_confirm = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (float width : {1100.0f, 600.0f, 420.0f}) {
+      set_up_model();
+      ImGui::GetIO().DisplaySize = ImVec2(width, float(kH));
+      c.ask(s_model);
+      frames(4);
+      ImGuiWindow* modal = ImGui::FindWindowByName(c.title);
+      ASSERT_NE(modal, nullptr) << c.title;
+      EXPECT_TRUE(modal->Active) << c.title;
+      EXPECT_GE(modal->Pos.x, 0.0f) << c.title << " at " << width;
+      EXPECT_LE(modal->Pos.x + modal->Size.x, width) << c.title << " at " << width;
+      // Its text wrapped inside it, not cut at its edge.
+      EXPECT_LE(modal->ContentSize.x, modal->Size.x - 2.0f * modal->WindowPadding.x + 0.5f) << c.title << " at "
+                                                                                          << width;
+      s_model.skip_confirm = 0;
+      s_model.restore_defaults_confirm = 0;
+      frames(2);
+    }
+  }
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+}
+
+// A button lower than a frame keeps its label in its middle.
+TEST_F(Frame, ShortButtonsCentreTheirLabels) {
+  for (float h : {26.0f, 30.0f, 46.0f}) {
+    float top = 0.0f;
+    fui_imgui_sdlrenderer_new_frame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(float(kW), float(kH)));
+    ImGui::Begin("buttons", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos(ImVec2(100.0f, 100.0f));
+    button_fit("Remove", ImVec2(200.0f, h));
+    top = ImGui::GetItemRectMin().y;
+    ImGui::End();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    fui_imgui_sdlrenderer_draw(ImGui::GetDrawData(), renderer_);
+    // The label's ink rows (text colour) lie about the button's middle.
+    int first = -1, last = -1;
+    for (int y = int(top); y < int(top + h); ++y)
+      if (count(110, y, 290, y + 1, rgb(theme_.text), 60) > 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    ASSERT_GE(first, 0) << h;
+    EXPECT_LE(std::abs((first + last) * 0.5f - (top + h * 0.5f)), 1.5f) << "height " << h << ": ink " << first
+                                                                          << ".." << last;
+    EXPECT_LT(last, int(top + h) - 1) << h;
+  }
+}
+
+TEST_F(Frame, FastForwardShowsTheSpeedInBaseUnits) {
+  struct Case {
+    int32_t scale, speed;
+    const char* shown;
+  };
+  const Case cases[] = {{10, 20, "2.0x"}, {10, 35, "3.5x"}, {100, 250, "2.5x"}, {1, 4, "%dx"}, {0, 4, "%dx"}};
+  for (const Case& c : cases) {
+    s_model.fast_forward_scale = c.scale;
+    char shown[32];
+    frame_fast_forward_format(&s_model, c.speed, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown) << c.scale << " " << c.speed;
+  }
+}
+
+// At every window size the launcher allows, the header's and the footer's
+// controls lie inside the display, apart from each other, each label inside
+// its control.
+TEST_F(Frame, HeaderAndFooterFitAtEverySize) {
+  FakeMods fake;
+  struct Mode {
+    const char* what;
+    bool in_game, title_return, buttons;
+    int32_t view;
+  };
+  const Mode modes[] = {{"dashboard, four buttons", false, false, true, LAUNCHER_VIEW_DASHBOARD},
+                        {"in game, title return", true, true, true, LAUNCHER_VIEW_DASHBOARD},
+                        {"in-game settings", true, false, false, LAUNCHER_VIEW_SETTINGS},
+                        {"in-game settings, title return", true, true, false, LAUNCHER_VIEW_SETTINGS}};
+  const ImVec2 sizes[] = {{200, 200}, {320, 240}, {700, 420}, {1100, 620}, {1920, 1080}};
+  for (const Mode& mode : modes) {
+    for (const ImVec2& size : sizes) {
+      set_up_model();
+      s_model.in_game = mode.in_game;
+      s_model.title_return = mode.title_return;
+      s_model.restore_defaults_offered = 1;
+      if (mode.buttons) {
+        s_model.mods = fake.build();
+        s_model.assist_offered = 1;
+        s_model.credits_text = "Someone";
+      }
+      launcher_model_set_view(&s_model, mode.view);
+      const ImVec2 min = frame_min_size(&s_model);
+      const float f = std::max(1.0f, std::max(min.x / size.x, min.y / size.y));
+      const ImVec2 shown(size.x * f, size.y * f);
+      ImGui::GetIO().DisplaySize = shown;
+      frames(3);
+      const std::string what = std::string(mode.what) + " at " + std::to_string(int(size.x)) + "x" +
+                               std::to_string(int(size.y));
+      const FrameLayout& l = g_frame_layout;
+      ASSERT_GE(l.count, 3) << what;
+      for (int i = 0; i < l.count; ++i) {
+        const FrameControlBox& b = l.boxes[i];
+        EXPECT_GE(b.min.x, 0.0f) << what << ": " << b.name;
+        EXPECT_GE(b.min.y, 0.0f) << what << ": " << b.name;
+        EXPECT_LE(b.max.x, shown.x) << what << ": " << b.name;
+        EXPECT_LE(b.max.y, shown.y) << what << ": " << b.name;
+        EXPECT_GE(b.label_min.x, b.min.x - 0.5f) << what << ": " << b.name << "'s label";
+        EXPECT_LE(b.label_max.x, b.max.x + 0.5f) << what << ": " << b.name << "'s label";
+        EXPECT_GE(b.label_min.y, b.min.y - 0.5f) << what << ": " << b.name << "'s label";
+        EXPECT_LE(b.label_max.y, b.max.y + 0.5f) << what << ": " << b.name << "'s label";
+        for (int j = 0; j < i; ++j) {
+          const FrameControlBox& o = l.boxes[j];
+          const bool apart = b.max.x <= o.min.x || o.max.x <= b.min.x || b.max.y <= o.min.y || o.max.y <= b.min.y;
+          EXPECT_TRUE(apart) << what << ": " << b.name << " over " << o.name;
+        }
+      }
+    }
+  }
+  s_model.mods = nullptr;
+  s_model.credits_text = nullptr;
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
 }
 
 TEST_F(Frame, ModsFrameShowsTheNotices) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,50 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
   EXPECT_EQ(run.result, 0) << run.child.output;  // play
   EXPECT_NE(run.child.output.find("rom=" + rom), std::string::npos) << run.child.output;
   EXPECT_LT(run.presents, 100) << "the run waited for the script";
+}
+
+// A script's key goes down and up between two frames: each is seen, and
+// the first one presses PLAY, the default focus.
+TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
+  const std::string rom = work_ + "/play.bin";
+  FILE* f = std::fopen(rom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const char* const scripts[] = {"key:Return;wait:300;quit", "key:Space;wait:300;quit",
+                                 "size:1100x620;wait:3;key:Keypad Enter;wait:300;quit"};
+  for (const char* script : scripts) {
+    const HostEnd run = run_host({"--rom", rom}, script);
+    EXPECT_EQ(run.result, 0) << script << "\n" << run.child.output;  // play
+    EXPECT_LT(run.presents, 100) << script << ": the run waited for the script";
+  }
+}
+
+// At the game window's native size the in-game frame is laid out at 640 x
+// 480 and drawn at half size: RESUME sits at half its place there.
+TEST_F(FrameWindow, SmallWindowKeepsTheFooterUsable) {
+  const std::string rom = work_ + "/play.bin";
+  FILE* f = std::fopen(rom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  // Its own user folder: the launcher keeps its last window size there.
+  HostEnd run;
+  run.child = run_child(host_, {"--in-game", "--return-to-title", "--rom", rom},
+                        {{"REZ_SCRIPT", "size:320x240;wait:5;" + shot("small") + ";click:255,209;wait:300;quit"},
+                         {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                         {"GENESIS_USER_DIR", work_}});
+  std::smatch m;
+  if (std::regex_search(run.child.output, m, std::regex("result=(-?[0-9]+)"))) run.result = std::stoi(m[1]);
+  if (std::regex_search(run.child.output, m, std::regex("presents=([0-9]+)"))) run.presents = std::stoi(m[1]);
+  EXPECT_EQ(run.result, 0) << run.child.output;  // resume
+  EXPECT_LT(run.presents, 100) << "the run waited for the script";
+  const Picture small = read("small");
+  ASSERT_EQ(small.w, 320) << run.child.output;
+  // RESUME's accent fill right of the footer's centre, the backdrop above the rule.
+  EXPECT_TRUE(near(small.at(290, 209), theme_.accent, 40));
 }
 
 TEST_F(FrameWindow, QuitGameWithoutTheReturnFlagEndsAtOnce) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "launcher/core/ferrox_runtime_ui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_theme.h"
 
@@ -435,6 +436,31 @@ TEST(MenuImguiTest, AnOpenMenuDimsTheDisplayAndResumeCloses) {
   ASSERT_FALSE(r.empty());
   gui.click(m.ui, ImVec2(r.back().lo.x + 2, r.back().lo.y + 4));
   EXPECT_FALSE(ferrox_runtime_ui_is_open(m.ui));
+}
+
+TEST(MenuImguiTest, TheFooterNamesEachLabelOnce) {
+  struct Case {
+    const char* select;
+    const char* back;
+    int touch;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 0, "Select    Back    D-pad / Arrows  Navigate"},
+      {"Select", "Back", 0, "Select    Back    D-pad / Arrows  Navigate"},
+      {"", "", 0, "Select    Back    D-pad / Arrows  Navigate"},
+      {"A", "B", 0, "A  Select    B  Back    D-pad / Arrows  Navigate"},
+      {"Enter", "Esc", 0, "Enter  Select    Esc  Back    D-pad / Arrows  Navigate"},
+      {"A", "B", 1, "Tap a section or setting"},
+  };
+  for (const Case& c : cases) {
+    Menu m;
+    m.ui->desc.select_label = c.select;
+    m.ui->desc.back_label = c.back;
+    char footer[224];
+    ferrox_runtime_ui_footer_text(m.ui, c.touch, footer, sizeof footer);
+    EXPECT_STREQ(footer, c.footer);
+  }
 }
 
 TEST(MenuImguiTest, NothingHappensWithoutAContext) {

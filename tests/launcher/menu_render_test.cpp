@@ -262,6 +262,53 @@ TEST(MenuRender, APageWithFolderMessageAndToast) {
   EXPECT_NE(p.at(320, 60), colour(ember().border));
 }
 
+// The footer hint at 320 x 224 (L 46, R 274, lines at y 193 and 202): wrapped
+// at whole words onto a second line, which a status message takes.
+TEST(MenuRender, FooterHintWrapsAtWholeWords) {
+  const uint32_t muted = colour(ember().text_muted);
+  const auto inked = [&](const Picture& p, int32_t y0, int32_t x0, int32_t x1) {
+    int n = 0;
+    for (int32_t y = y0; y < y0 + 7; ++y)
+      for (int32_t x = x0; x < x1; ++x) n += p.at(x, y) == muted;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    const char* description;  // of the selected row; null: the section list
+    bool message;
+    int32_t first_end;        // where line 1's last glyph ends: L + 6 x its characters
+    int32_t second_end;       // 0: no second line
+  };
+  const Case cases[] = {
+      // "UP/DOWN SELECT  LEFT/RIGHT CHANGE" / "ENTER ACCEPT"
+      {"the item hint", nullptr, false, 46 + 33 * 6, 46 + 12 * 6},
+      // "APPLIES NEXT LAUNCH. UNSUPPORTED" / "HARDWARE MAY SHOW A BLACK SCREEN."
+      {"a description", "Applies next launch. Unsupported hardware may show a black screen.", false, 46 + 32 * 6,
+       46 + 33 * 6},
+      {"a description under a message", "Applies next launch. Unsupported hardware may show a black screen.", true,
+       46 + 32 * 6, 0},
+      {"a short description", "Set the in-game mixer volume.", false, 46 + 29 * 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Menu m({row("a", "Display", "Fullscreen", FERROX_RUNTIME_UI_TOGGLE, c.description ? c.description : "")});
+    ferrox_runtime_ui_open(m.ui);
+    if (c.description) ferrox_runtime_ui_enter_section(m.ui, 0);
+    if (c.message) ferrox_runtime_ui_set_status(m.ui, "OK");
+    Picture p(320, 224);
+    p.draw(m.ui);
+    EXPECT_GT(inked(p, 193, c.first_end - 6, c.first_end), 0) << "line 1's last glyph";
+    EXPECT_EQ(inked(p, 193, c.first_end, 274), 0) << "line 1 ends after a whole word";
+    if (c.second_end) {
+      EXPECT_GT(inked(p, 202, c.second_end - 6, c.second_end), 0) << "line 2's last glyph";
+      EXPECT_EQ(inked(p, 202, c.second_end, 274), 0);
+    } else {
+      EXPECT_EQ(inked(p, 202, 46, 200), 0) << "no second line";
+    }
+    if (c.second_end && c.description) p.save("footer_wrap_320x224.png");
+  }
+}
+
 TEST(MenuRender, NothingIsDrawnWithoutAFrameOrMenu) {
   Menu m(settings());
   ferrox_runtime_ui_open(m.ui);

@@ -368,6 +368,27 @@ TEST_F(ModOptions, BindingSlotsCaptureRightClickAndReset) {
   EXPECT_EQ(sets(), Texts{"option_set pack/all/bind=key:4"});
 }
 
+// The slots and "Reset" stay inside the pane they are drawn in: beside the
+// label in a wide pane, below it in a narrower one, narrower still below that.
+TEST_F(ModOptions, BindingRowFitsItsPane) {
+  option("bind").value = "key:4";
+  for (float width : {1000.0f, 560.0f, 420.0f, 300.0f}) {
+    float reset_right = 0.0f, pane_right = 0.0f, reset_top = 0.0f, label_bottom = 0.0f;
+    for (int i = 0; i < 2; ++i)
+      frame([&] {
+        fui_imgui_begin_child("pane", ImVec2(width, 200.0f), true);
+        label_bottom = ImGui::GetCursorScreenPos().y + ImGui::GetFrameHeight();
+        draw_option("bind");
+        reset_right = ImGui::GetItemRectMax().x;
+        reset_top = ImGui::GetItemRectMin().y;
+        pane_right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        ImGui::EndChild();
+      });
+    EXPECT_LE(reset_right, pane_right + 0.5f) << width;
+    EXPECT_EQ(reset_top < label_bottom, width >= 1000.0f) << width << ": beside the label only when wide";
+  }
+}
+
 TEST_F(ModOptions, CaptureEndsWhenItsWidgetIsNotDrawn) {
   struct Case {
     int frames_without;

@@ -2,6 +2,8 @@
 // with real port probes, the room size, and the match offer's dialog.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "imgui_internal.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -200,6 +202,20 @@ TEST_F(NetplayHostScreens, LinkLobbyForcesFourPlayers) {
   frame([&] { draw_netplay_host_modal(m, &theme_); });
   EXPECT_EQ(m->np_host_max_players, 2);
   EXPECT_TRUE(open("Host Lobby"));
+}
+
+// Nothing in the dialog reaches past its edge: the lobby type's combo holds
+// its longer choice, the seat note of a link lobby wraps below it.
+TEST_F(NetplayHostScreens, TheDialogsContentFitsItsWidth) {
+  FakeNet net;
+  LauncherModel* m = host_over(&net, "host-online");
+  for (int32_t kind : {0, 1}) {
+    net.lobby_kind = kind;
+    for (int i = 0; i < 3; ++i) frame([&] { draw_netplay_host_modal(m, &theme_); });
+    ImGuiWindow* w = ImGui::FindWindowByName("Host Lobby");
+    ASSERT_NE(w, nullptr);
+    EXPECT_LE(w->ContentSize.x, w->Size.x - 2.0f * w->WindowPadding.x + 0.5f) << "kind " << kind;
+  }
 }
 
 TEST_F(NetplayHostScreens, MatchOfferKeepsOneDialogAcrossStates) {

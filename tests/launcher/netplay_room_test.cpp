@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "launcher/core/launcher_model.h"
+#include "launcher/core/fui_imgui_compat.h"
+#include "launcher/screens/fui_frame.h"
 #include "launcher/screens/fui_netplay.h"
 #include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/screens_test_support.h"
@@ -200,6 +202,53 @@ TEST_F(NetplayRoomScreens, TheRoomAsksForMembersAndReportsReadiness) {
   EXPECT_EQ(net.calls("set_local_ready").back(), "set_local_ready " + std::to_string(launcher_model_can_launch(m) ? 1 : 0));
   net.in_room = 0;
   frame([&] { draw_lobby(m, &theme_); });  // leaving: one line, no snapshot
+}
+
+// The row's own buttons take their presses from the row's selectable under
+// them: in the frame at 1100 x 620, the host drags Cid's handle (P3) onto
+// the open slot P4, then kicks Bob (P2) with the boot.
+TEST_F(NetplayRoomScreens, TheHostsHandleAndKickTakeTheirPresses) {
+  FakeNet net;
+  LauncherModel* m = room_over(&net, "room-host");
+  // A ready player: no ROM prompt over the room.
+  m->rom_selected = 1;
+  std::snprintf(m->rom_path, sizeof m->rom_path, "%s", "/tmp/room_test.bin");
+  std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", "0.50 MB");
+  m->rom_status = 1;
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1100.0f, 620.0f);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ImGui::NewFrame();
+      draw_ui(m, &theme_, 1100);
+      ImGui::Render();
+    }
+  };
+  auto at = [&](float x, float y, int n = 1) {
+    fui_imgui_mouse_pos(io, x, y);
+    frames(n);
+  };
+  frames(3);
+  ASSERT_EQ(m->view, LAUNCHER_VIEW_LOBBY);
+  at(38, 294, 2);  // Cid's handle
+  fui_imgui_mouse_button(io, 0, true);
+  frames(2);
+  for (float y = 300; y <= 340; y += 10) at(40, y, 2);
+  at(60, 340, 3);  // over P4
+  fui_imgui_mouse_button(io, 0, false);
+  frames(2);
+  EXPECT_EQ(net.calls("move_member"), std::vector<std::string>{"move_member 2 3"});
+  at(622, 244, 2);  // Bob's boot
+  fui_imgui_mouse_button(io, 0, true);
+  frames(1);
+  fui_imgui_mouse_button(io, 0, false);
+  frames(2);
+  EXPECT_EQ(net.calls("kick_member"), std::vector<std::string>{"kick_member 1"});
+  // The model is shared with the tests after this one.
+  m->rom_selected = 0;
+  m->rom_path[0] = 0;
+  std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", "--");
+  m->rom_status = 0;
 }
 
 }  // namespace

@@ -116,4 +116,15 @@ TEST_F(NetplayWindow, TheRoomShowsItselfAndItsPlayStartsTheMatch) {
   EXPECT_EQ(r.count("[fake-net] after_settle\n"), 1u);
 }
 
+// The room's boot takes its press from the row under it: the host kicks
+// Bob (P2). (The drag of a row's handle is driven in netplay_room_test: the
+// scripted clicks press and release within one frame.)
+TEST_F(NetplayWindow, TheHostKicksAPlayerWithTheBoot) {
+  const HostRun r = run({"--netplay", "room-host", "--nickname", "Ann", "--rom", VASK_CART_IMAGE},
+                        "wait:5;" + shot("np_room_kick") + ";click:622,244;wait:3");
+  ASSERT_EQ(r.result, 1) << r.child.output;
+  EXPECT_EQ(r.count("[fake-net] kick_member 1\n"), 1u) << r.child.output;
+  EXPECT_EQ(r.count("[fake-net] kick_member"), 1u);
+}
+
 }  // namespace

@@ -49,12 +49,12 @@ TEST_F(SavePanelWindow, CardCellsAndTheManagerButton) {
   ASSERT_EQ(before.w, 1100) << r.output;
   ASSERT_EQ(after.h, 800);
 
-  // Both cells: four bordered edges cross the line between the block count
-  // and the block map in the right column.
+  // Both cells: four bordered edges cross the line between the card
+  // pictures and the block map in the right column.
   int edges = 0;
   bool inside = false;
   for (int x = 430; x < 1056; ++x) {
-    const bool border = near(before.at(x, 580), theme_.border, 30);
+    const bool border = near(before.at(x, 592), theme_.border, 30);
     if (border && !inside) ++edges;
     inside = border;
   }

@@ -104,6 +104,11 @@ TEST(BuiltinPickerOpen, StartLocations) {
       {"home", 1, "", "", nullptr, home.c_str(), home, ""},
       {"home missing", 1, "", "", nullptr, missing.c_str(), cwd(), ""},
       {"no home", 0, "", "", nullptr, nullptr, cwd(), ""},
+      // A save target that does not exist yet is proposed by name in its
+      // folder; the ROM of the model is never proposed as a save target.
+      {"new save target", 1, t.at("sub/slot.mcs"), rom, nullptr, home.c_str(), sub, t.at("sub/slot.mcs")},
+      {"new save target, folder gone", 1, t.at("gone/slot.mcs"), rom, nullptr, home.c_str(), t.path(), ""},
+      {"save without a start, ROM", 1, "", rom, nullptr, home.c_str(), t.path(), ""},
   };
   for (const Case& c : cases) {
     ScopedEnv a("FERROX_APPIMAGE_PATH", c.appimage);
