@@ -248,13 +248,39 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
   }
   rect(f, L, 30 * s + drop, w - 16 * s, s, c.border, 255);
 
-  const int32_t F = H - 34 * s, first_y = 38 * s + drop, pitch = 15 * s;
+  // The footer's hint, wrapped at whole words: up to three lines, or two above
+  // a status message. A hint longer than two lines raises the footer.
+  const char* hint = kHintItem;
+  {
+    size_t sel = ferrox_runtime_ui_view_selected_row(ui);
+    FerroxRuntimeUiRow srow;
+    if (ferrox_runtime_ui_view_row(ui, sel, &srow)) {
+      if (ui->in_section && srow.item && srow.item->description && srow.item->description[0])
+        hint = srow.item->description;
+      else if (ui->in_section && !srow.item)
+        hint = kHintFolder;
+    }
+  }
+  const int message = ui->message_frames > 0;
+  const int32_t text_w = w - 16 * s;
+  const char* wrapped[3] = {hint, nullptr, nullptr};
+  size_t wrapped_n[3] = {0, 0, 0};
+  int hint_lines = 0;
+  for (const char* rest = hint; hint_lines < (message ? 2 : 3) && *rest; ++hint_lines) {
+    wrapped[hint_lines] = rest;
+    wrapped_n[hint_lines] = fit_words(rest, text_w, s, &rest);
+  }
+  // The last hint line ends 2s above the message, else 2s above the panel's edge.
+  int32_t F = H - 34 * s;
+  if (hint_lines > 1) {
+    const int32_t bound = message ? H - 30 * s - 9 * s * (hint_lines - 1) : H - 18 * s - 9 * s * (hint_lines - 1);
+    if (bound < F) F = bound;
+  }
+  const int32_t first_y = 38 * s + drop, pitch = 15 * s;
   int32_t visible = (F - first_y) / pitch;
   if (visible < 1) visible = 1;
   const size_t count = ferrox_runtime_ui_view_row_count(ui), selected = ferrox_runtime_ui_view_selected_row(ui);
   const size_t top = selected < size_t(visible) ? 0 : selected - size_t(visible) + 1;
-  const FerroxRuntimeUiItem* selected_item = nullptr;
-  int folder_selected = 0;
   for (size_t i = top; i < count && i < top + size_t(visible); ++i) {
     FerroxRuntimeUiRow row;
     if (!ferrox_runtime_ui_view_row(ui, i, &row)) continue;
@@ -262,8 +288,6 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
     const int is_selected = i == selected;
     if (is_selected) {
       rect(f, X + 4 * s, y - 3 * s, w - 8 * s, 15 * s, c.control_hover, 255);
-      selected_item = row.item;
-      folder_selected = ui->in_section && !row.item;
     }
     if (!row.item) {
       draw_text(f, L, y, s, is_selected ? c.text : c.text_muted, row.label, R - 12 * s);
@@ -277,22 +301,13 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
   }
   rect(f, L, F - 4 * s, w - 16 * s, s, c.border, 255);
 
-  const char* hint = kHintItem;
-  if (ui->in_section && selected_item && selected_item->description && selected_item->description[0])
-    hint = selected_item->description;
-  else if (folder_selected)
-    hint = kHintFolder;
-  // Wrapped at whole words onto a second line, which a status message takes while it shows.
-  const int lines = ui->message_frames > 0 ? 1 : 2;
-  for (int k = 0; k < lines && *hint; ++k) {
-    const char* next = hint;
+  for (int k = 0; k < hint_lines; ++k) {
     char line[128];
-    size_t n = fit_words(hint, R - L, s, &next);
+    size_t n = wrapped_n[k];
     if (n >= sizeof line) n = sizeof line - 1;
-    memcpy(line, hint, n);
+    memcpy(line, wrapped[k], n);
     line[n] = 0;
     draw_text(f, L, F + 3 * s + k * 9 * s, s, c.text_muted, line, R);
-    hint = next;
   }
 
   if (ui->message_frames > 0) {

@@ -272,22 +272,29 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
       for (int32_t x = x0; x < x1; ++x) n += p.at(x, y) == muted;
     return n;
   };
+  struct Line {
+    int32_t y;    // the line's top row
+    int32_t end;  // where its last glyph ends: L + 6 x its characters
+  };
   struct Case {
     const char* what;
     const char* description;  // of the selected row; null: the section list
     bool message;
-    int32_t first_end;        // where line 1's last glyph ends: L + 6 x its characters
-    int32_t second_end;       // 0: no second line
+    Line lines[3];            // end 0: no such line
   };
+  const char* const kLong = "Applies next launch. Unsupported hardware may show a black screen.";
+  // Three lines: "Shift+F1..F6/F9 save, hold F1..F6/F9" / "to load, Ctrl+F7/F8 load 7 and 8. F7" / "slot menu."
+  const char* const kThree = "Shift+F1..F6/F9 save, hold F1..F6/F9 to load, Ctrl+F7/F8 load 7 and 8. F7 slot menu.";
   const Case cases[] = {
       // "UP/DOWN SELECT  LEFT/RIGHT CHANGE" / "ENTER ACCEPT"
-      {"the item hint", nullptr, false, 46 + 33 * 6, 46 + 12 * 6},
+      {"the item hint", nullptr, false, {{193, 46 + 33 * 6}, {202, 46 + 12 * 6}, {211, 0}}},
       // "APPLIES NEXT LAUNCH. UNSUPPORTED" / "HARDWARE MAY SHOW A BLACK SCREEN."
-      {"a description", "Applies next launch. Unsupported hardware may show a black screen.", false, 46 + 32 * 6,
-       46 + 33 * 6},
-      {"a description under a message", "Applies next launch. Unsupported hardware may show a black screen.", true,
-       46 + 32 * 6, 0},
-      {"a short description", "Set the in-game mixer volume.", false, 46 + 29 * 6, 0},
+      {"a description", kLong, false, {{193, 46 + 32 * 6}, {202, 46 + 33 * 6}, {211, 0}}},
+      // Raised above the message at H - 18.
+      {"a description under a message", kLong, true, {{188, 46 + 32 * 6}, {197, 46 + 33 * 6}, {206, 0}}},
+      {"a short description", "Set the in-game mixer volume.", false, {{193, 46 + 29 * 6}, {202, 0}, {211, 0}}},
+      // Raised so that the third line ends above the panel's edge.
+      {"three lines", kThree, false, {{191, 46 + 36 * 6}, {200, 46 + 36 * 6}, {209, 46 + 10 * 6}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,15 +304,17 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
     if (c.message) ferrox_runtime_ui_set_status(m.ui, "OK");
     Picture p(320, 224);
     p.draw(m.ui);
-    EXPECT_GT(inked(p, 193, c.first_end - 6, c.first_end), 0) << "line 1's last glyph";
-    EXPECT_EQ(inked(p, 193, c.first_end, 274), 0) << "line 1 ends after a whole word";
-    if (c.second_end) {
-      EXPECT_GT(inked(p, 202, c.second_end - 6, c.second_end), 0) << "line 2's last glyph";
-      EXPECT_EQ(inked(p, 202, c.second_end, 274), 0);
-    } else {
-      EXPECT_EQ(inked(p, 202, 46, 200), 0) << "no second line";
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k + 1);
+      const Line& l = c.lines[k];
+      if (l.end) {
+        EXPECT_GT(inked(p, l.y, l.end - 6, l.end), 0) << "the line's last glyph";
+        EXPECT_EQ(inked(p, l.y, l.end, 274), 0) << "the line ends after a whole word";
+      } else {
+        EXPECT_EQ(inked(p, l.y, 46, 200), 0) << "no such line";
+      }
     }
-    if (c.second_end && c.description) p.save("footer_wrap_320x224.png");
+    if (c.lines[2].end) p.save("footer_wrap_320x224.png");
   }
 }
 
