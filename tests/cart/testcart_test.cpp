@@ -205,12 +205,16 @@ TEST_F(TestcartProcess, RomSizeBounds) {
   }
 }
 
+// A missing file is named with the reason; a FIFO (nothing writes to it)
+// is refused at once instead of blocking the start.
 TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
   ASSERT_EQ(mkdir(file("roms").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(file("pipe.bin").c_str(), 0644), 0);
   const struct {
     std::string path, err;
   } cases[] = {
-      {file("absent.bin"), "fopen: No such file or directory\n"},
+      {file("absent.bin"), "fopen '" + file("absent.bin") + "': No such file or directory\n"},
+      {file("pipe.bin"), "'" + file("pipe.bin") + "' is not a regular file, not a ROM image\n"},
       {file("roms"), "'" + file("roms") + "' is a folder, not a ROM image\n"},
       {file("roms") + "/", "'" + file("roms") + "/' is a folder, not a ROM image\n"},
   };
@@ -437,7 +441,7 @@ TEST_F(TestcartProcess, RememberedRomThatCannotBeUsedLeavesTheChoiceToTheLaunche
     std::string rom;
     std::string why;
   } cases[] = {
-      {file("vanished.bin"), "fopen: No such file or directory\n"},
+      {file("vanished.bin"), "fopen '" + file("vanished.bin") + "': No such file or directory\n"},
       {sized_image("big.bin", 8388609), "ROM size out of range: 8388609 bytes\n"},
       {changed_image(0x7000), "ROM identity mismatch for Synthetic Test Cart: CRC32="},
   };
