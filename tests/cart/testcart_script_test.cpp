@@ -14,6 +14,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ class TestcartScript : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_SCRIPT_WORK_DIR, 0755);
-    dir_ = std::string(VASK_SCRIPT_WORK_DIR) + "/" + info->name();
+    const std::string work = test_work_dir(VASK_SCRIPT_WORK_DIR);
+    mkdir(work.c_str(), 0755);
+    dir_ = work + "/" + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);

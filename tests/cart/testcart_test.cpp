@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -223,6 +224,23 @@ TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
     EXPECT_EQ(r.code, 1) << c.path;
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A replay without GENESIS_USER_DIR is refused before anything is written:
+// the program's own folder (a copy of the program here) keeps only it.
+TEST_F(TestcartProcess, ReplayWithoutUserFolderWritesNothingBesideTheProgram) {
+  const std::string folder = file("program");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string program = folder + "/TestcartAOT";
+  write_file(program, slurp(VASK_TESTCART));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  env_.erase("GENESIS_USER_DIR");
+  Outcome r = run(program.c_str(), {"--replay-diagnostic", "logs/x.replay", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic.py\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"TestcartAOT"});
 }
 
 // A killed run's temporaries go at the next start, with one line.

@@ -12,6 +12,7 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_manual_view.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -85,13 +86,13 @@ TEST(HubManuals, BookGrowsPastItsFirstCapacityAndLoadsFromFile) {
   std::string text = "[";
   for (int i = 0; i < 40; ++i) text += (i ? ",{\"page\":" : "{\"page\":") + std::to_string(i) + "}";
   text += "]";
-  const fs::path path = fs::path(VASK_HUB_MANUALS_DIR) / "forty.json";
+  const fs::path path = fs::path(test_work_dir(VASK_HUB_MANUALS_DIR)) / "forty.json";
   std::ofstream(path, std::ios::binary) << text;
   ManualBook book{};
   ASSERT_EQ(vask_manual_load_file(path.c_str(), &book), 1);
   ASSERT_EQ(book.count, 40);
   EXPECT_EQ(book.pages[39].page, 39);
-  EXPECT_EQ(vask_manual_load_file((fs::path(VASK_HUB_MANUALS_DIR) / "none.json").c_str(), &book), 0);
+  EXPECT_EQ(vask_manual_load_file((fs::path(test_work_dir(VASK_HUB_MANUALS_DIR)) / "none.json").c_str(), &book), 0);
   EXPECT_EQ(book.count, 0);
   vask_manual_free(&book);
 }
@@ -113,7 +114,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // picture p<i>.png, red for even, blue for odd; `wide` marks a page whose
 // scan is wider than tall) and translations on every page.
 fs::path make_tree(const std::string& name, int pages, int wide = -1, const char* image_of_2 = nullptr) {
-  const fs::path dir = fs::path(VASK_HUB_MANUALS_DIR) / name;
+  const fs::path dir = fs::path(test_work_dir(VASK_HUB_MANUALS_DIR)) / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img/manuals");
@@ -172,7 +173,7 @@ struct Viewer {
       rgba[i * 4 + 2] = uint8_t(p);
       rgba[i * 4 + 3] = 255;
     }
-    stbi_write_png((fs::path(VASK_HUB_MANUALS_DIR) / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
+    stbi_write_png((fs::path(test_work_dir(VASK_HUB_MANUALS_DIR)) / (std::string(name) + ".png")).c_str(), kW, kH, 4, rgba.data(),
                    kW * 4);
   }
 };

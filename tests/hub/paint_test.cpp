@@ -12,6 +12,7 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ void write_png(const fs::path& path, int w, int h, uint32_t argb) {
 // A hub folder with the fonts and, when asked, the four test pictures (box
 // and cart optional).
 fs::path make_tree(const std::string& name, bool logo, bool box, bool cart, bool gameplay) {
-  const fs::path dir = fs::path(VASK_HUB_PAINT_DIR) / name;
+  const fs::path dir = fs::path(test_work_dir(VASK_HUB_PAINT_DIR)) / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "assets/fonts");
   fs::create_directories(dir / "assets/img");
@@ -85,7 +86,7 @@ void save_bmp(const HubCanvas& c, const std::string& name) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(c.px.data()), c.w, c.h, 32, c.w * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(SDL_SaveBMP(s, (fs::path(VASK_HUB_PAINT_DIR) / name).c_str()), 0);
+  EXPECT_EQ(SDL_SaveBMP(s, (fs::path(VASK_HUB_PAINT_DIR) / name).c_str()), 0);  // a picture to look at
   SDL_FreeSurface(s);
 }
 
