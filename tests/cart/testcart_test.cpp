@@ -1283,6 +1283,29 @@ TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
   EXPECT_GT(checked, 10000);
 }
 
+// The default desktop fullscreen under an X server without a window manager:
+// the window keeps its 640 x 480 while SDL would lay the picture out for the
+// whole 1280 x 800 display (a corner of it shown). Half a second on, the
+// runner sees the window's own size, goes back to a window, and the whole
+// picture is shown in it.
+TEST_F(TestcartPresent, FullscreenTheDesktopRefusesStillShowsTheWholePicture) {
+  write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
+  std::string err;
+  const Readback r = present(VASK_TESTCART_COLUMNS, {}, &err);
+  EXPECT_NE(err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[VIDEO] fullscreen not granted by the desktop: the window stayed 640x480, not 1280x800; "
+                     "windowed\n"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(r.raw.w, 320);
+  ASSERT_EQ(r.raw.h, 224);
+  ASSERT_EQ(r.shown.w, 640);
+  ASSERT_EQ(r.shown.h, 480);
+  int checked = 0;
+  EXPECT_EQ(stretched_mismatches(r.shown, r.raw, nullptr, &checked), 0);
+  EXPECT_GT(checked, 10000);
+}
+
 // The largest internal scale on Mesa's software renderer: held to what its
 // textures take (51x), then stepped down by the measured cost of the frames
 // until a frame fits the budget, each step to fewer pixels than were drawn
