@@ -70,8 +70,7 @@ void english_row_unavailable(void) {
   language_items[ENGLISH_ROW] = {"vask.english",
                                  "Language",
                                  "English translation",
-                                 "Unavailable: this build does not include the English patch data, so the game "
-                                 "runs in its image's own language.",
+                                 "No English patch data in this build.",  // fits the menu's 320-pixel help line
                                  FERROX_RUNTIME_UI_CHOICE,
                                  0,
                                  0,

@@ -73,9 +73,7 @@ TEST_F(Kd2UiSettings, FeatureStepsInOrderThenDefaultsFileAndControllers) {
   EXPECT_EQ(english.max, 0);
   ASSERT_EQ(english.choice_count, 1u);
   EXPECT_STREQ(english.choices[0], "Not in this build");
-  EXPECT_STREQ(english.description,
-               "Unavailable: this build does not include the English patch data, so the game runs in its image's "
-               "own language.");
+  EXPECT_STREQ(english.description, "No English patch data in this build.");
   EXPECT_EQ(g_fakes.visor_setter, reinterpret_cast<void*>(kd2_video_visor_offset));
   EXPECT_EQ(g_fakes.free_hud_setter, reinterpret_cast<void*>(kd2_video_free_hud));
 
