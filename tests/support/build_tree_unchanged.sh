@@ -6,8 +6,10 @@
 # Without --suite the command is one program, run through with_user_dir.sh as
 # CTest runs every test, and every new entry counts. With --suite the command
 # is a whole CTest run (which gives each test its own user folder): new files
-# count, the pictures that tests write on purpose to be looked at (*.png,
-# *.bmp) and the folders that hold them do not.
+# count; the pictures that tests write on purpose to be looked at (*.png,
+# *.bmp, and the VDP state image vdp_png draws one from, *.vdp), the folders
+# that hold them, and CMake's own install_manifest.txt (the stub test
+# installs the tree) do not.
 suite=0
 if [ "$1" = "--suite" ]; then
   suite=1
@@ -18,7 +20,8 @@ shift
 here=$(dirname "$0")
 list() {
   if [ $suite = 1 ]; then
-    (cd "$tree" && find . -path ./Testing -prune -o ! -type d ! -name '*.png' ! -name '*.bmp' -print | LC_ALL=C sort)
+    (cd "$tree" && find . -path ./Testing -prune -o ! -type d ! -name '*.png' ! -name '*.bmp' ! -name '*.vdp' \
+      ! -path ./install_manifest.txt -print | LC_ALL=C sort)
   else
     (cd "$tree" && find . -path ./Testing -prune -o -print | LC_ALL=C sort)
   fi
