@@ -786,6 +786,64 @@ TEST_F(TestcartProcess, MenuQuitActionsEndThroughTheirExitCodes) {
   }
 }
 
+// The README's exit-code table, one run for each of its rows (and each kind
+// a row names), with the line that says why.
+TEST_F(TestcartProcess, ExitCodesOfTheReferenceTable) {
+  struct Case {
+    const char* row;
+    const char* program;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* script;  // written as script.txt and given with --input-script; null: none
+    int code;
+    std::string line;
+  };
+  const std::string rom = VASK_E2E_IMAGE;
+  const Case cases[] = {
+      {"0: frame limit reached", VASK_TESTCART, {"--max-frames", "5", rom}, {}, nullptr, 0,
+       "[session] loop ended: running=0 frame=5\n"},
+      {"0: the script's EXIT", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nEXIT\n", 0,
+       "[input_script] exiting per script directive (code=0)\n"},
+      {"1: bad user folder", VASK_TESTCART, {"--max-frames", "5", rom}, {{"GENESIS_USER_DIR", "relative"}}, nullptr, 1,
+       "GENESIS_USER_DIR must be an absolute directory path\n"},
+      {"1: missing ROM", VASK_TESTCART, {"--max-frames", "5", file("absent.bin")}, {}, nullptr, 1,
+       "fopen '" + file("absent.bin") + "': No such file or directory\n"},
+      {"1: refused ROM", VASK_TESTCART, {"--max-frames", "5", sized_image("sized.bin", 4096)}, {}, nullptr, 1,
+       "ROM identity mismatch for Synthetic Test Cart: size=4096, expected=32768."},
+      {"1: a replay refused before its first frame", VASK_TESTCART,
+       {"--replay-diagnostic", "logs/absent.replay", rom}, {}, nullptr, 1,
+       "[feedback-replay] logs/absent.replay: missing, damaged, wrong-ROM or different-build report\n"},
+      {"2: option error", VASK_TESTCART, {"--window-size", "319x224", rom}, {}, nullptr, 2,
+       "Window size outside 320x224..8192x8192\n"},
+      {"2: fatal guest fault", VASK_TESTCART, {"--max-frames", "100", rom}, {{"VASK_E2E_MISS_FRAME", "20"}}, nullptr,
+       2, "native main program miss at $"},
+      {"3: a failed assertion", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nASSERT_RAM8 FF0030 5A\n",
+       3, "ASSERT_RAM8"},
+      {"3: a run that ended before the script's last directive", VASK_TESTCART, {"--max-frames", "5", rom}, {},
+       "WAIT 100\nEXIT 0\n", 3, "input_script: ended at frame 5 before line 2\n"},
+      {"42: quit to desktop", VASK_TESTCART_FIXTURE, {"--max-frames", "600", rom},
+       {{"VASK_FAKE_MENU_ACTION", "10:system.quit"}}, nullptr, 42, "[fixture] menu action system.quit -> 1\n"},
+      {"other: the script's EXIT N", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nEXIT 7\n", 7,
+       "[input_script] exiting per script directive (code=7)\n"},
+  };
+  const std::map<std::string, std::string> base = env_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    env_ = base;
+    for (const auto& [key, value] : c.env) env_[key] = value;
+    std::vector<std::string> args = c.args;
+    remove(file("script.txt").c_str());
+    if (c.script) {
+      write_file(file("script.txt"), c.script);
+      args.insert(args.begin(), {"--input-script", "script.txt"});
+    }
+    const Outcome r = run(c.program, args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+  }
+  env_ = base;
+}
+
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
   env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
   env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";  // "Return to Title"
