@@ -45,7 +45,7 @@ void BM_GenerateAndWriteDense(benchmark::State& state) {
     state.SkipWithError("cannot create the output folder");
     return;
   }
-  GenOutput out{dir, "bench", "bench", 0, size, 0, 32, true, 1};
+  GenOutput out{dir, "bench", "bench", 0, size, 0, 32, true, 1, false, {}};
   size_t rows = 0;
   for (auto _ : state) {
     std::vector<GenRow> r = gen_module_rows(cfg, &img, nullptr);

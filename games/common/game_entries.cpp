@@ -38,7 +38,7 @@ const char* const controller_choices[CONTROLLER_CHOICE_COUNT] = {
     "Automatic", "Custom SDL bindings", "M30 Bluetooth / DirectInput", "M30 Mini 2.4GHz receiver", "M30 XInput",
 };
 
-const FerroxRuntimeUiItem language_items[LANGUAGE_ITEM_COUNT] = {
+FerroxRuntimeUiItem language_items[LANGUAGE_ITEM_COUNT] = {
     action("host.settings", "Settings", "Full Settings", "Open the launcher settings in this game window."),
     toggle("vask.english", "Language", "English translation (restart)",
            "Partial translation. Changes apply after restarting the application; the running game keeps its "
@@ -57,5 +57,27 @@ const FerroxRuntimeUiItem language_items[LANGUAGE_ITEM_COUNT] = {
     action("vask.quit_game", "System", "Quit Game", "Close this game."),
     action("system.quit", "System", "Quit to Desktop", "Close the game and the launcher."),
 };
+
+namespace {
+
+const char* const kUnavailable[] = {"Not in this build"};
+
+}  // namespace
+
+void english_row_unavailable(void) {
+  // One caption and no other value: Left, Right and Enter change nothing,
+  // and the help line says why.
+  language_items[ENGLISH_ROW] = {"vask.english",
+                                 "Language",
+                                 "English translation",
+                                 "No English patch data in this build.",  // fits the menu's 320-pixel help line
+                                 FERROX_RUNTIME_UI_CHOICE,
+                                 0,
+                                 0,
+                                 1,
+                                 kUnavailable,
+                                 1,
+                                 nullptr};
+}
 
 }  // namespace vask

@@ -199,6 +199,11 @@ constexpr char kControlsVersion[] = "0.1.1";
 constexpr char kLanguageAuthors[] = "Vaskorin translation contributors";
 constexpr char kControlsAuthors[] = "Vaskorin port contributors";
 constexpr char kControlsName[] = "Controller layouts";
+// Without a span table (a build without the patch data): why English cannot
+// be chosen.
+constexpr char kUnavailableWhy[] =
+    "Unavailable: this build does not include the English patch data, so the game runs in its image's own "
+    "language.";
 
 // The player (0 or 1) of a "player-1" / "player-2" feature, else -1.
 int player_of(const char* package_id, const char* feature_id) {
@@ -223,6 +228,7 @@ void fill_language_package(FerroxLauncherCModPackage* p) {
   copy_text(p->description, sizeof p->description,
             "Partial English translation. The Japanese original remains available. Changes apply when starting a "
             "new session.");
+  if (s.image_only == 0) copy_text(p->description, sizeof p->description, kUnavailableWhy);
   p->enabled = s.requested;
 }
 
@@ -249,7 +255,10 @@ void fill_english_feature(FerroxLauncherCModFeature* f) {
             "the application after an in-game change.");
   const char* status = s.requested ? "English (partial)" : "Japanese original";
   if (s.started && s.requested != s.active) status = "Restart required";
-  if (s.image_only == 0) status = "English unavailable";
+  if (s.image_only == 0) {
+    status = "English unavailable";
+    copy_text(f->description, sizeof f->description, kUnavailableWhy);
+  }
   copy_text(f->status, sizeof f->status, status);
   f->enabled = s.requested;
 }

@@ -58,7 +58,7 @@ int kd1_translated_code_present(void) { return kd1step_module.row_count != 0 ? 1
 namespace {
 // What retire searches: the reference image's rows, then the Japanese ones.
 const StepModule* const kModules[] = {&kd1step_module, &kd1jp_module};
-const GlueProgramCode kCode = {kModules, 2, nullptr, 0};
+const GlueProgramCode kCode = {kModules, 2, nullptr, 0, nullptr, 0};
 }  // namespace
 
 const GlueProgramCode* kd1_program_code(void) { return &kCode; }

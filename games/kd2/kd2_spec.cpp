@@ -41,7 +41,7 @@ namespace {
 // What retire searches: the ROM code, the work-RAM routine, the RTS at $FF0070.
 const StepModule* const kModules[] = {&kd2step_module, &kd2overlay_module};
 const StepOperation* const kRows[] = {&vask_kd2_ram_return};
-const GlueProgramCode kCode = {kModules, 2, kRows, 1};
+const GlueProgramCode kCode = {kModules, 2, kRows, 1, nullptr, 0};
 }  // namespace
 
 const GlueProgramCode* kd2_program_code(void) { return &kCode; }

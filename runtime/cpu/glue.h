@@ -327,6 +327,11 @@ struct GlueProgramCode {
   uint32_t module_count;
   const StepOperation* const* rows;
   uint32_t row_count;
+  // The instruction starts in the ROM image where the generator knew them
+  // (ascending; vask_gen --starts), or none: dense step rows stand at every
+  // even address, so without this list any even PC that has a row passes.
+  const uint32_t* starts;
+  uint64_t start_count;
 };
 // Named by the program's main before the runner starts (the input script's
 // checks run at start-up); none: only the address checks below apply.
@@ -334,8 +339,9 @@ void glue_program_code_set(const GlueProgramCode* code);
 // 1 when pc (32 bits as stored) starts an instruction the running program can
 // run: even, at most $FFFFFF, inside the ROM image (the descriptor's size) or
 // work RAM ($E00000 on), and, with the program's code named, the start of a
-// step row or an entry of whole-function code; under the forced interpreter
-// every such address (the interpreter decodes it). Else 0.
+// step row or an entry of whole-function code, and in the image one of the
+// program's instruction starts when it names them; under the forced
+// interpreter every such address (the interpreter decodes it). Else 0.
 int glue_code_runnable(uint32_t pc);
 // The address part of that alone: even, at most $FFFFFF, in the image or work RAM.
 int glue_code_in_range(uint32_t pc);

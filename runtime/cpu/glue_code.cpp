@@ -36,6 +36,17 @@ bool step_row(uint32_t pc) {
   return false;
 }
 
+// pc among the program's instruction starts, by binary search.
+bool listed_start(uint32_t pc) {
+  uint64_t lo = 0, hi = s_code->start_count;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (s_code->starts[mid] < pc) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < s_code->start_count && s_code->starts[lo] == pc;
+}
+
 // End of the ROM image the program runs: the descriptor's size, else the
 // whole ROM buffer.
 uint32_t image_end(void) {
@@ -57,6 +68,9 @@ int glue_code_runnable(uint32_t pc) {
   // The interpreter decodes whatever it finds there.
   if (genesis_force_interp()) return 1;
   if (!s_code) return 1;
+  // A row stands at every even address of a dense span, so a row alone does
+  // not say an instruction starts there; the list of starts does.
+  if (s_code->start_count && pc < image_end() && !listed_start(pc)) return 0;
   if (step_row(pc)) return 1;
   // Whole-function code enters its routines by the dispatch table.
   return game_dispatch_table_size() != 0 && ferrox_dispatch_lookup(pc) != nullptr ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "platform/window.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/host/app_config.h"
@@ -156,6 +157,7 @@ void toggle_fullscreen(const HostRun* run) {
   } else {
     SDL_SetWindowFullscreen(run->window,
                             g_app_config.fullscreen == 2 ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    host_fullscreen_requested();
   }
   update_render_logical_size(run->renderer);
   // The toggle is kept as the menu's Fullscreen row keeps its choice: what
@@ -781,6 +783,7 @@ int pass(Loop* L) {
     // 35-38: SRAM goes to its file once it has stayed unchanged for 30 frames.
     runner_sram_frame(next);
     L->timing.persistence = take_span(L);
+    host_fullscreen_check(run->window, run->renderer, SDL_GetTicks64());
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());
     // A replay's check runs as fast as the machine allows.
     runner_pace_present(run->renderer, L->turbo || o.runtime_uncapped || o.replay_path != nullptr, next);
@@ -823,4 +826,42 @@ void host_frame_loop(HostRun* run) {
   if (loop.options->measure_runtime || loop.options->benchmark) runner_measure_start();
   while (pass(&loop)) {
   }
+}
+
+// ---- A fullscreen request the desktop did not grant ----------------------------
+
+namespace {
+
+// When the last fullscreen request was made (SDL_GetTicks64), 0: none to look at.
+uint64_t s_fullscreen_asked_at;
+
+// A window manager has resized the window by then.
+enum : uint64_t { FULLSCREEN_SETTLE_MS = 500 };
+
+}  // namespace
+
+void host_fullscreen_requested(void) {
+  s_fullscreen_asked_at = SDL_GetTicks64();
+  if (!s_fullscreen_asked_at) s_fullscreen_asked_at = 1;
+}
+
+int host_fullscreen_check(SDL_Window* window, SDL_Renderer* renderer, uint64_t ticks) {
+  if (!s_fullscreen_asked_at || ticks - s_fullscreen_asked_at < FULLSCREEN_SETTLE_MS) return 0;
+  s_fullscreen_asked_at = 0;
+  if (!window || !renderer || !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) return 0;
+  // SDL takes the request as granted and lays out for the whole display; an
+  // X server without a window manager keeps the window at its size, so only
+  // a corner of the picture would show.
+  int w = 0, h = 0, laid_w = 0, laid_h = 0;
+  if (!platform_window_pixel_size(window, &w, &h) || SDL_GetRendererOutputSize(renderer, &laid_w, &laid_h) != 0)
+    return 0;
+  if (w == laid_w && h == laid_h) return 0;
+  fprintf(stderr, "[VIDEO] fullscreen not granted by the desktop: the window stayed %dx%d, not %dx%d; windowed\n", w,
+          h, laid_w, laid_h);
+  SDL_SetWindowFullscreen(window, 0);
+  // SDL took the display's size for the window's own when the request was
+  // made: the window keeps the size it has.
+  SDL_SetWindowSize(window, w, h);
+  update_render_logical_size(renderer);
+  return 1;
 }

@@ -264,6 +264,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
     }
   }
   host_state_set_window(run->window);
+  if (flags & SDL_WINDOW_FULLSCREEN) host_fullscreen_requested();
   genesis_load_hold_cancel(&s_load_hold);
   s_load_key = 0;
   s_load_hold_focused = (SDL_GetWindowFlags(run->window) & SDL_WINDOW_INPUT_FOCUS) != 0;

@@ -5,6 +5,8 @@
 // snapshot.
 #include "runtime/host/host_options.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,22 @@ bool parse_measure_runtime(const char* v, HostOptions* o, HostExit* exit) {
   return true;
 }
 
+// A whole decimal number, sign allowed; one outside 1..65535 is kept and
+// keeps the server off. Anything else names the text: it is no port at all.
+bool parse_port(const char* v, HostOptions* o, HostExit* exit) {
+  static char message[160];
+  const char* first = (v[0] == '-' || v[0] == '+') ? v + 1 : v;
+  char* end = nullptr;
+  errno = 0;
+  const long n = strtol(v, &end, 10);
+  if (*first < '0' || *first > '9' || *end || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
+    snprintf(message, sizeof message, "--port requires a port number 1..65535, not '%.100s'\n", v);
+    return fail(exit, message, 2);
+  }
+  o->port = int32_t(n);
+  return true;
+}
+
 // --- the option table ---
 
 // One argument at argv[*i]; *i advances past a value taken. false to exit.
@@ -106,7 +124,7 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     took = false;
   } else if (is(a, "--port")) {
     if (v) {
-      o->port = dec32(v);
+      if (!parse_port(v, o, exit)) return false;
       o->port_given = 1;
     }
   } else if (is(a, "--target-fps")) {

@@ -176,37 +176,40 @@ int32_t host_server_port(int32_t option_port, int option_given, int32_t ini_port
 
 uint8_t* host_rom_read(const char* path, size_t* length) {
   *length = 0;
-  // A folder opens for reading here, and its size reads as the largest offset.
   if (platform_folder_exists(path)) {
     fprintf(stderr, "'%s' is a folder, not a ROM image\n", path);
     return nullptr;
   }
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    fprintf(stderr, "fopen: %s\n", strerror(errno));
+  // Regular files only: a FIFO or a device would block the start or read
+  // without end.
+  uint64_t file_size = 0;
+  const int fd = platform_file_open_regular(path, &file_size);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EINVAL && !platform_path_missing(path))
+      fprintf(stderr, "'%s' is not a regular file, not a ROM image\n", path);
+    else
+      fprintf(stderr, "fopen '%s': %s\n", path, strerror(error));
     return nullptr;
   }
-  long size = -1;
-  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-  if (size < 1 || size > long(HOST_ROM_MAX)) {
-    fprintf(stderr, "ROM size out of range: %ld bytes\n", size);
-    fclose(f);
+  if (file_size < 1 || file_size > HOST_ROM_MAX) {
+    fprintf(stderr, "ROM size out of range: %lld bytes\n", static_cast<long long>(file_size));
+    platform_file_close(fd);
     return nullptr;
   }
-  rewind(f);
-  uint8_t* bytes = static_cast<uint8_t*>(malloc(size_t(size)));
+  uint8_t* bytes = static_cast<uint8_t*>(malloc(size_t(file_size)));
   if (!bytes) {
-    fclose(f);
+    platform_file_close(fd);
     return nullptr;
   }
-  if (fread(bytes, 1, size_t(size), f) != size_t(size)) {
+  if (platform_file_read(fd, bytes, size_t(file_size)) != static_cast<long long>(file_size)) {
     fprintf(stderr, "ROM read error\n");
     free(bytes);
-    fclose(f);
+    platform_file_close(fd);
     return nullptr;
   }
-  fclose(f);
-  *length = size_t(size);
+  platform_file_close(fd);
+  *length = size_t(file_size);
   return bytes;
 }
 

@@ -33,20 +33,30 @@ SDL_Texture* s_video_texture;
 SDL_Renderer* s_video_renderer;
 int32_t s_frame_texture_filtered;
 
-int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget) {
+int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget, uint64_t frequency) {
   if (ticks <= budget) {
-    guard->over = 0;
+    *guard = {};
     return 0;
   }
-  if (++guard->over < HD_SLOW_FRAMES) return 0;
-  guard->over = 0;
+  guard->over += 1;
+  guard->over_ticks += ticks;
+  // Two frames, so that the first frame at a scale (its uploads and its
+  // target) is not the only witness; half a second, so that a slight
+  // overrun is not acted on at once.
+  if (guard->over < 2 || guard->over_ticks < frequency / 2) return 0;
+  *guard = {};
   return 1;
 }
 
-int hd_scale_step_down(int scale) {
-  int step = 1;
-  while (step * 2 < scale) step *= 2;
-  return scale <= 1 ? 1 : step;
+int hd_scale_for_cost(int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks, uint64_t budget) {
+  if (scale <= 1 || !pixels || !native_pixels || !ticks) return 1;
+  for (int s = scale - 1; s > 1; --s) {
+    const uint64_t at = uint64_t(s) * uint64_t(s) * native_pixels;
+    if (at > pixels) continue;  // never more pixels than the scale being left drew
+    // The cost a pixel measured at the current scale, held for the new one.
+    if (at * ticks <= budget * pixels) return s;
+  }
+  return 1;
 }
 
 namespace {
@@ -58,6 +68,7 @@ HdLoadGuard s_hd_guard;
 // The GPU's own time of the latest timed frame (its timestamps arrive some
 // frames late), in nanoseconds, and the sums it came from.
 uint64_t s_hd_gpu_ns, s_hd_gpu_samples_seen, s_hd_gpu_ns_seen;
+uint64_t s_hd_gpu_valid_from;  // frames drawn before this were at an earlier scale
 PresentDrawn s_drawn;
 SDL_Texture* s_drawn_texture;  // the frame texture the frame went through
 
@@ -99,14 +110,20 @@ const SDL_Rect* canvas_destination(SDL_Renderer* renderer, int width, int height
 }
 
 // A drawn HD frame's time (its draw call, plus the GPU's own time when it
-// reports one) against the frame budget; 60 slow frames in a row lower the
-// internal scale by one choice, with a line and a notice.
-void hd_load_check(uint64_t draw_ticks) {
+// reports one) against the frame budget; a load over the budget (two frames
+// and half a second in a row) lowers the internal scale at once to the
+// largest one whose pixels fit the budget at the cost measured, with a line
+// and a notice.
+void hd_load_check(uint64_t draw_ticks, int width, int height) {
   HdGpuMetrics m;
   genesis_hd_gpu_metrics(s_hd_gpu, &m);
   if (m.gpu_samples > s_hd_gpu_samples_seen) {
     const uint64_t ns = m.gpu_upload_ns + m.gpu_draw_ns;
-    s_hd_gpu_ns = (ns - s_hd_gpu_ns_seen) / (m.gpu_samples - s_hd_gpu_samples_seen);
+    // Timings arrive some frames late: those of frames drawn at an earlier
+    // scale are passed over.
+    s_hd_gpu_ns = m.frames_drawn >= s_hd_gpu_valid_from
+                      ? (ns - s_hd_gpu_ns_seen) / (m.gpu_samples - s_hd_gpu_samples_seen)
+                      : 0;
     s_hd_gpu_samples_seen = m.gpu_samples;
     s_hd_gpu_ns_seen = ns;
   }
@@ -115,11 +132,16 @@ void hd_load_check(uint64_t draw_ticks) {
   if (!frequency || rate <= 0.0 || s_hd_scale <= 1) return;
   const uint64_t budget = uint64_t(double(frequency) / rate);
   const uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
-  if (!hd_guard_frame(&s_hd_guard, ticks, budget)) return;
-  const int lower = hd_scale_step_down(s_hd_scale);
-  fprintf(stderr, "[HD_GPU] %u frames in a row over the frame budget at %dx; internal scale lowered to %dx\n",
-          unsigned(HD_SLOW_FRAMES), int(s_hd_scale), lower);
+  if (!hd_guard_frame(&s_hd_guard, ticks, budget, frequency)) return;
+  const uint64_t pixels = uint64_t(m.target_width) * m.target_height;
+  const int lower = hd_scale_for_cost(s_hd_scale, pixels, uint64_t(width) * uint64_t(height), ticks, budget);
+  fprintf(stderr,
+          "[HD_GPU] %.1f ms a frame at %dx (%ux%u pixels drawn), budget %.1f ms; internal scale lowered to %dx\n",
+          double(ticks) * 1000.0 / double(frequency), int(s_hd_scale), m.target_width, m.target_height,
+          double(budget) * 1000.0 / double(frequency), lower);
   s_hd_scale = lower;
+  s_hd_gpu_ns = 0;
+  s_hd_gpu_valid_from = m.frames_drawn + HD_TIMING_SETS;
   runner_notice_showf(0, "Internal resolution lowered to %dx", lower);
 }
 
@@ -201,7 +223,7 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
           const ColorLut* lut = s_color_lut_on ? &s_color_lut : nullptr;
           const uint64_t started = SDL_GetPerformanceCounter();
           SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, s_hd_scale, lut);
-          if (hd) hd_load_check(SDL_GetPerformanceCounter() - started);
+          if (hd) hd_load_check(SDL_GetPerformanceCounter() - started, width, height);
           if (hd) {
             SDL_SetTextureScaleMode(hd, s_frame_texture_filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             int tw = 0, th = 0;

@@ -60,17 +60,24 @@ void present_buffers_release(void);
 int runner_custom_video_set_with(const GameVideo* video, const char* mode, int width, int height);
 
 // The HD renderer's load guard: frames in a row whose HD pass took longer
-// than the frame budget.
+// than the frame budget, and their time (counter ticks).
 struct HdLoadGuard {
   uint32_t over;
+  uint64_t over_ticks;
 };
-enum : uint32_t { HD_SLOW_FRAMES = 60 };
-// One drawn HD frame's time against the budget (both in counter ticks): 1
-// when it is the 60th slow frame in a row (the count starts again), else 0.
-int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget);
-// The internal-resolution choice below scale: the largest power of two under
-// it (64 -> 32, 12 -> 8, 2 -> 1); 1 stays 1.
-int hd_scale_step_down(int scale);
+// The HD renderer's timing sets: a frame's GPU time is read at most this
+// many draws later.
+enum : uint32_t { HD_TIMING_SETS = 8 };
+// One drawn HD frame's time against the budget (ticks; frequency ticks a
+// second): 1 when at least two frames in a row, together at least half a
+// second, were over it (the count then starts again), else 0. A frame within
+// the budget clears the count.
+int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget, uint64_t frequency);
+// The internal scale to step down to from scale, whose frame drew pixels
+// target pixels (native_pixels at scale 1) in ticks: the largest scale below
+// it with no more pixels than that and whose pixels at the same cost a pixel
+// fit the budget; 1 when none does.
+int hd_scale_for_cost(int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks, uint64_t budget);
 
 // The present path's HD state: a GPU renderer exists / creation was tried.
 int runner_present_hd_gpu_exists(void);

@@ -181,7 +181,8 @@ bool parse_event(const char* line, ReplayEvent* e) {
   }
   if (sscanf(line, "X RESTART %x %c", &a, &tail) == 1) {
     *e = {EVENT_RESTART, a, 0, 0, {}};
-    return a != 0 && a <= 0xFFFFFFu && (a & 1) == 0;
+    // The input script's restart rule: code of this program starts there.
+    return a != 0 && a <= 0xFFFFFFu && glue_code_runnable(a);
   }
   if (sscanf(line, "X BYTES %x %n", &a, &at) == 1 && at > 0 && a <= 0xFFFFFFu) {
     e->kind = EVENT_BYTES;
@@ -503,12 +504,20 @@ int genesis_replay_boot_sram(const char* replay_path, uint8_t* sram, uint32_t si
       ok = false;
   }
   free(bytes);
-  if (text) fclose(text);
-  if (sav) fclose(sav);
   if (!ok) {
-    if (number) replay_fail_at(replay_path, number, k_startup_sram);
+    // Named in every case: a missing sidecar as the file, else the line.
+    char shown[FULL_PATH_BYTES];
+    snprintf(shown, sizeof shown, "%s%s", replay_path, text ? ".sav" : "");
+    if (number && sav)
+      replay_fail_at(replay_path, number, k_startup_sram);
+    else
+      replay_fail_at(shown, 0, k_damaged);
+    if (text) fclose(text);
+    if (sav) fclose(sav);
     return 0;
   }
+  if (text) fclose(text);
+  if (sav) fclose(sav);
   if (loaded) *loaded = int32_t(flag);
   return 1;
 }

@@ -31,7 +31,7 @@ add_custom_target(vask_e2e_image DEPENDS ${VASK_E2E_IMAGE} ${_e2e_ram_image})
 
 # The spans follow e2e_game.ld: code $200-$5FFF, the work-RAM routine $FF8000-$FF80FF.
 vask_generate_step_module(vask_gamestep PREFIX gamestep SLICES 2
-  GEN_ARGS --prefix gamestep --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --quiet
+  GEN_ARGS --prefix gamestep --image ${VASK_E2E_IMAGE} --base 0 --size 8000 --dense 200:6000 --starts --quiet
   DEPENDS ${VASK_E2E_IMAGE})
 vask_generate_step_module(vask_gameram PREFIX gameram
   GEN_ARGS --prefix gameram --image ${_e2e_ram_image} --base FF8000 --size 100 --dense FF8000:FF8100 --quiet

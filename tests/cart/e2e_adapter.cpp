@@ -16,6 +16,8 @@
 
 extern const StepModule gamestep_module;  // ROM code, $200-$5FFF
 extern const StepModule gameram_module;   // the work-RAM routine at $FF8000
+extern const uint32_t gamestep_starts[];  // the instruction starts of its ROM code
+extern const uint64_t gamestep_start_count;
 
 namespace {
 
@@ -260,7 +262,7 @@ int e2e_adapter_retire(uint32_t* cycles) { return retire(&s_main_cpu, cycles); }
 
 namespace {
 const StepModule* const kModules[] = {&gamestep_module, &gameram_module};
-const GlueProgramCode kCode = {kModules, 2, nullptr, 0};
+const GlueProgramCode kCode = {kModules, 2, nullptr, 0, gamestep_starts, gamestep_start_count};
 }  // namespace
 
 const GlueProgramCode* e2e_adapter_program_code(void) { return &kCode; }

@@ -21,6 +21,7 @@
 #include "tests/support/cmd_client.h"
 #include "tests/support/json_lite.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ class TestcartDiagnostics : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_DIAG_WORK_DIR, 0755);
-    dir_ = std::string(VASK_DIAG_WORK_DIR) + "/" + info->name();
+    const std::string work = test_work_dir(VASK_DIAG_WORK_DIR);
+    mkdir(work.c_str(), 0755);
+    dir_ = work + "/" + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
     env_["GENESIS_USER_DIR"] = dir_;

@@ -51,11 +51,12 @@ std::string with_words(const std::vector<std::string>& w) {
   return line;
 }
 
-// A replay set in memory: the replay's lines and its three sidecars (an
-// empty mods text means the file is missing).
+// A replay set in memory: the replay's lines and its three sidecars
+// (has_sav and has_mods false: that file is missing).
 struct ReplaySet {
   std::vector<std::string> lines;
   std::string sav, config, mods;
+  bool has_sav = true;
   bool has_mods = true;
 
   // The index of the first line for which pick answers true.
@@ -72,7 +73,7 @@ struct ReplaySet {
     mkdir(folder.c_str(), 0755);
     const std::string base = folder + "/" + k_name;
     write_file(base, join_lines(lines));
-    write_file(base + ".sav", sav);
+    if (has_sav) write_file(base + ".sav", sav);
     write_file(base + ".config.ini", config);
     if (has_mods) write_file(base + ".mods.txt", mods);
   }
@@ -135,7 +136,10 @@ class TestcartPlayback : public ::testing::Test {
                                const std::string& what) {
     const std::string base = folder + "/logs/" + k_name;
     EXPECT_EQ(slurp(base), join_lines(set.lines)) << what;
-    EXPECT_EQ(slurp(base + ".sav"), set.sav) << what;
+    EXPECT_EQ(exists(base + ".sav"), set.has_sav) << what;
+    if (set.has_sav) {
+      EXPECT_EQ(slurp(base + ".sav"), set.sav) << what;
+    }
     EXPECT_EQ(slurp(base + ".config.ini"), set.config) << what;
     EXPECT_EQ(exists(base + ".mods.txt"), set.has_mods) << what;
     if (set.has_mods) {
@@ -332,12 +336,26 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
          return std::vector<std::string>{at_line(i, "recorded event cannot be played back")};
        },
        1},
+      {"an even X RESTART address where no code starts",
+       [&](ReplaySet& s) {
+         const size_t i = s.find_prefix("I 50 ");
+         s.lines.insert(s.lines.begin() + long(i), "X RESTART FF0100");
+         return std::vector<std::string>{at_line(i, "recorded event cannot be played back")};
+       },
+       1},
       {"a flipped byte of the startup SRAM",
        [&](ReplaySet& s) {
          s.sav[10] = char(s.sav[10] ^ 1);
          return std::vector<std::string>{at_line(4, "invalid startup SRAM attachment"), sram_line};
        },
-       2},
+       1},
+      {"no .sav",
+       [&](ReplaySet& s) {
+         s.has_sav = false;
+         return std::vector<std::string>{"[feedback-replay] " + std::string(k_shown) + ".sav: " + damaged + "\n",
+                                         sram_line};
+       },
+       1},
       {"a flipped byte of the loaded state file",
        [&](ReplaySet& s) {
          s.sav[s.sav.size() - 100] = char(s.sav[s.sav.size() - 100] ^ 0x80);

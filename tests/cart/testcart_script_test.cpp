@@ -14,6 +14,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ class TestcartScript : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mkdir(VASK_SCRIPT_WORK_DIR, 0755);
-    dir_ = std::string(VASK_SCRIPT_WORK_DIR) + "/" + info->name();
+    const std::string work = test_work_dir(VASK_SCRIPT_WORK_DIR);
+    mkdir(work.c_str(), 0755);
+    dir_ = work + "/" + info->name();
     ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
@@ -229,6 +231,7 @@ TEST_F(TestcartScript, UnrunnableAddressesAreRefusedAtLoad) {
       "RESTART_GAME 8000",    // past the 32 KiB image
       "RESTART_GAME 100",     // the header: no instruction
       "RESTART_GAME FF0000",  // work RAM without code
+      "RESTART_GAME 3B2",     // inside the MOVE.L at $3B0: not one of the cartridge's instruction starts
       "RESTART_GAME 1000000",
       "WRITE_CPU_A7 FF0001",
       "WRITE_CPU_A7 1",
@@ -241,9 +244,28 @@ TEST_F(TestcartScript, UnrunnableAddressesAreRefusedAtLoad) {
         << r.output;
     EXPECT_FALSE(has(r.output, "[fiber]")) << r.output;
   }
-  // The same directives where the program has code run.
-  ChildResult r = run("WAIT 2\nWRITE_CPU_A7 FFE000\nRESTART_GAME FF8000\nWAIT 1\nEXIT 7\n");
-  EXPECT_TRUE(has(r.output, "[fiber] restarted game fiber at $FF8000\n")) << r.output;
+  // The same directives where the program has code are taken, and the run
+  // goes on to the script's EXIT from its entry; a restart into the work-RAM
+  // routine runs it, and its RTS, with no return address stacked, ends the
+  // run as a step-code miss.
+  const struct {
+    const char* script;
+    int exit_code;
+    const char* line;
+  } runnable[] = {
+      {"WAIT 2\nWRITE_CPU_A7 FFE000\nRESTART_GAME 200\nWAIT 1\nEXIT 7\n", 7,
+       "[fiber] restarted game fiber at $000200\n"},
+      {"WAIT 2\nWRITE_CPU_A7 FFE000\nRESTART_GAME FF8000\nWAIT 1\nEXIT 7\n", 2,
+       "[fiber] restarted game fiber at $FF8000\n"},
+  };
+  for (const auto& c : runnable) {
+    SCOPED_TRACE(c.script);
+    ChildResult r = run(c.script);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_TRUE(has(r.output, c.line)) << r.output;
+    EXPECT_FALSE(has(r.output, "parse error")) << r.output;
+    EXPECT_EQ(has(r.output, "[input_script] exiting per script directive (code=7)\n"), c.exit_code == 7) << r.output;
+  }
 }
 
 // A step-code miss in the middle of the run (forced from frame 40 on): the

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -207,12 +208,16 @@ TEST_F(TestcartProcess, RomSizeBounds) {
   }
 }
 
+// A missing file is named with the reason; a FIFO (nothing writes to it)
+// is refused at once instead of blocking the start.
 TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
   ASSERT_EQ(mkdir(file("roms").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(file("pipe.bin").c_str(), 0644), 0);
   const struct {
     std::string path, err;
   } cases[] = {
-      {file("absent.bin"), "fopen: No such file or directory\n"},
+      {file("absent.bin"), "fopen '" + file("absent.bin") + "': No such file or directory\n"},
+      {file("pipe.bin"), "'" + file("pipe.bin") + "' is not a regular file, not a ROM image\n"},
       {file("roms"), "'" + file("roms") + "' is a folder, not a ROM image\n"},
       {file("roms") + "/", "'" + file("roms") + "/' is a folder, not a ROM image\n"},
   };
@@ -221,6 +226,23 @@ TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
     EXPECT_EQ(r.code, 1) << c.path;
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A replay without GENESIS_USER_DIR is refused before anything is written:
+// the program's own folder (a copy of the program here) keeps only it.
+TEST_F(TestcartProcess, ReplayWithoutUserFolderWritesNothingBesideTheProgram) {
+  const std::string folder = file("program");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string program = folder + "/TestcartAOT";
+  write_file(program, slurp(VASK_TESTCART));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  env_.erase("GENESIS_USER_DIR");
+  Outcome r = run(program.c_str(), {"--replay-diagnostic", "logs/x.replay", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic.py\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"TestcartAOT"});
 }
 
 // A killed run's temporaries go at the next start, with one line.
@@ -442,7 +464,7 @@ TEST_F(TestcartProcess, RememberedRomThatCannotBeUsedLeavesTheChoiceToTheLaunche
     std::string rom;
     std::string why;
   } cases[] = {
-      {file("vanished.bin"), "fopen: No such file or directory\n"},
+      {file("vanished.bin"), "fopen '" + file("vanished.bin") + "': No such file or directory\n"},
       {sized_image("big.bin", 8388609), "ROM size out of range: 8388609 bytes\n"},
       {changed_image(0x7000), "ROM identity mismatch for Synthetic Test Cart: CRC32="},
   };
@@ -767,6 +789,64 @@ TEST_F(TestcartProcess, MenuQuitActionsEndThroughTheirExitCodes) {
     const std::string second = std::string("[fixture] menu action ") + c.key + " -> 1\n";
     EXPECT_NE(r.err.find(first + second), std::string::npos) << "confirmed by the second press\n" << r.err;
   }
+}
+
+// The README's exit-code table, one run for each of its rows (and each kind
+// a row names), with the line that says why.
+TEST_F(TestcartProcess, ExitCodesOfTheReferenceTable) {
+  struct Case {
+    const char* row;
+    const char* program;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* script;  // written as script.txt and given with --input-script; null: none
+    int code;
+    std::string line;
+  };
+  const std::string rom = VASK_E2E_IMAGE;
+  const Case cases[] = {
+      {"0: frame limit reached", VASK_TESTCART, {"--max-frames", "5", rom}, {}, nullptr, 0,
+       "[session] loop ended: running=0 frame=5\n"},
+      {"0: the script's EXIT", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nEXIT\n", 0,
+       "[input_script] exiting per script directive (code=0)\n"},
+      {"1: bad user folder", VASK_TESTCART, {"--max-frames", "5", rom}, {{"GENESIS_USER_DIR", "relative"}}, nullptr, 1,
+       "GENESIS_USER_DIR must be an absolute directory path\n"},
+      {"1: missing ROM", VASK_TESTCART, {"--max-frames", "5", file("absent.bin")}, {}, nullptr, 1,
+       "fopen '" + file("absent.bin") + "': No such file or directory\n"},
+      {"1: refused ROM", VASK_TESTCART, {"--max-frames", "5", sized_image("sized.bin", 4096)}, {}, nullptr, 1,
+       "ROM identity mismatch for Synthetic Test Cart: size=4096, expected=32768."},
+      {"1: a replay refused before its first frame", VASK_TESTCART,
+       {"--replay-diagnostic", "logs/absent.replay", rom}, {}, nullptr, 1,
+       "[feedback-replay] logs/absent.replay: missing, damaged, wrong-ROM or different-build report\n"},
+      {"2: option error", VASK_TESTCART, {"--window-size", "319x224", rom}, {}, nullptr, 2,
+       "Window size outside 320x224..8192x8192\n"},
+      {"2: fatal guest fault", VASK_TESTCART, {"--max-frames", "100", rom}, {{"VASK_E2E_MISS_FRAME", "20"}}, nullptr,
+       2, "native main program miss at $"},
+      {"3: a failed assertion", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nASSERT_RAM8 FF0030 5A\n",
+       3, "ASSERT_RAM8"},
+      {"3: a run that ended before the script's last directive", VASK_TESTCART, {"--max-frames", "5", rom}, {},
+       "WAIT 100\nEXIT 0\n", 3, "input_script: ended at frame 5 before line 2\n"},
+      {"42: quit to desktop", VASK_TESTCART_FIXTURE, {"--max-frames", "600", rom},
+       {{"VASK_FAKE_MENU_ACTION", "10:system.quit"}}, nullptr, 42, "[fixture] menu action system.quit -> 1\n"},
+      {"other: the script's EXIT N", VASK_TESTCART, {"--max-frames", "600", rom}, {}, "WAIT 3\nEXIT 7\n", 7,
+       "[input_script] exiting per script directive (code=7)\n"},
+  };
+  const std::map<std::string, std::string> base = env_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    env_ = base;
+    for (const auto& [key, value] : c.env) env_[key] = value;
+    std::vector<std::string> args = c.args;
+    remove(file("script.txt").c_str());
+    if (c.script) {
+      write_file(file("script.txt"), c.script);
+      args.insert(args.begin(), {"--input-script", "script.txt"});
+    }
+    const Outcome r = run(c.program, args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+  }
+  env_ = base;
 }
 
 TEST_F(TestcartProcess, ColdResetWithoutSnapshotFailsAndPlayGoesOn) {
@@ -1264,6 +1344,74 @@ TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
   color_lut_build(&lut, SCREEN_KIND_CRT, -1.0);
   EXPECT_EQ(stretched_mismatches(crt.shown, crt.raw, &lut, &checked), 0);
   EXPECT_GT(checked, 10000);
+}
+
+// The default desktop fullscreen under an X server without a window manager:
+// the window keeps its 640 x 480 while SDL would lay the picture out for the
+// whole 1280 x 800 display (a corner of it shown). Half a second on, the
+// runner sees the window's own size, goes back to a window, and the whole
+// picture is shown in it.
+TEST_F(TestcartPresent, FullscreenTheDesktopRefusesStillShowsTheWholePicture) {
+  write_file(file("settings.ini"), "[video]\nfullscreen=1\n");
+  std::string err;
+  const Readback r = present(VASK_TESTCART_COLUMNS, {}, &err);
+  EXPECT_NE(err.find("[VIDEO] window 640x480 (4:3)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[VIDEO] fullscreen not granted by the desktop: the window stayed 640x480, not 1280x800; "
+                     "windowed\n"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(r.raw.w, 320);
+  ASSERT_EQ(r.raw.h, 224);
+  ASSERT_EQ(r.shown.w, 640);
+  ASSERT_EQ(r.shown.h, 480);
+  int checked = 0;
+  EXPECT_EQ(stretched_mismatches(r.shown, r.raw, nullptr, &checked), 0);
+  EXPECT_GT(checked, 10000);
+}
+
+// The largest internal scale on Mesa's software renderer: held to what its
+// textures take (51x), then stepped down by the measured cost of the frames
+// until a frame fits the budget, each step to fewer pixels than were drawn
+// and each named; 700 frames end well within a minute.
+TEST_F(TestcartPresent, ScaleSixtyFourStepsDownByTheMeasuredCostAndKeepsPace) {
+  env_["GENESIS_INTERNAL_SCALE"] = "64";
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome r = run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "700", VASK_E2E_IMAGE});
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=700\n"), std::string::npos) << r.err;
+#ifdef VASK_SANITIZED
+  const long limit = 240;  // the whole machine runs several times slower here
+#else
+  const long limit = 60;
+#endif
+  EXPECT_LT(long(seconds.count()), limit) << "a guard against the stall, not a timing";
+  EXPECT_NE(r.err.find("[HD_GPU] internal scale 64x lowered to 51x: the renderer's textures hold 16384x16384\n"),
+            std::string::npos)
+      << r.err;
+  // Each target allocated, then each step with the pixels it was measured on.
+  std::istringstream lines(r.err);
+  unsigned long long drawn = 0;
+  int scale = 51, steps = 0;
+  for (std::string line; std::getline(lines, line);) {
+    unsigned rw, rh, w, h, s;
+    if (sscanf(line.c_str(), "[HD_GPU] target requested=%ux%u allocated=%ux%u scale=%u", &rw, &rh, &w, &h, &s) == 5) {
+      EXPECT_EQ(int(s), scale) << line;
+      drawn = 1ull * w * h;
+    }
+    const size_t at = line.find("; internal scale lowered to ");
+    if (line.rfind("[HD_GPU] ", 0) == 0 && at != std::string::npos && line.find(" a frame at ") != std::string::npos) {
+      const int lower = atoi(line.c_str() + at + 28);
+      EXPECT_LT(lower, scale) << line;
+      EXPECT_LE(1ull * lower * lower * 320 * 224, drawn) << "never to more pixels than were drawn: " << line;
+      EXPECT_NE(line.find(" a frame at " + std::to_string(scale) + "x ("), std::string::npos) << line;
+      scale = lower;
+      ++steps;
+    }
+  }
+  EXPECT_GE(steps, 1) << r.err;
+  EXPECT_LE(steps, 6) << "a few steps, each chosen by the cost: " << r.err;
+  EXPECT_LT(scale, 51);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(GlueState, ProgramCodeDecidesWhatIsAnInstruction) {
   static const StepOperation kRamRow = {0xFF8000, {0x4E71}, 1, 4, m68k_step_illegal};
   static const StepModule* const kModules[] = {&kRom};
   static const StepOperation* const kRows[] = {&kRamRow};
-  static const GlueProgramCode kCode = {kModules, 1, kRows, 1};
+  static const GlueProgramCode kCode = {kModules, 1, kRows, 1, nullptr, 0};
   struct Case {
     uint32_t pc;
     int without_code, with_code;

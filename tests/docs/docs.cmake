@@ -4,7 +4,8 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(_docs_test ${CMAKE_CURRENT_SOURCE_DIR}/docs_test.py)
 add_test(NAME docs_links COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} links)
-add_test(NAME docs_options COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} options)
+add_test(NAME docs_options COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} options
+         $<TARGET_FILE:TestcartAOT> ${VASK_E2E_IMAGE})
 add_test(NAME docs_picture
          COMMAND Python3::Interpreter ${_docs_test} ${PROJECT_SOURCE_DIR} picture $<TARGET_FILE:TestcartAOT>
                  ${VASK_E2E_IMAGE})

@@ -3,8 +3,11 @@
 
   docs_test.py SOURCE_DIR links     the two set-up commands come first; every
                                     relative link resolves (file and heading)
-  docs_test.py SOURCE_DIR options   docs/running.md's option table names the
-                                    option parser's options, no more, no less
+  docs_test.py SOURCE_DIR options [PROGRAM IMAGE]
+                                    docs/running.md's option table names the
+                                    option parser's options, no more, no less;
+                                    with a program, the ranges and defaults
+                                    the table states hold when it is run
   docs_test.py SOURCE_DIR picture PROGRAM IMAGE [--update]
                                     the README's picture is the test
                                     cartridge's frame 180 as PROGRAM shows it
@@ -89,6 +92,72 @@ def documented_options(src):
         if len(cells) > 2 and cells[1].strip().startswith("`--"):
             names |= set(re.findall(r"`(--[a-z-]+=?)`", cells[1]))
     return names
+
+
+def option_rows(src):
+    """The option table's rows: first option name -> (values, default) cells."""
+    with open(os.path.join(src, "docs/running.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## Command-line options", 1)[1].split("\n## ", 1)[0]
+    rows = {}
+    for line in section.splitlines():
+        cells = [c.strip() for c in line.split("|")]
+        if len(cells) > 4 and cells[1].startswith("`--"):
+            name = re.findall(r"`(--[a-z-]+=?)`", cells[1])[0]
+            rows[name] = (cells[2], cells[3])
+    return rows
+
+
+def run_program(program, image, args, user, timeout):
+    env = dict(os.environ, GENESIS_USER_DIR=user, GENESIS_NO_LAUNCHER="1", SDL_VIDEODRIVER="dummy",
+               SDL_AUDIODRIVER="dummy")
+    try:
+        run = subprocess.run([program] + args + [image], env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return -1, "(still running after %d s)" % timeout
+    return run.returncode, run.stderr
+
+
+def check_option_values(src, program, image):
+    """Runs the program at the edges of the ranges the table states, and once
+    with nothing given for the defaults it states."""
+    rows = option_rows(src)
+    errors = []
+
+    def expect(args, code, line=None):
+        with tempfile.TemporaryDirectory() as user:
+            # A refusal comes before the first frame; a run of one frame is short too.
+            got, err = run_program(program, image, args, user, 60)
+        if got != code or (line and line not in err):
+            errors.append("%s: exit %d (want %d)%s\n%s" % (" ".join(args), got, code,
+                                                          ", no line " + repr(line) if line else "", err[-600:]))
+
+    # "LO..HI": one below and one above are option errors.
+    lo, hi = map(int, re.fullmatch(r"(\d+)\.\.(\d+)", rows["--measure-runtime"][0]).groups())
+    for n in (lo - 1, hi + 1):
+        expect(["--measure-runtime", str(n)], 2, "--measure-runtime requires %d..%d frames" % (lo, hi))
+    if rows["--benchmark"][0] != "N > 0":
+        errors.append("--benchmark's values are no longer N > 0: check what the program does")
+    expect(["--benchmark", "0"], 2, "--benchmark requires a positive frame count")
+    # "WxH, AxB..CxD": the smallest runs; one pixel less, or more, is refused.
+    a, b, c, d = map(int, re.fullmatch(r"WxH, (\d+)x(\d+)\.\.(\d+)x(\d+)", rows["--window-size"][0]).groups())
+    bounds = "Window size outside %dx%d..%dx%d" % (a, b, c, d)
+    expect(["--window-size", "%dx%d" % (a - 1, b)], 2, bounds)
+    expect(["--window-size", "%dx%d" % (c, d + 1)], 2, bounds)
+    expect(["--window-size", "%dx%d" % (a, b), "--max-frames", "1"], 0, "[VIDEO] window %dx%d" % (a, b))
+    # "1..65535": a number outside keeps the server off, text is an option error.
+    port_lo, port_hi = map(int, re.fullmatch(r"(\d+)\.\.(\d+)", rows["--port"][0]).groups())
+    expect(["--port", "abc"], 2, "--port requires a port number %d..%d, not 'abc'" % (port_lo, port_hi))
+    # The defaults, from a run with none of these options.
+    target = rows["--target-fps"][1]
+    interlace = rows["--interlace-display"][1].strip("`")
+    expect(["--max-frames", "1"], 0, "[pacer] target frame rate: %s" % target)
+    expect(["--max-frames", "1"], 0, "[display] interlace_display=%s\n" % interlace)
+    for e in errors:
+        print("FAIL: " + e)
+    if not errors:
+        print("the table's ranges and defaults hold")
+    return 1 if errors else 0
 
 
 def check_options(src):
@@ -186,7 +255,8 @@ def main(argv):
     if what == "links":
         return check_links(src)
     if what == "options":
-        return check_options(src)
+        names = check_options(src)
+        return names or (check_option_values(src, argv[3], argv[4]) if len(argv) > 4 else 0)
     if what == "picture":
         return check_picture(src, argv[3], argv[4], "--update" in argv[5:])
     return fail("unknown check " + what)

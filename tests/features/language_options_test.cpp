@@ -403,7 +403,16 @@ TEST_F(LanguageMods, UntranslatedImageKeepsItsOwnLanguage) {
   EXPECT_EQ(vask_language_english(), 0);
   const FerroxLauncherCModFeature f = feature(2);
   EXPECT_STREQ(f.status, "English unavailable");
+  const char* why =
+      "Unavailable: this build does not include the English patch data, so the game runs in its image's own "
+      "language.";
+  EXPECT_STREQ(f.description, why);
   EXPECT_EQ(f.enabled, 0);
+  FerroxLauncherCModPackage package = {};
+  ASSERT_EQ(p_->package_get(p_->user, p_->package_count(p_->user) - 2, &package), 1);
+  EXPECT_STREQ(package.id, "vask-language");
+  EXPECT_STREQ(package.description, why);
+  EXPECT_EQ(package.enabled, 0);
   EXPECT_EQ(vask_language_started(), 0);
   EXPECT_STREQ(feature(2).status, "English unavailable") << "no restart asked for";
   fake_.commit_result = 1;

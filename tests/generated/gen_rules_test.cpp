@@ -288,7 +288,7 @@ TEST(GenOutput, RowIGoesToFileIMod32AndSharedBodiesOnce) {
   GenImage img = image_of(0, words);
   std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
   gen_share_bodies(rows);
-  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true, 1};
+  GenOutput out{dir, "split", "split", 0, 200, 0, 32, true, 1, false, {}};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   std::vector<std::string> parts;
   for (int p = 0; p < 32; p++) {
@@ -325,7 +325,7 @@ TEST(GenOutput, SlicesGroupEachPartsFunctionsUnderTheirGuards) {
   GenImage img = image_of(0, words);
   std::vector<GenRow> rows = gen_module_rows(cfg, &img, nullptr);
   gen_share_bodies(rows);
-  GenOutput out{dir, "sl", "sl", 0, 400, 0, 4, true, 3};
+  GenOutput out{dir, "sl", "sl", 0, 400, 0, 4, true, 3, false, {}};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   std::vector<std::string> names = gen_function_names("sl", rows);
   for (int p = 0; p < 4; p++) {
@@ -435,7 +435,7 @@ TEST(GenOutput, FunctionCommentIsTheInstructionAsAListingShowsIt) {
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   std::vector<GenRow> rows = gen_list_rows({{0x001000, {0x5240}}});
   gen_share_bodies(rows);
-  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false, 1};
+  GenOutput out{dir, "listing", "listing", 0, 0, 0, 1, false, 1, false, {}};
   ASSERT_EQ(gen_write_module(out, rows), 1);
   EXPECT_NE(slurp(dir + "/listing_part00.cpp").find("\n// $001000  5240  ADDQ.W #1,D0  (4 cycles)\n"
                                                     "void listing_at_001000(StepCpu* cpu) {\n"),

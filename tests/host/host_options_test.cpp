@@ -92,6 +92,12 @@ TEST(HostOptions, RefusedCommandLines) {
       {{"--runtime-uncapped"}, "--runtime-uncapped requires --measure-runtime\n", 2},
       {{"--widescreen"}, wide, 2},
       {{"--widescreen", "stage"}, wide, 2},  // refused by configure
+      // Text that is no number at all is named, never read as port 0.
+      {{"--port", "abc"}, "--port requires a port number 1..65535, not 'abc'\n", 2},
+      {{"--port", "12x"}, "--port requires a port number 1..65535, not '12x'\n", 2},
+      {{"--port", ""}, "--port requires a port number 1..65535, not ''\n", 2},
+      {{"--port", "-"}, "--port requires a port number 1..65535, not '-'\n", 2},
+      {{"--port", " 80"}, "--port requires a port number 1..65535, not ' 80'\n", 2},
       {{"--replay-diagnostic", "r.jsonl"}, "Replay requires an isolated GENESIS_USER_DIR; use tools/replay_diagnostic.py\n", 1},
   };
   for (const ExitCase& c : cases) {
@@ -168,6 +174,10 @@ TEST(HostOptions, AcceptedValuesAndNormalisation) {
          EXPECT_EQ(o.turbo, 1u);
        }},
       {{"--widescreen", "fit"}, [](const HostOptions& o) { EXPECT_STREQ(o.widescreen, "fit"); }},
+      // Numbers outside 1..65535 are kept: the server start refuses them.
+      {{"--port", "0"}, [](const HostOptions& o) { EXPECT_EQ(o.port * 10 + int(o.port_given), 1); }},
+      {{"--port", "70000"}, [](const HostOptions& o) { EXPECT_EQ(o.port, 70000); }},
+      {{"--port", "-1"}, [](const HostOptions& o) { EXPECT_EQ(o.port, -1); }},
       {{"--target-fps", "119.5", "--port", "4400", "--hash-frames", "30"},
        [](const HostOptions& o) {
          EXPECT_DOUBLE_EQ(o.target_fps, 119.5);

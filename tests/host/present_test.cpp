@@ -669,19 +669,46 @@ TEST(AdaptiveCells, FollowTheWindowsWidthAt224Lines) {
   EXPECT_EQ(present_adaptive_cells(1000, 0), 0);
 }
 
-// The HD load guard: only 60 slow frames in a row lower the scale, one
-// choice at a time.
-TEST(HdLoadGuard, SixtySlowFramesInARowStepTheScaleDown) {
+// The HD load guard: two slow frames in a row that together take half a
+// second act at once; a slight overrun acts once it has lasted half a
+// second; a frame within the budget starts the count again. (A counter of
+// 1000 ticks a second, a budget of 16.)
+TEST(HdLoadGuard, ActsOnHalfASecondOfSlowFrames) {
   HdLoadGuard g = {};
-  for (int i = 0; i < 59; ++i) EXPECT_EQ(hd_guard_frame(&g, 20, 16), 0) << i;
-  EXPECT_EQ(hd_guard_frame(&g, 16, 16), 0) << "one frame within the budget";
-  for (int i = 0; i < 59; ++i) EXPECT_EQ(hd_guard_frame(&g, 17, 16), 0) << i;
-  EXPECT_EQ(hd_guard_frame(&g, 17, 16), 1) << "the 60th in a row";
-  EXPECT_EQ(hd_guard_frame(&g, 17, 16), 0) << "counted again from there";
-  const struct {
-    int scale, lower;
-  } steps[] = {{64, 32}, {51, 32}, {32, 16}, {12, 8}, {3, 2}, {2, 1}, {1, 1}, {0, 1}};
-  for (const auto& s : steps) EXPECT_EQ(hd_scale_step_down(s.scale), s.lower) << s.scale;
+  EXPECT_EQ(hd_guard_frame(&g, 2000, 16, 1000), 0) << "one frame alone, however slow";
+  EXPECT_EQ(hd_guard_frame(&g, 2000, 16, 1000), 1) << "the second slow frame";
+  EXPECT_EQ(hd_guard_frame(&g, 2000, 16, 1000), 0) << "counted again from there";
+  g = {};
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(hd_guard_frame(&g, 17, 16, 1000), 0) << i;
+  EXPECT_EQ(hd_guard_frame(&g, 16, 16, 1000), 0) << "one frame within the budget";
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(hd_guard_frame(&g, 17, 16, 1000), 0) << i;
+  EXPECT_EQ(hd_guard_frame(&g, 17, 16, 1000), 1) << "30 frames of 17: 510 ticks";
+}
+
+// The scale stepped to: the largest whose pixels fit the budget at the cost
+// a pixel measured, never one with more pixels than were drawn.
+TEST(HdLoadGuard, StepsToTheScaleWhosePixelsFitTheBudget) {
+  const uint64_t native = 320 * 224;
+  struct Case {
+    const char* what;
+    int scale;
+    uint64_t pixels, ticks, budget;
+    int lower;
+  } cases[] = {
+      // 51x (16320 x 11424) allocated at half size: 8160 x 5712 drawn in 2 s.
+      {"51x drawn at half size, 2 s a frame", 51, 8160ull * 5712, 2000000, 16683, 2},
+      {"the same at 0.2 s: 7x fits", 51, 8160ull * 5712, 200000, 16683, 7},
+      {"at 1.2 times the budget: 23x", 51, 8160ull * 5712, 20000, 16683, 23},
+      {"at the budget: 25x, the most under the pixels drawn, not 50x", 51, 8160ull * 5712, 16683, 16683, 25},
+      {"4x at twice the budget", 4, 4 * 4 * native, 33366, 16683, 2},
+      {"3x just over", 3, 9 * native, 16684, 16683, 2},
+      {"2x over budget", 2, 4 * native, 40000, 16683, 1},
+      {"nothing fits", 64, 64ull * 64 * native, 1000000000, 16683, 1},
+      {"1x stays", 1, native, 40000, 16683, 1},
+      {"no pixels reported", 8, 0, 40000, 16683, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hd_scale_for_cost(c.scale, c.pixels, native, c.ticks, c.budget), c.lower) << c.what;
 }
 
 // ---- In a window --------------------------------------------------------------------------------

@@ -256,6 +256,11 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
       {"high_pc.bin", with_u32(76, g_cpu.pc | 0x01000000), false, "[LOAD] refused: PC $01", nullptr, "not a state of this program"},
       {"past_image_pc.bin", with_u32(76, 0x8000), false,
        "[LOAD] refused: PC $00008000 is not an instruction of this program\n", nullptr, "not a state of this program"},
+      // $3B2 lies inside the MOVE.L at $3B0: a step row stands there (the
+      // span is dense), the list of the cartridge's instruction starts does
+      // not hold it.
+      {"mid_instruction_pc.bin", with_u32(76, 0x3B2), false,
+       "[LOAD] refused: PC $000003B2 is not an instruction of this program\n", nullptr, "not a state of this program"},
       {"header_pc.bin", with_u32(76, 0x100), false,
        "[LOAD] refused: PC $00000100 is not an instruction of this program\n", nullptr, "not a state of this program"},
       {"io_pc.bin", with_u32(76, 0xA10000), false,

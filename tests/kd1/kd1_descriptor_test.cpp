@@ -20,6 +20,7 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
+#include "runtime/host/game_video.h"
 #include "runtime/host/controller_profiles.h"
 #include "tests/host/host_test_files.h"
 #include "tests/support/image_file.h"
@@ -70,48 +71,35 @@ TEST(Kd1Descriptor, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
   }
 }
 
+// The values the descriptor's table gives game 1, as written there; the
+// function slots are filled (above) and answer in the tests of what they do
+// (the shared slots below, kd1_hooks_test, kd1_video_test).
 TEST(Kd1Descriptor, Values) {
   const GameSpec& s = g_game_spec;
-  EXPECT_EQ(s.video, &kd1_video);
+  ASSERT_NE(s.video, nullptr);
+  EXPECT_NE(s.video->configure, nullptr) << "a complete video table: configure, enabled, width";
+  EXPECT_NE(s.video->enabled, nullptr);
+  EXPECT_NE(s.video->width, nullptr);
   EXPECT_STREQ(s.video_default, "16:9");
   EXPECT_EQ(s.aspect_w, 4u);
   EXPECT_EQ(s.aspect_h, 3u);
   EXPECT_EQ(s.players, 0);
-  EXPECT_EQ(s.settings, kd1::settings);
-  EXPECT_EQ(s.snapshot_reason, vask::snapshot_reason);
+  ASSERT_NE(s.snapshot_reason, nullptr);
   EXPECT_STREQ(s.snapshot_reason(),
                "Mid-battle save states and rewind are unavailable. Save Game stores native progress codes.");
   EXPECT_STREQ(s.title, "Vaskorin");
   EXPECT_STREQ(s.region, "NTSC-J (Japan)");
-  // Game 2's ten rows, the same table.
-  EXPECT_EQ(s.runtime_items, vask::language_items);
-  EXPECT_EQ(s.runtime_item_count, 10u);
-  EXPECT_STREQ(s.runtime_items[1].key, "vask.english");
-  EXPECT_STREQ(s.runtime_items[9].key, "system.quit");
-  EXPECT_EQ(s.title_active, kd1::title_active);
-  EXPECT_EQ(s.game_ui_active, kd1::game_ui_active);
-  EXPECT_EQ(s.game_ui_render, kd1::game_ui_render);
-  EXPECT_EQ(s.game_ui_action, vask::game_ui_action);  // both games' routes
-  EXPECT_EQ(s.game_ui_open, vask::game_ui_open);
-  EXPECT_EQ(s.game_ui_input, vask::game_ui_input);
-  EXPECT_EQ(s.diagnostic_session, vask_achievement_session_diagnostic);
-  EXPECT_EQ(s.controller_prepare, vask_controller_prepare);
-  EXPECT_EQ(s.controller_mask, vask_controller_mask);
-  EXPECT_EQ(s.controller_removed, vask_controller_removed);
+  // The ten rows of the runtime settings catalogue, in this order.
+  const char* const keys[] = {"host.settings",     "vask.english",      "controls.p1_profile", "controls.p2_profile",
+                              "vask.save",         "vask.extras",       "vask.achievements",   "vask.return_to_title",
+                              "vask.quit_game",    "system.quit"};
+  ASSERT_EQ(s.runtime_item_count, 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_STREQ(s.runtime_items[i].key, keys[i]) << i;
   EXPECT_STREQ(s.exe_id, "Vaskorin1AOT");
   EXPECT_EQ(s.rom_size, 0x100000u);
   EXPECT_STREQ(s.pacing_default, "accurate");
   EXPECT_EQ(s.master_clock_hz, 53693175u);
   EXPECT_EQ(s.cycles_per_frame, 896040u);
-  EXPECT_EQ(s.entry, kd1::entry);
-  EXPECT_EQ(s.vint, kd1::vint);
-  EXPECT_EQ(s.hint, kd1::hint);
-  EXPECT_EQ(s.frame_end, vask_achievement_session_frame);
-  EXPECT_EQ(s.game_input_filter, kd1::game_input_filter);
-  EXPECT_EQ(s.game_mods, vask::game_mods);
-  EXPECT_EQ(s.game_runtime_get, vask::game_runtime_get);
-  EXPECT_EQ(s.game_runtime_set, vask::game_runtime_set);
-  EXPECT_EQ(s.menu_tick, vask::menu_tick);
 }
 
 // The shared slots over the real stores, as game 2's answer: the language

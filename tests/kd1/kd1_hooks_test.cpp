@@ -25,6 +25,7 @@
 #include "tests/kd1/kd1_fakes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/image_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ class Kd1Settings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(Kd1Settings, TenStepsInOrderThenTheFileWins) {
   const SettingsCase& c = GetParam();
-  const std::string dir = std::string(VASK_KD1_TEST_DIR) + "/settings-" + c.name;
+  const std::string dir = test_work_dir(VASK_KD1_TEST_DIR) + "/settings-" + c.name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/settings.ini";

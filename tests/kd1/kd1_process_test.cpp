@@ -22,6 +22,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/game_run.h"
 #include "tests/support/image_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ size_t count(const std::string& output, const std::string& text) {
   return n;
 }
 
-const std::string kRuns = std::string(VASK_KD1_TEST_DIR) + "/runs";
+const std::string kRuns = test_work_dir(VASK_KD1_TEST_DIR) + "/runs";
 
 class Kd1Process : public ::testing::Test {
  protected:

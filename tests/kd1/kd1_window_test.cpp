@@ -33,10 +33,11 @@
 #include "tests/support/game_run.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_window.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
-const std::string kRuns = std::string(VASK_KD1_TEST_DIR) + "/runs";
+const std::string kRuns = test_work_dir(VASK_KD1_TEST_DIR) + "/runs";
 constexpr int kWaitSteps = 12000;  // of 10 ms: two minutes for anything the program should print
 
 using Env = std::vector<std::pair<std::string, std::string>>;

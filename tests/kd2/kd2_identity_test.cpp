@@ -10,6 +10,7 @@
 
 #include "tests/support/game_run.h"
 #include "tests/support/image_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string hex8(uint32_t v) {
 class Kd2Identity : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::string(VASK_KD2_TEST_DIR) + "/identity";
+    dir = test_work_dir(VASK_KD2_TEST_DIR) + "/identity";
     std::filesystem::create_directories(dir);
     image = read_image_file(VASK_KD2_SYNTH_IMAGE);
     ASSERT_EQ(image.size(), 0x280000u);

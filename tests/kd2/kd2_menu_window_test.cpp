@@ -17,6 +17,7 @@
 
 #include "tests/support/text_file.h"
 #include "tests/support/x_window.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
-  const std::string dir = std::string(VASK_KD2_TEST_DIR) + "/menu_window";
+  const std::string dir = test_work_dir(VASK_KD2_TEST_DIR) + "/menu_window";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string settings = dir + "/settings.ini", err = dir + "/stderr.txt";

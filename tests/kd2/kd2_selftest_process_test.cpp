@@ -16,13 +16,14 @@
 #include "games/features/achievement_ui_internal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
 TEST(Kd2ListSelfTest, PassesInARealWindowAndLeavesTheProfileAsItWas) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-  const std::string dir = std::string(VASK_KD2_TEST_DIR) + "/selftest";
+  const std::string dir = test_work_dir(VASK_KD2_TEST_DIR) + "/selftest";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string profile = dir + "/vaskorin-achievements-kd2.txt";

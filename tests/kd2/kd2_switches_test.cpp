@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "tests/support/game_run.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
-const std::string kRuns = std::string(VASK_KD2_TEST_DIR) + "/switches";
+const std::string kRuns = test_work_dir(VASK_KD2_TEST_DIR) + "/switches";
 
 class Kd2Switches : public ::testing::Test {
  protected:

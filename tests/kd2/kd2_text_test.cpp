@@ -23,6 +23,7 @@
 #include "runtime/machine/color_lut.h"
 #include "tests/kd2/kd2_font_pack.h"
 #include "tests/machine/render_fixture.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -408,7 +409,8 @@ TEST_F(Kd2Font, NoDigestNoFont) {
 
 // The build-time tool writes the digest the program expects.
 TEST_F(Kd2Font, DigestToolWritesTheUnpackersDigest) {
-  const std::string bin = artefact("kd2_font_image.bin"), src = artefact("kd2_font_digest_test.cpp");
+  const std::string work = test_work_dir(VASK_KD2_TEST_DIR);
+  const std::string bin = work + "/kd2_font_image.bin", src = work + "/kd2_font_digest_test.cpp";
   FILE* f = fopen(bin.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(fwrite(image.data(), 1, image.size(), f), image.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "games/kd2/kd2_video.h"
+#include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/controller_profiles_internal.h"
 #include "runtime/host/game_spec.h"
@@ -62,6 +63,17 @@ TEST_F(Kd2UiSettings, FeatureStepsInOrderThenDefaultsFileAndControllers) {
       "extras_ui_init(2)",
   };
   EXPECT_EQ(g_fakes.log, want);
+  // Without the span table the menu's English row says it cannot be had, and
+  // why, and offers no other value.
+  const FerroxRuntimeUiItem& english = spec.runtime_items[1];
+  EXPECT_STREQ(english.key, "vask.english");
+  EXPECT_STREQ(english.label, "English translation");
+  EXPECT_EQ(english.kind, uint32_t(FERROX_RUNTIME_UI_CHOICE));
+  EXPECT_EQ(english.min, 0);
+  EXPECT_EQ(english.max, 0);
+  ASSERT_EQ(english.choice_count, 1u);
+  EXPECT_STREQ(english.choices[0], "Not in this build");
+  EXPECT_STREQ(english.description, "No English patch data in this build.");
   EXPECT_EQ(g_fakes.visor_setter, reinterpret_cast<void*>(kd2_video_visor_offset));
   EXPECT_EQ(g_fakes.free_hud_setter, reinterpret_cast<void*>(kd2_video_free_hud));
 

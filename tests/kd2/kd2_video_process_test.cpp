@@ -27,6 +27,7 @@
 #include "runtime/machine/vdp_render.h"
 #include "tests/kd2/kd2_battle_scene.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_work_dir.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class Kd2WideProcess : public ::testing::Test {
   void SetUp() override {
     const char* display = getenv("DISPLAY");
     if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
-    dir = std::string(VASK_KD2_TEST_DIR) + "/wide_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = test_work_dir(VASK_KD2_TEST_DIR) + "/wide_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

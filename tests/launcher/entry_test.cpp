@@ -53,14 +53,22 @@ class Entry : public ::testing::Test {
     in_.settings_path = config_.c_str();
     binds_ = dir_ + "/keybinds.ini";
     in_.binds_path = binds_.c_str();
+    // Files the launcher names without a folder land in the case's folder,
+    // not in the build tree.
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
     in_.sdl_window = host_.window;
     in_.sdl_renderer = host_.renderer;
     settings_.WindowScale = 2;
     std::memset(settings_.netplay_match, 0xAB, sizeof settings_.netplay_match);
   }
-  void TearDown() override { g_entry_backend = EntryBackend{}; }
+  void TearDown() override {
+    g_entry_backend = EntryBackend{};
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
 
   HostWindow host_;
+  char cwd_[4096] = {};
   std::string dir_, config_, binds_;
   FerroxLauncherCIntegration in_ = {};
   FerroxLauncherCSettings settings_ = {};

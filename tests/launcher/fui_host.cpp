@@ -105,7 +105,9 @@
 // "[fake-packages] ..." at exit. --rom-patch offers the ROM patch panel.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
-// current folder. An unknown option: one line naming it, exit 2.
+// current folder, and so does the remembered media ("rom.cfg", "disc.cfg",
+// "bios.cfg"): never beside the program, so one run's choice cannot reach
+// another test's run. An unknown option: one line naming it, exit 2.
 #include <SDL.h>
 
 #include <cstdio>
@@ -572,6 +574,36 @@ void wrap_cards_draw(LauncherModel* model) {
   real_cards_draw(model);
 }
 
+namespace {
+
+// The remembered media, kept by this host in its folder (the launcher's
+// media hand-back) instead of beside the program.
+std::string g_media_folder;
+
+void write_media_line(const char* name, const std::string& text) {
+  if (FILE* f = std::fopen((g_media_folder + name).c_str(), "wb")) {
+    std::fprintf(f, "%s\n", text.c_str());
+    std::fclose(f);
+  }
+}
+
+void media_saved(void*, const char* rom_path, const char* bios_path) {
+  const std::string rom = rom_path ? rom_path : "";
+  write_media_line("rom.cfg", rom);
+  write_media_line("disc.cfg", rom);
+  write_media_line("bios.cfg", bios_path ? bios_path : "");
+}
+
+void discs_saved(void*, const char* const* disc_paths, int32_t count, const char* bios_path) {
+  std::string discs;
+  for (int32_t i = 0; i < count; ++i) discs += (i ? "\n" : "") + std::string(disc_paths[i] ? disc_paths[i] : "");
+  write_media_line("rom.cfg", count > 0 && disc_paths[0] ? disc_paths[0] : "");
+  write_media_line("disc.cfg", discs);
+  write_media_line("bios.cfg", bios_path ? bios_path : "");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
@@ -579,6 +611,9 @@ int main(int argc, char** argv) {
 
   const char* user_dir = std::getenv("GENESIS_USER_DIR");
   const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";
+  std::error_code no_folder;
+  g_media_folder = (user_dir && *user_dir ? std::string(user_dir) : std::filesystem::current_path(no_folder).string()) + "/";
+  const std::string rom_cache = g_media_folder + "rom.cfg";
 
   FerroxLauncherCSettings settings{};
   settings.WindowScale = 2;
@@ -591,6 +626,10 @@ int main(int argc, char** argv) {
   g_first_frame = &o;
   integration.theme = o.theme.c_str();
   integration.settings_path = ini.c_str();
+  integration.rom_cache_path = rom_cache.c_str();
+  integration.host_saves_media = 1;
+  integration.media_saved = media_saved;
+  integration.discs_saved = discs_saved;
   integration.binds_path = ini.c_str();
   integration.in_game = o.in_game;
   integration.title_return = o.return_to_title;

@@ -24,18 +24,28 @@ enum Button { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3, A = 4, B = 5, START = 7, Y 
 
 const char* const kFile = "settings.ini";
 
+// The Genesis profile's defaults as the binding reference tables them, in
+// the button order Up, Down, Left, Right, A, B, C, Start, X, Y, Z, Mode: SDL
+// scancodes for players 1 and 2 (players 3 and 4 unbound), SDL controller
+// buttons for every player (Genesis A on button 1, B on button 0).
+const char* const kButtonName[12] = {"Up", "Down", "Left", "Right", "A", "B", "C", "Start", "X", "Y", "Z", "Mode"};
+const int kKeyP1[12] = {82, 81, 80, 79, 29, 27, 6, 40, 4, 22, 7, 42};
+const int kKeyP2[12] = {12, 14, 13, 15, 17, 16, 54, 229, 24, 18, 19, 56};
+const int kPadButton[12] = {11, 12, 13, 14, 1, 0, 2, 6, 3, 9, 10, 4};
+
 // The 24 lines of player p's section with its default values, some of them
 // replaced by key ("key.Up", "pad.B" ...).
 std::string section_lines(int p, const std::map<std::string, std::string>& values = {}) {
+  static_assert(FUI_GEN_BUTTONS == 12, "twelve buttons");
   std::string text;
   for (int kind = 0; kind < 2; ++kind) {
     for (int b = 0; b < FUI_GEN_BUTTONS; ++b) {
-      const std::string key = std::string(kind ? "pad." : "key.") + kGenKeyName[b];
+      const std::string key = std::string(kind ? "pad." : "key.") + kButtonName[b];
       std::string value;
       if (kind == 0)
-        value = std::to_string(p == 0 ? kGenDefaultKeyP1[b] : p == 1 ? kGenDefaultKeyP2[b] : 0);
+        value = std::to_string(p == 0 ? kKeyP1[b] : p == 1 ? kKeyP2[b] : 0);
       else
-        value = "button:" + std::to_string(kGenDefaultPad[b].index);
+        value = "button:" + std::to_string(kPadButton[b]);
       const auto it = values.find(key);
       text += key + " = " + (it == values.end() ? value : it->second) + "\n";
     }
@@ -304,9 +314,9 @@ TEST_F(GenesisBinds, TheSnapshotUnderTheFile) {
     const Call& c = g_calls[n];
     ASSERT_EQ(c.player, int32_t(n / 12));
     ASSERT_EQ(c.button, int32_t(n % 12));
-    const int32_t key = c.player == 0 ? kGenDefaultKeyP1[c.button] : c.player == 1 ? kGenDefaultKeyP2[c.button] : 0;
+    const int32_t key = c.player == 0 ? kKeyP1[c.button] : c.player == 1 ? kKeyP2[c.button] : 0;
     EXPECT_EQ(c.code, key);
-    EXPECT_TRUE(c.kind == 1 && c.index == kGenDefaultPad[c.button].index && c.sign == 0);
+    EXPECT_TRUE(c.kind == 1 && c.index == kPadButton[c.button] && c.sign == 0);
   }
   expect_bind({1, START, 229, 1, 6, 0}, "answered 0");
   expect_bind({3, MODE, 0, 1, 4, 0}, "answered 0");

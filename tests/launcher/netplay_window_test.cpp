@@ -86,8 +86,30 @@ TEST_F(NetplayWindow, TheLanCardListsLanLobbiesAndJoinsTheFirst) {
   EXPECT_GT(r.count("[fake-net] refresh_lobbies\n"), 0u);
   EXPECT_TRUE(std::regex_search(r.child.output, std::regex(R"(\[fake-net\] join_lobby lan:127\.0\.0\.1:7777  0\.0\.0\.0:[0-9]+\n)")))
       << r.child.output;
+  // The list as drawn: the column header's band over the body, then the
+  // three lobbies of the fake table, each row with its name's light text and
+  // a Join button at the right edge, and no fourth row below them.
   int w = 0, h = 0;
-  EXPECT_EQ(read("np_lan_list", &w, &h).size(), size_t(1100) * 620 * 4);
+  const std::vector<uint8_t> list = read("np_lan_list", &w, &h);
+  ASSERT_EQ(w, 1100) << r.child.output;
+  ASSERT_EQ(h, 620);
+  const auto rgb = [&](int x, int y) {
+    const uint8_t* p = list.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  const auto ink = [&](int y) {  // light text pixels in the lobby column of the row around y
+    int n = 0;
+    for (int yy = y - 9; yy < y + 11; ++yy)
+      for (int x = 24; x < 260; ++x) n += luminance(list, w, x, yy) > 500;
+    return n;
+  };
+  EXPECT_NE(rgb(400, 151), rgb(400, 300)) << "the header band";
+  for (int y : {179, 211, 243}) {
+    EXPECT_GT(ink(y), 50) << "the lobby's name in the row at " << y;
+    EXPECT_NE(rgb(1020, y + 1), rgb(980, y + 1)) << "the Join button of the row at " << y;
+  }
+  EXPECT_EQ(ink(275), 0) << "no fourth row";
+  EXPECT_EQ(rgb(1020, 276), rgb(980, 276));
 }
 
 TEST_F(NetplayWindow, HostLobbyOpensItsDialog) {

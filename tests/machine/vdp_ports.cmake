@@ -8,8 +8,7 @@ vask_gtest(vdp_ports_test
 find_program(VASK_M68K_AS m68k-linux-gnu-as)
 if(VASK_M68K_AS)
   add_test(NAME vdp_selftest_assembles
-    COMMAND ${VASK_M68K_AS} -m68000 --fatal-warnings
-            -o ${CMAKE_CURRENT_BINARY_DIR}/vdp_selftest.o
+    COMMAND ${VASK_M68K_AS} -m68000 --fatal-warnings -o /dev/null
             ${PROJECT_SOURCE_DIR}/tests/cart/vdp_selftest.s)
   set_tests_properties(vdp_selftest_assembles PROPERTIES LABELS machine)
 endif()

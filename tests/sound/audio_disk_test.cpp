@@ -24,6 +24,10 @@ constexpr int kMixRate = 223721;
 
 TEST(AudioDisk, ToneReachesTheDeviceFileAtTheDeviceRate) {
   ASSERT_STREQ(getenv("SDL_AUDIODRIVER"), "disk");
+  // The device's file goes into the test's own user folder when CTest gives
+  // it one, not into the build tree.
+  if (const char* user = getenv("GENESIS_USER_DIR"); user && user[0])
+    setenv("SDL_DISKAUDIOFILE", (std::string(user) + "/audio_disk_test.raw").c_str(), 1);
   const char* file = getenv("SDL_DISKAUDIOFILE");
   ASSERT_NE(file, nullptr);
   std::error_code ec;

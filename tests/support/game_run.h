@@ -117,7 +117,7 @@ inline void expect_runner_road(const std::string& program, const std::string& ro
       {"build info", {"--build-info"}, "", {}, nullptr, "", 0, "compiled "},
       {"option error", {"--window-size", "319x224"}, rom, {}, nullptr, "", 2,
        "Window size outside 320x224..8192x8192\n"},
-      {"missing ROM", {"--max-frames", "1"}, "missing.bin", {}, nullptr, "", 1, "fopen: No such file or directory\n"},
+      {"missing ROM", {"--max-frames", "1"}, "missing.bin", {}, nullptr, "", 1, "missing.bin': No such file or directory\n"},
       {"empty ROM", {"--max-frames", "1"}, "empty", {}, nullptr, "", 1, "ROM size out of range: 0 bytes\n"},
       {"no ROM", {}, "", {{"GENESIS_NO_LAUNCHER", "0"}}, nullptr, "", 1, usage},
       {"window scale", scale_args, rom, {}, "[video]\nwindow_scale=3\n", "", 0, window_line},

@@ -5,12 +5,17 @@
 // pictures and logs stay to be looked at.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
+// The folder exists when this returns the temporary form.
 inline std::string test_work_dir(const char* kept) {
   const char* keep = getenv("VASK_KEEP_TEST_WORK");
   const char* user = getenv("GENESIS_USER_DIR");
   if ((keep && keep[0]) || !user || !user[0]) return kept;
-  return std::string(user) + "/work";
+  const std::string work = std::string(user) + "/work";
+  mkdir(work.c_str(), 0755);
+  return work;
 }

@@ -127,6 +127,11 @@ struct GenOutput {
   int parts;            // source files (32 for modules)
   bool module;          // emit the StepModule descriptor (rows strictly ascending)
   int slices;           // compile slices per source file (0 or 1: none)
+  // With starts_known, <prefix>_starts (ascending) and <prefix>_start_count
+  // go into the data file: the instruction starts the whole-function form's
+  // routine rules reach in the module's dense spans.
+  bool starts_known = false;
+  std::vector<uint32_t> starts;
 };
 
 // Writes path unless it already holds exactly text (keeps rebuilds minimal).

@@ -4,8 +4,9 @@
 //       one of the games' modules (kd2step, kd2overlay, kd1step, kd1jp; kd1jp
 //       needs the kd1step image as --reference).
 //   vask_gen --prefix <p> --image <file> --base <hex> --size <hex>
-//            [--dense <a>:<b>]... [--runs <a>:<b>]... [--zero-row] --out <dir>
-//       a module of one's own (the synthetic cartridge).
+//            [--dense <a>:<b>]... [--runs <a>:<b>]... [--zero-row] [--starts] --out <dir>
+//       a module of one's own (the synthetic cartridge); --starts also writes
+//       its instruction starts (<prefix>_starts, README.md).
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
 //   vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "runtime/cpu/glue.h"
@@ -36,7 +38,7 @@ int usage() {
   fprintf(stderr,
           "usage: vask_gen --module <prefix> --image <file> [--reference <file>] --out <dir>\n"
           "       vask_gen --prefix <p> --image <file> --base <hex> --size <hex> [--dense a:b]... "
-          "[--runs a:b]... [--zero-row] --out <dir>\n"
+          "[--runs a:b]... [--zero-row] [--starts] --out <dir>\n"
           "       vask_gen --prefix <p> --rows <file> [--parts n] --out <dir>\n"
           "       vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>\n"
           "       vask_gen --form func --prefix <p> --image <file> --base 0 --size <hex> --dense a:b... "
@@ -98,7 +100,7 @@ bool check_identifier(const char* what, const std::string& text) {
 int main(int argc, char** argv) {
   std::string module, prefix, name, image, reference, rows_file, out_dir, form = "step", hook_sites;
   uint32_t base = 0, size = 0, stack_top = 0;
-  bool have_base = false, have_size = false, zero_row = false, quiet = false;
+  bool have_base = false, have_size = false, zero_row = false, quiet = false, starts = false;
   int parts = 32, slices = 1;
   std::vector<GenSpan> spans;
   for (int i = 1; i < argc; i++) {
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     const char* v = nullptr;
     if (a == "--zero-row") zero_row = true;
     else if (a == "--quiet") quiet = true;
+    else if (a == "--starts") starts = true;
     else if (!next(&v)) return usage();
     else if (a == "--module") module = v;
     else if (a == "--prefix") prefix = v;
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
     return gen_func_main(o);
   }
   if (form != "step" || !hook_sites.empty() || stack_top) return usage();
+  if (starts && !rows_file.empty()) return usage();
 
   auto t0 = std::chrono::steady_clock::now();
   std::vector<GenRow> rows;
@@ -242,6 +246,47 @@ int main(int argc, char** argv) {
       }
     }
     rows = gen_module_rows(cfg, &img, cfg.diff_module ? &ref : nullptr);
+    if (starts) {
+      // The instruction starts of the dense spans, by the whole-function
+      // form's rules (vectors, constant targets, jump tables, code addresses
+      // put into registers, local flow): the state loader refuses a PC
+      // between them.
+      GenFuncConfig fc;
+      fc.prefix = cfg.prefix;
+      fc.name = cfg.name;
+      fc.image_size = 0;
+      for (const GenSpan& s : cfg.spans)
+        if (s.kind == GEN_SPAN_DENSE) fc.code.push_back(s);
+      fc.limit = cfg.code_base + cfg.code_size;
+      fc.layout = {};
+      GenFuncProgram prog;
+      if (fc.code.empty() || !gen_func_find_routines(fc, &img, nullptr, &prog)) {
+        fprintf(stderr, "gen: %s: no instruction starts (--starts needs dense spans of a cartridge image)\n",
+                cfg.prefix.c_str());
+        return 1;
+      }
+      std::set<uint32_t> found;
+      for (const GenFuncRoutine& r : prog.routines) found.insert(r.insns.begin(), r.insns.end());
+      // The rules leave out code reached only through computed jumps (the
+      // cases of a register-indexed table, an address a skipped RTS returns
+      // to): each gap after a start is decoded on, instruction after
+      // instruction, until the next start, an illegal word or an
+      // instruction that would cover a start.
+      const std::vector<uint32_t> reached(found.begin(), found.end());
+      for (uint32_t pc : reached) {
+        M68kInsn in;
+        if (!m68k_decode_68000(&img.view, pc, &in)) continue;
+        for (uint32_t a = pc + in.length; !found.count(a) && gen_func_is_code(fc, a);) {
+          if (!m68k_decode_68000(&img.view, a, &in) || !gen_insn_legal(in) || a + in.length > fc.limit) break;
+          const auto covered = found.upper_bound(a);
+          if (covered != found.end() && *covered < a + in.length) break;
+          found.insert(a);
+          a += in.length;
+        }
+      }
+      out.starts.assign(found.begin(), found.end());
+      out.starts_known = true;
+    }
     out.prefix = cfg.prefix;
     out.name = cfg.name;
     out.code_base = cfg.code_base;

@@ -168,6 +168,16 @@ int gen_write_module(const GenOutput& out, const std::vector<GenRow>& rows) {
   if (rows.empty()) d += "    {0, {0}, 0, 0, nullptr},  // no rows: placeholder, row_count 0\n";
   d += "};\n";
   d += "const uint64_t " + out.prefix + "_row_count = " + std::to_string(rows.size()) + ";\n";
+  if (out.starts_known) {
+    d += "\nextern const uint32_t " + out.prefix + "_starts[];\n";
+    d += "extern const uint64_t " + out.prefix + "_start_count;\n";
+    d += "const uint32_t " + out.prefix + "_starts[] = {";
+    for (size_t i = 0; i < out.starts.size(); i++)
+      d += format("%s0x%06Xu", i == 0 ? "\n    " : i % 8 ? ", " : ",\n    ", out.starts[i]);
+    if (out.starts.empty()) d += "0";  // none: placeholder, start_count 0
+    d += "\n};\n";
+    d += "const uint64_t " + out.prefix + "_start_count = " + std::to_string(out.starts.size()) + ";\n";
+  }
   if (out.module) {
     d += "\nextern const StepModule " + out.prefix + "_module;\n";
     d += "const StepModule " + out.prefix + "_module = {" +
