@@ -262,9 +262,11 @@ TEST_F(Entry, ARunSweepsTheTemporariesOfEndedRuns) {
   ASSERT_EQ(ferrox_launcher_run_window("Test", &settings_, &in_, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(live));
-  EXPECT_NE(err.text().find("[launcher] removed 1 stale temporary file of ended runs from " + dir_ + "\n"),
-            std::string::npos)
-      << err.text();
+  // The settings folder is also the working folder here: one sweep, named by
+  // whichever of the two came first.
+  const std::string text = err.text();  // the capture can be read once
+  EXPECT_NE(text.find("[launcher] removed 1 stale temporary file of ended runs from "), std::string::npos) << text;
+  EXPECT_EQ(text.find("removed", text.find("removed") + 1), std::string::npos) << text;
 }
 
 }  // namespace
