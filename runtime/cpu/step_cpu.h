@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/cpu/m68k_cpu.h"
+
 struct StepCpu;
 
 // ---- Records --------------------------------------------------------------
@@ -104,6 +106,32 @@ static_assert(offsetof(StepCpu, a) == 32 && offsetof(StepCpu, sr) == 64 &&
               offsetof(StepCpu, pc) == 68 && offsetof(StepCpu, usp) == 72 &&
               offsetof(StepCpu, ssp) == STEP_CPU_REGISTER_BLOCK,
               "StepCpu must begin with the M68kCpu register file");
+
+// Copies the register file (the M68kCpu block) out of a StepCpu after an
+// instruction, one field a move. The step function has just stored some of
+// these fields one at a time, and a wide load across several such stores
+// waits until they reach the cache; the empty asm keeps the compiler from
+// merging the moves into wide ones.
+inline void m68k_step_registers_out(M68kCpu* out, const StepCpu* cpu) {
+  for (int i = 0; i < 8; ++i) {
+    uint32_t v = cpu->d[i];
+    asm("" : "+r"(v));
+    out->d[i] = v;
+  }
+  for (int i = 0; i < 8; ++i) {
+    uint32_t v = cpu->a[i];
+    asm("" : "+r"(v));
+    out->a[i] = v;
+  }
+  uint16_t sr = cpu->sr, sr_pad = cpu->sr_pad;
+  asm("" : "+r"(sr), "+r"(sr_pad));
+  out->sr = sr;
+  out->sr_pad = sr_pad;
+  uint32_t pc = cpu->pc, usp = cpu->usp;
+  asm("" : "+r"(pc), "+r"(usp));
+  out->pc = pc;
+  out->usp = usp;
+}
 
 // One row: constant generated data.
 struct StepOperation {

@@ -44,7 +44,11 @@ inline int lookup(StepCpu* cpu, const StepModule* module) {
 
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
-  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  // The main CPU keeps its registers between instructions (g_cpu_changed).
+  if (cpu != &s_main_cpu || g_cpu_changed) {
+    if (cpu == &s_main_cpu) g_cpu_changed = 0;
+    memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  }
   const uint32_t start = (uint32_t)cpu->cycles;
   if (cpu == &s_main_cpu) {
     // The step path owns the interrupts: a latched level becomes a real
@@ -66,14 +70,16 @@ int retire(void* user, uint32_t* cycles) {
       result = lookup(cpu, &gamestep_module);
     if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
   }
-  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+  // A stopped CPU and a row not run leave the registers as g_cpu has them.
+  if (result != STEP_STOPPED && result != STEP_NOT_HANDLED) m68k_step_registers_out(&g_cpu, cpu);
   if (result == STEP_EXECUTED) {
     *cycles = (uint32_t)cpu->cycles - start;
     return 1;
   }
   if (result == STEP_STOPPED) {
     *cycles = STOPPED_CYCLES;
-    return 1;
+    // Nothing observes the cartridge's PCs: the main loop may sleep.
+    return cpu == &s_main_cpu ? GENESIS_RETIRE_IDLE : 1;
   }
   fprintf(stderr, "[AOT] missing/invalid operation PC=$%06X opcode=$%04X result=%d\n", g_cpu.pc & 0xFFFFFFu,
           (unsigned)glue_peek16(g_cpu.pc & 0xFFFFFFu), result);
@@ -115,6 +121,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   const char* miss = getenv("VASK_E2E_MISS_FRAME");
   s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
   vask_step_cache_clear();
+  vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&s_main_cpu, glue_step_code_span);
   genesis_native_mainloop(pc, retire, &s_main_cpu);
