@@ -65,16 +65,17 @@ int report_miss(int result);
 // the game's modules (a StepResult). Handlers are not interrupted: only
 // main_cpu takes pending levels, and a level taken here charges its 44 entry
 // cycles and the handler's first instruction to this call. 1 with *cycles set
-// (4 for a stopped CPU); 0 after printing why. quiet: no observer of the
-// game watches the CPU's PC; main_cpu found stopped then answers
-// GENESIS_RETIRE_IDLE instead of 1, and the step main loop sleeps without
-// calling again until an interrupt is latched or the fiber resumes.
+// (4 for a stopped CPU); 0 after printing why. quiet() (asked only for a
+// stopped main_cpu): no observer of the game watches the CPU's PC; main_cpu
+// then answers GENESIS_RETIRE_IDLE instead of 1, and the step main loop
+// sleeps without calling again until an interrupt is latched or the fiber
+// resumes.
 //
 // main_cpu keeps the registers from one instruction to the next and takes
 // g_cpu in only when g_cpu_changed says it may differ; every instruction's
 // registers still go out to g_cpu at once.
-template <typename Run>
-inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, bool quiet, Run run) {
+template <typename Quiet, typename Run>
+inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Quiet quiet, Run run) {
   if (cpu == main_cpu) {
     if (cpu->instructions == 0) [[unlikely]]
       irq_selftest();
@@ -99,7 +100,7 @@ inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, bool q
   }
   if (result == STEP_STOPPED) {
     *cycles = STOPPED_CYCLES;
-    return quiet && cpu == main_cpu ? GENESIS_RETIRE_IDLE : 1;
+    return cpu == main_cpu && quiet() ? GENESIS_RETIRE_IDLE : 1;
   }
   return report_miss(result);
 }

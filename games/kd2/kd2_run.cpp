@@ -207,7 +207,7 @@ int retire(void* user, uint32_t* cycles) {
   const bool quiet = !achievement && !observed && !vask_progress_runtime_watches(pc);
   // An observer may have written g_cpu (a progress replay sets D2-D4).
   if (!quiet) g_cpu_changed = 1;
-  return vask::retire_step(cpu, &main_cpu, cycles, quiet, run_instruction);
+  return vask::retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
 }
 
 // ---- Interrupts ---------------------------------------------------------------

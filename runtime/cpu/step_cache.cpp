@@ -34,7 +34,9 @@ bool words_equal(const uint16_t* words, uint32_t n, const uint8_t* bytes) {
 // m68k_step_execute would refuse whatever memory holds stays live, so that
 // every refusal still comes from there.
 uint32_t words_state(const StepOperation* row) {
-  if (!s_fixed_code || row->word_count < 1 || row->word_count > 11 || (row->pc & 1)) return STEP_WORDS_LIVE;
+  if (!s_fixed_code || !row->step || (row->cycles & 0xFFFF) == 0 || row->word_count < 1 || row->word_count > 11 ||
+      (row->pc & 1))
+    return STEP_WORDS_LIVE;
   const uint8_t* bytes = s_fixed_code(row->pc, 2u * row->word_count);
   if (!bytes) return STEP_WORDS_LIVE;
   return words_equal(row->words, row->word_count, bytes) ? STEP_WORDS_FIXED : STEP_WORDS_DIFFER;

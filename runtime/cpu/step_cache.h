@@ -62,7 +62,7 @@ inline int vask_step_words_differ(const StepCpu* cpu) {
 // Runs the row of an entry as m68k_step_execute would.
 inline int vask_step_cache_run(StepCpu* cpu, const StepCacheEntry& entry) {
   if (entry.words == STEP_WORDS_FIXED) [[likely]]
-    return m68k_step_execute_validated(cpu, entry.row, 0);
+    return m68k_step_execute_matched(cpu, entry.row);
   if (entry.words == STEP_WORDS_DIFFER) return vask_step_words_differ(cpu);
   return m68k_step_execute(cpu, entry.row);
 }
