@@ -72,11 +72,15 @@ inline int vask_step_cache_run(StepCpu* cpu, const StepCacheEntry& entry) {
 // inline in the retire hooks; a hit of a row in memory that can change still
 // has its words checked by m68k_step_execute.
 inline int vask_step_cached(StepCpu* cpu, const StepModule* module) {
-  if (!module || !module->rows) return STEP_NOT_HANDLED;
-  if (cpu->jump) return STEP_REENTERED;  // as m68k_step_module_execute
   const uint32_t pc = cpu->pc;
   const StepCacheEntry& entry = vask_step_cache_slots[vask_step_cache_index(module, pc)];
-  if (entry.module == module && entry.pc == pc && entry.row) return vask_step_cache_run(cpu, entry);
+  // An entry holds a row only for a module with rows, so a hit needs no more tests.
+  if (entry.module == module && entry.pc == pc && entry.row) [[likely]] {
+    if (cpu->jump) return STEP_REENTERED;  // as m68k_step_module_execute
+    return vask_step_cache_run(cpu, entry);
+  }
+  if (!module || !module->rows) return STEP_NOT_HANDLED;
+  if (cpu->jump) return STEP_REENTERED;
   return vask_step_cache_miss(cpu, module);
 }
 

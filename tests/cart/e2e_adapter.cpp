@@ -37,6 +37,8 @@ uint64_t s_irq_instructions;
 // VASK_E2E_MISS_FRAME=n: from serviced frame n on, the main CPU's retire
 // finds no row (a forced step-code miss); 0 never.
 uint64_t s_miss_frame;
+// 1 when the lookup is cached, the ROM module valid and no miss is forced.
+int s_plain_run;
 
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
@@ -64,8 +66,11 @@ int retire(void* user, uint32_t* cycles) {
   }
   const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
   int result = STEP_NOT_HANDLED;
-  const bool forced_miss = s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu;
-  if (!forced_miss) {
+  if (s_plain_run) [[likely]] {
+    // The usual run: the lookup cache, a valid ROM module, no forced miss.
+    if (rom_offset < gamestep_module.code_size || cpu->jump) result = vask_step_cached(cpu, &gamestep_module);
+    if (result == STEP_NOT_HANDLED) result = vask_step_cached(cpu, &gameram_module);
+  } else if (!(s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu)) {
     if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
       result = lookup(cpu, &gamestep_module);
     if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
@@ -120,6 +125,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
   const char* miss = getenv("VASK_E2E_MISS_FRAME");
   s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
+  s_plain_run = s_cached_lookup && s_rom_module_valid && s_miss_frame == 0;
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
