@@ -18,11 +18,13 @@ void run_retire_loop(benchmark::State& state, Retire retire, uint32_t first, uin
   g_cpu.sr = 0x2700;
   g_cpu.pc = first;
   g_cpu.d[counter] = 0;
+  g_cpu_changed = 1;  // the main step CPU takes g_cpu in only when told
   uint64_t retired = 0;
   for (auto _ : state) {
     if (g_cpu.pc == end) {
       g_cpu.pc = first;
       g_cpu.d[counter] = 0;
+      g_cpu_changed = 1;
     }
     const uint32_t pc = g_cpu.pc;
     uint32_t cycles = 0;
@@ -38,4 +40,5 @@ void run_retire_loop(benchmark::State& state, Retire retire, uint32_t first, uin
   }
   state.SetItemsProcessed(int64_t(retired));
   g_cpu = saved;
+  g_cpu_changed = 1;
 }

@@ -40,6 +40,7 @@ bool flag_set(const char* name) {
 void irq_selftest(void) {
   if (!flag_set("VASK_IRQ_SELFTEST")) return;
   g_cpu.sr = SELFTEST_SR;
+  g_cpu_changed = 1;
   g_machine.vdp.regs[0] |= VDP_REG0_HINT_ENABLE;
   glue_own_interrupt(4, &g_machine.vdp);
 }

@@ -65,26 +65,42 @@ int report_miss(int result);
 // the game's modules (a StepResult). Handlers are not interrupted: only
 // main_cpu takes pending levels, and a level taken here charges its 44 entry
 // cycles and the handler's first instruction to this call. 1 with *cycles set
-// (4 for a stopped CPU); 0 after printing why.
-template <typename Run>
-inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Run run) {
-  if (cpu == main_cpu && cpu->instructions == 0) [[unlikely]]
-    irq_selftest();
-  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+// (4 for a stopped CPU); 0 after printing why. quiet() (asked only for a
+// stopped main_cpu): no observer of the game watches the CPU's PC; main_cpu
+// then answers GENESIS_RETIRE_IDLE instead of 1, and the step main loop
+// sleeps without calling again until an interrupt is latched or the fiber
+// resumes.
+//
+// main_cpu keeps the registers from one instruction to the next and takes
+// g_cpu in only when g_cpu_changed says it may differ; every instruction's
+// registers still go out to g_cpu at once.
+template <typename Quiet, typename Run>
+inline int retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Quiet quiet, Run run) {
+  if (cpu == main_cpu) {
+    if (cpu->instructions == 0) [[unlikely]]
+      irq_selftest();
+    if (g_cpu_changed) [[unlikely]] {
+      g_cpu_changed = 0;
+      memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+    }
+  } else {
+    memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  }
   const uint32_t start = uint32_t(cpu->cycles);
   if (cpu == main_cpu) {
     const int level = genesis_native_pending_interrupt_inline();
     if (level != 0 && !take_interrupt(main_cpu, level)) return 0;
   }
   const int result = run(cpu);
-  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+  // A stopped CPU and a row not run leave the registers as g_cpu has them.
+  if (result != STEP_STOPPED && result != STEP_NOT_HANDLED) m68k_step_registers_out(&g_cpu, cpu);
   if (result == STEP_EXECUTED) {
     *cycles = uint32_t(cpu->cycles) - start;
     return 1;
   }
   if (result == STEP_STOPPED) {
     *cycles = STOPPED_CYCLES;
-    return 1;
+    return cpu == main_cpu && quiet() ? GENESIS_RETIRE_IDLE : 1;
   }
   return report_miss(result);
 }

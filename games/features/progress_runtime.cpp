@@ -578,6 +578,8 @@ void vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, 
     watched_before(pc, ram, ram_size, d, a);
 }
 
+int vask_progress_runtime_watches(uint32_t pc) { return in_watched_block(pc) ? 1 : 0; }
+
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits) {
   if (port != 0 || !s.ready) return pad_bits;
   return input(pad_bits);

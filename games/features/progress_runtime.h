@@ -28,6 +28,9 @@ int vask_progress_runtime_start(int32_t game, const uint8_t* image, uint64_t siz
 // (guest byte order) and its size, D0-D7 and A0-A7. A replay writes work RAM
 // and the low words of D2-D4.
 void vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a);
+// 0 when vask_progress_runtime_before does nothing at pc, whatever the state;
+// 1 when it may act there.
+int vask_progress_runtime_watches(uint32_t pc);
 // Port 0's pad word (GenesisPadBits) for the frame, replaced while a replay
 // or the prompt owns the pad; other ports pass unchanged.
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits);

@@ -184,20 +184,28 @@ int run_instruction(StepCpu* cpu) {
 
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
-  uint32_t pc = g_cpu.pc & 0xFFFFFF;
-  if (vask_achievement_tracking && vask::achievement_page(pc)) {
+  const uint32_t first_pc = g_cpu.pc & 0xFFFFFF;
+  uint32_t pc = first_pc;
+  const bool achievement = vask_achievement_tracking && vask::achievement_page(pc);
+  if (achievement) {
     vask_achievement_session_observe(pc);
     pc = g_cpu.pc & 0xFFFFFF;
   }
-  if (const uint8_t feeds = feeds_of(pc); (feeds & FEED_NAV) && kd1_password_nav_owns(&password_nav)) [[unlikely]] {
+  const uint8_t first_feeds = feeds_of(pc);
+  if ((first_feeds & FEED_NAV) && kd1_password_nav_owns(&password_nav)) [[unlikely]] {
     kd1_password_nav_before(&password_nav, pc, title_cursor(), confirm_mode());
     report_navigation();
   }
+  const bool progress = vask_progress_runtime_watches(pc);
   vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   pc = g_cpu.pc & 0xFFFFFF;
-  if (const uint8_t feeds = feeds_of(pc)) [[unlikely]]
+  const uint8_t feeds = feeds_of(pc);
+  if (feeds) [[unlikely]]
     observe_title(pc, feeds);
-  return vask::retire_step(cpu, &main_cpu, cycles, run_instruction);
+  const bool quiet = !achievement && !first_feeds && !feeds && !progress && pc == first_pc;
+  // An observer may have written g_cpu (a progress replay sets D2-D4).
+  if (!quiet) g_cpu_changed = 1;
+  return vask::retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
 }
 
 // ---- Interrupts ---------------------------------------------------------------
@@ -216,7 +224,9 @@ void entry(void) {
   kd1_title_menu_reset(&title_menu);
   kd1_title_menu_enable(&title_menu, kd1_video_enhanced());
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
+  vask_step_cache_fixed_code(glue_step_fixed_code);
 
   // A failed patch leaves the image as it was; the run's language is the image's.
   const int english = vask::patch_language(ROM_SIZE, &kd1_language_image, vask_language_english());

@@ -198,11 +198,16 @@ int run_instruction(StepCpu* cpu) {
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
   const uint32_t pc = g_cpu.pc & 0xFFFFFF;
-  if (vask_achievement_tracking && vask::achievement_page(pc)) vask_achievement_session_observe(pc);
+  const bool achievement = vask_achievement_tracking && vask::achievement_page(pc);
+  if (achievement) vask_achievement_session_observe(pc);
   vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
-  if (pc < OBSERVED_END && observed_pages[pc >> 8]) [[unlikely]]
+  const bool observed = pc < OBSERVED_END && observed_pages[pc >> 8];
+  if (observed) [[unlikely]]
     observe_pc(pc);
-  return vask::retire_step(cpu, &main_cpu, cycles, run_instruction);
+  const bool quiet = !achievement && !observed && !vask_progress_runtime_watches(pc);
+  // An observer may have written g_cpu (a progress replay sets D2-D4).
+  if (!quiet) g_cpu_changed = 1;
+  return vask::retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
 }
 
 // ---- Interrupts ---------------------------------------------------------------
@@ -218,7 +223,9 @@ void entry(void) {
   const char* pad_trace_value = getenv("VASK_PAD_TRACE");
   pad_trace_remaining = pad_trace_value && strcmp(pad_trace_value, "1") == 0 ? int(PAD_TRACE_LINES) : 0;
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
+  vask_step_cache_fixed_code(glue_step_fixed_code);
 
   // A failed patch leaves the image as it was; the run's language is the image's.
   run_english = vask::patch_language(ROM_SIZE, &kd2_language_image, vask_language_english());

@@ -408,6 +408,11 @@ size_t fiber_snapshot_save(Fiber* fiber, void* out, size_t capacity) {
   // The suspended frames' redzones are read too: they are plain bytes here.
   asan_unpoison(start, copy_len);
   std::memcpy(o + FIBER_SNAPSHOT_HEADER, start, copy_len);
+  // Below the saved stack pointer nothing is live while the fiber waits;
+  // what is left there from deeper calls is stored as zeros, so that one
+  // state always gives the same bytes.
+  const uint8_t* sp = (const uint8_t*)(uintptr_t)fiber->coro->ctx[CTX_RSP];
+  std::memset(o + FIBER_SNAPSHOT_HEADER, 0, (size_t)(sp - start));
   return copy_len + FIBER_SNAPSHOT_HEADER;
 }
 

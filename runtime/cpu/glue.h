@@ -242,9 +242,23 @@ inline int genesis_native_pending_interrupt_inline(void) {
 // Clears the latch of level 6 or 4; 1, or 0 when the step path does not own them.
 int genesis_native_ack_interrupt(int level);
 
+// Set to 1 whenever g_cpu may have been changed by anything but the step
+// path's own copy-out: each time the game fiber is resumed (the scheduler
+// side may have loaded a state or written a register), at a restart, after
+// an interrupt the core delivered natively, after a state load. A retire
+// hook's main step CPU keeps the registers between instructions and copies
+// g_cpu in only when this is set (clearing it); it still copies its
+// registers out after every instruction, so that g_cpu holds the state at
+// the start of the instruction now running whenever anything reads it.
+extern uint32_t g_cpu_changed;
+
 // Per-instruction callback of the step main loop: executes one instruction (or
-// takes an interrupt, or idles in STOP) and stores its cycles. Non-zero = done.
+// takes an interrupt, or idles in STOP) and stores its cycles. Non-zero = done;
+// GENESIS_RETIRE_IDLE (2) says more: the CPU is stopped and the call changed
+// nothing but the time, and until an interrupt is latched or the game fiber is
+// resumed (g_cpu_changed set) another call would do the same again.
 typedef int (*GenesisRetireFn)(void* user, uint32_t* cycles);
+enum : int { GENESIS_RETIRE_IDLE = 2 };
 // Runs the guest from pc one instruction at a time, forever. Ends the run
 // (glue_fatal, exit code 2) with "native main program miss at $%06X" when
 // retire fails or reports cycles outside 1..65,535.
@@ -263,6 +277,13 @@ extern const StepBus glue_step_bus;
 // plain ROM and work RAM in place, where the fetch slot's peek reads the same
 // bytes without side effects; null elsewhere (the words are then fetched).
 const uint8_t* glue_step_code_span(void* user, uint32_t address, uint32_t length);
+// The step lookup cache's fixed-code callback for these CPUs
+// (vask_step_cache_fixed_code): the ROM image's bytes where the memory map
+// reads them in place and no SRAM window could ever answer. The image does
+// not change once the game's entry has run (the language patch is applied
+// there, before the first instruction); everything else, work RAM above
+// all, is null: its rows are checked on every execution.
+const uint8_t* glue_step_fixed_code(uint32_t address, uint32_t length);
 
 // ---- Save states ----------------------------------------------------------
 

@@ -168,6 +168,8 @@ void glue_run_game_chunk(uint32_t cycles) {
   g_native_register_budget = g_native_insn_count;
   s_chunk_running = 1;
   s_state_parked = 0;
+  // Whatever ran on this side since the last chunk may have changed g_cpu.
+  g_cpu_changed = 1;
   fiber_switch(s_game_fiber);
   // Whatever the yield site, the chunk ends here; the unspent budget is dropped.
   s_chunk_running = 0;

@@ -104,6 +104,9 @@ void own_run_handler_interleaved(uint32_t level);
 // no latched vertical interrupt that would end the chunk. That path makes the
 // same changes as glue_budget_charge; everything else goes there untouched.
 inline void glue_budget_check_fast(void) {
+  // Nothing charged since the last check (every access but an instruction's
+  // first, in the step main loop): the checks below would change nothing.
+  if (g_audio_cycle_counter == s_chunk_audio_mark && s_native_full_program && !s_main_cpu_stalls) return;
   if (!s_chunk_running || s_irq_native_active) return;
   if ((s_cycle_divisor <= 1 || s_irq_in_progress) && (!s_own_vint_latched || s_native_full_program)) {
     const uint32_t counter = g_audio_cycle_counter;

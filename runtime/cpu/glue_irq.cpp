@@ -21,6 +21,7 @@
 // ---- State ------------------------------------------------------------------
 
 M68kCpu g_cpu;
+uint32_t g_cpu_changed = 1;
 uint32_t g_68k_stamp_rebase;
 
 uint32_t s_own_vint_latched;
@@ -172,6 +173,7 @@ static void own_deliver(uint32_t level, GenesisVdp* vdp) {
   }
   g_split_sp_popped = saved_split;
   if (level == 6) s_game_yielded_vblank = 0;
+  g_cpu_changed = 1;
 }
 
 static void own_deliver_vint(GenesisVdp* vdp) { own_deliver(6, vdp); }
@@ -205,6 +207,7 @@ void own_run_handler_interleaved(uint32_t level) {
   s_irq_stack = saved_stack;
   s_irq_in_progress = 0;
   s_game_yielded_vblank = 0;
+  g_cpu_changed = 1;
 }
 
 // ---- Raise and latched services ---------------------------------------------
@@ -309,15 +312,9 @@ static void deliver_latched_before_instruction(void) {
   glue_fatal(reason);
 }
 
-// One instruction of an instruction scope: retire it, count it, then the
-// budget check (which may switch to the scheduler). `failure` names the scope
-// in the fatal line when the callback fails or reports impossible cycles.
-static inline void scope_step(GenesisRetireFn step, void* user, const char* failure) {
-  s_native_instruction_open = 1;
-  uint32_t cycles = 0;
-  int result = step(user, &cycles);
-  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) [[unlikely]]
-    scope_failed(failure);
+// The bookkeeping of one retired instruction of `cycles`: count it, then
+// the budget check (which may switch to the scheduler).
+static inline void scope_count(uint32_t cycles) {
   g_native_insn_count += 1;
   g_cycle_accumulator += cycles;
   g_audio_cycle_counter += cycles;
@@ -325,15 +322,54 @@ static inline void scope_step(GenesisRetireFn step, void* user, const char* fail
   glue_budget_check_fast();
 }
 
+// One instruction of an instruction scope: retire it and count it. `failure`
+// names the scope in the fatal line when the callback fails or reports
+// impossible cycles. The callback's result, and its cycles in *out.
+static inline int scope_step(GenesisRetireFn step, void* user, const char* failure, uint32_t* out) {
+  s_native_instruction_open = 1;
+  uint32_t cycles = 0;
+  int result = step(user, &cycles);
+  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) [[unlikely]]
+    scope_failed(failure);
+  *out = cycles;
+  scope_count(cycles);
+  return result;
+}
+
 void genesis_native_mainloop(uint32_t pc, GenesisRetireFn retire, void* user) {
   s_native_full_program = 1;
   s_native_pc_scope = 1;
   g_cpu.pc = pc & 0xFFFFFFu;
+  // A stopped CPU with nothing to observe sleeps here: while no interrupt is
+  // latched and the fiber has not been resumed, each call of retire would be
+  // the one before it again, so its cycles are counted without the call.
+  int idle = 0;
+  uint32_t idle_cycles = 0;
   for (;;) {
     s_native_instruction_open = 0;
     // Ownership can only go away by loading a "sched" section that says so.
-    if (!s_native_full_program) deliver_latched_before_instruction();
-    scope_step(retire, user, "native main program miss");
+    if (!s_native_full_program) [[unlikely]] {
+      deliver_latched_before_instruction();
+      idle = 0;
+    }
+    if (idle && !g_cpu_changed && !(s_own_vint_latched | s_own_hint_latched)) {
+      // Every retire but the one that spends the budget finds the usual
+      // case of the budget check (nothing but its own cycles to charge,
+      // budget left): those are counted at once, as they would add up.
+      if (s_chunk_running && !s_irq_native_active && s_cycle_divisor <= 1 && !s_main_cpu_stalls &&
+          g_audio_cycle_counter == s_chunk_audio_mark && s_chunk_remaining > 0) {
+        const uint32_t n = uint32_t(s_chunk_remaining - 1) / idle_cycles;
+        g_native_insn_count += n;
+        g_cycle_accumulator += n * idle_cycles;
+        g_audio_cycle_counter += n * idle_cycles;
+        s_chunk_remaining -= int32_t(n * idle_cycles);
+        s_chunk_audio_mark = g_audio_cycle_counter;
+      }
+      s_native_instruction_open = 1;
+      scope_count(idle_cycles);
+      continue;
+    }
+    idle = scope_step(retire, user, "native main program miss", &idle_cycles) == GENESIS_RETIRE_IDLE;
   }
 }
 
@@ -350,7 +386,8 @@ int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) 
     s_native_instruction_open = 0;
     deliver_latched_before_instruction();
     const int last = g_cpu.a[7] == entry_a7 && glue_peek16(g_cpu.pc) == 0x4E75;  // the routine's own RTS
-    scope_step(step, user, "native instruction scope failed");
+    uint32_t cycles = 0;
+    scope_step(step, user, "native instruction scope failed", &cycles);
     if (last) break;
     if (n >= SCOPE_INSN_GUARD) {
       fprintf(stderr, "native instruction scope exceeded its instruction guard\n");

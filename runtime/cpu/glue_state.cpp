@@ -44,6 +44,7 @@ int glue_load_state(FILE* file) {
     return 0;
   }
   g_cpu = st.cpu;
+  g_cpu_changed = 1;
   g_frame_count = st.frame_count;
   g_cycle_accumulator = st.cycle_accumulator;
   g_vblank_threshold = st.vblank_threshold;

@@ -31,3 +31,12 @@ const StepBus glue_step_bus = {glue_step_read8, glue_step_read16, glue_step_writ
 const uint8_t* glue_step_code_span(void*, uint32_t address, uint32_t length) {
   return gbus_plain_span(&g_machine.bus_io, address, length);
 }
+
+const uint8_t* glue_step_fixed_code(uint32_t address, uint32_t length) {
+  const GenesisBus* bus = &g_machine.bus_io;
+  const uint64_t end = uint64_t(address) + length;
+  if (!bus->vdp || end > GBUS_PLAIN_ROM_END) return nullptr;
+  // An SRAM window, switched on or not, may come to answer there.
+  if (bus->sram_present && address <= bus->sram_end && end > bus->sram_start) return nullptr;
+  return g_rom + address;
+}

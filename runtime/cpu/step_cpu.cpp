@@ -32,12 +32,9 @@ constexpr uint16_t SR_S = 0x2000;
 constexpr uint16_t SR_MASK = 0xA71F;  // bits the 68000 implements
 constexpr uint32_t MAX_WORDS = 11;
 
-// Thrown by a failing access inside a running instruction.
-struct StepFault {
-  StepCpu* cpu;
-};
-
 }  // namespace
+
+using step_cpu_detail::StepFault;
 
 // ---- Faults and bus calls ---------------------------------------------------
 

@@ -62,6 +62,7 @@ int sec_cpu_load(const void* bytes, size_t length) {
     return 0;
   }
   g_cpu = cpu;
+  g_cpu_changed = 1;
   return 1;
 }
 

@@ -39,6 +39,8 @@ uint64_t s_irq_instructions;
 // VASK_E2E_MISS_FRAME=n: from serviced frame n on, the main CPU's retire
 // finds no row (a forced step-code miss); 0 never.
 uint64_t s_miss_frame;
+// 1 when the lookup is cached, the ROM module valid and no miss is forced.
+int s_plain_run;
 
 inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
@@ -46,7 +48,11 @@ inline int lookup(StepCpu* cpu, const StepModule* module) {
 
 int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
-  memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  // The main CPU keeps its registers between instructions (g_cpu_changed).
+  if (cpu != &s_main_cpu || g_cpu_changed) {
+    if (cpu == &s_main_cpu) g_cpu_changed = 0;
+    memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
+  }
   const uint32_t start = (uint32_t)cpu->cycles;
   if (cpu == &s_main_cpu) {
     // The step path owns the interrupts: a latched level becomes a real
@@ -62,20 +68,25 @@ int retire(void* user, uint32_t* cycles) {
   }
   const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
   int result = STEP_NOT_HANDLED;
-  const bool forced_miss = s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu;
-  if (!forced_miss) {
+  if (s_plain_run) [[likely]] {
+    // The usual run: the lookup cache, a valid ROM module, no forced miss.
+    if (rom_offset < gamestep_module.code_size || cpu->jump) result = vask_step_cached(cpu, &gamestep_module);
+    if (result == STEP_NOT_HANDLED) result = vask_step_cached(cpu, &gameram_module);
+  } else if (!(s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu)) {
     if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
       result = lookup(cpu, &gamestep_module);
     if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
   }
-  memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
+  // A stopped CPU and a row not run leave the registers as g_cpu has them.
+  if (result != STEP_STOPPED && result != STEP_NOT_HANDLED) m68k_step_registers_out(&g_cpu, cpu);
   if (result == STEP_EXECUTED) {
     *cycles = (uint32_t)cpu->cycles - start;
     return 1;
   }
   if (result == STEP_STOPPED) {
     *cycles = STOPPED_CYCLES;
-    return 1;
+    // Nothing observes the cartridge's PCs: the main loop may sleep.
+    return cpu == &s_main_cpu ? GENESIS_RETIRE_IDLE : 1;
   }
   fprintf(stderr, "[AOT] missing/invalid operation PC=$%06X opcode=$%04X result=%d\n", g_cpu.pc & 0xFFFFFFu,
           (unsigned)glue_peek16(g_cpu.pc & 0xFFFFFFu), result);
@@ -116,7 +127,9 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   s_rom_module_valid = m68k_step_module_valid(&gamestep_module);
   const char* miss = getenv("VASK_E2E_MISS_FRAME");
   s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
+  s_plain_run = s_cached_lookup && s_rom_module_valid && s_miss_frame == 0;
   vask_step_cache_clear();
+  vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&s_main_cpu, glue_step_code_span);
   genesis_native_mainloop(pc, retire, &s_main_cpu);

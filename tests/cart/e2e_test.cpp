@@ -164,19 +164,35 @@ uint8_t band_index(int y) {
   return band >= 14 ? uint8_t(index + INDEX_SHADOW) : index;
 }
 
-// The work-RAM routine overwritten behind its rows: the retire hook finds no
-// row whose words match memory there, reports it, and the step main loop ends
-// the run. (Death tests run first, in a child of their own.)
+// The work-RAM routine overwritten behind its rows while the game runs: the
+// retire hook finds no row whose words match memory there, reports it, and
+// the step main loop ends the run. Work RAM's rows are compared on every
+// run, also those the lookup cache holds from the frames before (the loop's
+// SUBQ runs 100 times a frame). (Death tests run first, in a child of their own.)
 TEST(E2eDeathTest, OverwrittenWorkRamCodeEndsTheRun) {
-  EXPECT_DEATH(
-      {
-        if (e2e_start(VASK_E2E_IMAGE) != 1) return;
-        for (uint64_t n = 1; n <= 3; ++n) e2e_run_frame(0);
-        e2e_poke16(0xFF8000, 0x4E71);  // NOP where the routine's MOVEQ was
-        for (uint64_t n = 4; n <= 6; ++n) e2e_run_frame(0);
-      },
-      "\\[AOT\\] missing/invalid operation PC=\\$FF8000 opcode=\\$4E71 result=1\n"
-      "native main program miss at \\$FF8000");
+  const struct {
+    uint32_t address;
+    uint16_t word;
+    const char* expected;
+  } cases[] = {
+      {0xFF8000, 0x4E71,  // NOP where the routine's MOVEQ was
+       "\\[AOT\\] missing/invalid operation PC=\\$FF8000 opcode=\\$4E71 result=1\n"
+       "native main program miss at \\$FF8000"},
+      {0xFF8006, 0x5541,  // SUBQ.W #2,D1 where the loop's SUBQ.W #1,D1 was
+       "\\[AOT\\] missing/invalid operation PC=\\$FF8006 opcode=\\$5541 result=1\n"
+       "native main program miss at \\$FF8006"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_DEATH(
+        {
+          if (e2e_start(VASK_E2E_IMAGE) != 1) return;
+          for (uint64_t n = 1; n <= 3; ++n) e2e_run_frame(0);
+          e2e_poke16(c.address, c.word);
+          for (uint64_t n = 4; n <= 6; ++n) e2e_run_frame(0);
+        },
+        c.expected);
+  }
 }
 
 TEST_F(E2e, CartridgeChecksPass) {

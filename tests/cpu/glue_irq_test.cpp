@@ -282,6 +282,39 @@ TEST_F(GlueIrq, MainLoopDeliversLatchedLevelsOnceItNoLongerOwnsThem) {
   EXPECT_EQ(g_cpu.sr, 0x2300);
 }
 
+// A retire that reports an idle CPU (stopped, nothing to observe) is not
+// called again while nothing can have changed: the loop counts its 4 cycles
+// as retires until the fiber is resumed or an interrupt is latched.
+int s_idle_calls;
+
+int idle_retire(void*, uint32_t* cycles) {
+  s_idle_calls += 1;
+  g_cpu_changed = 0;  // as a step adapter's main CPU takes g_cpu in
+  *cycles = 4;
+  return GENESIS_RETIRE_IDLE;
+}
+
+TEST_F(GlueIrq, AnIdleRetireIsNotCalledAgainUntilTheFiberResumesOrALevelIsLatched) {
+  s_idle_calls = 0;
+  gt::entry = [] {
+    g_cpu.sr = 0x2000;
+    genesis_native_mainloop(0x200, idle_retire, nullptr);
+  };
+  const uint64_t instructions = g_native_insn_count;
+  const uint32_t audio = g_audio_cycle_counter;
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_idle_calls, 1);
+  EXPECT_EQ(g_native_insn_count - instructions, 122u);  // one a retire's 4 cycles
+  EXPECT_EQ(g_audio_cycle_counter - audio, 488u);
+  EXPECT_EQ(glue_yield_site(), uint32_t(YIELD_BUDGET));
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_idle_calls, 2) << "once again after the resume";
+  glue_own_interrupt(4, &g_machine.vdp);  // latched; the retire takes nothing
+  glue_run_game_chunk(488);
+  EXPECT_EQ(s_idle_calls, 2 + 122) << "called before every instruction while a level is latched";
+  EXPECT_EQ(g_native_insn_count - instructions, 3u * 122u);
+}
+
 // ---- Interruptible routine -----------------------------------------------------
 
 int rts_stepper(void*, uint32_t* cycles) {

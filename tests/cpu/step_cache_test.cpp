@@ -169,6 +169,68 @@ TEST_F(StepCacheTest, StaleWordsRefusedOnAHit) {
   EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).module, nullptr);
 }
 
+// The test bus's bytes below $1800 stand for fixed memory (the ROM image):
+// their rows are compared once, when the entry is filled.
+uint8_t* s_fixed_memory;
+const uint8_t* fixed_below_1800(uint32_t address, uint32_t length) {
+  return address + length <= 0x1800 ? s_fixed_memory + address : nullptr;
+}
+
+TEST_F(StepCacheTest, RowsInFixedMemoryAreComparedOnceWhenTheEntryIsFilled) {
+  s_fixed_memory = bus.mem;
+  vask_step_cache_fixed_code(fixed_below_1800);
+  const struct {
+    const char* name;
+    uint32_t pc;
+    bool differ_first;     // the words differ from memory before the first run
+    uint32_t words;        // what the entry knows
+    int later;             // result after the words are changed behind the entry
+  } cases[] = {
+      {"fixed, matching", 0x1204, false, STEP_WORDS_FIXED, STEP_EXECUTED},
+      {"fixed, differing", 0x1208, true, STEP_WORDS_DIFFER, STEP_NOT_HANDLED},
+      {"past the fixed bytes: checked every time", 0x1900, false, STEP_WORDS_LIVE, STEP_NOT_HANDLED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepCpu cpu;
+    init(cpu);
+    const uint16_t word = bus.peek16(c.pc);
+    if (c.differ_first) bus.poke16(c.pc, static_cast<uint16_t>(word + 1));
+    cpu.pc = c.pc;
+    EXPECT_EQ(vask_step_cached(&cpu, &a.module), c.differ_first ? STEP_NOT_HANDLED : STEP_EXECUTED);
+    const StepCacheEntry e = vask_step_cache_entry(vask_step_cache_index(&a.module, c.pc));
+    ASSERT_EQ(e.pc, c.pc) << "the row is cached";
+    EXPECT_EQ(e.words, c.words);
+    // Changed behind the entry (fixed memory never changes in a run; the
+    // test does it to show where the comparison happens).
+    bus.poke16(c.pc, static_cast<uint16_t>(bus.peek16(c.pc) ^ 0x0100));
+    cpu.pc = c.pc;
+    EXPECT_EQ(vask_step_cached(&cpu, &a.module), c.later);
+    // A differing row answers as m68k_step_execute would: stopped 2, a latched fault its code.
+    if (c.words == STEP_WORDS_DIFFER) {
+      cpu.pc = c.pc;
+      cpu.stopped = 1;
+      EXPECT_EQ(vask_step_cached(&cpu, &a.module), STEP_STOPPED);
+      cpu.stopped = 0;
+      cpu.fault = STEP_BUS_ERROR;
+      EXPECT_EQ(vask_step_cached(&cpu, &a.module), STEP_BUS_ERROR);
+    }
+    bus.poke16(c.pc, word);
+  }
+  // A cleared cache keeps the callback; none installed: every row is live.
+  vask_step_cache_clear();
+  StepCpu cpu;
+  init(cpu);
+  cpu.pc = 0x1204;
+  ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
+  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).words, uint32_t(STEP_WORDS_FIXED));
+  vask_step_cache_fixed_code(nullptr);
+  vask_step_cache_clear();
+  cpu.pc = 0x1204;
+  ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
+  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).words, uint32_t(STEP_WORDS_LIVE));
+}
+
 TEST_F(StepCacheTest, LookupSwitch) {
   const struct {
     const char* value;  // nullptr: unset

@@ -140,7 +140,8 @@ TEST_F(Kd1Run, AStoppedCpuRetiresAtFourCyclesUntilALevelIsLatched) {
   const uint64_t instructions = cpu.instructions;
   for (int n = 0; n < 3; ++n) {
     uint32_t cycles = 0;
-    ASSERT_EQ(kd1::retire(&cpu, &cycles), 1);
+    // Nothing watches the PC after the STOP: the main loop may sleep there.
+    ASSERT_EQ(kd1::retire(&cpu, &cycles), GENESIS_RETIRE_IDLE);
     EXPECT_EQ(cycles, 4u);
     EXPECT_EQ(g_cpu.pc, pc);
   }
