@@ -3,8 +3,9 @@
 // player's program headless for 3,000 frames, must give exactly the pictures,
 // replay hashes, co-simulation hash, machine digests and (for the cartridge)
 // state file recorded here. The values are those of the step form before its
-// speed work: any change to how the step form runs that alters a single
-// frame shows up as a different value.
+// speed work (the cartridge's sound ones since the FM core took the chip's
+// operator order, which changed no picture): any change to how the step form
+// runs that alters a single frame shows up as a different value.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -77,9 +78,9 @@ struct PlayCase {
 const PlayCase kCases[] = {
     {"cartridge", VASK_TESTCART, VASK_E2E_IMAGE, "logs/TestcartAOT-feedback.replay", {},
      "WAIT 2999\nSAVE_STATE end.state\n",
-     "34E68E749720112C", "frame=3000 w=320 h=224 hash=0x80E493C5F35372A5", "3869D68DC894EB40",
-     "H 3000 da053443 91696d62 ae777795 0cf941ef\n", "RUN_DONE frames=3000 state=26a6c0a1eb42531a\n",
-     "26A6C0A1EB42531A", "C804997237BA8477", "700CF12DD9F5D534", 157262},
+     "34E68E749720112C", "frame=3000 w=320 h=224 hash=0x80E493C5F35372A5", "ECF3DD669698BE39",
+     "H 3000 da053443 91696d62 8a2e26b4 0cf941ef\n", "RUN_DONE frames=3000 state=a8b654ddd5f82218\n",
+     "A8B654DDD5F82218", "5BA0DC8BDF93FD89", "A562A7B2C03CC89C", 157262},
     {"game 1", VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, "logs/Vaskorin1AOT-feedback.replay",
      {"--script-right", "2", "--script-start", "4"}, "",
      "CF12FD7206C8EC83", "frame=3000 w=398 h=224 hash=0xA19590D80AB37525", "4AD5DD3964A81AC5",
