@@ -401,6 +401,8 @@ TEST_F(HubWindowTest, TheManualOpensBySpaceAndClosesByClick) {
 constexpr uint32_t kPageRed = hub_rgb(220, 20, 30), kPageBlue = hub_rgb(20, 40, 230);
 
 bool read_bmp(const std::string& bytes, int32_t* w, int32_t* h, std::vector<uint32_t>* px);
+// A capture the hub wrote as BMP, as the X read-back gives pictures: RGB.
+bool read_capture(const fs::path& file, XPicture* p);
 void write_manual(const HubTree& tree, const std::string& image_of_1 = "", int wide = -1);
 
 // The manual driven by keys alone, page 4 of 5 a wide scan: every page is
@@ -654,13 +656,8 @@ TEST_F(HubWindowTest, PathsThatAreNotUtf8) {
   const fs::path home = tree.root() / "home.bmp";
   start(tree, {}, {{"VASK_HUB_HOME_SELFTEST", "1"}, {"REZ_TEST_HIDDEN", "1"}, {"VASK_HUB_HOME_CAPTURE", home.string()}});
   ASSERT_EQ(finish(), 0) << output();
-  int32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(read_bmp(read_file(home), &w, &h, &px));
   XPicture p;
-  p.w = w;
-  p.h = h;
-  for (uint32_t v : px) p.px.push_back(v & 0xFFFFFFu);
+  ASSERT_TRUE(read_capture(home, &p));
   EXPECT_TRUE(status_shows(p, tree, "KD1: locate ROM (path not UTF-8)   |   KD2: locate ROM   |   0 patches found"));
 
   fs::copy_file(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", tree.root() / "roms/kd1.bin");
@@ -685,22 +682,17 @@ TEST_F(HubWindowTest, WithoutFontsTheSystemLatoDraws) {
                            "/assets/fonts/Lato-Semibold.ttf not found; using the system font "
                            "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf\n"})
     EXPECT_EQ(occurrences(output(), line), 1u) << line << output();
-  int32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(read_bmp(read_file(home), &w, &h, &px));
   XPicture p;
-  p.w = w;
-  p.h = h;
-  for (uint32_t v : px) p.px.push_back(v & 0xFFFFFFu);
+  ASSERT_TRUE(read_capture(home, &p));
   const std::string status = "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found";
   EXPECT_TRUE(status_shows(p, tree, status));
   HubHome expect;
   expect.dir = tree.data().string();
-  layout(&expect, w, h);
+  layout(&expect, p.w, p.h);
   const HubRect& r = expect.home_layout.status;
   EXPECT_LT(p.count(kHubBackground, r.x, r.y, r.right(), r.bottom()), size_t(r.w) * size_t(r.h) - 200) << "no text";
   // The title "Vaskorin 1 + 2" in cream where the logo picture is missing.
-  EXPECT_GT(p.count(hub_rgb(255, 249, 214), 0, 0, w, expect.home_layout.logo.bottom()), 200u);
+  EXPECT_GT(p.count(hub_rgb(255, 249, 214), 0, 0, p.w, expect.home_layout.logo.bottom()), 200u);
 }
 
 // A 32-bit top-down BMP as the self test writes it: the header checked field
@@ -731,6 +723,14 @@ bool read_bmp(const std::string& bytes, int32_t* w, int32_t* h, std::vector<uint
   if (bytes.size() != size) return false;
   px->resize(size_t(*w) * size_t(*h));
   std::memcpy(px->data(), bytes.data() + 54, px->size() * 4);
+  return true;
+}
+
+bool read_capture(const fs::path& file, XPicture* p) {
+  std::vector<uint32_t> px;
+  if (!read_bmp(read_file(file), &p->w, &p->h, &px)) return false;
+  p->px.clear();
+  for (uint32_t v : px) p->px.push_back(v & 0xFFFFFFu);
   return true;
 }
 

@@ -28,6 +28,14 @@ const std::string kShots = VASK_FRAME_WINDOW_SHOT_DIR;
 class FrameWindow : public HostWindowTest {
  protected:
   FrameWindow() : HostWindowTest(kShots) {}
+  // A 64 KiB file of NOPs: a ROM the Genesis profile takes.
+  static bool write_rom(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
+    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && whole;
+  }
 };
 
 // "< Back" (and "Settings" on the dashboard) sit 110 x 34 at the right edge.
@@ -73,11 +81,7 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
 
 TEST_F(FrameWindow, PlayStartsTheGame) {
   const std::string rom = work_ + "/play.bin";
-  FILE* f = std::fopen(rom.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(write_rom(rom));
   // PLAY: 210 x 46 ending at the content's right edge.
   const HostEnd run = run_host({"--rom", rom}, "size:1100x620;wait:3;click:971,558;wait:300;quit");
   EXPECT_EQ(run.result, 0) << run.child.output;  // play
@@ -89,11 +93,7 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
 // the first one presses PLAY, the default focus.
 TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
   const std::string rom = work_ + "/play.bin";
-  FILE* f = std::fopen(rom.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(write_rom(rom));
   const char* const scripts[] = {"key:Return;wait:300;quit", "key:Space;wait:300;quit",
                                  "size:1100x620;wait:3;key:Keypad Enter;wait:300;quit"};
   for (const char* script : scripts) {
@@ -107,11 +107,7 @@ TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
 // 480 and drawn at half size: RESUME sits at half its place there.
 TEST_F(FrameWindow, SmallWindowKeepsTheFooterUsable) {
   const std::string rom = work_ + "/play.bin";
-  FILE* f = std::fopen(rom.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(write_rom(rom));
   // Its own user folder: the launcher keeps its last window size there.
   HostEnd run;
   run.child = run_child(host_, {"--in-game", "--return-to-title", "--rom", rom},
