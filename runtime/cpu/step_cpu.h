@@ -108,18 +108,9 @@ static_assert(offsetof(StepCpu, a) == 32 && offsetof(StepCpu, sr) == 64 &&
               offsetof(StepCpu, ssp) == STEP_CPU_REGISTER_BLOCK,
               "StepCpu must begin with the M68kCpu register file");
 
-// Copies the register file (the M68kCpu block) out of a StepCpu. Field by
-// field, each at the width a step function stores it: a wide load over the
-// narrow stores the instruction has just made would wait for them to leave
-// the store buffer.
+// Copies the register file (the M68kCpu block) out of a StepCpu.
 inline void m68k_step_registers_out(M68kCpu* out, const StepCpu* cpu) {
-  const volatile StepCpu* in = cpu;  // keeps the loads at the fields' own widths
-  for (int i = 0; i < 8; ++i) out->d[i] = in->d[i];
-  for (int i = 0; i < 8; ++i) out->a[i] = in->a[i];
-  out->sr = in->sr;
-  out->sr_pad = in->sr_pad;
-  out->pc = in->pc;
-  out->usp = in->usp;
+  std::memcpy(out, cpu, STEP_CPU_REGISTER_BLOCK);
 }
 
 // One row: constant generated data.
