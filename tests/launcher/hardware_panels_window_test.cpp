@@ -46,16 +46,24 @@ TEST_F(HardwareWindow, PakCardsTakeTheControllerCardsPlace) {
   ASSERT_EQ(n.w, 1240) << plain.output;
   // Two cards side by side: each caption's accent bar and its cartridge
   // button; the controller card's player tabs are gone.
+  // A button counts in its hovered colour too: the pointer stays where an
+  // earlier window test left it.
   struct Probe {
     int x0, y0, x1, y1;
     const LauncherThemeColor* colour;
+    const LauncherThemeColor* hovered;
     int at_least;
   };
-  const Probe cards[] = {{462, 154, 468, 170, &theme_.highlight, 20}, {858, 154, 864, 170, &theme_.highlight, 20},
-                         {570, 240, 590, 250, &theme_.control, 150}, {965, 240, 985, 250, &theme_.control, 150}};
+  const Probe cards[] = {{462, 154, 468, 170, &theme_.highlight, nullptr, 20},
+                         {858, 154, 864, 170, &theme_.highlight, nullptr, 20},
+                         {570, 240, 590, 250, &theme_.control, &theme_.control_hover, 150},
+                         {965, 240, 985, 250, &theme_.control, &theme_.control_hover, 150}};
+  const auto inked = [&](const Picture& q, const Probe& c) {
+    return count(q, c.x0, c.y0, c.x1, c.y1, *c.colour) + (c.hovered ? count(q, c.x0, c.y0, c.x1, c.y1, *c.hovered) : 0);
+  };
   for (const Probe& c : cards) {
-    EXPECT_GE(count(p, c.x0, c.y0, c.x1, c.y1, *c.colour), c.at_least) << c.x0 << "," << c.y0;
-    EXPECT_LT(count(n, c.x0, c.y0, c.x1, c.y1, *c.colour), c.at_least) << "without paks " << c.x0 << "," << c.y0;
+    EXPECT_GE(inked(p, c), c.at_least) << c.x0 << "," << c.y0;
+    EXPECT_LT(inked(n, c), c.at_least) << "without paks " << c.x0 << "," << c.y0;
   }
   const int tab = count(n, 450, 108, 550, 130, theme_.highlight);
   EXPECT_GT(tab, 500) << "the selected player tab of the controller card";
