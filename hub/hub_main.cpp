@@ -54,20 +54,7 @@ bool user_folder_usable(const char* user) {
   std::snprintf(path, sizeof path, "%s", user);
   size_t n = std::strlen(path);
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  bool ok = platform_folder_create_all(path) != 0;
-  if (ok) {
-    // Taking a file is the one sure test (permissions, read-only mounts); the
-    // probe has the temporaries' name, which the start-up sweep knows.
-    char probe[600], name[700];
-    std::snprintf(probe, sizeof probe, "%s/user-folder-check", path);
-    const int fd = platform_atomic_temporary_create(probe, name, sizeof name);
-    ok = fd >= 0;
-    if (ok) {
-      platform_file_close(fd);
-      platform_file_remove(name);
-    }
-  }
-  if (ok) return true;
+  if (platform_folder_ready(path)) return true;
   const int error = errno;
   char message[700];
   std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s", path,

@@ -166,3 +166,11 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
   free(name);
   return stored;
 }
+
+int platform_folder_ready(const char* path) {
+  if (!platform_folder_create_all(path)) return 0;
+  std::string probe = std::string(path) + "/user-folder-check";
+  if (!platform_atomic_file_store(probe.c_str(), "probe\n", 6)) return 0;
+  platform_file_remove(probe.c_str());
+  return 1;
+}

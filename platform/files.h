@@ -137,6 +137,11 @@ int platform_utf8_valid(const char* text);
 // file. A file already there keeps its permission bits; a symbolic link is
 // written through to the file it names (the link stays). Reentrant.
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length);
+// Makes the folder path with the folders above it (as
+// platform_folder_create_all) and stores and removes a probe file in it
+// through the store above: the one sure test that the folder can hold files
+// (permissions, read-only mounts). 1 when it can; 0 with errno set.
+int platform_folder_ready(const char* path);
 // The store with a caller's name buffer (at least the followed path's length
 // + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
 // address>-<attempt>" beside the file the path names.

@@ -10,7 +10,6 @@
 #include "platform/process.h"
 #include "runtime/host/app_config.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/host/host_atomic_file.h"
 #include "runtime/host/input_map.h"
 
 const char* host_startup_user_folder(const HostStartup* s) {
@@ -31,16 +30,7 @@ int host_user_folder_ready(const char* folder, HostExit* exit) {
   snprintf(path, sizeof path, "%s", folder ? folder : "");
   size_t n = strlen(path);
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  int ok = platform_folder_create_all(path);
-  if (ok) {
-    // Storing a file through the saves' own road is the one sure test
-    // (permissions, read-only mounts, names the file calls refuse).
-    char probe[600];
-    snprintf(probe, sizeof probe, "%s/user-folder-check", path);
-    ok = genesis_atomic_file_store(probe, "probe\n", 6);
-    if (ok) platform_file_remove(probe);
-  }
-  if (ok) return 1;
+  if (platform_folder_ready(path)) return 1;
   snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, folder_reason(errno));
   exit->message = message;
   exit->code = 1;

@@ -189,8 +189,9 @@ TEST(Memcard, AKilledFormatLeavesNoCardOrAWholeOne) {
         }
       },
       [&](int round, int delay) {
-        if (file_exists(path))
+        if (file_exists(path)) {
           EXPECT_EQ(read_file(path).size(), 131072u) << "round " << round << " after " << delay << " us";
+        }
         platform_atomic_sweep_stale(dir.path().c_str());
         const std::set<std::string> left = list_folder(dir.path());
         EXPECT_TRUE(left.empty() || left == std::set<std::string>{"card.mcd"}) << "round " << round;
