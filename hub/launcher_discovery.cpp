@@ -6,7 +6,6 @@
 //   choice:   the best and the requested ROM
 #include "hub/launcher_discovery.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "hub/hub_ini.h"
@@ -303,11 +302,9 @@ int ld_chosen_path(const char* root, const char* path, char* out, size_t cap) {
   if (!path || !ld_absolute(path, out, cap)) return 0;
   if (!ld_guard_refuses(root, out)) return 1;
   // The player chose this file: take the one the links lead to.
-  char* real = realpath(out, nullptr);
-  const size_t n = real ? std::strlen(real) : cap;
-  const int ok = n < cap;
-  if (ok) std::memcpy(out, real, n + 1);
-  std::free(real);
+  char real[LD_PATH_MAX];
+  const int ok = platform_path_resolved(out, real, sizeof real) && std::strlen(real) < cap;
+  if (ok) std::memcpy(out, real, std::strlen(real) + 1);
   if (!ok) out[0] = 0;
   return ok;
 }
@@ -375,10 +372,7 @@ const DiscoveredFile* ld_requested_rom(const DiscoveryResult* result, int game, 
   char absolute[LD_PATH_MAX], resolved[LD_PATH_MAX];
   if (!result || !path || !ld_absolute(path, absolute, sizeof absolute)) return nullptr;
   // The scan holds a chosen file reached through a link under its target.
-  char* real = realpath(absolute, nullptr);
-  const bool has_real = real && std::strlen(real) < sizeof resolved;
-  if (has_real) std::memcpy(resolved, real, std::strlen(real) + 1);
-  std::free(real);
+  const bool has_real = platform_path_resolved(absolute, resolved, sizeof resolved);
   const uint64_t n = result->count < LD_MAX_RESULTS ? result->count : LD_MAX_RESULTS;
   for (uint64_t i = 0; i < n; i++) {
     const DiscoveredFile& f = result->files[i];

@@ -103,6 +103,9 @@ int platform_folder_each(const char* path, PlatformFolderVisit visit, void* user
 // empty) for a null or empty path, a working folder that cannot be read or
 // a result of cap bytes or more.
 int platform_path_absolute(const char* path, char* out, size_t cap);
+// The path with every symbolic link, "." and ".." resolved (the file must
+// exist) into out (capacity cap). 1 when it fits; else 0 (out empty).
+int platform_path_resolved(const char* path, char* out, size_t cap);
 
 // Creates the folder path (its parent must exist). 1 when it was created or
 // already is a folder; 0 otherwise.

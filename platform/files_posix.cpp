@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -192,6 +193,17 @@ int platform_folder_files(const char* path, std::vector<std::string>* names) {
   }
   const int ok = errno == 0;
   closedir(dir);
+  return ok;
+}
+
+int platform_path_resolved(const char* path, char* out, size_t cap) {
+  if (!out || cap == 0) return 0;
+  char* real = path ? realpath(path, nullptr) : nullptr;
+  const size_t n = real ? strlen(real) : cap;
+  const int ok = n < cap;
+  if (ok) memcpy(out, real, n + 1);
+  free(real);
+  if (!ok) out[0] = 0;
   return ok;
 }
 
