@@ -20,6 +20,7 @@
 #include "games/kd1/kd1_password_nav.h"
 #include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video.h"
+#include "runtime/cpu/glue_mainloop.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 
@@ -240,7 +241,7 @@ void entry(void) {
   g_machine.bus_io.version = CONSOLE_DOMESTIC_NTSC;
   m68k_step_init(&main_cpu, &bus, nullptr);
   m68k_step_code_span(&main_cpu, glue_step_code_span);
-  genesis_native_mainloop(START_PC, retire, &main_cpu);
+  genesis_native_mainloop_with(START_PC, [](uint32_t* cycles) { return retire(&main_cpu, cycles); });
 }
 
 }  // namespace kd1

@@ -20,6 +20,7 @@
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_menu_labels.h"
 #include "games/kd2/kd2_video.h"
+#include "runtime/cpu/glue_mainloop.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
 
@@ -239,7 +240,7 @@ void entry(void) {
   rom_module_valid = m68k_step_module_valid(&kd2step_module);
   m68k_step_init(&main_cpu, &bus, nullptr);
   m68k_step_code_span(&main_cpu, glue_step_code_span);
-  genesis_native_mainloop(START_PC, retire, &main_cpu);
+  genesis_native_mainloop_with(START_PC, [](uint32_t* cycles) { return retire(&main_cpu, cycles); });
 }
 
 }  // namespace kd2

@@ -257,6 +257,20 @@ int glue_step_read16(void*, uint32_t address, uint16_t* out) {
   return 1;
 }
 
+// The long slots are the two word accesses, high word first, each with all
+// of its bookkeeping, as the step CPU would make them.
+int glue_step_read32(void*, uint32_t address, uint32_t* out) {
+  const uint32_t high = read16_access(address);
+  *out = high << 16 | read16_access(address + 2);
+  return 1;
+}
+
+int glue_step_write32(void*, uint32_t address, uint32_t value) {
+  write16_access(address, (uint16_t)(value >> 16));
+  write16_access(address + 2, (uint16_t)value);
+  return 1;
+}
+
 int glue_step_write8(void*, uint32_t address, uint8_t value) {
   write8_access(address, value);
   return 1;

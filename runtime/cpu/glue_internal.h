@@ -61,11 +61,14 @@ inline void glue_budget_check_fast(void);
 // ---- Bus detectors (glue_bus.cpp) -----------------------------------------
 
 // The access slots of glue_step_bus: m68k_read8/16 and m68k_write8/16 with
-// status 1, each accessor inlined into its slot.
+// status 1, each accessor inlined into its slot; the long slots are two word
+// accesses each.
 int glue_step_read8(void* user, uint32_t address, uint8_t* out);
 int glue_step_read16(void* user, uint32_t address, uint16_t* out);
 int glue_step_write8(void* user, uint32_t address, uint8_t value);
 int glue_step_write16(void* user, uint32_t address, uint16_t value);
+int glue_step_read32(void* user, uint32_t address, uint32_t* out);
+int glue_step_write32(void* user, uint32_t address, uint32_t value);
 
 struct GlueBusRingEntry {
   uint32_t address;  // 24 bits

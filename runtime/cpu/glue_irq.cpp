@@ -15,6 +15,7 @@
 
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/glue_layout.h"
+#include "runtime/cpu/glue_mainloop.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/machine/machine.h"
 
@@ -45,7 +46,6 @@ enum : uint32_t {
   VDP_REG0_HINT_ENABLE = 0x10,
   IRQ_ENTRY_CYCLES = 44,
   IRQ_SCRATCH_BYTES = 256,
-  INSN_CYCLES_MAX = 65535,
   SCOPE_INSN_GUARD = 10000000,
   IRQ_REPORTED_HANDLERS = 16,  // handler addresses reported (the two autovectors' in practice)
 };
@@ -294,8 +294,7 @@ int genesis_native_ack_interrupt(int level) {
 
 // ---- Step main loop and interruptible routines ------------------------------
 
-// Before an instruction while the step path does not own the interrupts.
-static void deliver_latched_before_instruction(void) {
+void glue_deliver_latched_before_instruction(void) {
   GenesisVdp* vdp = &g_machine.vdp;
   if (s_own_vint_latched && s_game_running && m68k_sr_mask(g_cpu.sr) <= 5) {
     s_own_vint_latched = 0;
@@ -304,73 +303,15 @@ static void deliver_latched_before_instruction(void) {
   if (!s_native_full_program && !s_native_instruction_open) glue_own_hint_service_latched(vdp);
 }
 
-// The scope's line for a failed instruction, then the fatal stop.
-[[noreturn]] static void scope_failed(const char* failure) {
+void glue_scope_failed(const char* failure) {
   char reason[80];
   snprintf(reason, sizeof reason, "%s at $%06X", failure, g_cpu.pc & 0xFFFFFFu);
   fprintf(stderr, "%s\n", reason);
   glue_fatal(reason);
 }
 
-// The bookkeeping of one retired instruction of `cycles`: count it, then
-// the budget check (which may switch to the scheduler).
-static inline void scope_count(uint32_t cycles) {
-  g_native_insn_count += 1;
-  g_cycle_accumulator += cycles;
-  g_audio_cycle_counter += cycles;
-  s_native_instruction_open = 0;
-  glue_budget_check_fast();
-}
-
-// One instruction of an instruction scope: retire it and count it. `failure`
-// names the scope in the fatal line when the callback fails or reports
-// impossible cycles. The callback's result, and its cycles in *out.
-static inline int scope_step(GenesisRetireFn step, void* user, const char* failure, uint32_t* out) {
-  s_native_instruction_open = 1;
-  uint32_t cycles = 0;
-  int result = step(user, &cycles);
-  if (result == 0 || cycles < 1 || cycles > INSN_CYCLES_MAX) [[unlikely]]
-    scope_failed(failure);
-  *out = cycles;
-  scope_count(cycles);
-  return result;
-}
-
 void genesis_native_mainloop(uint32_t pc, GenesisRetireFn retire, void* user) {
-  s_native_full_program = 1;
-  s_native_pc_scope = 1;
-  g_cpu.pc = pc & 0xFFFFFFu;
-  // A stopped CPU with nothing to observe sleeps here: while no interrupt is
-  // latched and the fiber has not been resumed, each call of retire would be
-  // the one before it again, so its cycles are counted without the call.
-  int idle = 0;
-  uint32_t idle_cycles = 0;
-  for (;;) {
-    s_native_instruction_open = 0;
-    // Ownership can only go away by loading a "sched" section that says so.
-    if (!s_native_full_program) [[unlikely]] {
-      deliver_latched_before_instruction();
-      idle = 0;
-    }
-    if (idle && !g_cpu_changed && !(s_own_vint_latched | s_own_hint_latched)) {
-      // Every retire but the one that spends the budget finds the usual
-      // case of the budget check (nothing but its own cycles to charge,
-      // budget left): those are counted at once, as they would add up.
-      if (s_chunk_running && !s_irq_native_active && s_cycle_divisor <= 1 && !s_main_cpu_stalls &&
-          g_audio_cycle_counter == s_chunk_audio_mark && s_chunk_remaining > 0) {
-        const uint32_t n = uint32_t(s_chunk_remaining - 1) / idle_cycles;
-        g_native_insn_count += n;
-        g_cycle_accumulator += n * idle_cycles;
-        g_audio_cycle_counter += n * idle_cycles;
-        s_chunk_remaining -= int32_t(n * idle_cycles);
-        s_chunk_audio_mark = g_audio_cycle_counter;
-      }
-      s_native_instruction_open = 1;
-      scope_count(idle_cycles);
-      continue;
-    }
-    idle = scope_step(retire, user, "native main program miss", &idle_cycles) == GENESIS_RETIRE_IDLE;
-  }
+  genesis_native_mainloop_with(pc, [retire, user](uint32_t* cycles) { return retire(user, cycles); });
 }
 
 int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) {
@@ -384,10 +325,11 @@ int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) 
 
   for (uint32_t n = 1;; ++n) {
     s_native_instruction_open = 0;
-    deliver_latched_before_instruction();
+    glue_deliver_latched_before_instruction();
     const int last = g_cpu.a[7] == entry_a7 && glue_peek16(g_cpu.pc) == 0x4E75;  // the routine's own RTS
     uint32_t cycles = 0;
-    scope_step(step, user, "native instruction scope failed", &cycles);
+    auto hook = [step, user](uint32_t* c) { return step(user, c); };
+    glue_scope_step(hook, "native instruction scope failed", &cycles);
     if (last) break;
     if (n >= SCOPE_INSN_GUARD) {
       fprintf(stderr, "native instruction scope exceeded its instruction guard\n");

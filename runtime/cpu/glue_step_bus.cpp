@@ -1,6 +1,6 @@
 // The step CPU's bus over the guest accessors: what a game adapter hands its
 // step CPUs when they run on the machine. Every slot answers 1: no access
-// ever waits. The four access slots are defined beside the accessors
+// ever waits. The six access slots are defined beside the accessors
 // (glue_bus.cpp).
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_internal.h"
@@ -25,8 +25,9 @@ int ack_interrupt(void*, int level) {
 
 }  // namespace
 
-const StepBus glue_step_bus = {glue_step_read8, glue_step_read16, glue_step_write8, glue_step_write16,
-                               fetch16,         nullptr,          ack_interrupt,    nullptr};
+const StepBus glue_step_bus = {glue_step_read8,  glue_step_read16, glue_step_write8, glue_step_write16,
+                               fetch16,          nullptr,          ack_interrupt,    nullptr,
+                               glue_step_read32, glue_step_write32};
 
 const uint8_t* glue_step_code_span(void*, uint32_t address, uint32_t length) {
   return gbus_plain_span(&g_machine.bus_io, address, length);

@@ -141,7 +141,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
 // The full protocol of each access; the public accessors below take a short
 // way when nothing but the slot call can happen (no tracking, a slot, an
 // aligned word) and come here otherwise.
-static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
+[[gnu::noinline]] static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
   StepRead8Fn slot = cpu->bus_table.read8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -152,7 +152,7 @@ static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
   return value;
 }
 
-static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
+[[gnu::noinline]] static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
   StepRead16Fn slot = cpu->bus_table.read16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -164,7 +164,7 @@ static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
   return value;
 }
 
-static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
+[[gnu::noinline]] static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
   StepWrite8Fn slot = cpu->bus_table.write8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return;
   if (cpu->tracking) {
@@ -176,7 +176,7 @@ static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
   bus_access(cpu, address, 1, [&] { return slot(cpu->user, address, byte); });
 }
 
-static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
+[[gnu::noinline]] static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
   StepWrite16Fn slot = cpu->bus_table.write16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return;
   if (cpu->tracking) {
@@ -194,7 +194,7 @@ static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
 // the same value argument (a pointer for reads, the data for writes). Out of
 // line, so the short ways below stay small.
 template <class Slot, class Arg>
-static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg, int status) {
+[[gnu::noinline]] static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg, int status) {
   bus_resolve(cpu, address, is_write, [&] { return slot(cpu->user, address, arg); }, status);
 }
 
@@ -230,7 +230,7 @@ uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address) {
 
 uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address) { return read16_direct(cpu, address); }
 
-uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address) {
+uint32_t m68k_step_read32_words(StepCpu* cpu, uint32_t address) {
   uint32_t high = read16_direct(cpu, address);
   if (cpu->fault) return high << 16;  // outside an instruction: keep the first fault
   uint32_t low = read16_direct(cpu, address + 2);
@@ -250,7 +250,7 @@ void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value) {
   write16_direct(cpu, address, static_cast<uint16_t>(value));
 }
 
-void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value) {
+void m68k_step_write32_words(StepCpu* cpu, uint32_t address, uint32_t value) {
   write16_direct(cpu, address, static_cast<uint16_t>(value >> 16));
   if (cpu->fault) return;
   write16_direct(cpu, address + 2, static_cast<uint16_t>(value & 0xFFFF));

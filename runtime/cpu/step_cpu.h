@@ -38,6 +38,8 @@ typedef int (*StepRead8Fn)(void* user, uint32_t address, uint8_t* out);
 typedef int (*StepRead16Fn)(void* user, uint32_t address, uint16_t* out);
 typedef int (*StepWrite8Fn)(void* user, uint32_t address, uint8_t value);
 typedef int (*StepWrite16Fn)(void* user, uint32_t address, uint16_t value);
+typedef int (*StepRead32Fn)(void* user, uint32_t address, uint32_t* out);
+typedef int (*StepWrite32Fn)(void* user, uint32_t address, uint32_t value);
 // is_write: 0 for reads and fetches, 1 for writes. Nonzero: retry; 0: give up.
 typedef int (*StepWaitFn)(void* user, uint32_t address, int is_write);
 // level 1-7 -> vector number; 256 asks for the autovector, 0 selects vector 15.
@@ -53,6 +55,13 @@ struct StepBus {
   StepWaitFn wait;
   StepAckInterruptFn ack_interrupt;
   StepResetDevicesFn reset_devices;
+  // Optional long accesses at an even address: what read16 (write16) at the
+  // address and then at address + 2 would do when both answer 1, in one
+  // call. 1 done; any other answer: nothing was done, and the two word
+  // accesses follow. Taken only where the word accesses would have no other
+  // way to go (data-region fast path off, no latched fault).
+  StepRead32Fn read32;
+  StepWrite32Fn write32;
 };
 
 // A host window of guest memory, bytes in guest order (a word at an even
@@ -188,10 +197,10 @@ int m68k_step_interrupt(StepCpu* cpu, unsigned level);
 
 uint32_t m68k_step_read8(StepCpu* cpu, uint32_t address);
 uint32_t m68k_step_read16(StepCpu* cpu, uint32_t address);
-uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address);   // two words, high first
+inline uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address);   // two words, high first
 void m68k_step_write8(StepCpu* cpu, uint32_t address, uint32_t value);    // low 8 bits
 void m68k_step_write16(StepCpu* cpu, uint32_t address, uint32_t value);   // low 16 bits
-void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value);   // two words, high first
+inline void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value);   // two words, high first
 // An instruction word through fetch16.
 uint32_t m68k_step_fetch16(StepCpu* cpu, uint32_t address);
 // For size 1, 2 or 4: host read and write pointers to the guest bytes when both
@@ -216,6 +225,29 @@ void m68k_step_reset_devices(StepCpu* cpu);
 // 34 cycles) and an unimplemented instruction (fault 7).
 void m68k_step_illegal(StepCpu* cpu);
 void m68k_step_unimplemented(StepCpu* cpu);
+
+// The long accesses as two word accesses, without the long slots: the rest
+// of m68k_step_read32 and m68k_step_write32, whose usual way (the long slot)
+// is inline below.
+uint32_t m68k_step_read32_words(StepCpu* cpu, uint32_t address);
+void m68k_step_write32_words(StepCpu* cpu, uint32_t address, uint32_t value);
+
+inline uint32_t m68k_step_read32(StepCpu* cpu, uint32_t address) {
+  StepRead32Fn slot = cpu->bus_table.read32;
+  if (slot && cpu->bus_table.read16 && !(address & 1) && !cpu->tracking && !cpu->fault) [[likely]] {
+    uint32_t value = 0;
+    if (slot(cpu->user, address & 0xFFFFFFu, &value) == 1) return value;
+  }
+  return m68k_step_read32_words(cpu, address);
+}
+
+inline void m68k_step_write32(StepCpu* cpu, uint32_t address, uint32_t value) {
+  StepWrite32Fn slot = cpu->bus_table.write32;
+  if (slot && cpu->bus_table.write16 && !(address & 1) && !cpu->tracking && !cpu->fault) [[likely]] {
+    if (slot(cpu->user, address & 0xFFFFFFu, value) == 1) return;
+  }
+  m68k_step_write32_words(cpu, address, value);
+}
 
 // ---- Further execute variants (no caller in this system) -----------------
 

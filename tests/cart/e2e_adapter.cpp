@@ -9,6 +9,7 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
+#include "runtime/cpu/glue_mainloop.h"
 #include "runtime/cpu/step_cache.h"
 #include "runtime/cpu/step_cpu.h"
 #include "runtime/machine/machine.h"
@@ -46,7 +47,8 @@ inline int lookup(StepCpu* cpu, const StepModule* module) {
   return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
 }
 
-int retire(void* user, uint32_t* cycles) {
+// Inline into the step main loop (with the main CPU) and the interrupt runner.
+[[gnu::always_inline]] inline int retire(void* user, uint32_t* cycles) {
   StepCpu* cpu = static_cast<StepCpu*>(user);
   // The main CPU keeps its registers between instructions (g_cpu_changed).
   if (cpu != &s_main_cpu || g_cpu_changed) {
@@ -132,7 +134,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&s_main_cpu, glue_step_code_span);
-  genesis_native_mainloop(pc, retire, &s_main_cpu);
+  genesis_native_mainloop_with(pc, [](uint32_t* cycles) { return retire(&s_main_cpu, cycles); });
 }
 
 // The cartridge starts where its reset vector points.

@@ -111,7 +111,7 @@ TEST_F(GlueMachine, DmaStallShortensTheRunningChunk) {
 }
 
 // The step CPU's slots carry the accessors' bodies inline: a seeded random
-// stream of byte and word reads and writes over ROM, work RAM, the VDP ports,
+// stream of byte, word and long reads and writes over ROM, work RAM, the VDP ports,
 // the Z80 area and its bus request, the pads, the PSG and unmapped space
 // gives, through glue_step_bus, the values, work RAM, Z80 RAM, VRAM, bus ring
 // and counters the accessors themselves give on a fresh machine.
@@ -122,6 +122,13 @@ struct BusOutcome {
   uint64_t ring_total;
   uint32_t watchdog, hybrid;
 };
+
+// The VDP control port (and its mirror) only gets register writes: a stream
+// of random commands would start DMAs and fills that say nothing more here.
+uint16_t port_safe(uint32_t word, uint32_t value) {
+  const bool control = word == 0xC00004 || word == 0xC00006;
+  return control ? uint16_t(0x8000 | (value & 0x0F00) | (value & 0xFF)) : uint16_t(value);
+}
 
 BusOutcome run_bus_stream(bool slots) {
   static const uint32_t kAreas[] = {0x000000, 0x000100, 0xFF0000, 0xFF8000, 0xFFFF00, 0xC00000, 0xC00004,
@@ -142,7 +149,7 @@ BusOutcome run_bus_stream(bool slots) {
     const uint32_t address = base + offset + (rng() & 1);
     const uint32_t value = rng() & 0xFFFF;
     const uint32_t word = address & ~1u;
-    switch (rng() % 4) {
+    switch (rng() % 6) {
       case 0: {
         uint8_t v = 0;
         if (slots) EXPECT_EQ(glue_step_bus.read8(nullptr, address, &v), 1);
@@ -161,13 +168,33 @@ BusOutcome run_bus_stream(bool slots) {
         if (slots) EXPECT_EQ(glue_step_bus.write8(nullptr, address, uint8_t(value)), 1);
         else m68k_write8(address, uint8_t(value));
         break;
-      default:
-        // The VDP control port only gets register writes: a stream of random
-        // commands would start DMAs and fills that say nothing more here.
-        const uint16_t v = word == 0xC00004 ? uint16_t(0x8000 | (value & 0x0F00) | (value & 0xFF)) : uint16_t(value);
+      case 3: {
+        const uint16_t v = port_safe(word, value);
         if (slots) EXPECT_EQ(glue_step_bus.write16(nullptr, word, v), 1);
         else m68k_write16(word, v);
         break;
+      }
+      // The long slots against two word accesses, high word first.
+      case 4: {
+        uint32_t v = 0;
+        if (slots) EXPECT_EQ(glue_step_bus.read32(nullptr, word, &v), 1);
+        else {
+          const uint32_t high = m68k_read16(word);
+          v = high << 16 | m68k_read16(word + 2);
+        }
+        out.values.push_back(v);
+        break;
+      }
+      default: {
+        const uint32_t high = port_safe(word, rng());
+        const uint32_t v = high << 16 | port_safe(word + 2, value);
+        if (slots) EXPECT_EQ(glue_step_bus.write32(nullptr, word, v), 1);
+        else {
+          m68k_write16(word, uint16_t(v >> 16));
+          m68k_write16(word + 2, uint16_t(v));
+        }
+        break;
+      }
     }
   }
   out.ram.assign(g_ram, g_ram + GLUE_RAM_SIZE);

@@ -207,6 +207,8 @@ struct AccessCase {
   std::vector<StepTestAccess> data_log;
 };
 
+void long_slots(StepBus& table, StepTestBus&) { table = StepTestBus::table_with_longs(); }
+
 TEST_F(StepCpuTest, AccessProtocol) {
   auto none = [](StepBus&, StepTestBus&) {};
   const AccessCase cases[] = {
@@ -238,6 +240,21 @@ TEST_F(StepCpuTest, AccessProtocol) {
       {"long write: second word fails, first stays written", ACC_W32, 0x3000,
        [](StepBus&, StepTestBus& b) { b.script[TSLOT_WRITE16] = {1, 3}; }, 3, 0x3002,
        {{TSLOT_WRITE16, 0x3000, 0x1234, 1}, {TSLOT_WRITE16, 0x3002, 0x5678, 3}}},
+      // The optional long slots: one call where the word accesses would take
+      // their usual way, the word accesses when the slot declines.
+      {"long read through its slot, masked address", ACC_R32, 0x01FFFFFE, long_slots, 0, 0,
+       {{TSLOT_READ32, 0xFFFFFE, 0, 1}}},
+      {"long write through its slot", ACC_W32, 0x3000, long_slots, 0, 0, {{TSLOT_WRITE32, 0x3000, 0x12345678, 1}}},
+      {"long read slot declines: two word reads", ACC_R32, 0x3000,
+       [](StepBus& t, StepTestBus& b) { long_slots(t, b); b.script[TSLOT_READ32] = {0}; }, 0, 0,
+       {{TSLOT_READ32, 0x3000, 0, 0}, {TSLOT_READ16, 0x3000, 0, 1}, {TSLOT_READ16, 0x3002, 0, 1}}},
+      {"long write slot declines: two word writes, the second failing", ACC_W32, 0x3000,
+       [](StepBus& t, StepTestBus& b) { long_slots(t, b); b.script[TSLOT_WRITE32] = {0}; b.script[TSLOT_WRITE16] = {1, 3}; },
+       3, 0x3002,
+       {{TSLOT_WRITE32, 0x3000, 0x12345678, 0}, {TSLOT_WRITE16, 0x3000, 0x1234, 1}, {TSLOT_WRITE16, 0x3002, 0x5678, 3}}},
+      {"odd long read with long slots: address error, no call", ACC_R32, 0x2001, long_slots, 4, 0x2001, {}},
+      {"long write slot without a write16 slot: bus error", ACC_W32, 0x3000,
+       [](StepBus& t, StepTestBus& b) { long_slots(t, b); t.write16 = nullptr; }, 3, 0x3000, {}},
   };
   for (const AccessCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -773,6 +790,28 @@ TEST_F(StepCpuTest, TrackedExecutionUsesDataRegions) {
   ASSERT_EQ(m68k_step_execute_tracked(&cpu, &row), STEP_EXECUTED);
   EXPECT_EQ(g_rmw_granted, 0);
   EXPECT_EQ(bus.data_log().front().slot, TSLOT_READ16);
+}
+
+void step_read32_4000(StepCpu* cpu) { cpu->d[0] = m68k_step_read32(cpu, 0x4000); }
+
+// The long slots stand aside where the word accesses would not call their
+// slots at once: the data-region fast path, a fault latched outside an
+// instruction (only the high word is read, as without them).
+TEST_F(StepCpuTest, LongSlotsStandAside) {
+  table = StepTestBus::table_with_longs();
+  init();
+  bus.poke32(0x4000, 0x12345678);
+  StepOperation row = place(kPc, {0x2038, 0x4000}, 16, step_read32_4000);
+  ASSERT_EQ(m68k_step_data_regions(&cpu, data_region_whole_memory), 1);
+  ASSERT_EQ(m68k_step_execute_tracked(&cpu, &row), STEP_EXECUTED);
+  EXPECT_EQ(cpu.d[0], 0x12345678u);
+  EXPECT_TRUE(bus.data_log().empty()) << "served from the window";
+
+  cpu.fault = STEP_BUS_ERROR;
+  EXPECT_EQ(m68k_step_read32(&cpu, 0x4000), 0x12340000u);
+  m68k_step_write32(&cpu, 0x4000, 0xCAFEF00D);
+  const std::vector<StepTestAccess> words = {{TSLOT_READ16, 0x4000, 0x1234, 1}, {TSLOT_WRITE16, 0x4000, 0xCAFE, 1}};
+  EXPECT_EQ(bus.data_log(), words);
 }
 
 // A data_region callback that answers a scripted window.

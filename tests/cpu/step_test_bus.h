@@ -20,6 +20,8 @@ enum StepTestSlot : int {
   TSLOT_WAIT,
   TSLOT_ACK,
   TSLOT_RESET,
+  TSLOT_READ32,
+  TSLOT_WRITE32,
   TSLOT_COUNT
 };
 
@@ -120,6 +122,21 @@ struct StepTestBus {
     b->log.push_back({TSLOT_WRITE16, a, v, s});
     return s;
   }
+  // The long slots: an answer other than 1 leaves memory and *out alone.
+  static int read32(void* user, uint32_t a, uint32_t* out) {
+    StepTestBus* b = self(user);
+    int s = b->enter(TSLOT_READ32);
+    if (s == 1) *out = b->peek32(a);
+    b->log.push_back({TSLOT_READ32, a, s == 1 ? *out : 0, s});
+    return s;
+  }
+  static int write32(void* user, uint32_t a, uint32_t v) {
+    StepTestBus* b = self(user);
+    int s = b->enter(TSLOT_WRITE32);
+    if (s == 1) b->poke32(a, v);
+    b->log.push_back({TSLOT_WRITE32, a, v, s});
+    return s;
+  }
   static int wait(void* user, uint32_t a, int is_write) {
     StepTestBus* b = self(user);
     int s = b->enter(TSLOT_WAIT);
@@ -139,7 +156,11 @@ struct StepTestBus {
   }
 
   static StepBus table() {
-    return StepBus{read8, read16, write8, write16, fetch16, wait, ack, reset};
+    return StepBus{read8, read16, write8, write16, fetch16, wait, ack, reset, nullptr, nullptr};
+  }
+  // The table with the long slots too.
+  static StepBus table_with_longs() {
+    return StepBus{read8, read16, write8, write16, fetch16, wait, ack, reset, read32, write32};
   }
 };
 
