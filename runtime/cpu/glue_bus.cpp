@@ -28,7 +28,6 @@ uint64_t g_z80poll_yields;
 uint64_t g_z80poll_fallback_hits;
 
 GlueBusRingEntry s_bus_ring[GLUE_BUS_RING];
-uint32_t s_bus_ring_head;
 uint64_t s_bus_ring_total;
 uint32_t s_spin_addr;
 uint32_t s_spin_count;
@@ -59,10 +58,9 @@ static void bus_watchdog(uint32_t address, int is_write) {
 
 static inline void prologue(uint32_t address, uint8_t kind) {
   if (++s_watchdog_counter == GLUE_BUS_WATCHDOG) bus_watchdog(address, kind >= GLUE_W8);
-  GlueBusRingEntry& e = s_bus_ring[s_bus_ring_head % GLUE_BUS_RING];
-  e.address = address;
-  e.kind = kind;
-  s_bus_ring_head += 1;
+  // One store for the entry: address, kind, zero padding (little-endian).
+  const uint64_t entry = address | uint64_t(kind) << 32;
+  memcpy(&s_bus_ring[s_bus_ring_total % GLUE_BUS_RING], &entry, sizeof entry);
   s_bus_ring_total += 1;
 }
 
@@ -113,7 +111,7 @@ static inline void spin_detect(uint32_t address) {
   }
   if (address != s_spin_addr) {
     s_spin_addr = address;
-    s_spin_count = 1;
+    if (s_spin_count != 1) s_spin_count = 1;
     return;
   }
   if (++s_spin_count > GLUE_DETECTOR_LIMIT) {
@@ -335,7 +333,7 @@ uint16_t vdp_read_status(void) { return m68k_read16(0xC00004); }
 void dump_bus_ring(void) {
   uint32_t n = s_bus_ring_total < GLUE_BUS_RING ? (uint32_t)s_bus_ring_total : GLUE_BUS_RING;
   fprintf(stderr, "\n  Bus ring (last %u of %llu accesses):\n", n, (unsigned long long)s_bus_ring_total);
-  uint32_t first = s_bus_ring_head - n;
+  uint32_t first = uint32_t(s_bus_ring_total) - n;
   for (uint32_t i = 0; i < n; ++i) {
     const GlueBusRingEntry& e = s_bus_ring[(first + i) % GLUE_BUS_RING];
     fprintf(stderr, "    [%2u] %s $%06X\n", i, kind_str(e.kind), e.address & 0xFFFFFFu);

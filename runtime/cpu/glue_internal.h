@@ -74,11 +74,12 @@ struct GlueBusRingEntry {
   uint32_t address;  // 24 bits
   uint8_t kind;      // GlueBusKind
 };
+static_assert(sizeof(GlueBusRingEntry) == 8 && offsetof(GlueBusRingEntry, kind) == 4,
+              "the accessors store an entry as one little-endian 64-bit word");
 enum GlueBusKind : uint8_t { GLUE_R8, GLUE_R16, GLUE_R32, GLUE_W8, GLUE_W16, GLUE_W32 };
 enum : uint32_t { GLUE_BUS_RING = 64, GLUE_IO_LOG_LINES = 200, GLUE_DETECTOR_LIMIT = 256 };
 
 extern GlueBusRingEntry s_bus_ring[GLUE_BUS_RING];
-extern uint32_t s_bus_ring_head;
 extern uint64_t s_bus_ring_total;
 extern uint32_t s_spin_addr;
 extern uint32_t s_spin_count;

@@ -107,7 +107,6 @@ void reset_all(void) {
   s_watchdog_counter = 0;
 
   memset(s_bus_ring, 0, sizeof s_bus_ring);
-  s_bus_ring_head = 0;
   s_bus_ring_total = 0;
   s_spin_addr = s_spin_count = 0;
   s_z80poll_last_addr = s_z80poll_streak = 0;

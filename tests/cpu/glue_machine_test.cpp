@@ -137,7 +137,6 @@ BusOutcome run_bus_stream(bool slots) {
   BusOutcome out;
   std::memset(g_ram, 0, GLUE_RAM_SIZE);
   std::memset(s_bus_ring, 0, sizeof s_bus_ring);
-  s_bus_ring_head = 0;
   s_bus_ring_total = 0;
   s_watchdog_counter = 0;
   g_hybrid_cycle_counter = 0;

@@ -390,12 +390,12 @@ TEST(InterpAccounting, ClrReadsFirstSccOnlyWrites) {
   uint64_t before = s_bus_ring_total;
   ASSERT_EQ(m68k_interp_step(), M68KI_DONE);
   ASSERT_EQ(s_bus_ring_total - before, 2u);
-  EXPECT_EQ(s_bus_ring[(s_bus_ring_head - 2) % GLUE_BUS_RING].kind, GLUE_R16);
-  EXPECT_EQ(s_bus_ring[(s_bus_ring_head - 1) % GLUE_BUS_RING].kind, GLUE_W16);
+  EXPECT_EQ(s_bus_ring[(s_bus_ring_total - 2) % GLUE_BUS_RING].kind, GLUE_R16);
+  EXPECT_EQ(s_bus_ring[(s_bus_ring_total - 1) % GLUE_BUS_RING].kind, GLUE_W16);
   before = s_bus_ring_total;
   ASSERT_EQ(m68k_interp_step(), M68KI_DONE);
   ASSERT_EQ(s_bus_ring_total - before, 1u);
-  EXPECT_EQ(s_bus_ring[(s_bus_ring_head - 1) % GLUE_BUS_RING].kind, GLUE_W8);
+  EXPECT_EQ(s_bus_ring[(s_bus_ring_total - 1) % GLUE_BUS_RING].kind, GLUE_W8);
   EXPECT_EQ(flat::at(DATA), 0xFF);
 }
 
