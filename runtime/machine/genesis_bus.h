@@ -192,8 +192,9 @@ enum : uint32_t {
 };
 
 inline bool gbus_sram_hit(const GenesisBus* bus, uint32_t a) {
-  return bus->sram_present && (bus->sram_enabled || bus->sram_beyond_rom) && a >= bus->sram_start &&
-         a <= bus->sram_end;
+  // The window's end first: it decides at once for work RAM, above every window.
+  return a <= bus->sram_end && a >= bus->sram_start && bus->sram_present &&
+         (bus->sram_enabled || bus->sram_beyond_rom);
 }
 
 inline bool gbus_plain_word(const GenesisBus* bus, uint32_t a, uint32_t* out) {
