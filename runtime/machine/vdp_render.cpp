@@ -12,6 +12,9 @@
 // a little-endian host (lane 0 = lowest byte = leftmost pixel).
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp.h"
@@ -610,11 +613,94 @@ inline uint8_t compose1(const GvdpComposeInput* in, int p) {
   return res;
 }
 
-// The active positions begin .. end - 1 in steps of eight; returns where
-// the per-position tail starts.
+#if defined(__SSE2__)
+// compose8 and compose8_planes on sixteen positions in one SSE2 register:
+// the same merge, with each flag a whole-lane mask (0xFF or 0) made by a
+// signed compare (bit 7) or an equality test (bit 0) instead of shifts.
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// value's lanes where mask is set, base's elsewhere.
+inline __m128i blend16(__m128i base, __m128i value, __m128i mask) {
+  return _mm_or_si128(_mm_andnot_si128(mask, base), _mm_and_si128(mask, value));
+}
+
+// Lanes whose bit 0 is set.
+inline __m128i bit0_mask(__m128i v) {
+  const __m128i one = _mm_set1_epi8(1);
+  return _mm_cmpeq_epi8(_mm_and_si128(v, one), one);
+}
+
+template <bool kSH>
+inline __m128i compose16(const GvdpComposeInput* in, int p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi8(0x3F);
+  __m128i a = load16(in->a + p), b = load16(in->b + p), si = load16(in->spr_idx + p);
+  // A layer byte's priority is bit 7 (its sign), its opaque bit 6 (the sign
+  // once doubled).
+  __m128i a_pri = _mm_cmplt_epi8(a, zero), a_op = _mm_cmplt_epi8(_mm_add_epi8(a, a), zero);
+  __m128i b_pri = _mm_cmplt_epi8(b, zero), b_op = _mm_cmplt_epi8(_mm_add_epi8(b, b), zero);
+  __m128i s_op = bit0_mask(load16(in->spr_op + p)), s_pri = bit0_mask(load16(in->spr_hi + p));
+  __m128i a_hi = _mm_and_si128(a_op, a_pri), b_hi = _mm_and_si128(b_op, b_pri);
+  __m128i s_hi = _mm_and_si128(s_op, s_pri), ab_hi = _mm_or_si128(a_hi, b_hi);
+  // The winner: sprite high > A high > B high > sprite low > A low > B low.
+  __m128i s_wins = _mm_or_si128(s_hi, _mm_andnot_si128(ab_hi, s_op));
+  __m128i a_wins = _mm_andnot_si128(s_wins, _mm_or_si128(a_hi, _mm_andnot_si128(b_hi, a_op)));
+  __m128i b_wins = _mm_andnot_si128(_mm_or_si128(s_wins, a_wins), b_op);
+  __m128i res = _mm_set1_epi8((char)in->backdrop);
+  res = blend16(res, _mm_and_si128(b, colour), b_wins);
+  res = blend16(res, _mm_and_si128(a, colour), a_wins);
+  res = blend16(res, si, s_wins);
+  if constexpr (!kSH) return res;
+
+  __m128i sh_op = bit0_mask(load16(in->shadow_op + p)), hl_op = bit0_mask(load16(in->hilite_op + p));
+  __m128i any = _mm_or_si128(s_op, _mm_or_si128(sh_op, hl_op));
+  __m128i plane_pri = _mm_or_si128(a_pri, b_pri);
+  __m128i col14 = _mm_cmpeq_epi8(_mm_and_si128(si, _mm_set1_epi8(0x0F)), _mm_set1_epi8(0x0E));
+  // An operator is ignored over a high plane unless its sprite is high.
+  __m128i op_ignored = _mm_andnot_si128(s_pri, ab_hi);
+  __m128i shadow = _mm_or_si128(
+      _mm_or_si128(_mm_andnot_si128(_mm_or_si128(any, plane_pri), _mm_set1_epi8(-1)),
+                   _mm_andnot_si128(op_ignored, sh_op)),
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(s_pri, plane_pri), col14), s_op));
+  __m128i highlight = _mm_andnot_si128(op_ignored, _mm_and_si128(hl_op, plane_pri));
+  // Host colours (193 and up) are left alone: only results below 64 change.
+  __m128i cram = _mm_cmpeq_epi8(_mm_and_si128(res, _mm_set1_epi8((char)0xC0)), zero);
+  __m128i add = _mm_or_si128(_mm_and_si128(shadow, _mm_set1_epi8(0x40)),
+                             _mm_and_si128(highlight, _mm_set1_epi8((char)0x80)));
+  return _mm_or_si128(res, _mm_and_si128(cram, add));
+}
+
+template <bool kSH>
+inline __m128i compose16_planes(const GvdpComposeInput* in, int p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi8(0x3F);
+  __m128i a = load16(in->a + p), b = load16(in->b + p);
+  __m128i b_op = _mm_cmplt_epi8(_mm_add_epi8(b, b), zero);
+  __m128i res = blend16(_mm_set1_epi8((char)in->backdrop), _mm_and_si128(b, colour), b_op);
+  // A wins when opaque, unless it is low and B is high.
+  __m128i a_pri = _mm_cmplt_epi8(a, zero), a_op = _mm_cmplt_epi8(_mm_add_epi8(a, a), zero);
+  __m128i b_hi = _mm_and_si128(b_op, _mm_cmplt_epi8(b, zero));
+  __m128i a_wins = _mm_andnot_si128(_mm_andnot_si128(a_pri, b_hi), a_op);
+  res = blend16(res, _mm_and_si128(a, colour), a_wins);
+  if constexpr (!kSH) return res;
+  // Shadowed unless either plane's tile has its priority bit.
+  __m128i low = _mm_cmpgt_epi8(_mm_or_si128(a, b), _mm_set1_epi8(-1));
+  return _mm_or_si128(res, _mm_and_si128(low, _mm_set1_epi8(0x40)));
+}
+#endif
+
+// The active positions begin .. end - 1 in steps of sixteen (with SSE2) and
+// eight; returns where the per-position tail starts.
 template <bool kSH>
 int compose_lanes(const GvdpComposeInput* in, uint8_t* out, int begin, int end) {
   int p = begin;
+#if defined(__SSE2__)
+  for (; p + 16 <= end; p += 16) {
+    bool sprites = p < in->sprite_end && p + 16 > in->sprite_begin;
+    __m128i v = sprites ? compose16<kSH>(in, p) : compose16_planes<kSH>(in, p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), v);
+  }
+#endif
   for (; p + 8 <= end; p += 8) {
     bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
     uint64_t v = sprites ? compose8<kSH>(in, p) : compose8_planes<kSH>(in, p);
