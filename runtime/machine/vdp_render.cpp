@@ -818,22 +818,50 @@ void fill_input(GvdpComposeInput* in, const GvdpRowGeometry& g, int display, int
   in->sprite_end = g.width;
 }
 
+// A record array's positions past the row: zero.
+void clear_tail(uint8_t* dst, int width) { std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width)); }
+
 void copy_row(uint8_t* dst, const uint8_t* src, int width) {
   std::memcpy(dst, src, (size_t)width);
-  std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width));
+  clear_tail(dst, width);
 }
+
+// Where a row's layers are fetched to: plane A / window, plane B and their
+// host colour indices.
+struct LayerBuffers {
+  uint8_t* a;
+  uint8_t* b;
+  uint8_t* a_host;
+  uint8_t* b_host;
+};
 
 // What an enabled row draws from, shared by render and capture: the HD
 // plane-wrap marker, the sprite pass, the host sprite callback and the layer
-// fetch into s_layer_a / s_layer_b (and the host colour buffers). The callback
-// only sees the sprite buffers, so running it before the fetch is the same as
-// after it.
-void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowParams& p) {
+// fetch into `to`. The callback only sees the sprite buffers, so running it
+// before the fetch is the same as after it.
+void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowParams& p,
+                      const LayerBuffers& to) {
   p.a.hd = p.b.hd = p.w.hd = g_gvdp_hd_capture_active != 0;
   gvdp_hd_set_diagnostic(s_ws_bgdiag ? 1 : 0, diag_offset(p, g), p.b.width_mask);
   sprite_render_line(vdp, row, g.width, g.origin);
   run_host_sprites(vdp, row, g);
-  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
+  fetch_layers(vdp, row, g, p, to.a, to.b, to.a_host, to.b_host);
+}
+
+// The sprite buffers into a record's six consecutive sprite arrays. They are
+// zero outside [s_spr_begin, s_spr_end), so only that part is copied.
+void copy_sprite_buffers(GvdpCapturedRow* rec, int width) {
+  std::memset(rec->sprite_color, 0, GVDP_ROW_MAX * 6);
+  const int begin = s_spr_begin < 0 ? 0 : s_spr_begin;
+  const int end = s_spr_end > width ? width : s_spr_end;
+  if (end <= begin) return;
+  const size_t at = (size_t)begin, n = (size_t)(end - begin);
+  std::memcpy(rec->sprite_color + at, s_spr_idx + at, n);
+  std::memcpy(rec->sprite_opaque + at, s_spr_op + at, n);
+  std::memcpy(rec->sprite_priority + at, s_spr_hi + at, n);
+  std::memcpy(rec->sprite_owner + at, s_spr_owner + at, n);
+  std::memcpy(rec->shadow_ops + at, s_spr_shadow_op + at, n);
+  std::memcpy(rec->highlight_ops + at, s_spr_hilite_op + at, n);
 }
 
 }  // namespace
@@ -853,7 +881,7 @@ int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
   }
   RowParams p;
   row_params(vdp, row, &p);
-  draw_row_sources(vdp, row, g, p);
+  draw_row_sources(vdp, row, g, p, LayerBuffers{s_layer_a, s_layer_b, s_host_a, s_host_b});
   in.diagnostic = s_ws_bgdiag ? 1 : 0;
   in.diag_offset = diag_offset(p, g);
   in.plane_mask = p.b.width_mask;
@@ -903,23 +931,34 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
     gvdp_hd_end_row();
     return g.width;
   }
-  draw_row_sources(vdp, row, g, p);
-  copy_row(rec->plane_a, s_layer_a, g.width);
-  copy_row(rec->plane_b, s_layer_b, g.width);
+  // The layers go straight into the record while a tile's lane store past
+  // the row's end stays inside the record's own array; wider rows go through
+  // the row buffers.
+  const bool direct = g.width <= GVDP_ROW_MAX - 8;
+  if (direct) {
+    draw_row_sources(vdp, row, g, p,
+                     LayerBuffers{rec->plane_a, rec->plane_b, rec->plane_a_host, rec->plane_b_host});
+    clear_tail(rec->plane_a, g.width);
+    clear_tail(rec->plane_b, g.width);
+  } else {
+    draw_row_sources(vdp, row, g, p, LayerBuffers{s_layer_a, s_layer_b, s_host_a, s_host_b});
+    copy_row(rec->plane_a, s_layer_a, g.width);
+    copy_row(rec->plane_b, s_layer_b, g.width);
+  }
   if (p.a.host) {
     rec->host_lines = 1;
-    copy_row(rec->plane_a_host, s_host_a, g.width);
-    copy_row(rec->plane_b_host, s_host_b, g.width);
+    if (direct) {
+      clear_tail(rec->plane_a_host, g.width);
+      clear_tail(rec->plane_b_host, g.width);
+    } else {
+      copy_row(rec->plane_a_host, s_host_a, g.width);
+      copy_row(rec->plane_b_host, s_host_b, g.width);
+    }
   } else {
     std::memset(rec->plane_a_host, 0, GVDP_ROW_MAX);
     std::memset(rec->plane_b_host, 0, GVDP_ROW_MAX);
   }
-  copy_row(rec->sprite_color, s_spr_idx, g.width);
-  copy_row(rec->sprite_opaque, s_spr_op, g.width);
-  copy_row(rec->sprite_priority, s_spr_hi, g.width);
-  copy_row(rec->sprite_owner, s_spr_owner, g.width);
-  copy_row(rec->shadow_ops, s_spr_shadow_op, g.width);
-  copy_row(rec->highlight_ops, s_spr_hilite_op, g.width);
+  copy_sprite_buffers(rec, g.width);
   if (s_host_palette_on) {
     std::memcpy(rec->host_colors, s_host_palette, sizeof rec->host_colors);
   } else if (s_ext_on) {
