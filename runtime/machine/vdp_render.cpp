@@ -290,16 +290,26 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
       continue;
     }
     if (n >= 32 && (x >> 3) + 4 <= wc && at + 8 <= 0x10000) {
-      // Inside a run of the same entry (empty areas, fills): four tiles at a
-      // time while the next four entries repeat it.
+      // Inside a run of the same entry (empty areas, fills): while the next
+      // four entries repeat it, four at a time, up to the span's end, the
+      // table row's end or the top of VRAM; one tile value is stored for all.
+      const uint64_t four_raw = raw * 0x0001000100010001ull;
       uint64_t four;
       std::memcpy(&four, vram + at, 8);
-      if (four == raw * 0x0001000100010001ull) {
-        uint64_t tiles[4] = {tile, tile, tile, tile};
-        std::memcpy(out, tiles, 32);
-        out += 32;
-        n -= 32;
-        x = (x + 32) & width_mask;
+      if (four == four_raw) {
+        int limit = n / 8;
+        const int left = (int)(wc - (x >> 3)), top = (int)((0x10000 - at) / 2);
+        if (limit > left) limit = left;
+        if (limit > top) limit = top;
+        int tiles = 4;
+        for (; tiles + 4 <= limit; tiles += 4) {
+          std::memcpy(&four, vram + at + 2 * tiles, 8);
+          if (four != four_raw) break;
+        }
+        for (int t = 0; t < tiles; ++t) std::memcpy(out + 8 * t, &tile, 8);
+        out += 8 * tiles;
+        n -= 8 * tiles;
+        x = (x + 8 * (uint32_t)tiles) & width_mask;
         continue;
       }
     }
