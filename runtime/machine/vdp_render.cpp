@@ -699,6 +699,22 @@ inline __m128i compose16_planes(const GvdpComposeInput* in, int p) {
 }
 #endif
 
+// Whether any of eight positions holds a sprite colour or an operator (bit 0
+// of a sprite buffer, the only bit the merge reads). Even inside the sprite
+// range most positions have none; those take the planes-only merge.
+inline bool sprite_at8(const GvdpComposeInput* in, int p) {
+  return ((gvdp_load8(in->spr_op + p) | gvdp_load8(in->shadow_op + p) | gvdp_load8(in->hilite_op + p)) &
+          GVDP_LANES_1) != 0;
+}
+
+#if defined(__SSE2__)
+// The same for sixteen positions: bit 0 of each lane moved to its bit 7.
+inline bool sprite_at16(const GvdpComposeInput* in, int p) {
+  __m128i ops = _mm_or_si128(load16(in->spr_op + p), _mm_or_si128(load16(in->shadow_op + p), load16(in->hilite_op + p)));
+  return _mm_movemask_epi8(_mm_slli_epi16(ops, 7)) != 0;
+}
+#endif
+
 // The active positions begin .. end - 1 in steps of sixteen (with SSE2) and
 // eight; returns where the per-position tail starts.
 template <bool kSH>
@@ -706,13 +722,13 @@ int compose_lanes(const GvdpComposeInput* in, uint8_t* out, int begin, int end) 
   int p = begin;
 #if defined(__SSE2__)
   for (; p + 16 <= end; p += 16) {
-    bool sprites = p < in->sprite_end && p + 16 > in->sprite_begin;
+    bool sprites = p < in->sprite_end && p + 16 > in->sprite_begin && sprite_at16(in, p);
     __m128i v = sprites ? compose16<kSH>(in, p) : compose16_planes<kSH>(in, p);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), v);
   }
 #endif
   for (; p + 8 <= end; p += 8) {
-    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
+    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin && sprite_at8(in, p);
     uint64_t v = sprites ? compose8<kSH>(in, p) : compose8_planes<kSH>(in, p);
     std::memcpy(out + p, &v, 8);
   }
