@@ -1004,28 +1004,6 @@ int gvdp_capture_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* rec) {
   return gvdp_capture_presented_scanline(vdp, row, rec);
 }
 
-// The positions of a captured row's sprite colours and operators: the merge
-// needs the sprite buffers only there.
-static void sprite_extent(const GvdpCapturedRow* rec, int* begin, int* end) {
-  const int n = (int)rec->row_width;
-  auto any = [rec](int p) {
-    return (rec->sprite_opaque[p] | rec->shadow_ops[p] | rec->highlight_ops[p]) != 0;
-  };
-  // Eight positions a step over the empty stretches, then one at a time.
-  auto any8 = [rec](int p) {
-    return (gvdp_load8(rec->sprite_opaque + p) | gvdp_load8(rec->shadow_ops + p) |
-            gvdp_load8(rec->highlight_ops + p)) != 0;
-  };
-  int b = 0;
-  while (b + 8 <= n && !any8(b)) b += 8;
-  while (b < n && !any(b)) ++b;
-  int e = n;
-  while (e - 8 >= b && !any8(e - 8)) e -= 8;
-  while (e > b && !any(e - 1)) --e;
-  *begin = b;
-  *end = e;
-}
-
 int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
   if (!rec || !out) return 0;
   if (rec->row_width < 1 || rec->row_width > (uint32_t)GVDP_ROW_MAX) return 0;
@@ -1051,7 +1029,9 @@ int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
   in.spr_hi = rec->sprite_priority;
   in.shadow_op = rec->shadow_ops;
   in.hilite_op = rec->highlight_ops;
-  sprite_extent(rec, &in.sprite_begin, &in.sprite_end);
+  // The merge tells the positions without a sprite pixel itself.
+  in.sprite_begin = 0;
+  in.sprite_end = in.width;
   gvdp_compose_row(&in, out);
   return (int)rec->row_width;
 }
