@@ -7,9 +7,10 @@
 //
 // The plane fetch and the composition work on byte lanes: a tile row's four
 // pattern bytes become eight layer bytes in one 64-bit value by shifts and
-// masks, and the merge evaluates eight positions per step with lane masks
-// (rows of positions without sprites skip the sprite buffers). Both rely on
-// a little-endian host (lane 0 = lowest byte = leftmost pixel).
+// masks, and the merge evaluates eight positions per step with lane masks, or
+// sixteen in one SSE2 register where the host has it (positions without a
+// sprite pixel skip the sprite buffers). Both rely on a little-endian host
+// (lane 0 = lowest byte = leftmost pixel).
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -627,7 +628,9 @@ inline uint8_t compose1(const GvdpComposeInput* in, int p) {
 // compose8 and compose8_planes on sixteen positions in one SSE2 register:
 // the same merge, with each flag a whole-lane mask (0xFF or 0) made by a
 // signed compare (bit 7) or an equality test (bit 0) instead of shifts.
-inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // value's lanes where mask is set, base's elsewhere.
 inline __m128i blend16(__m128i base, __m128i value, __m128i mask) {
@@ -662,7 +665,8 @@ inline __m128i compose16(const GvdpComposeInput* in, int p) {
   res = blend16(res, si, s_wins);
   if constexpr (!kSH) return res;
 
-  __m128i sh_op = bit0_mask(load16(in->shadow_op + p)), hl_op = bit0_mask(load16(in->hilite_op + p));
+  __m128i sh_op = bit0_mask(load16(in->shadow_op + p));
+  __m128i hl_op = bit0_mask(load16(in->hilite_op + p));
   __m128i any = _mm_or_si128(s_op, _mm_or_si128(sh_op, hl_op));
   __m128i plane_pri = _mm_or_si128(a_pri, b_pri);
   __m128i col14 = _mm_cmpeq_epi8(_mm_and_si128(si, _mm_set1_epi8(0x0F)), _mm_set1_epi8(0x0E));
@@ -703,14 +707,16 @@ inline __m128i compose16_planes(const GvdpComposeInput* in, int p) {
 // of a sprite buffer, the only bit the merge reads). Even inside the sprite
 // range most positions have none; those take the planes-only merge.
 inline bool sprite_at8(const GvdpComposeInput* in, int p) {
-  return ((gvdp_load8(in->spr_op + p) | gvdp_load8(in->shadow_op + p) | gvdp_load8(in->hilite_op + p)) &
-          GVDP_LANES_1) != 0;
+  uint64_t ops = gvdp_load8(in->spr_op + p) | gvdp_load8(in->shadow_op + p) |
+                 gvdp_load8(in->hilite_op + p);
+  return (ops & GVDP_LANES_1) != 0;
 }
 
 #if defined(__SSE2__)
 // The same for sixteen positions: bit 0 of each lane moved to its bit 7.
 inline bool sprite_at16(const GvdpComposeInput* in, int p) {
-  __m128i ops = _mm_or_si128(load16(in->spr_op + p), _mm_or_si128(load16(in->shadow_op + p), load16(in->hilite_op + p)));
+  __m128i ops = _mm_or_si128(load16(in->spr_op + p),
+                             _mm_or_si128(load16(in->shadow_op + p), load16(in->hilite_op + p)));
   return _mm_movemask_epi8(_mm_slli_epi16(ops, 7)) != 0;
 }
 #endif
@@ -845,7 +851,9 @@ void fill_input(GvdpComposeInput* in, const GvdpRowGeometry& g, int display, int
 }
 
 // A record array's positions past the row: zero.
-void clear_tail(uint8_t* dst, int width) { std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width)); }
+void clear_tail(uint8_t* dst, int width) {
+  std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width));
+}
 
 void copy_row(uint8_t* dst, const uint8_t* src, int width) {
   std::memcpy(dst, src, (size_t)width);
