@@ -882,10 +882,10 @@ void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowPar
   fetch_layers(vdp, row, g, p, to.a, to.b, to.a_host, to.b_host);
 }
 
-// The sprite buffers into a record's six consecutive sprite arrays. They are
-// zero outside [s_spr_begin, s_spr_end), so only that part is copied.
+// The sprite buffers into a record's six sprite arrays, already zero. The
+// buffers are zero outside [s_spr_begin, s_spr_end), so only that part is
+// copied.
 void copy_sprite_buffers(GvdpCapturedRow* rec, int width) {
-  std::memset(rec->sprite_color, 0, GVDP_ROW_MAX * 6);
   const int begin = s_spr_begin < 0 ? 0 : s_spr_begin;
   const int end = s_spr_end > width ? width : s_spr_end;
   if (end <= begin) return;
@@ -988,10 +988,15 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
       copy_row(rec->plane_a_host, s_host_a, g.width);
       copy_row(rec->plane_b_host, s_host_b, g.width);
     }
-  } else {
-    std::memset(rec->plane_a_host, 0, GVDP_ROW_MAX);
-    std::memset(rec->plane_b_host, 0, GVDP_ROW_MAX);
   }
+  // The arrays after the layers are consecutive: one clear from the first
+  // one no fetch wrote (the host colours without host lines) to the last
+  // sprite array.
+  constexpr size_t kHostAt = offsetof(GvdpCapturedRow, plane_a_host);
+  static_assert(offsetof(GvdpCapturedRow, sprite_color) == kHostAt + 2 * GVDP_ROW_MAX &&
+                offsetof(GvdpCapturedRow, highlight_ops) == kHostAt + 7 * GVDP_ROW_MAX);
+  uint8_t* const unwritten = p.a.host ? rec->sprite_color : rec->plane_a_host;
+  std::memset(unwritten, 0, (size_t)(rec->highlight_ops + GVDP_ROW_MAX - unwritten));
   copy_sprite_buffers(rec, g.width);
   if (s_host_palette_on) {
     std::memcpy(rec->host_colors, s_host_palette, sizeof rec->host_colors);
