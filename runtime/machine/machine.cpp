@@ -129,7 +129,9 @@ void wire_host_fields() {
 // ---- row delivery --------------------------------------------------------------
 
 // Indices to ARGB through the row palette, eight indices a step from one
-// register and two pixels a store (locals: the stores could alias the record).
+// register, one pixel a store: pairing pixels into wider stores costs more
+// shuffling than the stores it saves (locals: the stores could alias the
+// record).
 void convert_row(NativeRow* nr) {
   const uint8_t* idx = nr->idx;
   uint32_t* argb = nr->argb;
@@ -139,12 +141,10 @@ void convert_row(NativeRow* nr) {
   for (; i + 8 <= count; i += 8) {
     uint64_t ix;
     std::memcpy(&ix, idx + i, 8);
-    uint64_t pairs[4];
-    pairs[0] = uint64_t(pal[ix & 0xFF]) | uint64_t(pal[(ix >> 8) & 0xFF]) << 32;
-    pairs[1] = uint64_t(pal[(ix >> 16) & 0xFF]) | uint64_t(pal[(ix >> 24) & 0xFF]) << 32;
-    pairs[2] = uint64_t(pal[(ix >> 32) & 0xFF]) | uint64_t(pal[(ix >> 40) & 0xFF]) << 32;
-    pairs[3] = uint64_t(pal[(ix >> 48) & 0xFF]) | uint64_t(pal[ix >> 56]) << 32;
-    std::memcpy(argb + i, pairs, sizeof pairs);
+    const uint32_t px[8] = {pal[ix & 0xFF],         pal[(ix >> 8) & 0xFF],  pal[(ix >> 16) & 0xFF],
+                            pal[(ix >> 24) & 0xFF], pal[(ix >> 32) & 0xFF], pal[(ix >> 40) & 0xFF],
+                            pal[(ix >> 48) & 0xFF], pal[ix >> 56]};
+    for (int k = 0; k < 8; ++k) std::memcpy(argb + i + k, &px[k], 4);
   }
   for (; i < count; ++i) argb[i] = pal[idx[i]];
   nr->argb_ready = 1;

@@ -7,11 +7,15 @@
 //
 // The plane fetch and the composition work on byte lanes: a tile row's four
 // pattern bytes become eight layer bytes in one 64-bit value by shifts and
-// masks, and the merge evaluates eight positions per step with lane masks
-// (rows of positions without sprites skip the sprite buffers). Both rely on
-// a little-endian host (lane 0 = lowest byte = leftmost pixel).
+// masks, and the merge evaluates eight positions per step with lane masks, or
+// sixteen in one SSE2 register where the host has it (positions without a
+// sprite pixel skip the sprite buffers). Both rely on a little-endian host
+// (lane 0 = lowest byte = leftmost pixel).
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/machine/color_lut.h"
 #include "runtime/machine/vdp.h"
@@ -287,16 +291,26 @@ void fetch_plane_plain(const PlaneSource& s, int px, int py, int n, uint8_t* out
       continue;
     }
     if (n >= 32 && (x >> 3) + 4 <= wc && at + 8 <= 0x10000) {
-      // Inside a run of the same entry (empty areas, fills): four tiles at a
-      // time while the next four entries repeat it.
+      // Inside a run of the same entry (empty areas, fills): while the next
+      // four entries repeat it, four at a time, up to the span's end, the
+      // table row's end or the top of VRAM; one tile value is stored for all.
+      const uint64_t four_raw = raw * 0x0001000100010001ull;
       uint64_t four;
       std::memcpy(&four, vram + at, 8);
-      if (four == raw * 0x0001000100010001ull) {
-        uint64_t tiles[4] = {tile, tile, tile, tile};
-        std::memcpy(out, tiles, 32);
-        out += 32;
-        n -= 32;
-        x = (x + 32) & width_mask;
+      if (four == four_raw) {
+        int limit = n / 8;
+        const int left = (int)(wc - (x >> 3)), top = (int)((0x10000 - at) / 2);
+        if (limit > left) limit = left;
+        if (limit > top) limit = top;
+        int tiles = 4;
+        for (; tiles + 4 <= limit; tiles += 4) {
+          std::memcpy(&four, vram + at + 2 * tiles, 8);
+          if (four != four_raw) break;
+        }
+        for (int t = 0; t < tiles; ++t) std::memcpy(out + 8 * t, &tile, 8);
+        out += 8 * tiles;
+        n -= 8 * tiles;
+        x = (x + 8 * (uint32_t)tiles) & width_mask;
         continue;
       }
     }
@@ -610,13 +624,117 @@ inline uint8_t compose1(const GvdpComposeInput* in, int p) {
   return res;
 }
 
-// The active positions begin .. end - 1 in steps of eight; returns where
-// the per-position tail starts.
+#if defined(__SSE2__)
+// compose8 and compose8_planes on sixteen positions in one SSE2 register:
+// the same merge, with each flag a whole-lane mask (0xFF or 0) made by a
+// signed compare (bit 7) or an equality test (bit 0) instead of shifts.
+inline __m128i load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// value's lanes where mask is set, base's elsewhere.
+inline __m128i blend16(__m128i base, __m128i value, __m128i mask) {
+  return _mm_or_si128(_mm_andnot_si128(mask, base), _mm_and_si128(mask, value));
+}
+
+// Lanes whose bit 0 is set.
+inline __m128i bit0_mask(__m128i v) {
+  const __m128i one = _mm_set1_epi8(1);
+  return _mm_cmpeq_epi8(_mm_and_si128(v, one), one);
+}
+
+template <bool kSH>
+inline __m128i compose16(const GvdpComposeInput* in, int p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi8(0x3F);
+  __m128i a = load16(in->a + p), b = load16(in->b + p), si = load16(in->spr_idx + p);
+  // A layer byte's priority is bit 7 (its sign), its opaque bit 6 (the sign
+  // once doubled).
+  __m128i a_pri = _mm_cmplt_epi8(a, zero), a_op = _mm_cmplt_epi8(_mm_add_epi8(a, a), zero);
+  __m128i b_pri = _mm_cmplt_epi8(b, zero), b_op = _mm_cmplt_epi8(_mm_add_epi8(b, b), zero);
+  __m128i s_op = bit0_mask(load16(in->spr_op + p)), s_pri = bit0_mask(load16(in->spr_hi + p));
+  __m128i a_hi = _mm_and_si128(a_op, a_pri), b_hi = _mm_and_si128(b_op, b_pri);
+  __m128i s_hi = _mm_and_si128(s_op, s_pri), ab_hi = _mm_or_si128(a_hi, b_hi);
+  // The winner: sprite high > A high > B high > sprite low > A low > B low.
+  __m128i s_wins = _mm_or_si128(s_hi, _mm_andnot_si128(ab_hi, s_op));
+  __m128i a_wins = _mm_andnot_si128(s_wins, _mm_or_si128(a_hi, _mm_andnot_si128(b_hi, a_op)));
+  __m128i b_wins = _mm_andnot_si128(_mm_or_si128(s_wins, a_wins), b_op);
+  __m128i res = _mm_set1_epi8((char)in->backdrop);
+  res = blend16(res, _mm_and_si128(b, colour), b_wins);
+  res = blend16(res, _mm_and_si128(a, colour), a_wins);
+  res = blend16(res, si, s_wins);
+  if constexpr (!kSH) return res;
+
+  __m128i sh_op = bit0_mask(load16(in->shadow_op + p));
+  __m128i hl_op = bit0_mask(load16(in->hilite_op + p));
+  __m128i any = _mm_or_si128(s_op, _mm_or_si128(sh_op, hl_op));
+  __m128i plane_pri = _mm_or_si128(a_pri, b_pri);
+  __m128i col14 = _mm_cmpeq_epi8(_mm_and_si128(si, _mm_set1_epi8(0x0F)), _mm_set1_epi8(0x0E));
+  // An operator is ignored over a high plane unless its sprite is high.
+  __m128i op_ignored = _mm_andnot_si128(s_pri, ab_hi);
+  __m128i shadow = _mm_or_si128(
+      _mm_or_si128(_mm_andnot_si128(_mm_or_si128(any, plane_pri), _mm_set1_epi8(-1)),
+                   _mm_andnot_si128(op_ignored, sh_op)),
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(s_pri, plane_pri), col14), s_op));
+  __m128i highlight = _mm_andnot_si128(op_ignored, _mm_and_si128(hl_op, plane_pri));
+  // Host colours (193 and up) are left alone: only results below 64 change.
+  __m128i cram = _mm_cmpeq_epi8(_mm_and_si128(res, _mm_set1_epi8((char)0xC0)), zero);
+  __m128i add = _mm_or_si128(_mm_and_si128(shadow, _mm_set1_epi8(0x40)),
+                             _mm_and_si128(highlight, _mm_set1_epi8((char)0x80)));
+  return _mm_or_si128(res, _mm_and_si128(cram, add));
+}
+
+template <bool kSH>
+inline __m128i compose16_planes(const GvdpComposeInput* in, int p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi8(0x3F);
+  __m128i a = load16(in->a + p), b = load16(in->b + p);
+  __m128i b_op = _mm_cmplt_epi8(_mm_add_epi8(b, b), zero);
+  __m128i res = blend16(_mm_set1_epi8((char)in->backdrop), _mm_and_si128(b, colour), b_op);
+  // A wins when opaque, unless it is low and B is high.
+  __m128i a_pri = _mm_cmplt_epi8(a, zero), a_op = _mm_cmplt_epi8(_mm_add_epi8(a, a), zero);
+  __m128i b_hi = _mm_and_si128(b_op, _mm_cmplt_epi8(b, zero));
+  __m128i a_wins = _mm_andnot_si128(_mm_andnot_si128(a_pri, b_hi), a_op);
+  res = blend16(res, _mm_and_si128(a, colour), a_wins);
+  if constexpr (!kSH) return res;
+  // Shadowed unless either plane's tile has its priority bit.
+  __m128i low = _mm_cmpgt_epi8(_mm_or_si128(a, b), _mm_set1_epi8(-1));
+  return _mm_or_si128(res, _mm_and_si128(low, _mm_set1_epi8(0x40)));
+}
+#endif
+
+// Whether any of eight positions holds a sprite colour or an operator (bit 0
+// of a sprite buffer, the only bit the merge reads). Even inside the sprite
+// range most positions have none; those take the planes-only merge.
+inline bool sprite_at8(const GvdpComposeInput* in, int p) {
+  uint64_t ops = gvdp_load8(in->spr_op + p) | gvdp_load8(in->shadow_op + p) |
+                 gvdp_load8(in->hilite_op + p);
+  return (ops & GVDP_LANES_1) != 0;
+}
+
+#if defined(__SSE2__)
+// The same for sixteen positions: bit 0 of each lane moved to its bit 7.
+inline bool sprite_at16(const GvdpComposeInput* in, int p) {
+  __m128i ops = _mm_or_si128(load16(in->spr_op + p),
+                             _mm_or_si128(load16(in->shadow_op + p), load16(in->hilite_op + p)));
+  return _mm_movemask_epi8(_mm_slli_epi16(ops, 7)) != 0;
+}
+#endif
+
+// The active positions begin .. end - 1 in steps of sixteen (with SSE2) and
+// eight; returns where the per-position tail starts.
 template <bool kSH>
 int compose_lanes(const GvdpComposeInput* in, uint8_t* out, int begin, int end) {
   int p = begin;
+#if defined(__SSE2__)
+  for (; p + 16 <= end; p += 16) {
+    bool sprites = p < in->sprite_end && p + 16 > in->sprite_begin && sprite_at16(in, p);
+    __m128i v = sprites ? compose16<kSH>(in, p) : compose16_planes<kSH>(in, p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), v);
+  }
+#endif
   for (; p + 8 <= end; p += 8) {
-    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin;
+    bool sprites = p < in->sprite_end && p + 8 > in->sprite_begin && sprite_at8(in, p);
     uint64_t v = sprites ? compose8<kSH>(in, p) : compose8_planes<kSH>(in, p);
     std::memcpy(out + p, &v, 8);
   }
@@ -732,22 +850,52 @@ void fill_input(GvdpComposeInput* in, const GvdpRowGeometry& g, int display, int
   in->sprite_end = g.width;
 }
 
-void copy_row(uint8_t* dst, const uint8_t* src, int width) {
-  std::memcpy(dst, src, (size_t)width);
+// A record array's positions past the row: zero.
+void clear_tail(uint8_t* dst, int width) {
   std::memset(dst + width, 0, (size_t)(GVDP_ROW_MAX - width));
 }
 
+void copy_row(uint8_t* dst, const uint8_t* src, int width) {
+  std::memcpy(dst, src, (size_t)width);
+  clear_tail(dst, width);
+}
+
+// Where a row's layers are fetched to: plane A / window, plane B and their
+// host colour indices.
+struct LayerBuffers {
+  uint8_t* a;
+  uint8_t* b;
+  uint8_t* a_host;
+  uint8_t* b_host;
+};
+
 // What an enabled row draws from, shared by render and capture: the HD
 // plane-wrap marker, the sprite pass, the host sprite callback and the layer
-// fetch into s_layer_a / s_layer_b (and the host colour buffers). The callback
-// only sees the sprite buffers, so running it before the fetch is the same as
-// after it.
-void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowParams& p) {
+// fetch into `to`. The callback only sees the sprite buffers, so running it
+// before the fetch is the same as after it.
+void draw_row_sources(GenesisVdp* vdp, int row, const GvdpRowGeometry& g, RowParams& p,
+                      const LayerBuffers& to) {
   p.a.hd = p.b.hd = p.w.hd = g_gvdp_hd_capture_active != 0;
   gvdp_hd_set_diagnostic(s_ws_bgdiag ? 1 : 0, diag_offset(p, g), p.b.width_mask);
   sprite_render_line(vdp, row, g.width, g.origin);
   run_host_sprites(vdp, row, g);
-  fetch_layers(vdp, row, g, p, s_layer_a, s_layer_b, s_host_a, s_host_b);
+  fetch_layers(vdp, row, g, p, to.a, to.b, to.a_host, to.b_host);
+}
+
+// The sprite buffers into a record's six sprite arrays, already zero. The
+// buffers are zero outside [s_spr_begin, s_spr_end), so only that part is
+// copied.
+void copy_sprite_buffers(GvdpCapturedRow* rec, int width) {
+  const int begin = s_spr_begin < 0 ? 0 : s_spr_begin;
+  const int end = s_spr_end > width ? width : s_spr_end;
+  if (end <= begin) return;
+  const size_t at = (size_t)begin, n = (size_t)(end - begin);
+  std::memcpy(rec->sprite_color + at, s_spr_idx + at, n);
+  std::memcpy(rec->sprite_opaque + at, s_spr_op + at, n);
+  std::memcpy(rec->sprite_priority + at, s_spr_hi + at, n);
+  std::memcpy(rec->sprite_owner + at, s_spr_owner + at, n);
+  std::memcpy(rec->shadow_ops + at, s_spr_shadow_op + at, n);
+  std::memcpy(rec->highlight_ops + at, s_spr_hilite_op + at, n);
 }
 
 }  // namespace
@@ -767,7 +915,7 @@ int gvdp_render_scanline(GenesisVdp* vdp, int row, uint8_t* out) {
   }
   RowParams p;
   row_params(vdp, row, &p);
-  draw_row_sources(vdp, row, g, p);
+  draw_row_sources(vdp, row, g, p, LayerBuffers{s_layer_a, s_layer_b, s_host_a, s_host_b});
   in.diagnostic = s_ws_bgdiag ? 1 : 0;
   in.diag_offset = diag_offset(p, g);
   in.plane_mask = p.b.width_mask;
@@ -817,23 +965,39 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
     gvdp_hd_end_row();
     return g.width;
   }
-  draw_row_sources(vdp, row, g, p);
-  copy_row(rec->plane_a, s_layer_a, g.width);
-  copy_row(rec->plane_b, s_layer_b, g.width);
+  // The layers go straight into the record while a tile's lane store past
+  // the row's end stays inside the record's own array; wider rows go through
+  // the row buffers.
+  const bool direct = g.width <= GVDP_ROW_MAX - 8;
+  if (direct) {
+    draw_row_sources(vdp, row, g, p,
+                     LayerBuffers{rec->plane_a, rec->plane_b, rec->plane_a_host, rec->plane_b_host});
+    clear_tail(rec->plane_a, g.width);
+    clear_tail(rec->plane_b, g.width);
+  } else {
+    draw_row_sources(vdp, row, g, p, LayerBuffers{s_layer_a, s_layer_b, s_host_a, s_host_b});
+    copy_row(rec->plane_a, s_layer_a, g.width);
+    copy_row(rec->plane_b, s_layer_b, g.width);
+  }
   if (p.a.host) {
     rec->host_lines = 1;
-    copy_row(rec->plane_a_host, s_host_a, g.width);
-    copy_row(rec->plane_b_host, s_host_b, g.width);
-  } else {
-    std::memset(rec->plane_a_host, 0, GVDP_ROW_MAX);
-    std::memset(rec->plane_b_host, 0, GVDP_ROW_MAX);
+    if (direct) {
+      clear_tail(rec->plane_a_host, g.width);
+      clear_tail(rec->plane_b_host, g.width);
+    } else {
+      copy_row(rec->plane_a_host, s_host_a, g.width);
+      copy_row(rec->plane_b_host, s_host_b, g.width);
+    }
   }
-  copy_row(rec->sprite_color, s_spr_idx, g.width);
-  copy_row(rec->sprite_opaque, s_spr_op, g.width);
-  copy_row(rec->sprite_priority, s_spr_hi, g.width);
-  copy_row(rec->sprite_owner, s_spr_owner, g.width);
-  copy_row(rec->shadow_ops, s_spr_shadow_op, g.width);
-  copy_row(rec->highlight_ops, s_spr_hilite_op, g.width);
+  // The arrays after the layers are consecutive: one clear from the first
+  // one no fetch wrote (the host colours without host lines) to the last
+  // sprite array.
+  constexpr size_t kHostAt = offsetof(GvdpCapturedRow, plane_a_host);
+  static_assert(offsetof(GvdpCapturedRow, sprite_color) == kHostAt + 2 * GVDP_ROW_MAX &&
+                offsetof(GvdpCapturedRow, highlight_ops) == kHostAt + 7 * GVDP_ROW_MAX);
+  uint8_t* const unwritten = p.a.host ? rec->sprite_color : rec->plane_a_host;
+  std::memset(unwritten, 0, (size_t)(rec->highlight_ops + GVDP_ROW_MAX - unwritten));
+  copy_sprite_buffers(rec, g.width);
   if (s_host_palette_on) {
     std::memcpy(rec->host_colors, s_host_palette, sizeof rec->host_colors);
   } else if (s_ext_on) {
@@ -851,28 +1015,6 @@ int gvdp_capture_presented_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* r
 int gvdp_capture_scanline(GenesisVdp* vdp, int row, GvdpCapturedRow* rec) {
   if (gvdp_host_hooks_set()) return 0;
   return gvdp_capture_presented_scanline(vdp, row, rec);
-}
-
-// The positions of a captured row's sprite colours and operators: the merge
-// needs the sprite buffers only there.
-static void sprite_extent(const GvdpCapturedRow* rec, int* begin, int* end) {
-  const int n = (int)rec->row_width;
-  auto any = [rec](int p) {
-    return (rec->sprite_opaque[p] | rec->shadow_ops[p] | rec->highlight_ops[p]) != 0;
-  };
-  // Eight positions a step over the empty stretches, then one at a time.
-  auto any8 = [rec](int p) {
-    return (gvdp_load8(rec->sprite_opaque + p) | gvdp_load8(rec->shadow_ops + p) |
-            gvdp_load8(rec->highlight_ops + p)) != 0;
-  };
-  int b = 0;
-  while (b + 8 <= n && !any8(b)) b += 8;
-  while (b < n && !any(b)) ++b;
-  int e = n;
-  while (e - 8 >= b && !any8(e - 8)) e -= 8;
-  while (e > b && !any(e - 1)) --e;
-  *begin = b;
-  *end = e;
 }
 
 int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
@@ -900,7 +1042,9 @@ int gvdp_compose_captured(const GvdpCapturedRow* rec, uint8_t* out) {
   in.spr_hi = rec->sprite_priority;
   in.shadow_op = rec->shadow_ops;
   in.hilite_op = rec->highlight_ops;
-  sprite_extent(rec, &in.sprite_begin, &in.sprite_end);
+  // The merge tells the positions without a sprite pixel itself.
+  in.sprite_begin = 0;
+  in.sprite_end = in.width;
   gvdp_compose_row(&in, out);
   return (int)rec->row_width;
 }

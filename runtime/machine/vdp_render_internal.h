@@ -130,7 +130,8 @@ struct GvdpComposeInput {
 
 // Writes the W row colour indices: bars, then the active positions (backdrop
 // with the display off, else priority merge, shadow/highlight, host colours,
-// diagnostic marker), eight positions per step with a per-position tail.
+// diagnostic marker), sixteen (SSE2) or eight positions per step with a
+// per-position tail.
 void gvdp_compose_row(const GvdpComposeInput* in, uint8_t* out);
 
 // 1 when any host hook (host palette, tile lines, sprite banks, host sprite

@@ -572,6 +572,67 @@ TEST(RenderCapture, DisplayOffComposesToBarsAndBackdrop) {
   EXPECT_EQ(composed[20], 12);
 }
 
+// A record is written whole, whatever it held: capturing a row into a record
+// filled with 0x00, into one filled with 0xFF, and into one that held a
+// busier, wider row gives the same bytes. Rows of every width (up to the
+// widest), with the display off and with host colour lines.
+TEST(RenderCapture, EveryByteIsWrittenWhateverTheRecordHeld) {
+  struct Case {
+    const char* name;
+    int canvas;      // widescreen canvas width (0: the screen)
+    bool display;
+    bool host_lines;
+  };
+  const Case cases[] = {
+      {"screen", 0, true, false},
+      {"bars", 330, true, false},
+      {"widest", 512, true, false},
+      {"display off", 360, false, false},
+      {"host lines with bars", 360, true, true},
+      {"host lines widest", 512, true, true},
+  };
+  static uint8_t lines[2048];
+  lines[1] = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderFixture f;
+    f.reg(12, 0x89);
+    f.pattern_fill(1, 0x12345670);
+    f.pattern_solid(2, 14);
+    f.pattern_fill(3, 0xF0E0D0C0);
+    for (int cx = 0; cx < 64; ++cx) {
+      f.name(Plane::A, cx, 0, tile(cx % 3 == 0 ? 1 : 0, 0, cx % 2 == 0));
+      f.name(Plane::A, cx, 2, tile(1, cx % 4));
+      f.name(Plane::B, cx, 0, tile(3, 1, cx % 5 == 0, cx % 2 == 1));
+      f.name(Plane::B, cx, 2, tile(1, 2));
+    }
+    // Row 0 crowded with sprites across the row (colours and operators),
+    // row 16 with one sprite.
+    for (int n = 0; n < 10; ++n) f.sprite(n, -8 + 36 * n, 0, 2, 1, n + 1, tile(n % 2 ? 2 : 3, 3, n % 3 == 0));
+    f.sprite(10, 100, 16, 1, 1, 0, tile(1, 1));
+    if (!c.display) f.reg(1, 0x04);
+    gvdp_set_ws_canvas(c.canvas);
+    if (c.host_lines) gvdp_set_ext_tiles(lines);
+
+    auto zeros = std::make_unique<GvdpCapturedRow>();
+    auto ones = std::make_unique<GvdpCapturedRow>();
+    auto reused = std::make_unique<GvdpCapturedRow>();
+    std::memset(zeros.get(), 0x00, sizeof *zeros);
+    std::memset(ones.get(), 0xFF, sizeof *ones);
+    gvdp_set_ws_canvas(512);
+    ASSERT_GT(gvdp_capture_presented_scanline(f.vdp, 0, reused.get()), 0);
+    gvdp_set_ws_canvas(c.canvas);
+    const int w = gvdp_capture_presented_scanline(f.vdp, 16, reused.get());
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(gvdp_capture_presented_scanline(f.vdp, 16, zeros.get()), w);
+    ASSERT_EQ(gvdp_capture_presented_scanline(f.vdp, 16, ones.get()), w);
+    gvdp_set_ext_tiles(nullptr);
+    EXPECT_EQ(std::memcmp(zeros.get(), ones.get(), sizeof *zeros), 0);
+    EXPECT_EQ(std::memcmp(zeros.get(), reused.get(), sizeof *zeros), 0);
+    EXPECT_EQ(zeros->host_lines, c.host_lines && c.display ? 1 : 0);
+  }
+}
+
 // ---- host hooks ---------------------------------------------------------------------
 
 class RenderHostHooks : public ::testing::Test {
