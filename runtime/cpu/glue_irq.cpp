@@ -323,12 +323,12 @@ int genesis_interruptible_native(uint32_t pc, GenesisRetireFn step, void* user) 
   if (s_chunk_running) glue_budget_check_fast();
   s_cycle_divisor = 1;
 
+  auto hook = [step, user](uint32_t* cycles) { return step(user, cycles); };
   for (uint32_t n = 1;; ++n) {
     s_native_instruction_open = 0;
     glue_deliver_latched_before_instruction();
     const int last = g_cpu.a[7] == entry_a7 && glue_peek16(g_cpu.pc) == 0x4E75;  // the routine's own RTS
     uint32_t cycles = 0;
-    auto hook = [step, user](uint32_t* c) { return step(user, c); };
     glue_scope_step(hook, "native instruction scope failed", &cycles);
     if (last) break;
     if (n >= SCOPE_INSN_GUARD) {

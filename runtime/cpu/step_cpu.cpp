@@ -194,7 +194,8 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
 // the same value argument (a pointer for reads, the data for writes). Out of
 // line, so the short ways below stay small.
 template <class Slot, class Arg>
-[[gnu::noinline]] static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg, int status) {
+[[gnu::noinline]] static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg,
+                                           int status) {
   bus_resolve(cpu, address, is_write, [&] { return slot(cpu->user, address, arg); }, status);
 }
 

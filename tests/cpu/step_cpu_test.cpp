@@ -249,9 +249,15 @@ TEST_F(StepCpuTest, AccessProtocol) {
        [](StepBus& t, StepTestBus& b) { long_slots(t, b); b.script[TSLOT_READ32] = {0}; }, 0, 0,
        {{TSLOT_READ32, 0x3000, 0, 0}, {TSLOT_READ16, 0x3000, 0, 1}, {TSLOT_READ16, 0x3002, 0, 1}}},
       {"long write slot declines: two word writes, the second failing", ACC_W32, 0x3000,
-       [](StepBus& t, StepTestBus& b) { long_slots(t, b); b.script[TSLOT_WRITE32] = {0}; b.script[TSLOT_WRITE16] = {1, 3}; },
+       [](StepBus& t, StepTestBus& b) {
+         long_slots(t, b);
+         b.script[TSLOT_WRITE32] = {0};
+         b.script[TSLOT_WRITE16] = {1, 3};
+       },
        3, 0x3002,
-       {{TSLOT_WRITE32, 0x3000, 0x12345678, 0}, {TSLOT_WRITE16, 0x3000, 0x1234, 1}, {TSLOT_WRITE16, 0x3002, 0x5678, 3}}},
+       {{TSLOT_WRITE32, 0x3000, 0x12345678, 0},
+        {TSLOT_WRITE16, 0x3000, 0x1234, 1},
+        {TSLOT_WRITE16, 0x3002, 0x5678, 3}}},
       {"odd long read with long slots: address error, no call", ACC_R32, 0x2001, long_slots, 4, 0x2001, {}},
       {"long write slot without a write16 slot: bus error", ACC_W32, 0x3000,
        [](StepBus& t, StepTestBus& b) { long_slots(t, b); t.write16 = nullptr; }, 3, 0x3000, {}},
