@@ -4,7 +4,6 @@
 // to standard output with nothing else happening.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +53,10 @@ bool user_folder_usable(const char* user) {
   std::snprintf(path, sizeof path, "%s", user);
   size_t n = std::strlen(path);
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  if (platform_folder_ready(path)) return true;
-  const int error = errno;
+  const char* reason = platform_folder_unusable(path);
+  if (!reason) return true;
   char message[700];
-  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s", path,
-                error == ENOTDIR ? "not a folder" : std::strerror(error));
+  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s", path, reason);
   platform_message_box("Vaskorin", message, PLATFORM_MESSAGE_ERROR);
   return false;
 }

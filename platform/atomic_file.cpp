@@ -167,10 +167,35 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
   return stored;
 }
 
-int platform_folder_ready(const char* path) {
-  if (!platform_folder_create_all(path)) return 0;
-  std::string probe = std::string(path) + "/user-folder-check";
-  if (!platform_atomic_file_store(probe.c_str(), "probe\n", 6)) return 0;
-  platform_file_remove(probe.c_str());
-  return 1;
+int platform_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag) {
+  int total = 0;
+  for (size_t i = 0; folders && i < count; ++i) {
+    const char* folder = folders[i];
+    if (!folder || !folder[0]) continue;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = folders[j] && strcmp(folders[j], folder) == 0;
+    if (seen) continue;
+    const int removed = platform_atomic_sweep_stale(folder);
+    if (removed > 0)
+      fprintf(stderr, "[%s] removed %d stale temporary file%s of ended runs from %s\n", tag ? tag : "files", removed,
+              removed == 1 ? "" : "s", folder);
+    total += removed;
+  }
+  return total;
+}
+
+const char* platform_folder_unusable(const char* folder) {
+  const char* path = folder ? folder : "";
+  if (platform_folder_create_all(path)) {
+    // Staged only, never moved under a name of its own: a run killed before
+    // the removal leaves a temporary the next start-up sweep takes away.
+    const std::string probe = std::string(path) + (path[0] && path[strlen(path) - 1] == '/' ? "" : "/") +
+                              "user-folder-check";
+    std::vector<char> name(probe.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+    if (platform_atomic_file_stage(probe.c_str(), "probe\n", 6, name.data(), name.size())) {
+      platform_file_remove(name.data());
+      return nullptr;
+    }
+  }
+  return errno == ENOTDIR ? "not a folder" : strerror(errno);
 }

@@ -140,11 +140,15 @@ int platform_utf8_valid(const char* text);
 // file. A file already there keeps its permission bits; a symbolic link is
 // written through to the file it names (the link stays). Reentrant.
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length);
-// Makes the folder path with the folders above it (as
-// platform_folder_create_all) and stores and removes a probe file in it
-// through the store above: the one sure test that the folder can hold files
-// (permissions, read-only mounts). 1 when it can; 0 with errno set.
-int platform_folder_ready(const char* path);
+// Why folder cannot be a program's user folder, or null when it can: the
+// folder is made with the folders above it (as platform_folder_create_all)
+// and a probe file is written, committed and removed in it, the one sure test
+// that it can hold files (permissions, read-only mounts). The probe is a
+// temporary of the store's naming ("user-folder-check.tmp-<pid>-..."), so
+// what a run killed before the removal leaves is taken by the sweep below.
+// The reason is "not a folder" when a part of the path is a file, else the
+// system's description of the error (a static text).
+const char* platform_folder_unusable(const char* folder);
 // The store with a caller's name buffer (at least the followed path's length
 // + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
 // address>-<attempt>" beside the file the path names.
@@ -171,3 +175,8 @@ unsigned long platform_atomic_temporary_pid(const char* name);
 // process no longer runs: what a killed store leaves. The number removed (0
 // when the folder cannot be read).
 int platform_atomic_sweep_stale(const char* folder);
+// The start-up sweep of a program: platform_atomic_sweep_stale over each of
+// the count folders once (null, empty and repeated texts skipped), each
+// folder with removals told on the error stream as "[<tag>] removed N stale
+// temporary file(s) of ended runs from <folder>". The number removed in all.
+int platform_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag);

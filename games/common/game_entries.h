@@ -13,15 +13,13 @@ namespace vask {
 // games keep state they never save; their own progress codes keep a run).
 const char* snapshot_reason(void);
 
-// The games' rows of the in-game settings catalogue, in menu order; the
-// English row is rewritten by english_row_unavailable before the menu copies
-// the rows.
-enum : size_t { LANGUAGE_ITEM_COUNT = 10, CONTROLLER_CHOICE_COUNT = 5, ENGLISH_ROW = 1 };
-extern FerroxRuntimeUiItem language_items[LANGUAGE_ITEM_COUNT];
-// A build without the language patch's spans: the English row becomes a
-// one-caption choice "Not in this build" whose help line gives the reason.
-// Called by the games' settings hooks, before the runner builds its menu.
-void english_row_unavailable(void);
+// The games' rows of the in-game settings catalogue, in menu order: with the
+// English row when english_available (the build has the language patch's
+// spans), else with that row shown unavailable, a one-caption choice "Not in
+// this build" whose help line gives the reason. Two constant tables; the
+// descriptors choose one.
+enum : size_t { LANGUAGE_ITEM_COUNT = 10, CONTROLLER_CHOICE_COUNT = 5 };
+const FerroxRuntimeUiItem* language_items(int english_available);
 // The labels of the two layout rows, in value order 0-4.
 extern const char* const controller_choices[CONTROLLER_CHOICE_COUNT];
 

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-#include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
@@ -67,10 +66,7 @@ uint32_t menu_buttons(uint16_t pad) {
 void settings(const char* settings_path) {
   vask_language_settings_load(settings_path);
   // Without a span table the image's own language is the only one.
-  if (kd1_language_image.span_count == 0) {
-    vask_language_untranslated(0);
-    vask::english_row_unavailable();
-  }
+  if (!kd1_language_has_spans()) vask_language_untranslated(0);
   vask_visor_settings_bind(kd1_video_set_visor_offset_tiles);
   vask_visor_settings_load(settings_path, GAME_NUMBER);
   vask_progress_runtime_settings(settings_path);

@@ -12,15 +12,23 @@
 
 namespace {
 
+// None is kept (above).
+constexpr const LanguageSpan* kSpans = nullptr;
+constexpr uint64_t kSpanCount = 0;
+
 LanguageImage make_image(void) {
   LanguageImage image = {};
   image.image_size = kd1::ROM_SIZE;
   image.variant_count = kd1::LANGUAGE_VARIANTS;
   image.variant_crc32[0] = kd1jp_module.rom_crc;
   image.variant_crc32[2] = kd1step_module.rom_crc;
+  image.spans = kSpans;
+  image.span_count = kSpanCount;
   return image;
 }
 
 }  // namespace
 
 const LanguageImage kd1_language_image = make_image();
+
+int kd1_language_has_spans(void) { return kSpanCount != 0 ? 1 : 0; }

@@ -79,7 +79,7 @@ GameSpec make_spec(void) {
   s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin";
   s.region = "NTSC-J (Japan)";
-  s.runtime_items = vask::language_items;
+  s.runtime_items = vask::language_items(kd1_language_has_spans());
   s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
   s.game_runtime_get = vask::game_runtime_get;
   s.game_runtime_set = vask::game_runtime_set;

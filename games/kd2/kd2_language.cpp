@@ -12,6 +12,10 @@
 
 namespace {
 
+// None is kept (above).
+constexpr const LanguageSpan* kSpans = nullptr;
+constexpr uint64_t kSpanCount = 0;
+
 // Variant 0 is the image the step code was translated from, variant 1 the
 // English image the descriptor's alias row accepts.
 LanguageImage make_image(void) {
@@ -20,9 +24,13 @@ LanguageImage make_image(void) {
   image.variant_count = 2;
   image.variant_crc32[0] = kd2step_module.rom_crc;
   image.variant_crc32[1] = kd2_english_crc32;
+  image.spans = kSpans;
+  image.span_count = kSpanCount;
   return image;
 }
 
 }  // namespace
 
 const LanguageImage kd2_language_image = make_image();
+
+int kd2_language_has_spans(void) { return kSpanCount != 0 ? 1 : 0; }

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 
-#include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/features/achievement_smoke.h"
 #include "games/features/achievement_ui.h"
@@ -45,10 +44,7 @@ enum : size_t { GUIDE_FOLDER_BYTES = 2048 };
 void settings(const char* settings_path) {
   vask_language_settings_load(settings_path);
   // Without a span table the image's own language is the only one.
-  if (kd2_language_image.span_count == 0) {
-    vask_language_untranslated(0);
-    vask::english_row_unavailable();
-  }
+  if (!kd2_language_has_spans()) vask_language_untranslated(0);
   vask_visor_settings_bind(kd2_video_visor_offset);
   vask_free_hud_bind(kd2_video_free_hud);
   vask_visor_settings_load(settings_path, GAME_NUMBER);

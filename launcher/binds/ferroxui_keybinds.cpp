@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/binds/binds_text_internal.h"
+#include "launcher/binds/launcher_ini.h"
 
 namespace {
 
@@ -95,12 +96,12 @@ int32_t key_of(const std::string& value) {
   return 0;
 }
 
-// The row a section header selects, or -1 for any other section.
-int section_row(const std::string& header) {
-  if (header == "player1") return 0;
-  if (header == "player2") return 1;
-  if (header.size() == 7 && header.compare(0, 6, "player") == 0 && header[6] >= '3' && header[6] <= '8')
-    return header[6] - '1';
+// The row a section header selects ([player1] .. [player8]), or -1 for any
+// other section.
+int section_row(const LauncherIniHeader& header) {
+  for (int row = 0; row < kPlayers; ++row)
+    if (launcher_ini_header_is(header, ("player" + std::to_string(row + 1)).c_str(), LAUNCHER_INI_KEYBINDS))
+      return row;
   return -1;
 }
 
@@ -109,9 +110,9 @@ void read_text(const std::vector<uint8_t>& text) {
   for (const std::string& raw : binds_lines(text)) {
     const std::string line = binds_trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      row = section_row(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_KEYBINDS);
+    if (header.header) {
+      row = section_row(header);
       if (row >= 2) s_extra_named[row - 2] = true;
       continue;
     }

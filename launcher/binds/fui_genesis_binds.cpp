@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/binds/binds_text_internal.h"
+#include "launcher/binds/launcher_ini.h"
 
 // --- tables ---
 
@@ -54,6 +55,9 @@ size_t skip_blanks(const std::string& text, size_t at) {
   return at;
 }
 
+// The section of player p (0..3).
+std::string player_section(int p) { return "input.p" + std::to_string(p + 1); }
+
 // --- reading ---
 
 // Leading blanks and tabs, and trailing blanks, tabs, carriage returns and
@@ -97,13 +101,11 @@ FuiGenesisPad parse_pad(const char* value) {
 void read_line(const std::string& raw, int* player) {
   const std::string line = trim_line(raw);
   if (line.empty() || line[0] == '#' || line[0] == ';') return;
-  if (line[0] == '[') {
-    const size_t close = line.find(']');
-    if (close == std::string::npos) return;  // not a header: the section goes on
-    const std::string name = line.substr(1, close - 1);
+  const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_GENESIS);
+  if (header.header) {
     *player = -1;
     for (int p = 0; p < FUI_GEN_PLAYERS; ++p)
-      if (name == "input.p" + std::to_string(p + 1)) *player = p;
+      if (launcher_ini_header_is(header, player_section(p).c_str(), LAUNCHER_INI_GENESIS)) *player = p;
     return;
   }
   const size_t eq = line.find('=');
@@ -157,14 +159,11 @@ std::vector<std::string> file_lines(const std::vector<uint8_t>& text) {
   return lines;
 }
 
-// A header as the reader takes one: "[" first after blanks, with a "]".
-bool is_header(const std::string& line) {
-  const size_t at = skip_blanks(line, 0);
-  return at < line.size() && line[at] == '[' && line.find(']', at) != std::string::npos;
-}
+bool is_header(const std::string& line) { return launcher_ini_header(line, LAUNCHER_INI_GENESIS).header; }
 
-bool opens(const std::string& line, const std::string& header) {
-  return is_header(line) && line.compare(skip_blanks(line, 0), header.size(), header) == 0;
+bool opens(const std::string& line, const std::string& section) {
+  return launcher_ini_header_is(launcher_ini_header(line, LAUNCHER_INI_GENESIS), section.c_str(),
+                                LAUNCHER_INI_GENESIS);
 }
 
 bool is_blank_line(const std::string& line) { return skip_blanks(line, 0) == line.size(); }
@@ -229,11 +228,11 @@ int gen_write_player(const char* path, int p) {
     return 0;
   }
   std::vector<std::string> lines = file_lines(text);
-  const std::string header = "[input.p" + std::to_string(p + 1) + "]";
+  const std::string section = player_section(p), header = "[" + section + "]";
   const std::vector<OwnLine> own = own_lines(p);
 
   size_t first = 0;
-  while (first < lines.size() && !opens(lines[first], header)) ++first;
+  while (first < lines.size() && !opens(lines[first], section)) ++first;
   if (first == lines.size()) {
     if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
     lines.push_back(header);
@@ -249,7 +248,7 @@ int gen_write_player(const char* path, int p) {
       ++end;
     }
     for (size_t h = end; h < lines.size(); ++h) {
-      if (!opens(lines[h], header)) continue;
+      if (!opens(lines[h], section)) continue;
       for (const OwnLine& o : own) replace_in(lines, h + 1, section_end(lines, h), o);
     }
   }

@@ -48,12 +48,8 @@ const char* key_name(int32_t scancode) {
 
 std::string player_section(int player) { return "player" + std::to_string(player + 1); }
 
-// The reader below: section names byte for byte, "]" optional, every white
-// space trimmed.
-const LauncherIniHeaders kNesHeaders = {true, false, false, true};
-
 int write_line(const char* file, const char* section, const char* key, const char* value) {
-  return launcher_ini_kv_write_for(file, section, key, value, kNesHeaders);
+  return launcher_ini_kv_write_for(file, section, key, value, LAUNCHER_INI_NES);
 }
 
 int write_button(const char* path, int player, int button) {
@@ -149,14 +145,13 @@ void apply_file(const std::vector<uint8_t>& bytes) {
   for (const std::string& raw : binds_lines(bytes)) {
     const std::string text = binds_trim(raw);
     if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-    if (text[0] == '[') {
-      const std::string name = text.substr(1, text.find(']') == std::string::npos ? std::string::npos
-                                                                                   : text.find(']') - 1);
+    const LauncherIniHeader header = launcher_ini_header(text, LAUNCHER_INI_NES);
+    if (header.header) {
       section = OTHER;
-      if (name == "zapper") section = ZAPPER;
-      if (name == "camera") section = CAMERA;
+      if (launcher_ini_header_is(header, "zapper", LAUNCHER_INI_NES)) section = ZAPPER;
+      if (launcher_ini_header_is(header, "camera", LAUNCHER_INI_NES)) section = CAMERA;
       for (int p = 0; p < FUI_NES_PLAYERS; ++p)
-        if (name == player_section(p)) section = PLAYER, player = p;
+        if (launcher_ini_header_is(header, player_section(p).c_str(), LAUNCHER_INI_NES)) section = PLAYER, player = p;
       continue;
     }
     const size_t eq = text.find('=');

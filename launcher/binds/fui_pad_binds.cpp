@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher/binds/binds_text_internal.h"
+#include "launcher/binds/launcher_ini.h"
 
 namespace {
 
@@ -162,8 +163,9 @@ BindsRead load_ini(FuiPadStore* st, std::vector<uint8_t>* text) {
   for (const std::string& piece : line_pieces(*text)) {
     const std::string line = binds_trim(piece);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const std::string name = binds_lower(line.substr(1, line.find(']') - 1).substr(0, 95));
+    const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_PAD_STORE);
+    if (header.header) {
+      const std::string name = binds_lower(header.name);
       section = SEC_OTHER;
       if (name == "mapping") {
         section = SEC_MAPPING;
@@ -229,11 +231,8 @@ int column_width(const FuiPadSpec* spec) {
 }
 
 // A header of the store's own: [mapping], [gamepads], [mapping.<anything>].
-bool is_store_header(const std::string& line, size_t bracket) {
-  const size_t close = line.find(']', bracket);
-  const std::string name =
-      binds_lower(line.substr(bracket + 1, close == std::string::npos ? std::string::npos : close - bracket - 1))
-          .substr(0, 95);
+bool is_store_header(const LauncherIniHeader& header) {
+  const std::string name = binds_lower(header.name);
   return name == "mapping" || name == "gamepads" || name.compare(0, 8, "mapping.") == 0;
 }
 
@@ -261,8 +260,8 @@ int write_ini(int index) {
     while (end < text.size() && text[end] != '\n') ++end;
     const std::string line(bytes + at, end - at);
     if (line.empty()) continue;
-    const size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line[first] == '[') dropping = is_store_header(line, first);
+    const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_PAD_STORE);
+    if (header.header) dropping = is_store_header(header);
     if (!dropping) out.append(line).push_back('\n');
   }
   if (out.empty() && spec->seed) out = spec->seed;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/binds/binds_text_internal.h"
+#include "launcher/binds/launcher_ini.h"
 #include "platform/files.h"
 
 // --- tables ---
@@ -84,12 +85,12 @@ const char* name_of(int32_t code) {
 
 // --- reading ---
 
-// The player a section header selects: "[player" and digits (anything after
+// The player a section header selects: "player" and digits (anything after
 // them ignored), 1 to 5; -1 for every other section.
-int section_player(const std::string& line) {
-  const size_t close = line.find(']');
-  const std::string inner = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-  if (inner.compare(0, 6, "player") != 0 || inner.size() < 7 || inner[6] < '0' || inner[6] > '9') return -1;
+int section_player(const LauncherIniHeader& header) {
+  const std::string& inner = header.name;
+  if (!header.opens || inner.compare(0, 6, "player") != 0 || inner.size() < 7 || inner[6] < '0' || inner[6] > '9')
+    return -1;
   int number = 0;
   for (size_t i = 6; i < inner.size() && inner[i] >= '0' && inner[i] <= '9' && number <= kPlayers; ++i)
     number = number * 10 + (inner[i] - '0');
@@ -103,8 +104,9 @@ int read_text(const std::vector<uint8_t>& text) {
   for (const std::string& raw : binds_lines(text)) {
     const std::string line = binds_trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      player = section_player(line);
+    const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_PSX);
+    if (header.header) {
+      player = section_player(header);
       continue;
     }
     const size_t eq = line.find('=');

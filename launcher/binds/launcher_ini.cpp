@@ -8,6 +8,7 @@
 
 #include "launcher/binds/binds_text_internal.h"
 #include "launcher/binds/launcher_ini_internal.h"
+#include "launcher/core/launcher_settings.h"
 #include "platform/files.h"
 
 const char* g_launcher_config_path = nullptr;
@@ -16,16 +17,50 @@ const char* launcher_config_path() {
   return g_launcher_config_path && g_launcher_config_path[0] ? g_launcher_config_path : "config.ini";
 }
 
-const LauncherIniHeaders kLauncherIniConfigHeaders = {false, false, false, false};
-
 namespace {
 
 bool space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
-// What a reader trims around a line: blanks and tabs, or every white space.
-bool trimmed_blank(char c, bool wide) {
-  return space_or_tab(c) || c == '\r' || (wide && (c == '\n' || c == '\v' || c == '\f'));
-}
+bool white(char c) { return space_or_tab(c) || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool line_end_blank(char c) { return space_or_tab(c) || c == '\r' || c == '\n'; }
+
+// What a header without its "]" is to a reader.
+enum Unclosed {
+  UNCLOSED_NAMES_TO_END,  // a header; the name runs to the end of the line
+  UNCLOSED_OPENS_NONE,    // a header that ends the section and opens none
+  UNCLOSED_NO_HEADER,     // an ordinary line; the section goes on
+};
+
+struct HeaderRules {
+  bool wide_blanks;     // a line is trimmed of every white space at both ends, else of blanks and tabs
+                        // before and blanks, tabs and line ends after
+  Unclosed unclosed;
+  bool trims_name;      // white space inside the brackets is not part of the name
+  bool case_sensitive;  // names compared byte for byte, else case ignored
+  size_t name_max;      // a longer name is cut to this many bytes; 0 keeps it whole
+};
+
+// One row per LauncherIniReader, in its order.
+const HeaderRules kHeaderRules[] = {
+    /* CONFIG */ {.wide_blanks = false, .unclosed = UNCLOSED_NAMES_TO_END, .trims_name = false,
+                  .case_sensitive = false, .name_max = 0},
+    /* SNES_SETTINGS */ {.wide_blanks = true, .unclosed = UNCLOSED_OPENS_NONE, .trims_name = true,
+                         .case_sensitive = false, .name_max = LAUNCHER_SETTINGS_SECTION_MAX},
+    /* KEYBINDS */ {.wide_blanks = true, .unclosed = UNCLOSED_NAMES_TO_END, .trims_name = false,
+                    .case_sensitive = true, .name_max = 0},
+    /* GENESIS */ {.wide_blanks = false, .unclosed = UNCLOSED_NO_HEADER, .trims_name = false,
+                   .case_sensitive = true, .name_max = 0},
+    /* NES */ {.wide_blanks = true, .unclosed = UNCLOSED_NAMES_TO_END, .trims_name = false,
+               .case_sensitive = true, .name_max = 0},
+    /* PAD_STORE */ {.wide_blanks = true, .unclosed = UNCLOSED_NAMES_TO_END, .trims_name = false,
+                     .case_sensitive = false, .name_max = 95},
+    /* PSX */ {.wide_blanks = true, .unclosed = UNCLOSED_NAMES_TO_END, .trims_name = false,
+               .case_sensitive = true, .name_max = 0},
+};
+static_assert(sizeof kHeaderRules / sizeof kHeaderRules[0] == LAUNCHER_INI_PSX + 1, "one row per reader");
+
+const HeaderRules& rules_of(LauncherIniReader reader) { return kHeaderRules[reader]; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -42,29 +77,47 @@ size_t skip_blanks(const std::string& text, size_t at) {
   return at;
 }
 
-// The line as the reader sees it: white space trimmed at both ends.
-std::string reader_view(const std::string& line, const LauncherIniHeaders& how) {
+// The line as the reader sees it: trimmed at both ends by its rules.
+std::string reader_view(const std::string& line, const HeaderRules& rules) {
   size_t begin = 0, end = line.size();
-  while (begin < end && (space_or_tab(line[begin]) || (how.wide_blanks && trimmed_blank(line[begin], true)))) ++begin;
-  while (end > begin && trimmed_blank(line[end - 1], how.wide_blanks)) --end;
+  while (begin < end && (rules.wide_blanks ? white(line[begin]) : space_or_tab(line[begin]))) ++begin;
+  while (end > begin && (rules.wide_blanks ? white(line[end - 1]) : line_end_blank(line[end - 1]))) --end;
   return line.substr(begin, end - begin);
 }
 
-// A line that starts a section for the reader ("[" first): every such line
-// ends the section before it, named or not.
-bool header_line(const std::string& view) { return !view.empty() && view[0] == '['; }
+}  // namespace
 
-// Whether a header line opens section for this reader.
-bool opens(const std::string& view, const char* section, const LauncherIniHeaders& how) {
-  if (!header_line(view)) return false;
+LauncherIniHeader launcher_ini_header(const std::string& line, LauncherIniReader reader) {
+  const HeaderRules& rules = rules_of(reader);
+  const std::string view = reader_view(line, rules);
+  LauncherIniHeader out = {false, false, std::string()};
+  if (view.empty() || view[0] != '[') return out;
   const size_t close = view.find(']');
-  if (close == std::string::npos && how.needs_close) return false;
-  std::string name = view.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-  if (how.trims_name) name = reader_view(name, {false, false, false, true});
-  const size_t n = strlen(section);
-  if (name.size() != n) return false;
-  return how.case_sensitive ? name == section : starts_with_nocase(name, 0, section, n);
+  if (close == std::string::npos) {
+    if (rules.unclosed == UNCLOSED_NO_HEADER) return out;
+    out.header = true;
+    if (rules.unclosed == UNCLOSED_OPENS_NONE) return out;
+  }
+  out.header = out.opens = true;
+  out.name = view.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  if (rules.trims_name) {
+    size_t begin = 0, end = out.name.size();
+    while (begin < end && white(out.name[begin])) ++begin;
+    while (end > begin && white(out.name[end - 1])) --end;
+    out.name = out.name.substr(begin, end - begin);
+  }
+  if (rules.name_max && out.name.size() > rules.name_max) out.name.resize(rules.name_max);
+  return out;
 }
+
+bool launcher_ini_header_is(const LauncherIniHeader& header, const char* section, LauncherIniReader reader) {
+  if (!header.opens || !section) return false;
+  const size_t n = strlen(section);
+  if (header.name.size() != n) return false;
+  return rules_of(reader).case_sensitive ? header.name == section : starts_with_nocase(header.name, 0, section, n);
+}
+
+namespace {
 
 bool blank_line(const std::string& line) { return skip_blanks(line, 0) == line.size(); }
 
@@ -76,8 +129,8 @@ bool assigns(const std::string& line, size_t at, const char* key, size_t key_len
 }
 
 // Whether the reader takes the line as key's entry.
-bool live_entry(const std::string& line, const char* key, const LauncherIniHeaders& how) {
-  const std::string view = reader_view(line, how);
+bool live_entry(const std::string& line, const char* key, LauncherIniReader reader) {
+  const std::string view = reader_view(line, rules_of(reader));
   return !view.empty() && view[0] != '#' && assigns(view, 0, key, strlen(key));
 }
 
@@ -105,11 +158,11 @@ bool one_line(const char* text) { return !strpbrk(text, "\r\n"); }
 }  // namespace
 
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
-  return launcher_ini_kv_write_for(path, section, key, value, kLauncherIniConfigHeaders);
+  return launcher_ini_kv_write_for(path, section, key, value, LAUNCHER_INI_CONFIG);
 }
 
 int launcher_ini_kv_write_for(const char* path, const char* section, const char* key, const char* value,
-                              const LauncherIniHeaders& how) {
+                              LauncherIniReader reader) {
   if (!path || !path[0] || !section || !key || !key[0]) return 0;
   if (!value) value = "";
   // Text that would end the line, or a section name no header can carry,
@@ -135,9 +188,9 @@ int launcher_ini_kv_write_for(const char* path, const char* section, const char*
   // header the reader does not take is never written into.
   std::vector<std::pair<size_t, size_t>> bodies;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!opens(reader_view(lines[i], how), section, how)) continue;
+    if (!launcher_ini_header_is(launcher_ini_header(lines[i], reader), section, reader)) continue;
     size_t end = i + 1;
-    while (end < lines.size() && !header_line(reader_view(lines[end], how))) ++end;
+    while (end < lines.size() && !launcher_ini_header(lines[end], reader).header) ++end;
     bodies.emplace_back(i + 1, end);
   }
   // Every live line of the key in them, so the reader's choice among
@@ -145,7 +198,7 @@ int launcher_ini_kv_write_for(const char* path, const char* section, const char*
   bool replaced = false;
   for (const auto& body : bodies)
     for (size_t i = body.first; i < body.second; ++i)
-      if (live_entry(lines[i], key, how)) {
+      if (live_entry(lines[i], key, reader)) {
         lines[i] = entry;
         replaced = true;
       }
@@ -212,10 +265,9 @@ int launcher_ini_scan(const char* path, const char* section, LauncherIniRead how
     if (begin == stop) continue;
     const std::string line(text + begin, stop - begin);
     if (line[0] == '#' || (how.semicolon_comments && line[0] == ';')) continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      inside = launcher_ini_same(line.substr(1, close == std::string::npos ? std::string::npos : close - 1),
-                                 section);
+    const LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_CONFIG);
+    if (header.header) {
+      inside = launcher_ini_header_is(header, section, LAUNCHER_INI_CONFIG);
       continue;
     }
     if (!inside) continue;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct LauncherModel;
 
@@ -24,17 +25,32 @@ extern const char* g_launcher_config_path;
 // The path in use: g_launcher_config_path, or "config.ini".
 const char* launcher_config_path();
 
-// How the reader of a file finds its sections, so that the writer changes
-// the lines that reader takes and never writes under a header it ignores.
-struct LauncherIniHeaders {
-  bool case_sensitive;  // section names compared byte for byte, else case ignored
-  bool needs_close;     // a header without "]" opens no section
-  bool trims_name;      // white space inside the brackets is not part of the name
-  bool wide_blanks;     // lines are trimmed of every white space, not only blanks and tabs
+// The readers of INI files, each named for the header rules by which it
+// finds its sections: how it trims a line, whether a header needs its "]",
+// whether the name inside is trimmed or cut, whether case counts. Every
+// reader parses its headers through launcher_ini_header with its own name,
+// and a writer changing that reader's file passes the same name, so the two
+// never disagree on where a section begins.
+enum LauncherIniReader : int {
+  LAUNCHER_INI_CONFIG,         // the configuration file: [KeyMap], [GamepadMap], [Controller.<pad key>]
+  LAUNCHER_INI_SNES_SETTINGS,  // the SNES host settings file (launcher_settings)
+  LAUNCHER_INI_KEYBINDS,       // the generic keybinds.ini
+  LAUNCHER_INI_GENESIS,        // the game runner's settings.ini, [input.p1] .. [input.p4]
+  LAUNCHER_INI_NES,            // the NES keybinds.ini
+  LAUNCHER_INI_PAD_STORE,      // a controller mapping store's input.ini
+  LAUNCHER_INI_PSX,            // the PlayStation keybinds.ini
 };
-// The readers of the host configuration file ([KeyMap], [GamepadMap],
-// [Controller.<pad key>]): case ignored, "]" optional, names untrimmed.
-extern const LauncherIniHeaders kLauncherIniConfigHeaders;
+
+// A line as a reader's header rules take it.
+struct LauncherIniHeader {
+  bool header;       // a header: it ends the section before it
+  bool opens;        // and opens a section named name (false: a header opening none)
+  std::string name;  // the name as the reader reads it (trimmed or cut as it does, case kept)
+};
+// Parses one line of a file (trimmed or not) by the reader's header rules.
+LauncherIniHeader launcher_ini_header(const std::string& line, LauncherIniReader reader);
+// Whether the header opens section, compared as the reader compares names.
+bool launcher_ini_header_is(const LauncherIniHeader& header, const char* section, LauncherIniReader reader);
 
 // Sets the line "key = value" (a null value: empty) in the file at path,
 // keeping every other line: every live line of the key in every section the
@@ -46,12 +62,12 @@ extern const LauncherIniHeaders kLauncherIniConfigHeaders;
 // replace; a missing file is created. A file that exists but cannot be read
 // is left alone (reported on the error stream). A section, key or value that
 // would not read back as written (a line end, "]" in the section, "=" in the
-// key) is refused. 1 when the file now holds the line, else 0. Uses the
-// configuration file's readers' header rules.
+// key) is refused. 1 when the file now holds the line, else 0. Sections as
+// the configuration file's readers find them (LAUNCHER_INI_CONFIG).
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value);
-// The same for a file whose reader finds its sections by the rules in how.
+// The same for a file read by reader.
 int launcher_ini_kv_write_for(const char* path, const char* section, const char* key, const char* value,
-                              const LauncherIniHeaders& how);
+                              LauncherIniReader reader);
 
 // ---- [KeyMap]
 

@@ -177,20 +177,9 @@ int lm_sweep_stale_temporaries(const FerroxLauncherCIntegration* in, const char*
     if (in->rom_patch_cache_dir && in->rom_patch_cache_dir[0]) folders.emplace_back(in->rom_patch_cache_dir);
   }
   folders.push_back(folder_of(default_rom_path));
-  int total = 0;
-  for (size_t i = 0; i < folders.size(); ++i) {
-    const std::string& folder = folders[i];
-    if (folder.empty()) continue;
-    bool seen = false;
-    for (size_t j = 0; j < i && !seen; ++j) seen = folders[j] == folder;
-    if (seen) continue;
-    const int removed = platform_atomic_sweep_stale(folder.c_str());
-    if (removed > 0)
-      fprintf(stderr, "[launcher] removed %d stale temporary file%s of ended runs from %s\n", removed,
-              removed == 1 ? "" : "s", folder.c_str());
-    total += removed;
-  }
-  return total;
+  std::vector<const char*> texts;
+  for (const std::string& folder : folders) texts.push_back(folder.c_str());
+  return platform_atomic_sweep_folders(texts.data(), texts.size(), "launcher");
 }
 
 // ---- Texts -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "launcher/binds/launcher_ini.h"
 #include "platform/files.h"
@@ -200,9 +201,11 @@ int32_t int_value(const FerroxLauncherCSettings* settings, const LauncherSetting
 
 // Applies one key-value line of the section to the settings.
 void load_line(FerroxLauncherCSettings* settings, const FerroxLauncherCIntegration* integration,
-               const std::string& section, const std::string& key, const std::string& value) {
+               const LauncherIniHeader& section, const std::string& key, const std::string& value) {
   for (const LauncherSettingRow& row : kSettings) {
-    if (!equal(section.c_str(), row.section) || !equal(key.c_str(), row.key) || !offered(row, integration)) continue;
+    if (!launcher_ini_header_is(section, row.section, LAUNCHER_INI_SNES_SETTINGS) || !equal(key.c_str(), row.key) ||
+        !offered(row, integration))
+      continue;
     if (row.kind == LAUNCHER_SETTING_TEXT) {
       if (value.size() < row.size) std::memcpy(reinterpret_cast<char*>(settings) + row.field, value.c_str(), value.size() + 1);
       return;
@@ -252,14 +255,12 @@ class IniReader {
   void take(const std::string& raw) {
     const std::string line = trimmed(raw.data(), raw.data() + raw.size());
     if (line.empty() || line[0] == '#' || line[0] == ';') return;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      in_section_ = close != std::string::npos;
-      section_ = in_section_ ? trimmed(line.data() + 1, line.data() + close) : std::string();
-      if (section_.size() > LAUNCHER_SETTINGS_SECTION_MAX) section_.resize(LAUNCHER_SETTINGS_SECTION_MAX);
+    LauncherIniHeader header = launcher_ini_header(line, LAUNCHER_INI_SNES_SETTINGS);
+    if (header.header) {
+      section_ = std::move(header);
       return;
     }
-    if (!in_section_) return;
+    if (!section_.opens) return;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return;
     load_line(settings_, integration_, section_, trimmed(line.data(), line.data() + eq),
@@ -270,8 +271,7 @@ class IniReader {
   const FerroxLauncherCIntegration* integration_;
   std::string line_;
   bool too_long_ = false;
-  bool in_section_ = false;
-  std::string section_;
+  LauncherIniHeader section_ = {false, false, std::string()};
 };
 
 }  // namespace
@@ -280,12 +280,8 @@ class IniReader {
 
 namespace {
 
-// The reader above: case ignored, a header needs its "]", the name inside is
-// trimmed, every white space trimmed around a line.
-const LauncherIniHeaders kSettingsHeaders = {false, true, true, true};
-
 void write_line(const char* path, const char* section, const char* key, const char* value) {
-  launcher_ini_kv_write_for(path, section, key, value, kSettingsHeaders);
+  launcher_ini_kv_write_for(path, section, key, value, LAUNCHER_INI_SNES_SETTINGS);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The controller configuration view, one player at a time (the model's
 // current player). Sections: state and tables; rules; the source panel with
-// the profile buttons and rename dialogs; the pak, mouse, motion and camera
-// panels; the binding table with the automatic mapping; the PlayStation
-// tables; the Zapper; the view.
+// the profile buttons and rename dialogs; the binding table with the
+// automatic mapping; the Zapper; the view. The pak, mouse, motion and camera
+// panels and the PlayStation tables have a file each
+// (fui_controller_view_internal.h).
 #include "launcher/screens/fui_controller_view.h"
+#include "launcher/screens/fui_controller_view_internal.h"
 
 #include <SDL.h>
 
@@ -19,9 +21,6 @@
 #include "launcher/screens/fui_assist_binds.h"
 #include "launcher/screens/fui_controller_card.h"
 #include "launcher/screens/fui_look.h"
-#include "launcher/screens/fui_mod_features.h"
-#include "launcher/screens/fui_panel_hardware.h"
-#include "launcher/screens/launcher_backend_state.h"
 
 // ---- State and tables ---------------------------------------------------------------
 
@@ -45,10 +44,7 @@ const char* const kActionLabels[12] = {"Look up",  "Look down", "Look left",    
 const char* const kPadDefaults[12] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right",
                                       "-", "-", "-", "-", "-", "-", "-", "-"};
 
-namespace {
-
-constexpr double kSavedSeconds = 2.5;
-constexpr size_t kAlsoBoundMax = 160;
+namespace controller_view {
 
 const char* T(const char* english) { return launcher_i18n_text(english); }
 
@@ -124,7 +120,9 @@ void same_line_right(float w) {
   ImGui::SetCursorPosX(std::max(right, ImGui::GetCursorPosX()));
 }
 
-}  // namespace
+}  // namespace controller_view
+
+using namespace controller_view;
 
 // ---- Rules --------------------------------------------------------------------------
 
@@ -214,7 +212,7 @@ const LauncherGamepadInfo* controller_gyro_pad(const LauncherModel* m, const Lau
   return nullptr;
 }
 
-namespace {
+namespace controller_view {
 
 const char* psx_key(const LauncherModel* m, int32_t p, int32_t b, int32_t slot) {
   return slot ? m->key2_text[p][b] : m->key_text[p][b];
@@ -224,7 +222,7 @@ int32_t psx_button_count(const LauncherModel* m) {
   return m->profile ? std::min<int32_t>(m->profile->button_count, FERROX_LAUNCHER_BUTTONS) : 0;
 }
 
-}  // namespace
+}  // namespace controller_view
 
 bool controller_psx_key_duplicate(const LauncherModel* m, int32_t player, int32_t button, int32_t slot, char* out,
                                   size_t size) {
@@ -273,7 +271,7 @@ bool controller_rename_commit(LauncherModel* m, const char* family, int32_t play
 
 // ---- The source panel -----------------------------------------------------------------
 
-namespace {
+namespace controller_view {
 
 // One rename dialog: title, prompt, input id, its open flag and text.
 struct RenameDialog {
@@ -423,177 +421,6 @@ void source_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   fui_imgui_end_child_auto();
 }
 
-// ---- The pak, mouse, motion and camera panels -------------------------------------------
-
-void pak_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  if (p >= launcher_model_pak_ports(m)) return;
-  if (fui_imgui_begin_child_auto("cfg_pak", true)) {
-    coloured(th->highlight, T("CONTROLLER PAK"));
-    pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
-    const LauncherPakKind& kind = kPakKinds[launcher_model_tpak_enabled(m, p) ? 1 : 0];
-    if (kind.body) {
-      ImGui::Dummy(ImVec2(0.0f, 8.0f));
-      kind.body(m, th, p);
-    }
-  }
-  fui_imgui_end_child_auto();
-}
-
-void mouse_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  if (!(m->mouse_offered || m->mouse_source_offered) || source_of(m, p) != 1) return;
-  if (fui_imgui_begin_child_auto("cfg_mouse", true)) {
-    coloured(th->highlight, T("MOUSE"));
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(T("Sensitivity"));
-    ImGui::SameLine();
-    float sens = m->settings.mouse_sensitivity;
-    ImGui::SetNextItemWidth(200.0f);
-    if (ImGui::SliderFloat("##msens", &sens, 0.01f, 0.5f, "%.2f", ImGuiSliderFlags_AlwaysClamp))
-      launcher_model_set_mouse_sensitivity(m, sens);
-    bool invert_x = m->settings.mouse_invert_x != 0;
-    if (ImGui::Checkbox(T("Invert X"), &invert_x)) launcher_model_toggle_mouse_invert_x(m);
-    ImGui::SameLine();
-    bool invert_y = m->settings.mouse_invert_y != 0;
-    if (ImGui::Checkbox(T("Invert Y"), &invert_y)) launcher_model_toggle_mouse_invert_y(m);
-    const int32_t buttons = m->profile ? std::min<int32_t>(m->profile->button_count, FERROX_LAUNCHER_BUTTONS) : 0;
-    for (int32_t row = 0; row < 3; ++row) {
-      ImGui::PushID(row);
-      ImGui::AlignTextToFramePadding();
-      ImGui::TextUnformatted(T(kMouseRows[row]));
-      ImGui::SameLine(130.0f);
-      const int32_t bound = m->settings.mouse_binds[row];
-      const char* preview = bound >= 0 && bound < buttons ? T(button_name(m, bound)) : T("None");
-      ImGui::SetNextItemWidth(200.0f);
-      if (ImGui::BeginCombo("##mbtn", preview)) {
-        if (ImGui::Selectable(T("None"), bound < 0)) launcher_model_set_mouse_bind(m, row, -1);
-        for (int32_t b = 0; b < buttons; ++b) {
-          ImGui::PushID(b);
-          if (ImGui::Selectable(T(button_name(m, b)), bound == b)) launcher_model_set_mouse_bind(m, row, b);
-          ImGui::PopID();
-        }
-        ImGui::EndCombo();
-      }
-      ImGui::PopID();
-    }
-  }
-  fui_imgui_end_child_auto();
-}
-
-void gyro_meter(const LauncherModel* m, const LauncherTheme* th) {
-  const int32_t count = std::clamp(g_pad_count, 0, int(LAUNCHER_GAMEPAD_SLOTS));
-  const LauncherGamepadInfo* pad = controller_gyro_pad(m, g_pads, count);
-  const bool gyro = pad && pad->gyro_valid;
-  const float output = controller_gyro_output(pad, m->settings.gyro_sensitivity);
-  if (!pad)
-    coloured(th->text_muted, T("No gyro controller detected"));
-  else if (!gyro)
-    coloured(th->text_muted, T("Selected controller has no gyro sensor"));
-  else
-    ImGui::TextUnformatted(pad->name);
-
-  const ImVec2 size(std::min(ImGui::GetContentRegionAvail().x, 360.0f), 26.0f);
-  const ImVec2 a = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton("##gyro_meter", ImVec2(std::max(size.x, 1.0f), size.y));
-  const ImVec2 b(a.x + size.x, a.y + size.y);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float rounding = th->frame_rounding;
-  dl->AddRectFilled(a, b, ImGui::GetColorU32(fui_col(th->control)), rounding);
-  dl->AddRect(a, b, ImGui::GetColorU32(fui_col(th->border)), rounding);
-  const float centre = a.x + size.x * 0.5f;
-  for (float f : {0.0f, -0.2f, 0.2f, -0.4f, 0.4f}) {
-    const float x = centre + f * size.x;
-    const bool mid = f == 0.0f;
-    dl->AddLine(ImVec2(x, a.y + 7.0f), ImVec2(x, b.y - 7.0f),
-                ImGui::GetColorU32(fui_col(mid ? th->text_muted : th->border)), mid ? 2.0f : 1.0f);
-  }
-  const float x = centre + output / 1536.0f * size.x * 0.5f;
-  if (output != 0.0f)
-    dl->AddRectFilled(ImVec2(std::min(centre, x), a.y + 9.0f), ImVec2(std::max(centre, x), b.y - 9.0f),
-                      ImGui::GetColorU32(fui_col(th->accent)), 3.0f);
-  dl->AddLine(ImVec2(x, a.y + 3.0f), ImVec2(x, b.y - 3.0f), ImGui::GetColorU32(fui_col(gyro ? th->good : th->warn)),
-              3.0f);
-  ImGui::Text("Output %+.0f / 1536   Sensor %+.2f rad/s", output, gyro ? pad->gyro : 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(
-      T("A compatible controller motion sensor is used automatically. Mouse drag remains available as a fallback."));
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-void motion_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  if (p != 0 || !m->gyro_offered) return;
-  if (fui_imgui_begin_child_auto("cfg_motion", true)) {
-    coloured(th->highlight, T("MOTION"));
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(T("Gyro sensitivity"));
-    ImGui::SameLine();
-    float sens = m->settings.gyro_sensitivity;
-    ImGui::SetNextItemWidth(200.0f);
-    if (ImGui::SliderFloat("##gyrosens", &sens, 0.25f, 4.0f, "%.2fx", ImGuiSliderFlags_AlwaysClamp))
-      launcher_model_set_gyro_sensitivity(m, sens);
-    gyro_meter(m, th);
-  }
-  fui_imgui_end_child_auto();
-}
-
-// The first listed, enabled feature declaring a 3D camera.
-bool camera_feature_enabled(const LauncherModel* m) {
-  const FerroxLauncherCModProvider* mods = m->mods;
-  if (!mods || !mods->feature_count || !mods->feature_get) return false;
-  const int32_t count = mods->feature_count(mods->user);
-  for (int32_t i = 0; i < count; ++i) {
-    FerroxLauncherCModFeature f{};
-    if (!mods->feature_get(mods->user, i, &f)) continue;
-    if (launcher_mod_feature_listed(mods, &f) && f.enabled && mod_feature_camera(f)) return true;
-  }
-  return false;
-}
-
-void camera_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  if (p != 0 || !camera_feature_enabled(m)) return;
-  launcher_binds_refresh_camera(m);
-  if (fui_imgui_begin_child_auto("cfg_camera", true)) {
-    coloured(th->highlight, T("3D CAMERA"));
-    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(T("Active while the enabled Voxel mod is running. Right-stick look is the gamepad default; "
-                             "keyboard actions use the numpad."));
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    if (ImGui::BeginTable("camera_binds", 3,
-                          ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
-      ImGui::TableSetupColumn(T("Action"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
-      ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableSetupColumn(T("Gamepad default"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableHeadersRow();
-      for (int32_t row = 0; row < 12; ++row) {
-        ImGui::PushID(row);
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(T(kActionLabels[row]));
-        ImGui::TableNextColumn();
-        const bool active = m->camera_capture && m->camera_capture_index == row;
-        char label[64];
-        const char* text = active ? T("[ press a key... ]") : m->camera_text[row][0] ? m->camera_text[row] : T("(unbound)");
-        std::snprintf(label, sizeof label, "%s##cam", text);
-        if (face_button(label, ImVec2(-1.0f, 0.0f), active, th)) launcher_model_begin_camera_capture(m, row);
-        ImGui::TableNextColumn();
-        coloured(th->text_muted, T(kPadDefaults[row]));
-        ImGui::PopID();
-      }
-      ImGui::EndTable();
-    }
-    if (ImGui::Button(T("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
-    if (m->camera_capture) {
-      ImGui::SameLine();
-      coloured(th->warn, T("Listening... (Esc cancels, Backspace unbinds)"));
-    }
-  }
-  fui_imgui_end_child_auto();
-}
-
 // ---- The binding table ------------------------------------------------------------------
 
 // The text of one binding button (slot of the keys or pad inputs).
@@ -707,172 +534,6 @@ void binds_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   fui_imgui_end_child_auto();
 }
 
-// ---- The PlayStation tables -------------------------------------------------------------
-
-// The button in row r, column c of the three-column table.
-int32_t psx_cell(int32_t r, int32_t c) { return kPsxGamepadBindOrder[c * 8 + r]; }
-
-const char* map_all_suffix(const LauncherModel* m) { return m->map_all ? T(" \xE2\x80\x94 Map All") : ""; }
-
-float psx_name_w(const LauncherModel* m) {
-  float w = 90.0f;
-  for (int32_t b = 0; b < psx_button_count(m); ++b) w = std::max(w, text_width(T(button_name(m, b))));
-  return w;
-}
-
-// The buttons in three columns of eight rows: each cell the button's name,
-// then draw_control(button, width) in a column control_w wide, or narrower
-// (never below min_w) so that the three columns fit the region.
-template <class DrawControl>
-void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme* th, float control_w, float min_w,
-                     DrawControl draw_control) {
-  const float name_w = psx_name_w(m);
-  const int32_t count = psx_button_count(m);
-  const float padding = 12.0f * ImGui::GetStyle().CellPadding.x;  // six columns, both sides
-  const float avail = ImGui::GetContentRegionAvail().x;
-  const float room = (avail - padding - 3.0f * name_w) / 3.0f;
-  control_w = std::max(min_w, std::min(control_w, room));
-  // Still too wide at the narrowest buttons: the table scrolls sideways in
-  // its own region, eight rows high.
-  ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit;
-  ImVec2 outer(0.0f, 0.0f);
-  if (padding + 3.0f * (name_w + control_w) > avail) {
-    const ImGuiStyle& st = ImGui::GetStyle();
-    flags |= ImGuiTableFlags_ScrollX;
-    outer.y = 8.0f * (ImGui::GetFrameHeight() + 2.0f * st.CellPadding.y) + st.ScrollbarSize + 4.0f;
-  }
-  if (!ImGui::BeginTable(id, 6, flags, outer)) return;
-  for (int32_t c = 0; c < 3; ++c) {
-    ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
-    ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w);
-  }
-  for (int32_t r = 0; r < 8; ++r) {
-    ImGui::TableNextRow();
-    for (int32_t c = 0; c < 3; ++c) {
-      const int32_t b = psx_cell(r, c);
-      ImGui::TableNextColumn();
-      if (b >= count) {
-        ImGui::TableNextColumn();
-        continue;
-      }
-      ImGui::AlignTextToFramePadding();
-      coloured(th->text_muted, T(button_name(m, b)));
-      ImGui::TableNextColumn();
-      draw_control(b, control_w);
-    }
-  }
-  ImGui::EndTable();
-}
-
-// "Map All Bindings", "Reset to Defaults" and, at the right, "Save Profile"
-// through save, noted as saved until *saved_until.
-void psx_binds_buttons(LauncherModel* m, const LauncherTheme* th, int32_t p, double* saved_until,
-                       void (*save)(LauncherModel*, int)) {
-  if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
-  ImGui::SameLine();
-  if (ImGui::Button(T("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
-  saved_note(*saved_until, th);
-  same_line_right(120.0f);
-  if (ImGui::Button(T("Save Profile"), ImVec2(120.0f, 0.0f))) {
-    save(m, p + 1);
-    *saved_until = ImGui::GetTime() + kSavedSeconds;
-  }
-}
-
-void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->highlight));
-  ImGui::Text(T("GAMEPAD BINDINGS - PLAYER %d"), int(p + 1));
-  ImGui::PopStyleColor();
-  psx_binds_table("psx_pad_binds", m, th, 140.0f, 100.0f, [&](int32_t b, float w) {
-    const bool active = m->capture_active && m->capture_pad && !m->assist_capture && m->capture_button == b;
-    char label[96];
-    const char* text = active ? T(m->wait_release ? "[ release button... ]" : "[ press a button... ]")
-                              : (m->pad_text[p][b][0] ? m->pad_text[p][b] : T("(unbound)"));
-    std::snprintf(label, sizeof label, "%s##pad%d", text, int(b));
-    if (face_button(label, ImVec2(w, 0.0f), active, th)) {
-      m->map_all = 0;
-      m->capture_pad_stage = 0;
-      launcher_model_begin_pad_capture(m, b);
-      if (!launcher_input_gamepad_at_rest(m->pad_instance[p])) m->wait_release = 1;
-    }
-  });
-  psx_binds_buttons(m, th, p, &s_profile_saved_until, launcher_binds_save_psx_gamepad);
-  if (m->capture_active && m->capture_pad && !m->assist_capture) {
-    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
-    if (m->wait_release)
-      ImGui::Text(T("Release Button (Esc cancels, Backspace unbinds)%s"), map_all_suffix(m));
-    else
-      ImGui::Text(T("Map an input to %s (Esc cancels, Backspace unbinds)%s"), T(button_name(m, m->capture_button)),
-                  map_all_suffix(m));
-    ImGui::PopStyleColor();
-  }
-}
-
-void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t b, int32_t slot, float w) {
-  const char* key = psx_key(m, p, b, slot);
-  const bool active = m->capture_active && !m->capture_pad && !m->assist_capture && m->capture_button == b &&
-                      m->capture_slot == slot;
-  char also[kAlsoBoundMax + 1];
-  const bool duplicate = controller_psx_key_duplicate(m, p, b, slot, also, sizeof also);
-  const bool dash = slot == 1 && unbound_text(key);
-  char label[96];
-  std::snprintf(label, sizeof label, "%s##key%d_%d", active ? T("[ press a key... ]") : dash ? "-" : key, int(b),
-                int(slot));
-  const bool tinted = !active && (duplicate || dash);
-  if (tinted) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(duplicate ? th->warn : th->text_muted));
-  if (face_button(label, ImVec2(w, 0.0f), active, th)) launcher_model_begin_capture_slot(m, b, slot);
-  if (tinted) ImGui::PopStyleColor();
-  if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) controller_psx_clear_key(m, p, b, slot);
-  if (ImGui::IsItemHovered()) {
-    const char* which = T(slot ? "Alternate" : "Primary");
-    const char* shown = unbound_text(key) ? T("(unbound)") : key;
-    if (duplicate)
-      ImGui::SetTooltip(T("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear"),
-                        which, shown, also);
-    else
-      ImGui::SetTooltip(T("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), which, shown);
-  }
-}
-
-void psx_key_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->highlight));
-  ImGui::Text(T("KEYBOARD BINDINGS - PLAYER %d"), int(p + 1));
-  ImGui::PopStyleColor();
-  // The hint beside the heading when it fits, else wrapped below it.
-  const char* hint = T("  (click to rebind, right-click to clear; yellow = bound more than once)");
-  if (ImGui::CalcTextSize(hint).x + ImGui::GetStyle().ItemSpacing.x <= ImGui::GetContentRegionAvail().x -
-                                                                           ImGui::GetItemRectSize().x) {
-    ImGui::SameLine();
-    coloured(th->text_muted, hint);
-  } else {
-    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-    ImGui::TextWrapped("%s", hint + 2);
-    ImGui::PopStyleColor();
-  }
-  psx_binds_table("psx_key_binds", m, th, 112.0f * 2.0f + 6.0f, 2.0f * 70.0f + 6.0f, [&](int32_t b, float w) {
-    psx_key_button(m, th, p, b, 0, (w - 6.0f) * 0.5f);
-    ImGui::SameLine(0.0f, 6.0f);
-    psx_key_button(m, th, p, b, 1, (w - 6.0f) * 0.5f);
-  });
-  psx_binds_buttons(m, th, p, &s_kb_profile_saved_until, launcher_binds_save_psx_keyboard);
-  if (m->capture_active && !m->capture_pad && !m->assist_capture) {
-    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
-    ImGui::Text(T("Map %s to %s (Esc cancels, Backspace unbinds)%s"), T(button_name(m, m->capture_button)),
-                T(m->capture_slot ? "an alternate key / mouse button" : "a key"), map_all_suffix(m));
-    ImGui::PopStyleColor();
-  }
-}
-
-void psx_binds_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
-  if (fui_imgui_begin_child_auto("cfg_binds", true)) {
-    if (has_identified_pad(m, p))
-      psx_pad_binds(m, th, p);
-    else
-      psx_key_binds(m, th, p);
-  }
-  fui_imgui_end_child_auto();
-}
-
 // ---- The Zapper ---------------------------------------------------------------------------
 
 void zapper_panel(LauncherModel* m, const LauncherTheme* th) {
@@ -889,7 +550,7 @@ void zapper_panel(LauncherModel* m, const LauncherTheme* th) {
   fui_imgui_end_child_auto();
 }
 
-}  // namespace
+}  // namespace controller_view
 
 // ---- The view -------------------------------------------------------------------------------
 

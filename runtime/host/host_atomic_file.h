@@ -30,6 +30,12 @@ inline int genesis_atomic_file_stage(const char* path, const void* bytes, size_t
 // directly inside folder whose process no longer runs: what a killed store
 // leaves. The number removed (0 when the folder cannot be read).
 inline int genesis_atomic_sweep_stale(const char* folder) { return platform_atomic_sweep_stale(folder); }
+// The sweep over count folders, each once, each with removals told on the
+// error stream as "[<tag>] removed N stale temporary file(s) of ended runs
+// from <folder>". The number removed in all.
+inline int genesis_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag) {
+  return platform_atomic_sweep_folders(folders, count, tag);
+}
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF), else 0: for readers of text that must be UTF-8.
 inline int host_utf8_valid(const char* text) { return platform_utf8_valid(text); }

@@ -465,10 +465,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   host_env_read(nullptr, &run->env);
   const HostOptions& o = run->startup.options;
   // Temporaries of stores that a killed run of this or another program left.
-  const int stale = genesis_atomic_sweep_stale(host_startup_user_folder(&run->startup));
-  if (stale > 0)
-    fprintf(stderr, "[files] removed %d stale temporary file%s of ended runs from %s\n", stale, stale == 1 ? "" : "s",
-            host_startup_user_folder(&run->startup));
+  const char* const user = host_startup_user_folder(&run->startup);
+  genesis_atomic_sweep_folders(&user, 1, "files");
   run->rom_path = o.rom_path;
   s_script_start_frame = o.script_start_frame;
   s_script_right_frame = o.script_right_frame;

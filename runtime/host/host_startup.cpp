@@ -1,7 +1,6 @@
 // Start-up up to the settings: folders, input defaults, options, settings.ini.
 #include "runtime/host/host_startup.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,22 +15,15 @@ const char* host_startup_user_folder(const HostStartup* s) {
   return s->options.user_dir[0] ? s->options.user_dir : s->exe_dir;
 }
 
-namespace {
-
-// Why a folder step failed, in the player's words where the system's are
-// unclear.
-const char* folder_reason(int error) { return error == ENOTDIR ? "not a folder" : strerror(error); }
-
-}  // namespace
-
 int host_user_folder_ready(const char* folder, HostExit* exit) {
   static char message[700];
   char path[520];
   snprintf(path, sizeof path, "%s", folder ? folder : "");
   size_t n = strlen(path);
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  if (platform_folder_ready(path)) return 1;
-  snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, folder_reason(errno));
+  const char* reason = platform_folder_unusable(path);
+  if (!reason) return 1;
+  snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, reason);
   exit->message = message;
   exit->code = 1;
   return 0;

@@ -95,6 +95,9 @@ TEST(Kd1Descriptor, Values) {
                               "vask.quit_game",    "system.quit"};
   ASSERT_EQ(s.runtime_item_count, 10u);
   for (size_t i = 0; i < 10; ++i) EXPECT_STREQ(s.runtime_items[i].key, keys[i]) << i;
+  // English is offered only with the language record's spans.
+  EXPECT_EQ(kd1_language_has_spans(), kd1_language_image.span_count != 0 ? 1 : 0);
+  EXPECT_EQ(s.runtime_items, vask::language_items(kd1_language_has_spans()));
   EXPECT_STREQ(s.exe_id, "Vaskorin1AOT");
   EXPECT_EQ(s.rom_size, 0x100000u);
   EXPECT_STREQ(s.pacing_default, "accurate");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
 #include "games/features/game_ui_routes.h"
 #include "games/kd2/kd2.h"
@@ -141,11 +142,11 @@ struct Row {
   const char* description;
 };
 
+// The rows of a build without the language patch's spans: the English row a
+// choice of one caption that says why.
 const Row kRows[] = {
     {"host.settings", "Settings", "Full Settings", 3, 0, 0, "Open the launcher settings in this game window."},
-    {"vask.english", "Language", "English translation (restart)", 0, 0, 1,
-     "Partial translation. Changes apply after restarting the application; the running game keeps its current "
-     "language."},
+    {"vask.english", "Language", "English translation", 2, 0, 0, "No English patch data in this build."},
     {"controls.p1_profile", "Controls", "Player 1 layout", 2, 0, 4,
      "Automatic detects known M30 devices. Select an M30 preset for shared/generic IDs; Custom uses your SDL "
      "bindings."},
@@ -183,7 +184,10 @@ TEST(Kd2Descriptor, RuntimeSettingsRows) {
     EXPECT_EQ(item.min, want.min);
     EXPECT_EQ(item.max, want.max);
     EXPECT_EQ(item.step, 1);
-    if (want.kind == FERROX_RUNTIME_UI_CHOICE) {
+    if (want.kind == FERROX_RUNTIME_UI_CHOICE && i == 1) {
+      ASSERT_EQ(item.choice_count, 1u);
+      EXPECT_STREQ(item.choices[0], "Not in this build");
+    } else if (want.kind == FERROX_RUNTIME_UI_CHOICE) {
       ASSERT_EQ(item.choice_count, 5u);
       ASSERT_NE(item.choices, nullptr);
       for (size_t c = 0; c < 5; ++c) EXPECT_STREQ(item.choices[c], kChoices[c]) << c;
@@ -191,6 +195,31 @@ TEST(Kd2Descriptor, RuntimeSettingsRows) {
       EXPECT_EQ(item.choices, nullptr);
     }
   }
+}
+
+// The descriptor's table follows the language record, and the settings hook
+// changes no row. A build with spans gets the same rows with the English
+// toggle in place of the unavailable row.
+TEST(Kd2Descriptor, RuntimeRowsFollowTheLanguageRecord) {
+  EXPECT_EQ(kd2_language_has_spans(), kd2_language_image.span_count != 0 ? 1 : 0);
+  EXPECT_EQ(g_game_spec.runtime_items, vask::language_items(kd2_language_has_spans()));
+  const FerroxRuntimeUiItem* with = vask::language_items(1);
+  const FerroxRuntimeUiItem* without = vask::language_items(0);
+  ASSERT_NE(with, without);
+  for (size_t i = 0; i < vask::LANGUAGE_ITEM_COUNT; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 1) continue;
+    EXPECT_STREQ(with[i].key, without[i].key);
+    EXPECT_STREQ(with[i].label, without[i].label);
+    EXPECT_EQ(with[i].kind, without[i].kind);
+  }
+  EXPECT_STREQ(with[1].key, "vask.english");
+  EXPECT_STREQ(with[1].label, "English translation (restart)");
+  EXPECT_EQ(with[1].kind, uint32_t(FERROX_RUNTIME_UI_TOGGLE));
+  EXPECT_EQ(with[1].max, 1);
+  EXPECT_STREQ(with[1].description,
+               "Partial translation. Changes apply after restarting the application; the running game keeps its "
+               "current language.");
 }
 
 // No mode byte, frame counter or widescreen columns: every field but the

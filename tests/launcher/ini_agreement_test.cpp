@@ -214,6 +214,50 @@ TEST_F(IniAgreement, AHeaderTheReaderIgnoresIsNeverWrittenInto) {
   }
 }
 
+// Each reader's header rules, as the one header parser gives them to the
+// reader and to the writer of its file alike.
+TEST(IniHeaders, EachReaderFindsItsSectionsByItsOwnRules) {
+  const struct {
+    const char* line;
+    LauncherIniReader reader;
+    bool header, opens;
+    const char* name;
+  } cases[] = {
+      {"[KeyMap]", LAUNCHER_INI_CONFIG, true, true, "KeyMap"},
+      {"  [KeyMap", LAUNCHER_INI_CONFIG, true, true, "KeyMap"},
+      {"[ KeyMap ]", LAUNCHER_INI_CONFIG, true, true, " KeyMap "},
+      {"\v[KeyMap]", LAUNCHER_INI_CONFIG, false, false, ""},
+      {"KeyMap]", LAUNCHER_INI_CONFIG, false, false, ""},
+      {"[ Graphics ]\r", LAUNCHER_INI_SNES_SETTINGS, true, true, "Graphics"},
+      {"\f[Graphics]", LAUNCHER_INI_SNES_SETTINGS, true, true, "Graphics"},
+      {"[Graphics", LAUNCHER_INI_SNES_SETTINGS, true, false, ""},
+      {"[player3", LAUNCHER_INI_KEYBINDS, true, true, "player3"},
+      {"[ player3 ]", LAUNCHER_INI_KEYBINDS, true, true, " player3 "},
+      {"\t[input.p1]\r\n", LAUNCHER_INI_GENESIS, true, true, "input.p1"},
+      {"[input.p1", LAUNCHER_INI_GENESIS, false, false, ""},
+      {"[camera\r", LAUNCHER_INI_NES, true, true, "camera"},
+      {"\v[mapping.ABC", LAUNCHER_INI_PAD_STORE, true, true, "mapping.ABC"},
+      {"[player2] x", LAUNCHER_INI_PSX, true, true, "player2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LauncherIniHeader h = launcher_ini_header(c.line, c.reader);
+    EXPECT_EQ(h.header, c.header);
+    EXPECT_EQ(h.opens, c.opens);
+    EXPECT_EQ(h.name, c.name);
+  }
+  // Names are cut where the reader's buffer ends, and compared in the
+  // reader's case rule.
+  EXPECT_EQ(launcher_ini_header("[" + std::string(120, 'm') + "]", LAUNCHER_INI_PAD_STORE).name.size(), 95u);
+  EXPECT_EQ(launcher_ini_header("[" + std::string(80, 'g') + "]", LAUNCHER_INI_SNES_SETTINGS).name.size(),
+            size_t(LAUNCHER_SETTINGS_SECTION_MAX));
+  EXPECT_TRUE(launcher_ini_header_is(launcher_ini_header("[keymap]", LAUNCHER_INI_CONFIG), "KeyMap",
+                                     LAUNCHER_INI_CONFIG));
+  EXPECT_FALSE(launcher_ini_header_is(launcher_ini_header("[Camera]", LAUNCHER_INI_NES), "camera", LAUNCHER_INI_NES));
+  EXPECT_FALSE(launcher_ini_header_is(launcher_ini_header("[Graphics", LAUNCHER_INI_SNES_SETTINGS), "Graphics",
+                                      LAUNCHER_INI_SNES_SETTINGS));
+}
+
 // The Game Boy lines have no sections: every duplicate of a key takes the
 // change, as the reader lets the last one win.
 TEST_F(IniAgreement, GameBoyDuplicatesAllTakeTheChange) {

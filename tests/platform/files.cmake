@@ -11,3 +11,12 @@ vask_gtest(platform_atomic_file_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/atomic_file_test.cpp
   LIBS vask_platform
   LABELS platform)
+
+# The user-folder check and the sweep over a program's folders: reasons, a
+# probe killed before its removal (the removal wrapped to end the child
+# there), each folder swept once.
+vask_gtest(platform_folder_check_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/folder_check_test.cpp
+  LIBS vask_platform
+  LABELS platform)
+target_link_options(platform_folder_check_test PRIVATE -Wl,--wrap=_Z20platform_file_removePKc)

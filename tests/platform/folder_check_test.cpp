@@ -1,0 +1,114 @@
+// The user-folder check and the start-up sweep over a list of folders: the
+// reasons by table, nothing left behind, a run killed between the probe's
+// write and its removal leaving only what the sweep takes, and every folder
+// swept once with its removals told.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/host/host_test_files.h"
+
+// The probe's removal, through the link's wrap: a child set to die there ends
+// as a run killed between the probe's write and its removal.
+bool s_die_at_remove = false;
+extern "C" int __real__Z20platform_file_removePKc(const char* path);
+extern "C" int __wrap__Z20platform_file_removePKc(const char* path) {
+  if (s_die_at_remove) _exit(0);
+  return __real__Z20platform_file_removePKc(path);
+}
+
+namespace {
+
+TEST(FolderCheck, ReasonsByTableAndNothingLeftBehind) {
+  TempDir dir;
+  write_file(dir.file("plain"), "x");
+  const struct {
+    std::string folder;
+    const char* reason;  // null: usable; "": the system's words
+  } cases[] = {
+      {dir.file("fresh"), nullptr},
+      {dir.file("a/b/c/"), nullptr},
+      {dir.file("plain"), "not a folder"},
+      {dir.file("plain/below"), "not a folder"},
+      {"/proc", ""},  // takes no files, even for root
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const char* reason = platform_folder_unusable(c.folder.c_str());
+    if (!c.reason) {
+      EXPECT_EQ(reason, nullptr) << reason;
+      struct stat st = {};
+      ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_TRUE(list_folder(c.folder).empty()) << *list_folder(c.folder).begin();
+      continue;
+    }
+    ASSERT_NE(reason, nullptr);
+    EXPECT_NE(reason[0], '\0');
+    if (c.reason[0]) {
+      EXPECT_STREQ(reason, c.reason);
+    }
+  }
+}
+
+// A run killed after the probe is written leaves a temporary of the store's
+// naming, never a file of a name of its own; the next start-up sweep takes it.
+TEST(FolderCheck, AKilledProbeIsSwept) {
+  TempDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    s_die_at_remove = true;
+    platform_folder_unusable(dir.path().c_str());
+    _exit(3);  // the removal was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::set<std::string> left = list_folder(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(platform_atomic_temporary_pid(left.begin()->c_str()), static_cast<unsigned long>(child)) << *left.begin();
+  EXPECT_EQ(left.begin()->rfind("user-folder-check.tmp-", 0), 0u) << *left.begin();
+  const char* const folders[] = {dir.path().c_str()};
+  EXPECT_EQ(platform_atomic_sweep_folders(folders, 1, "test"), 1);
+  EXPECT_TRUE(list_folder(dir.path()).empty());
+}
+
+// Each folder is swept once however often it is named; null and empty
+// entries are skipped; each folder with removals is told.
+TEST(FolderCheck, SweepTakesEachFolderOnceAndTellsRemovals) {
+  TempDir dir;
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string a = dir.file("a"), b = dir.file("b"), c = dir.file("c");
+  for (const std::string& folder : {a, b, c}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string stale = "settings.ini.tmp-" + std::to_string(ended) + "-0x1f-";
+  write_file(a + "/" + stale + "0", "x");
+  write_file(b + "/" + stale + "0", "x");
+  write_file(b + "/" + stale + "1", "x");
+  write_file(c + "/settings.ini", "kept");
+  const char* const folders[] = {a.c_str(), nullptr, b.c_str(), "", a.c_str(), c.c_str(), b.c_str()};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform_atomic_sweep_folders(folders, sizeof folders / sizeof folders[0], "tag"), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[tag] removed 1 stale temporary file of ended runs from " + a + "\n" +
+                "[tag] removed 2 stale temporary files of ended runs from " + b + "\n");
+  EXPECT_TRUE(list_folder(a).empty());
+  EXPECT_TRUE(list_folder(b).empty());
+  EXPECT_EQ(list_folder(c), std::set<std::string>{"settings.ini"});
+  EXPECT_EQ(platform_atomic_sweep_folders(nullptr, 3, "tag"), 0);
+}
+
+}  // namespace
