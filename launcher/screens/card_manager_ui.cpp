@@ -239,9 +239,28 @@ PathCallback request_open(int32_t slot, Action follow_up) {
   };
 }
 
+std::filesystem::path save_as_proposal(const std::filesystem::path& card) {
+  if (card.empty()) return card;
+  const std::filesystem::path folder = card.parent_path();
+  const std::string stem = cardview::utf8_bytes(card.stem());
+  const std::string extension = cardview::utf8_bytes(card.extension());
+  for (int n = 2; n < 1000; ++n) {
+    const std::filesystem::path candidate = folder / path_of(stem + " (" + std::to_string(n) + ")" + extension);
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+  }
+  return folder;  // every name taken: the folder, without a proposal
+}
+
+void refuse_existing_target(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) || ec) throw Error(kTargetExists);
+}
+
 PathCallback request_save(int32_t slot) {
   return [slot](const std::filesystem::path& file) {
     if (!valid_slot(slot)) return;
+    refuse_existing_target(file);
     save_prompt = SavePrompt{true, false, slot, cards[slot].revision, file};
   };
 }
@@ -319,6 +338,9 @@ void continue_guard() {
 
 bool hold_launcher_close() {
   if (!cards[0].dirty && !cards[1].dirty) return false;
+  // The question takes the place of any card file choice in progress.
+  cardpicker::cancel();
+  picker = Picker{};
   guard = Guard{kGuardCloseLauncher, 0, {}, {}, false};
   open = true;
   continue_guard();
@@ -412,11 +434,21 @@ void save_and_continue() {
 void save_as_and_continue() {
   if (guard.kind == kGuardNone || !valid_slot(guard.slot)) return;
   const int32_t slot = guard.slot;
+  // The question closes while the file is chosen, so that only the browser
+  // is up; a cancelled choice leaves the player in the manager with the
+  // draft kept, a chosen one brings the held-back action back.
+  Guard held = std::move(guard);
+  held.shown = false;
+  guard = Guard{};
   try {
-    pick(cardpicker::kSaveCardAs, cards[slot].path, [slot](const std::filesystem::path& file) {
-      if (save_now(slot, file)) continue_guard();
+    pick(cardpicker::kSaveCardAs, save_as_proposal(cards[slot].path), [slot, held](const std::filesystem::path& file) {
+      guard = held;
+      refuse_existing_target(file);
+      if (!save_now(slot, file)) return;  // the question stays, with the notice
+      continue_guard();
     });
   } catch (const std::exception& e) {
+    guard = std::move(held);
     notice = e.what();
   }
 }

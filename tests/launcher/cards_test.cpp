@@ -518,7 +518,7 @@ TEST_F(Cards, SaveAsAndContinueSavesToTheChosenFileThenGoesOn) {
   cm::save_as_and_continue();
   ASSERT_TRUE(cm::picker.pending);
   EXPECT_EQ(cm::picker.request.kind, cardpicker::kSaveCardAs);
-  EXPECT_EQ(cm::picker.request.path, fs::path(card1_));
+  EXPECT_EQ(cm::picker.request.path, dir_ / "card1 (2).txt") << "a free name beside the card";
   EXPECT_TRUE(cm::open);
   const std::string target = (dir_ / "new.txt").string();
   answer_dialog(target);
@@ -587,13 +587,22 @@ TEST_F(Cards, SavingWritesOverTheFileOrToANewOne) {
   EXPECT_EQ(cm::notice, "Memory Card 1 saved. Backups verified.");
   EXPECT_FALSE(cm::cards[0].dirty);
 
-  // Save Card As: the chosen file raises the prompt with the revision of then.
-  cm::request_save(0)(fs::path(card2_));
-  EXPECT_TRUE(cm::save_prompt.open);
-  EXPECT_EQ(cm::save_prompt.target, fs::path(card2_));
-  cm::confirm_save();
+  // Save Card As: an existing file is refused before any prompt (the
+  // service would refuse it); the service's own refusal still reaches the
+  // notice when the file appears in between.
+  const size_t sent = fake_.sent.size();
+  EXPECT_THROW(cm::request_save(0)(fs::path(card2_)), cm::Error);
+  EXPECT_FALSE(cm::save_prompt.open);
+  EXPECT_EQ(fake_.sent.size(), sent);
+  EXPECT_FALSE(cm::save_now(0, card2_));
   EXPECT_EQ(fake_.sent.back().op, FERROX_CARD_SAVE_AS);
   EXPECT_EQ(cm::notice, "The target file already exists: " + card2_);
+  // A free file raises the prompt with the revision of then.
+  cm::request_save(0)(dir_ / "other.txt");
+  EXPECT_TRUE(cm::save_prompt.open);
+  EXPECT_EQ(cm::save_prompt.target, dir_ / "other.txt");
+  EXPECT_EQ(cm::save_prompt.revision, cm::cards[0].revision);
+  cm::save_prompt = cm::SavePrompt{};
   const std::string fresh = (dir_ / "fresh.txt").string();
   EXPECT_TRUE(cm::save_now(0, fresh));
   EXPECT_EQ(cm::cards[0].path, fs::path(fresh));
