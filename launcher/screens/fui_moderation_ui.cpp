@@ -21,6 +21,20 @@ char s_last[kBlockedListBytes];
 
 }  // namespace
 
+bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level) {
+  ferrox_moderation_set(account_id, name, level);
+  if (ferrox_moderation_level(account_id) == level) return true;
+  // The list refused it (an id it cannot store, or a full list): not kept,
+  // not even for this run, so the player is told.
+  if (model) {
+    const char* shown = name && name[0] ? name : "this player";
+    std::snprintf(model->np_status, sizeof model->np_status,
+                  "Could not %s %s: the moderation list cannot store this account.",
+                  level == FERROX_MODERATION_BLOCKED ? "block" : "ignore", shown);
+  }
+  return false;
+}
+
 void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char* account_id, const char* name,
                     const char* message_id) {
   if (!model || !theme || model->np_mode != 2) return;
@@ -42,7 +56,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
   const int level = ferrox_moderation_level(account_id);
   const bool blocked = level == FERROX_MODERATION_BLOCKED;
   if (ImGui::MenuItem(T("Ignore Player"), nullptr, level != 0, !blocked))
-    ferrox_moderation_set(account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
+    np_moderation_change(model, account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
   // A disabled item is still hovered for its tooltip.
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     ImGui::BeginTooltip();
@@ -51,7 +65,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
     ImGui::EndTooltip();
   }
   if (ImGui::MenuItem(T("Block Player"), nullptr, blocked))
-    ferrox_moderation_set(account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
+    np_moderation_change(model, account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
   tip(T("Hide their chat, hide them from the lists, and ask the matchmaker not to pair you."));
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   if (t && message_id && message_id[0] && t->report_message) {

@@ -110,6 +110,42 @@ TEST_F(NetplayFront, LobbyTableRowsAndPlayersOnline) {
   EXPECT_TRUE(online.calls("lobby_count").empty());
 }
 
+TEST_F(NetplayFront, ARefusedIgnoreOrBlockIsToldOnTheStatusLine) {
+  const fs::path dir = fs::temp_directory_path() / ("fui-refused-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  ferrox_moderation_load(dir.c_str());
+  FakeNet online;
+  ASSERT_TRUE(online.scenario("online"));
+  online.players.push_back(online.players[1]);
+  std::snprintf(online.players.back().account_id, sizeof online.players.back().account_id, "=odd");
+  std::snprintf(online.players.back().name, sizeof online.players.back().name, "Odd");
+  LauncherModel* o = front_over(&online);
+  o->np_mode = 2;
+  launcher_model_set_view(o, LAUNCHER_VIEW_NETPLAY);
+  frame([&] { draw_netplay(o, &theme_); });
+  const int shown = g_np_online_rows_shown;
+  const struct {
+    int32_t level;
+    const char* status;
+  } cases[] = {
+      {FERROX_MODERATION_BLOCKED, "Could not block Odd: the moderation list cannot store this account."},
+      {FERROX_MODERATION_IGNORED, "Could not ignore Odd: the moderation list cannot store this account."},
+  };
+  for (const auto& c : cases) {
+    o->np_status[0] = 0;
+    EXPECT_FALSE(np_moderation_change(o, "=odd", "Odd", c.level));
+    frame([&] { draw_netplay(o, &theme_); });
+    EXPECT_STREQ(o->np_status, c.status) << "kept on the page";
+    EXPECT_EQ(g_np_online_rows_shown, shown);
+  }
+  // A change the list takes says nothing.
+  o->np_status[0] = 0;
+  EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", FERROX_MODERATION_BLOCKED));
+  EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", 0));
+  EXPECT_STREQ(o->np_status, "");
+  fs::remove_all(dir);
+}
+
 TEST_F(NetplayFront, ConnectingStatusBecomesCouldNotReach) {
   FakeNet net;
   LauncherModel* m = front_over(&net);
