@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "imgui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
@@ -390,11 +391,38 @@ TEST_F(NetplayShots, PlayerNameAndModerationDialogs) {
   ferrox_moderation_load(dir.c_str());
   ferrox_moderation_set("a1", "Ignored One", FERROX_MODERATION_IGNORED);
   ferrox_moderation_set("b1", "", FERROX_MODERATION_BLOCKED);
+  const std::string long_name(63, 'W');
+  ferrox_moderation_set("c1", long_name.c_str(), FERROX_MODERATION_BLOCKED);
   m->np_name_modal_open = 0;
   np_moderation_open(m);
   draw("netplay_moderation", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
-  fs::remove_all(dir);
   EXPECT_TRUE(m->np_moderation_open);
+
+  // The long label ends in "…" inside its column; hovering it shows the
+  // whole name, wider than the column; a short label has no tooltip.
+  ImGuiWindow* modal = ImGui::FindWindowByName("Ignored & Blocked");
+  ASSERT_NE(modal, nullptr);
+  ImGuiTable* table = nullptr;
+  for (int i = 0; i < ImGui::GetCurrentContext()->Tables.GetMapSize(); ++i) {
+    ImGuiTable* t = ImGui::GetCurrentContext()->Tables.TryGetMapData(i);
+    if (t && t->OuterWindow == modal) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  const float column = table->Columns[0].MaxX - table->Columns[0].MinX;
+  const float row = table->OuterRect.GetHeight() / 3.0f;  // three rows as high as their buttons
+  auto tooltip_over_row = [&](int n) -> ImGuiWindow* {
+    fui_imgui_mouse_pos(ImGui::GetIO(), table->OuterRect.Min.x + 20.0f, table->OuterRect.Min.y + (n + 0.5f) * row);
+    draw("netplay_moderation_hover", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) return w;
+    return nullptr;
+  };
+  ImGuiWindow* tip = tooltip_over_row(2);
+  ASSERT_NE(tip, nullptr) << "the long label's whole name";
+  EXPECT_GT(tip->Size.x, column);
+  EXPECT_EQ(tooltip_over_row(0), nullptr) << "a label that fits";
+  fui_imgui_mouse_pos(ImGui::GetIO(), -100.0f, -100.0f);
+  fs::remove_all(dir);
 }
 
 TEST_F(NetplayShots, ModePageAndLanLobbyList) {
