@@ -195,8 +195,32 @@ TEST_F(NetplayFiles, AnOverLongNetworkSettingsLineHidesNothing) {
     np_load_network_settings(r);
     EXPECT_STREQ(r->np_host_port, "7777") << url;
     EXPECT_STREQ(r->np_preferred_ip, "1.2.3.4") << url;
-    EXPECT_EQ(std::string(r->np_lobby_url), std::string(255, 'u')) << url;
+    // Only the start of that URL was read: not used, and said so.
+    EXPECT_STREQ(r->np_lobby_url, "") << url;
+    EXPECT_NE(network_settings_note.find("too long and was not used"), std::string::npos) << url;
+    network_settings_note.clear();
   }
+}
+
+// A URL longer than the model's field but read whole is kept whole: the
+// file written after "Create Lobby" holds it unchanged; a URL the player
+// types in its place replaces it.
+TEST_F(NetplayFiles, ALongLobbyUrlIsNeverCut) {
+  fs::create_directories("saves/netplay");
+  const std::string url = "wss://lobby.example/" + std::string(280, 'u');  // 300 characters
+  network_settings_loaded = false;
+  std::ofstream(kNetworkSettingsPath, std::ios::binary) << "lobby_url=" << url << "\npreferred_port=4242\n";
+  LauncherModel* r = model_over(nullptr);
+  np_load_network_settings(r);
+  EXPECT_EQ(network_settings_note, "");
+  EXPECT_EQ(std::string(r->np_lobby_url), url.substr(0, 255));
+  EXPECT_EQ(np_lobby_url_text(r), url);
+  ASSERT_TRUE(np_save_network_settings(r));
+  EXPECT_EQ(slurp(kNetworkSettingsPath), "lobby_url=" + url + "\npreferred_ip=Detecting...\npreferred_port=4242\n");
+  std::strcpy(r->np_lobby_url, "wss://other.example/");
+  EXPECT_STREQ(np_lobby_url_text(r), "wss://other.example/");
+  ASSERT_TRUE(np_save_network_settings(r));
+  EXPECT_EQ(slurp(kNetworkSettingsPath).rfind("lobby_url=wss://other.example/\n", 0), 0u);
 }
 
 TEST_F(NetplayFiles, KilledWriterLeavesTheOldFileWhole) {

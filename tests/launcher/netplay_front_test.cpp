@@ -146,6 +146,18 @@ TEST_F(NetplayFront, ARefusedIgnoreOrBlockIsToldOnTheStatusLine) {
   fs::remove_all(dir);
 }
 
+TEST_F(NetplayFront, ARefusedSettingsLineIsToldOnTheStatusLine) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("lan"));
+  LauncherModel* m = front_over(&net);
+  m->np_mode = 1;
+  launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+  network_settings_note = "refused line";
+  frame([&] { draw_netplay(m, &theme_); });  // the list request clears the status first
+  EXPECT_STREQ(m->np_status, "refused line");
+  EXPECT_EQ(network_settings_note, "") << "told once";
+}
+
 TEST_F(NetplayFront, ConnectingStatusBecomesCouldNotReach) {
   FakeNet net;
   LauncherModel* m = front_over(&net);
