@@ -83,7 +83,8 @@ void lobby_table(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     ImGui::TableNextRow(0, 32.0f);
     ImGui::TableNextColumn();
     const ImVec2 start = ImGui::GetCursorPos();
-    if (fui_imgui_selectable_under("##lobby_row", model->np_selected_lobby == i, ImVec2(0.0f, 32.0f - 6.0f))) {
+    if (fui_imgui_selectable_under("##lobby_row", model->np_selected_lobby == i, ImVec2(0.0f, 32.0f - 6.0f),
+                                   ImGuiSelectableFlags_SpanAllColumns)) {
       model->np_selected_lobby = i;
       model->np_status[0] = 0;
       if (ImGui::IsMouseDoubleClicked(0)) np_join_selected(model);

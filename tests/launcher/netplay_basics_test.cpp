@@ -465,6 +465,31 @@ TEST_F(NetplayShots, ModePageAndLanLobbyList) {
     draw_netplay_list_footer(m, &theme_);
   });
   EXPECT_EQ(g_np_lobby_rows_shown, 3);
+
+  // Hovering the first row's name lights the whole row: the "Spectators"
+  // cell beside it takes the hover colour, the second row's keeps its own.
+  ImGuiTable* table = nullptr;
+  for (int i = 0; i < ImGui::GetCurrentContext()->Tables.GetMapSize(); ++i) {
+    ImGuiTable* t = ImGui::GetCurrentContext()->Tables.TryGetMapData(i);
+    if (t && t->Columns.size() == 5 && t->OuterWindow && std::strstr(t->OuterWindow->Name, "netplay_lobbies")) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  const float header = ImGui::GetTextLineHeight() + 2.0f * 3.0f;
+  const float row_h = 32.0f;
+  const float row0 = table->OuterRect.Min.y + header + row_h * 0.5f;
+  const int cell_x = int(table->Columns[2].MaxX) - 6;  // right of "No" / "n/m"
+  auto cell = [&](float y) { return std::vector<uint8_t>(at(cell_x, int(y)), at(cell_x, int(y)) + 3); };
+  const std::vector<uint8_t> row0_before = cell(row0), row1_before = cell(row0 + row_h);
+  fui_imgui_mouse_pos(ImGui::GetIO(), table->Columns[0].MinX + 200.0f, row0);
+  draw("netplay_lan_list_hover", 3, [&] {
+    ImGui::BeginChild("list", ImVec2(0.0f, float(kH) - 90.0f));
+    draw_netplay(m, &theme_);
+    ImGui::EndChild();
+    draw_netplay_list_footer(m, &theme_);
+  });
+  fui_imgui_mouse_pos(ImGui::GetIO(), -100.0f, -100.0f);
+  EXPECT_NE(cell(row0), row0_before) << "the hovered row's other cells light up";
+  EXPECT_EQ(cell(row0 + row_h), row1_before);
 }
 
 TEST_F(NetplayShots, JoinDirectAndServerChat) {
