@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "launcher/screens/cardpicker.h"
+#include "platform/files.h"
 
 namespace cardview {
 
@@ -170,6 +171,19 @@ std::string saved_text(int32_t slot) {
   return text;
 }
 
+// Temporaries of card writes whose program ended (a format killed midway
+// leaves "<card>.tmp-<pid>-..." beside the card), removed before a card of
+// that folder is opened; a running program's are left alone.
+void sweep_card_folder(const std::filesystem::path& card) {
+  if (card.empty()) return;
+  const std::filesystem::path parent = card.parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : utf8_of(parent);
+  const int removed = platform_atomic_sweep_stale(folder.c_str());
+  if (removed > 0)
+    std::fprintf(stderr, "[launcher] removed %d stale temporary file%s of ended runs from %s\n", removed,
+                 removed == 1 ? "" : "s", folder.c_str());
+}
+
 }  // namespace
 
 // ---- Requests
@@ -179,6 +193,7 @@ void command(FerroxCardOp op, int32_t slot, uint64_t entry, int32_t target, cons
   if (!service || !api || !api->execute) throw Error("No card service");
   if (!valid_slot(slot)) throw Error("No such memory card slot");
   const std::string utf8 = utf8_of(path);
+  if (op == FERROX_CARD_OPEN) sweep_card_folder(path);
   CardServiceRequest request{};
   request.op = op;
   request.slot = slot;

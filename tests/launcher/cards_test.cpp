@@ -4,10 +4,13 @@
 // and the checks on the service's views.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,6 +257,32 @@ TEST_F(Cards, OpeningSendsOpZeroForBothSlotsFromTheModelPaths) {
   ASSERT_TRUE(cm::open_manager(model_.get()));
   EXPECT_EQ(fake_.creates, 2);
   EXPECT_EQ(fake_.destroys, 1);
+}
+
+// Temporaries of card writes whose program ended are swept from a card's
+// folder when a card of it is opened; a live program's are left alone.
+TEST_F(Cards, OpeningACardSweepsItsFolderOfEndedWritesTemporaries) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  const std::string dead = ".tmp-" + std::to_string(child) + "-0x7ffd1c2e3a40-0";
+  const std::string live = ".tmp-" + std::to_string(getpid()) + "-0x7ffd1c2e3a40-0";
+  const fs::path stale1 = card1_ + dead, stale2 = card2_ + dead, kept = card1_ + live;
+  const fs::path elsewhere = other / ("card.mcd" + dead);
+  for (const fs::path& p : {stale1, stale2, kept, elsewhere}) std::ofstream(p) << std::string(131072, '\0');
+  ASSERT_TRUE(cm::open_manager(model_.get()));
+  EXPECT_FALSE(fs::exists(stale1));
+  EXPECT_FALSE(fs::exists(stale2));
+  EXPECT_TRUE(fs::exists(kept)) << "a running program's";
+  EXPECT_TRUE(fs::exists(elsewhere)) << "no card of that folder was opened";
+  // Opening a card from that folder sweeps it.
+  const fs::path card3 = other / "card.mcd";
+  fs::copy_file(card1_, card3);
+  cm::request_open(1, {})(card3);
+  EXPECT_EQ(cm::cards[1].path, card3);
+  EXPECT_FALSE(fs::exists(elsewhere));
 }
 
 TEST_F(Cards, OpeningShowsARefusedSlotAsUnavailable) {
