@@ -513,6 +513,11 @@ TEST_F(NetplayShots, JoinDirectAndServerChat) {
     draw_netplay_join_direct_modal(m, &theme_);
   });
   EXPECT_TRUE(m->np_join_direct_open);
+  // The lobby list's panel reads the server's chat, never a room's.
+  EXPECT_FALSE(net.calls("server_chat_count").empty());
+  EXPECT_FALSE(net.calls("get_server_chat").empty());
+  EXPECT_TRUE(net.calls("chat_count").empty());
+  EXPECT_TRUE(net.calls("get_chat").empty());
 }
 
 TEST_F(NetplayShots, HostLobbyAndMatchFound) {
@@ -541,6 +546,9 @@ TEST_F(NetplayShots, LobbyRoomAsHost) {
   np_room_follow(m);
   draw("netplay_room", 3, [&] { draw_lobby(m, &theme_); });
   EXPECT_EQ(m->view, LAUNCHER_VIEW_LOBBY);
+  // The room reads the room's chat, never the server's.
+  EXPECT_FALSE(net.calls("chat_count").empty());
+  EXPECT_TRUE(net.calls("server_chat_count").empty());
 }
 
 }  // namespace
