@@ -46,6 +46,7 @@ PlatformDialogRequest platform_request(const Dialog& d) {
   r.title = d.title;
   r.filters = d.filters;
   r.filter_count = d.filter_count;
+  r.keep_existing = d.keep_existing;
   return r;
 }
 
@@ -83,6 +84,7 @@ Dialog dialog_for(const Request& request) {
   static const char* const kTitles[] = {"Open Card", "Save Card As", "Export PS1 save", "Import PS1 save"};
   Dialog d;
   d.save = kind == kSaveCardAs || kind == kExportSave;
+  d.keep_existing = kind == kSaveCardAs;  // the service never replaces a file
   d.title = kTitles[kind];
   const bool card = kind == kOpenCard || kind == kSaveCardAs;
   d.filters = card ? card_filter : save_filter;
@@ -158,7 +160,7 @@ void start(LauncherModel* model, const Request& request, Callback callback) {
     }
     pick.start_path = d.file.empty() ? d.folder : d.file;
     pick.in_setup = true;  // drawn inside the manager's window
-    pick.keep_existing = request.kind == kSaveCardAs;  // the service never replaces a file
+    pick.keep_existing = d.keep_existing;
     const Kind kind = request.kind;
     pick.completion = [kind, callback = std::move(callback)](const char* path) {
       s_browser = false;

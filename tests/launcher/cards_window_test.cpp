@@ -243,6 +243,16 @@ TEST_F(CardDialogRun, ChosenPathArrivesWithTheDefaultExtension) {
   EXPECT_NE(a.find("--filename=/cards/A.mcs\n"), std::string::npos) << a;
   EXPECT_NE(a.find("--file-filter=PS1 single saves | *.mcs\n"), std::string::npos) << a;
   EXPECT_NE(a.find("--file-filter=All files | *\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("--confirm-overwrite\n"), std::string::npos) << a;
+  // Save Card As never replaces a file: the dialog offers no overwrite.
+  zenity("/cards/B", 0);
+  cardpicker::start(&s_model, {1, "/cards/A.mcd"}, [&](const fs::path& p) { got.push_back(p); });
+  wait();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], fs::path("/cards/B.mcd"));
+  const std::string b = args();
+  EXPECT_NE(b.find("--save\n"), std::string::npos) << b;
+  EXPECT_EQ(b.find("--confirm-overwrite"), std::string::npos) << b;
 }
 
 TEST_F(CardDialogRun, WithoutADesktopDialogExportProposesTheSaveNotTheRom) {
