@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "imgui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
@@ -134,8 +135,15 @@ TEST_F(NetplayFront, ARefusedIgnoreOrBlockIsToldOnTheStatusLine) {
   for (const auto& c : cases) {
     o->np_status[0] = 0;
     EXPECT_FALSE(np_moderation_change(o, "=odd", "Odd", c.level));
-    frame([&] { draw_netplay(o, &theme_); });
+    std::string text;
+    frame([&] {
+      ImGui::LogToBuffer();
+      draw_netplay(o, &theme_);
+      text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
     EXPECT_STREQ(o->np_status, c.status) << "kept on the page";
+    EXPECT_NE(text.find(c.status), std::string::npos) << text;
     EXPECT_EQ(g_np_online_rows_shown, shown);
   }
   // A change the list takes says nothing.
