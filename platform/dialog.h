@@ -29,6 +29,7 @@ struct PlatformDialogRequest {
   const char* start_file = nullptr;    // open and save: the proposed file (its folder when it ends in "/")
   const PlatformFileFilter* filters = nullptr;
   int filter_count = 0;
+  bool keep_existing = false;  // save: an existing file is not offered for replacing (zenity)
 };
 
 // One open dialog. Zero-initialised means none.

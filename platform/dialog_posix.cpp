@@ -65,7 +65,7 @@ std::vector<std::string> zenity_args(const PlatformDialogRequest& r) {
   a.push_back("--title=" + title);
   if (r.kind == PLATFORM_DIALOG_SAVE) {
     a.push_back("--save");
-    a.push_back("--confirm-overwrite");
+    if (!r.keep_existing) a.push_back("--confirm-overwrite");
   }
   if (r.kind == PLATFORM_DIALOG_FOLDER) {
     a.push_back("--directory");

@@ -1104,6 +1104,9 @@ long long launcher_native_save_size(const char* path);
 const char* launcher_model_native_save_path(const LauncherModel* model);
 // Imports source over the native save, keeping the old one as ".bak". 1 done.
 int32_t launcher_model_import_sram(LauncherModel* model, const char* source);
+// After a refused import: why, for the player (a leftover "<save>.import.tmp"
+// is named), into out.
+void launcher_model_import_sram_refusal(const LauncherModel* model, char* out, size_t size);
 // Copies the native save whole to "<save>.bak" (under 600 characters), then
 // deletes the save; a failed copy leaves it in place. 1 deleted.
 int32_t launcher_model_clear_sram(LauncherModel* model);

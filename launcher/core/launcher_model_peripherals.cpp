@@ -309,6 +309,22 @@ int32_t launcher_model_import_sram(LauncherModel* model, const char* source) {
   return lm_import_file_atomic(source, save) ? 1 : 0;
 }
 
+void launcher_model_import_sram_refusal(const LauncherModel* model, char* out, size_t size) {
+  if (!out || size == 0) return;
+  const char* save = model ? launcher_model_native_save_path(model) : "";
+  char leftover[640];
+  snprintf(leftover, sizeof leftover, "%s.import.tmp", save);
+  // An import that was ended mid-copy leaves its temporary, and the next one
+  // may not take it over (it is created exclusively): the player removes it.
+  if (save[0] && platform_file_exists(leftover))
+    snprintf(out, size,
+             "Import refused: \"%s\" is left over from an import that did not finish. Remove that file, then "
+             "import again.",
+             leftover);
+  else
+    snprintf(out, size, "%s", "Import failed: the save file could not be copied. Nothing was changed.");
+}
+
 int32_t launcher_model_clear_sram(LauncherModel* model) {
   if (!model) return 0;
   const char* save = launcher_model_native_save_path(model);

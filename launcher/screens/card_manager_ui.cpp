@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "launcher/screens/cardpicker.h"
+#include "platform/files.h"
 
 namespace cardview {
 
@@ -170,6 +171,19 @@ std::string saved_text(int32_t slot) {
   return text;
 }
 
+// Temporaries of card writes whose program ended (a format killed midway
+// leaves "<card>.tmp-<pid>-..." beside the card), removed before a card of
+// that folder is opened; a running program's are left alone.
+void sweep_card_folder(const std::filesystem::path& card) {
+  if (card.empty()) return;
+  const std::filesystem::path parent = card.parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : utf8_of(parent);
+  const int removed = platform_atomic_sweep_stale(folder.c_str());
+  if (removed > 0)
+    std::fprintf(stderr, "[launcher] removed %d stale temporary file%s of ended runs from %s\n", removed,
+                 removed == 1 ? "" : "s", folder.c_str());
+}
+
 }  // namespace
 
 // ---- Requests
@@ -179,6 +193,7 @@ void command(FerroxCardOp op, int32_t slot, uint64_t entry, int32_t target, cons
   if (!service || !api || !api->execute) throw Error("No card service");
   if (!valid_slot(slot)) throw Error("No such memory card slot");
   const std::string utf8 = utf8_of(path);
+  if (op == FERROX_CARD_OPEN) sweep_card_folder(path);
   CardServiceRequest request{};
   request.op = op;
   request.slot = slot;
@@ -239,9 +254,28 @@ PathCallback request_open(int32_t slot, Action follow_up) {
   };
 }
 
+std::filesystem::path save_as_proposal(const std::filesystem::path& card) {
+  if (card.empty()) return card;
+  const std::filesystem::path folder = card.parent_path();
+  const std::string stem = cardview::utf8_bytes(card.stem());
+  const std::string extension = cardview::utf8_bytes(card.extension());
+  for (int n = 2; n < 1000; ++n) {
+    const std::filesystem::path candidate = folder / path_of(stem + " (" + std::to_string(n) + ")" + extension);
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+  }
+  return folder;  // every name taken: the folder, without a proposal
+}
+
+void refuse_existing_target(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) || ec) throw Error(kTargetExists);
+}
+
 PathCallback request_save(int32_t slot) {
   return [slot](const std::filesystem::path& file) {
     if (!valid_slot(slot)) return;
+    refuse_existing_target(file);
     save_prompt = SavePrompt{true, false, slot, cards[slot].revision, file};
   };
 }
@@ -319,6 +353,9 @@ void continue_guard() {
 
 bool hold_launcher_close() {
   if (!cards[0].dirty && !cards[1].dirty) return false;
+  // The question takes the place of any card file choice in progress.
+  cardpicker::cancel();
+  picker = Picker{};
   guard = Guard{kGuardCloseLauncher, 0, {}, {}, false};
   open = true;
   continue_guard();
@@ -412,11 +449,21 @@ void save_and_continue() {
 void save_as_and_continue() {
   if (guard.kind == kGuardNone || !valid_slot(guard.slot)) return;
   const int32_t slot = guard.slot;
+  // The question closes while the file is chosen, so that only the browser
+  // is up; a cancelled choice leaves the player in the manager with the
+  // draft kept, a chosen one brings the held-back action back.
+  Guard held = std::move(guard);
+  held.shown = false;
+  guard = Guard{};
   try {
-    pick(cardpicker::kSaveCardAs, cards[slot].path, [slot](const std::filesystem::path& file) {
-      if (save_now(slot, file)) continue_guard();
+    pick(cardpicker::kSaveCardAs, save_as_proposal(cards[slot].path), [slot, held](const std::filesystem::path& file) {
+      guard = held;
+      refuse_existing_target(file);
+      if (!save_now(slot, file)) return;  // the question stays, with the notice
+      continue_guard();
     });
   } catch (const std::exception& e) {
+    guard = std::move(held);
     notice = e.what();
   }
 }

@@ -192,6 +192,12 @@ void copy_selected(int32_t slot);
 // follow_up), raise the save prompt for it, import it into the slot (throws).
 PathCallback request_open(int32_t slot, Action follow_up);
 PathCallback request_save(int32_t slot);
+// Save As never replaces a file: the start of its dialog is the first free
+// "<card name> (n)<extension>" beside the card (the folder when none is), and
+// a chosen file that exists fails with kTargetExists.
+std::filesystem::path save_as_proposal(const std::filesystem::path& card);
+inline constexpr const char* kTargetExists =
+    "That file already exists. Save Card As never replaces a file: choose a new name.";
 PathCallback request_import(int32_t slot);
 // Records a file dialog for the run loop. Throws "A file selection is
 // already pending" while one is.

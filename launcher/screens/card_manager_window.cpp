@@ -244,7 +244,7 @@ void draw_body(int32_t slot, const cardview::View& v) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Read the card again. No backup is created.");
   if (buttons.button("Save Card", v.dirty && editable(v) && v.writable)) raise_save_prompt(slot);
   if (buttons.button("Save Card As", editable(v)))
-    pick_or_notice(cardpicker::kSaveCardAs, v.path, request_save(slot));
+    attempt([&] { pick(cardpicker::kSaveCardAs, save_as_proposal(v.path), request_save(slot)); });
 
   if (!v.unavailable.empty()) {
     ImGui::TextWrapped("Unavailable: %s", v.unavailable.c_str());
@@ -348,6 +348,11 @@ bool begin_modal(const char* id, bool wanted, bool* shown, bool* p_open, ImGuiWi
   return true;
 }
 
+// Escape in the modal being drawn: one step back.
+bool escape_pressed() {
+  return ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && fui_imgui_key_pressed(FUI_IMGUI_KEY_ESCAPE);
+}
+
 float prompt_width(float most) { return std::min(most, ImGui::GetIO().DisplaySize.x - 32.0f); }
 
 void details_modal() {
@@ -422,7 +427,9 @@ void delete_modal() {
 
 void unsaved_modal() {
   ImGui::SetNextWindowSize(ImVec2(prompt_width(650.0f), 0.0f), ImGuiCond_Appearing);
-  const bool wanted = guard.kind >= kGuardOpen && guard.kind <= kGuardCloseLauncher;
+  // Never over a card file choice: two modals of one level close each other.
+  const bool wanted = guard.kind >= kGuardOpen && guard.kind <= kGuardCloseLauncher && !picker.pending &&
+                      !cardpicker::running();
   if (!begin_modal("Unsaved card changes", wanted, &guard.shown, nullptr, 0)) return;
   const int32_t slot = guard.slot == 1 ? 1 : 0;
   const cardview::View& v = cards[size_t(slot)];
@@ -438,6 +445,7 @@ void unsaved_modal() {
   if (ImGui::Button("Save and Continue") && can_save) save_and_continue();
   if (!can_save) ImGui::EndDisabled();
   if (ImGui::Button("Save As and Continue")) save_as_and_continue();
+  if (escape_pressed()) keep_editing();
   if (guard.kind == kGuardNone) {
     ImGui::CloseCurrentPopup();
     guard.shown = false;
@@ -456,6 +464,10 @@ void browser_modal() {
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize))
     return;
   draw_builtin_rom_picker_contents(s_model, g_th, true);
+  if (g_picker.open && escape_pressed()) {
+    ImGui::CloseCurrentPopup();
+    builtin_picker_finish(nullptr);
+  }
   if (!g_picker.open) shown = false;
   ImGui::EndPopup();
 }

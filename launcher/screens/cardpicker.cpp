@@ -28,6 +28,16 @@ std::filesystem::path path_of(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::vector<std::string> split_patterns(const std::string& patterns) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at <= patterns.size();) {
+    const size_t end = std::min(patterns.find(';', at), patterns.size());
+    if (end > at) out.push_back(patterns.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 Kind kind_of(Kind kind) { return kind >= kOpenCard && kind <= kImportSave ? kind : kOpenCard; }
 
 PlatformDialogRequest platform_request(const Dialog& d) {
@@ -36,6 +46,7 @@ PlatformDialogRequest platform_request(const Dialog& d) {
   r.title = d.title;
   r.filters = d.filters;
   r.filter_count = d.filter_count;
+  r.keep_existing = d.keep_existing;
   return r;
 }
 
@@ -73,6 +84,7 @@ Dialog dialog_for(const Request& request) {
   static const char* const kTitles[] = {"Open Card", "Save Card As", "Export PS1 save", "Import PS1 save"};
   Dialog d;
   d.save = kind == kSaveCardAs || kind == kExportSave;
+  d.keep_existing = kind == kSaveCardAs;  // the service never replaces a file
   d.title = kTitles[kind];
   const bool card = kind == kOpenCard || kind == kSaveCardAs;
   d.filters = card ? card_filter : save_filter;
@@ -136,15 +148,19 @@ void start(LauncherModel* model, const Request& request, Callback callback) {
     PickRequest pick;
     pick.mode = d.save ? 1 : 0;
     pick.title = d.title;
-    std::string patterns = d.filters[0].patterns;
-    for (size_t at = 0; at <= patterns.size();) {
-      const size_t end = std::min(patterns.find(';', at), patterns.size());
-      if (end > at) pick.patterns.push_back(patterns.substr(at, end - at));
-      at = end + 1;
+    // Every filter of the dialog, the first in use.
+    for (int i = 0; i < d.filter_count; ++i) {
+      PickFilter filter{d.filters[i].name, split_patterns(d.filters[i].patterns)};
+      if (i == 0) {
+        pick.description = std::move(filter.description);
+        pick.patterns = std::move(filter.patterns);
+      } else {
+        pick.other_filters.push_back(std::move(filter));
+      }
     }
-    pick.description = d.filters[0].name;
     pick.start_path = d.file.empty() ? d.folder : d.file;
     pick.in_setup = true;  // drawn inside the manager's window
+    pick.keep_existing = d.keep_existing;
     const Kind kind = request.kind;
     pick.completion = [kind, callback = std::move(callback)](const char* path) {
       s_browser = false;

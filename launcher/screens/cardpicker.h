@@ -28,6 +28,7 @@ extern const PlatformFileFilter save_filter[2];
 // chosen path into file and returns nonzero, or returns 0.
 struct Dialog {
   bool save = false;
+  bool keep_existing = false;  // Save Card As: an existing file is never offered for replacing
   const char* title = "";
   const PlatformFileFilter* filters = nullptr;
   int filter_count = 0;

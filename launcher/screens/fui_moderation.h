@@ -53,6 +53,9 @@ size_t ferrox_moderation_blocked_list(char* buffer, size_t size);
 // The right-click menu on the item just drawn (a player name), online only.
 void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char* account_id, const char* name,
                     const char* message_id);
+// The menu's Ignore / Block / undo: sets the level; false when the list
+// refused it, with the reason in the lobby's status line (np_status).
+bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level);
 // Hands the blocked ids to the client once per connection unless they change.
 void np_push_blocks(LauncherModel* model);
 void np_moderation_open(LauncherModel* model);

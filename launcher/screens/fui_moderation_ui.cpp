@@ -2,6 +2,7 @@
 // Blocked" dialog, and the blocked ids handed to the client.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "imgui.h"
 #include "launcher/screens/fui_netplay_ui.h"
@@ -19,7 +20,36 @@ constexpr size_t kBlockedListBytes = 10496;
 bool s_was_connected = false;
 char s_last[kBlockedListBytes];
 
+// The text, or its longest start of whole UTF-8 characters followed by "…"
+// that fits width ("…" alone when none does).
+std::string fit_end(const char* text, float width) {
+  const std::string whole = text;
+  if (ImGui::CalcTextSize(whole.c_str()).x <= width) return whole;
+  size_t end = whole.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
+    std::string cut = whole.substr(0, end) + "\xE2\x80\xA6";
+    if (ImGui::CalcTextSize(cut.c_str()).x <= width) return cut;
+  }
+  return "\xE2\x80\xA6";
+}
+
 }  // namespace
+
+bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level) {
+  ferrox_moderation_set(account_id, name, level);
+  if (ferrox_moderation_level(account_id) == level) return true;
+  // The list refused it (an id it cannot store, or a full list): not kept,
+  // not even for this run, so the player is told.
+  if (model) {
+    const char* shown = name && name[0] ? name : "this player";
+    std::snprintf(model->np_status, sizeof model->np_status,
+                  "Could not %s %s: the moderation list cannot store this account.",
+                  level == FERROX_MODERATION_BLOCKED ? "block" : "ignore", shown);
+  }
+  return false;
+}
 
 void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char* account_id, const char* name,
                     const char* message_id) {
@@ -42,7 +72,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
   const int level = ferrox_moderation_level(account_id);
   const bool blocked = level == FERROX_MODERATION_BLOCKED;
   if (ImGui::MenuItem(T("Ignore Player"), nullptr, level != 0, !blocked))
-    ferrox_moderation_set(account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
+    np_moderation_change(model, account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
   // A disabled item is still hovered for its tooltip.
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     ImGui::BeginTooltip();
@@ -51,7 +81,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
     ImGui::EndTooltip();
   }
   if (ImGui::MenuItem(T("Block Player"), nullptr, blocked))
-    ferrox_moderation_set(account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
+    np_moderation_change(model, account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
   tip(T("Hide their chat, hide them from the lists, and ask the matchmaker not to pair you."));
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   if (t && message_id && message_id[0] && t->report_message) {
@@ -119,7 +149,9 @@ void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* th
         ImGui::TableNextColumn();
         char shown[96];
         emoji_display(label[0] ? label : "(unknown)", shown, sizeof shown);
-        ImGui::TextUnformatted(shown);
+        const std::string fitted = fit_end(shown, ImGui::GetContentRegionAvail().x);
+        ImGui::TextUnformatted(fitted.c_str());
+        if (fitted != shown && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown);
         ImGui::TableNextColumn();
         if (level == FERROX_MODERATION_BLOCKED) {
           ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->warn));

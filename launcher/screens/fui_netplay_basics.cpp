@@ -176,11 +176,30 @@ void np_ingest_last_error(LauncherModel* model, const FerroxLauncherCNetplayCall
   if (table->clear_error) table->clear_error(table->user_data);
 }
 
+namespace {
+
+// A lobby_url read from the file that is longer than the model's field: the
+// field holds its start for the screens, the client and the file get it whole.
+std::string s_long_lobby_url;
+
+}  // namespace
+
+std::string network_settings_note;
+
+const char* np_lobby_url_text(const LauncherModel* model) {
+  if (!model) return "";
+  const size_t field = sizeof model->np_lobby_url - 1;
+  if (s_long_lobby_url.size() > field && std::strlen(model->np_lobby_url) == field &&
+      s_long_lobby_url.compare(0, field, model->np_lobby_url) == 0)
+    return s_long_lobby_url.c_str();
+  return model->np_lobby_url;
+}
+
 bool np_save_network_settings(const LauncherModel* model) {
   if (!model) return false;
   platform_folder_create("saves");
   platform_folder_create("saves/netplay");
-  const std::string text = "lobby_url=" + one_line(model->np_lobby_url) + "\npreferred_ip=" +
+  const std::string text = "lobby_url=" + one_line(np_lobby_url_text(model)) + "\npreferred_ip=" +
                            one_line(model->np_preferred_ip[0] ? model->np_preferred_ip : model->np_host_address) +
                            "\npreferred_port=" + one_line(model->np_host_port) + "\n";
   return platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size()) != 0;
@@ -194,9 +213,16 @@ void np_load_network_settings(LauncherModel* model) {
   char line[320];
   while (std::fgets(line, sizeof line, f)) {
     // The rest of an over-long line is skipped, never read as a line of its own.
-    if (std::strlen(line) + 1 == sizeof line && line[sizeof line - 2] != '\n')
+    const bool over_long = std::strlen(line) + 1 == sizeof line && line[sizeof line - 2] != '\n';
+    if (over_long)
       for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
       }
+    if (over_long && std::strncmp(line, "lobby_url=", 10) == 0) {
+      // Only its start was read: a server address cut short is not used.
+      network_settings_note = "The lobby server URL in \"saves/netplay/network settings\" is too long and was not used.";
+      std::fputs("[launcher] netplay: the network settings file's lobby_url line is too long; not used\n", stderr);
+      continue;
+    }
     if (char* lf = std::strchr(line, '\n')) *lf = 0;
     if (char* cr = std::strchr(line, '\r')) *cr = 0;
     char* eq = std::strchr(line, '=');
@@ -206,6 +232,7 @@ void np_load_network_settings(LauncherModel* model) {
     if (!value[0]) continue;
     if (std::strcmp(line, "lobby_url") == 0) {
       put(model->np_lobby_url, value);
+      s_long_lobby_url = std::strlen(value) >= sizeof model->np_lobby_url ? value : "";
     } else if (std::strcmp(line, "preferred_ip") == 0) {
       put(model->np_host_address, value);
       put(model->np_preferred_ip, value);

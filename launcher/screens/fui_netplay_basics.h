@@ -3,6 +3,8 @@
 // "Player Name" dialog with online sign-in, and the sign-in page.
 #pragma once
 
+#include <string>
+
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_theme.h"
@@ -16,10 +18,15 @@ void np_ingest_last_error(LauncherModel* model, const FerroxLauncherCNetplayCall
 // "saves/netplay/network settings", relative to the working folder.
 extern const char kNetworkSettingsPath[];
 extern bool network_settings_loaded;  // read once per process
+// Why the reader refused a line, for the lobby list's status line; empty for none.
+extern std::string network_settings_note;
 // Rewrites the file whole (folders made first); false when it could not be.
 bool np_save_network_settings(const LauncherModel* model);
 // Reads the file into the model once per process; later calls do nothing.
 void np_load_network_settings(LauncherModel* model);
+// The lobby server URL: np_lobby_url, or the whole URL the file gave when it
+// is longer than that field and the field still holds its start.
+const char* np_lobby_url_text(const LauncherModel* model);
 
 // The name others see: the signed-in account's name, else the nickname.
 const char* np_effective_name(const LauncherModel* model);

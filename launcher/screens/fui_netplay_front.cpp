@@ -83,7 +83,8 @@ void lobby_table(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     ImGui::TableNextRow(0, 32.0f);
     ImGui::TableNextColumn();
     const ImVec2 start = ImGui::GetCursorPos();
-    if (fui_imgui_selectable_under("##lobby_row", model->np_selected_lobby == i, ImVec2(0.0f, 32.0f - 6.0f))) {
+    if (fui_imgui_selectable_under("##lobby_row", model->np_selected_lobby == i, ImVec2(0.0f, 32.0f - 6.0f),
+                                   ImGuiSelectableFlags_SpanAllColumns)) {
       model->np_selected_lobby = i;
       model->np_status[0] = 0;
       if (ImGui::IsMouseDoubleClicked(0)) np_join_selected(model);
@@ -359,7 +360,7 @@ void draw_netplay(LauncherModel* model, const LauncherTheme* theme) {
   if (!network_settings_loaded) {
     const bool had_file = platform_file_exists(kNetworkSettingsPath);
     np_load_network_settings(model);
-    if (had_file && model->np_lobby_url[0] && t->set_lobby_url) t->set_lobby_url(user, model->np_lobby_url);
+    if (had_file && model->np_lobby_url[0] && t->set_lobby_url) t->set_lobby_url(user, np_lobby_url_text(model));
     if (t->list_shown) t->list_shown(user, 1);
     if (t->list_shown_2) t->list_shown_2(user, 1);
     np_refresh_host_ip(model);
@@ -376,6 +377,10 @@ void draw_netplay(LauncherModel* model, const LauncherTheme* theme) {
     else
       np_connect_and_list(model);
     model->np_selected_lobby = -1;
+  }
+  if (!network_settings_note.empty() && !model->np_status[0]) {
+    put(model->np_status, network_settings_note.c_str());
+    network_settings_note.clear();
   }
   if (t->pump) t->pump(user);
   np_ingest_last_error(model, t);

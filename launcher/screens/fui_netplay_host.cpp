@@ -43,6 +43,13 @@ int32_t lobby_kind(const FerroxLauncherCNetplayCallbacks* t) {
   return t->lobby_kind ? t->lobby_kind(t->user_data) : 0;
 }
 
+// The room size: a link lobby seats two players on each of its two consoles
+// whatever the host game's own player count; any other room is clamped.
+int32_t room_size(const LauncherModel* model, const FerroxLauncherCNetplayCallbacks* t) {
+  if (t && link_supported(t) && lobby_kind(t) == 1) return 4;
+  return clamp_size(model, model->np_host_max_players);
+}
+
 }  // namespace
 
 void np_host_lobby_action(LauncherModel* model) {
@@ -120,7 +127,7 @@ bool np_host_create(LauncherModel* model) {
     }
   }
   const char* name = model->np_lobby_name[0] ? model->np_lobby_name : "Netplay Lobby";
-  const int32_t size = clamp_size(model, model->np_host_max_players);
+  const int32_t size = room_size(model, t);
   model->np_host_max_players = size;
   void* user = t->user_data;
   if (t->set_rollback) t->set_rollback(user, model->np_rollback);
@@ -207,7 +214,7 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme) {
   const int32_t limit = np_host_room_limit(model);
   const int32_t online = launcher_model_netplay_room_max_players(model, 0);
   const int32_t top = limit < 8 ? limit : 8;
-  model->np_host_max_players = clamp_size(model, model->np_host_max_players);
+  model->np_host_max_players = room_size(model, t);
   coloured(theme->text_muted, T("Max Players"));
   const bool fixed = type_row || limit < 3;
   if (fixed) ImGui::BeginDisabled();

@@ -247,7 +247,7 @@ void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherThe
   const bool save = ImGui::Button(T("Save"), ImVec2(120.0f, 0.0f));
   if (empty) ImGui::EndDisabled();
   if ((save || enter) && !empty && model->np_network_settings_open) {
-    if (t->set_lobby_url) t->set_lobby_url(t->user_data, model->np_lobby_url);
+    if (t->set_lobby_url) t->set_lobby_url(t->user_data, np_lobby_url_text(model));
     np_save_network_settings(model);
     np_connect_and_list(model);
     close_modal(&model->np_network_settings_open);

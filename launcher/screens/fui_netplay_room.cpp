@@ -24,6 +24,9 @@ using namespace npui;
 
 namespace {
 
+// How strongly a disabled colour emoji is drawn.
+constexpr float kDisabledEmojiAlpha = 0.3f;
+
 double s_swap_decline_until = 0.0;
 bool s_lobby_rom_dismissed = false;
 
@@ -494,8 +497,10 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
     dl->AddRect(p, ImVec2(p.x + 34.0f, p.y + 34.0f), ImGui::ColorConvertFloat4ToU32(fui_col(theme->border)),
                 ImGui::GetStyle().FrameRounding);
     const ImVec2 ts = ImGui::CalcTextSize(shown_boot);
+    // A colour glyph takes only the alpha of the text colour: the disabled
+    // colour alone would leave the boot as bright as a live one.
     dl->AddText(ImVec2(p.x + (34.0f - ts.x) * 0.5f, p.y + (34.0f - ts.y) * 0.5f),
-                ImGui::GetColorU32(ImGuiCol_TextDisabled), shown_boot);
+                ImGui::GetColorU32(ImGuiCol_TextDisabled, kDisabledEmojiAlpha), shown_boot);
     const char* why = !taken         ? (view.spectator ? "Open seat" : "Open slot")
                       : !local_host  ? "Only the host can kick"
                       : m.is_host    ? "Cannot kick the host"

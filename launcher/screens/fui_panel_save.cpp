@@ -45,6 +45,7 @@ constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 // The card cells being drawn fill the column's height.
 bool s_cell_fill = false;
+char s_import_refusal[700] = {};  // why the last save import was refused; empty for none
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
@@ -266,7 +267,11 @@ void draw_save_row(LauncherModel* m, const LauncherTheme* th) {
   if (no_path) ImGui::BeginDisabled();
   if (ImGui::Button(tr("Import"), ImVec2(kButtonW, kButtonH)))
     ui_pick_file(m, "Import SRAM save", {"*.srm", "*.sav"}, "Battery save (.srm .sav)", [m](const char* chosen) {
-      if (chosen) launcher_model_import_sram(m, chosen);
+      if (!chosen) return;
+      if (launcher_model_import_sram(m, chosen))
+        s_import_refusal[0] = 0;
+      else
+        launcher_model_import_sram_refusal(m, s_import_refusal, sizeof s_import_refusal);
     });
   if (no_path) ImGui::EndDisabled();
   ImGui::SameLine(0.0f, gap);
@@ -274,6 +279,11 @@ void draw_save_row(LauncherModel* m, const LauncherTheme* th) {
   if (no_save) ImGui::BeginDisabled();
   if (ImGui::Button(tr("Clear"), ImVec2(kButtonW, kButtonH))) launcher_model_clear_sram(m);
   if (no_save) ImGui::EndDisabled();
+  if (s_import_refusal[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
+    ImGui::TextWrapped("%s", s_import_refusal);
+    ImGui::PopStyleColor();
+  }
 }
 
 void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int32_t slot) {

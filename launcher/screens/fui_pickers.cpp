@@ -170,6 +170,48 @@ ImVec4 colour(const LauncherTheme* theme, int index) {
   return fui_col(colours[index]);
 }
 
+// "Label (*.a;*.b)": a filter as the browser shows it.
+std::string filter_text(const std::string& description, const std::vector<std::string>& patterns) {
+  std::string joined;
+  for (const std::string& p : patterns) {
+    if (p.empty()) continue;
+    if (!joined.empty()) joined += ';';
+    joined += p;
+  }
+  if (joined.empty()) return description;
+  return description.empty() ? joined : description + " (" + joined + ")";
+}
+
+// "Showing:" with the filter in use, a choice among them when several are offered.
+void draw_filter_line(const LauncherTheme* theme) {
+  if (g_picker.filters.size() < 2) {
+    if (!g_picker.description.empty())
+      ImGui::TextColored(colour(theme, 12), "Showing: %s",
+                         filter_text(g_picker.description, g_picker.patterns).c_str());
+    return;
+  }
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextColored(colour(theme, 12), "Showing:");
+  ImGui::SameLine();
+  const int32_t count = static_cast<int32_t>(g_picker.filters.size());
+  const int32_t now = std::clamp(g_picker.filter, 0, count - 1);
+  const PickFilter& shown = g_picker.filters[size_t(now)];
+  ImGui::SetNextItemWidth(std::min(500.0f, ImGui::GetContentRegionAvail().x));
+  if (!ImGui::BeginCombo("##builtin_picker_filter", filter_text(shown.description, shown.patterns).c_str())) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const PickFilter& f = g_picker.filters[size_t(i)];
+    ImGui::PushID(i);
+    if (ImGui::Selectable(filter_text(f.description, f.patterns).c_str(), i == now)) {
+      g_picker.filter = i;
+      g_picker.patterns = f.patterns;
+      g_picker.description = f.description;
+      g_picker.error[0] = 0;
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+}
+
 // The action button's press: a refusal goes into the error line.
 void press_action(bool in_popup) {
   std::string done;
@@ -190,6 +232,10 @@ void press_action(bool in_popup) {
     if (parent.empty()) parent = g_picker.folder;
     if (!platform_folder_exists(parent.c_str())) {
       copy_text(g_picker.error, sizeof g_picker.error, tr("That folder does not exist."));
+      return;
+    }
+    if (exists(target) && g_picker.keep_existing) {
+      copy_text(g_picker.error, sizeof g_picker.error, tr("That file already exists. Choose a new name."));
       return;
     }
     if (exists(target) && !g_picker.overwrite_confirmed) {
@@ -299,8 +345,13 @@ void open_builtin_picker(const LauncherModel* model, PickRequest request) {
   hook_current_context();
   g_picker.mode = request.mode;
   g_picker.in_setup = request.in_setup;
+  g_picker.keep_existing = request.keep_existing;
   g_picker.patterns = std::move(request.patterns);
   g_picker.description = std::move(request.description);
+  if (!request.other_filters.empty()) {
+    g_picker.filters.push_back({g_picker.description, g_picker.patterns});
+    for (PickFilter& f : request.other_filters) g_picker.filters.push_back(std::move(f));
+  }
   g_picker.completion = std::move(request.completion);
   g_picker.open = true;
   copy_text(g_picker.title, sizeof g_picker.title,
@@ -380,8 +431,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
   // 1. Title and what the browser shows.
   ImGui::TextColored(colour(theme, 7), "%s", g_picker.title);
   ImGui::TextColored(colour(theme, 12), "%s", tr("Built-in browser (no desktop file-picker service required)"));
-  if (!g_picker.description.empty())
-    ImGui::TextColored(colour(theme, 12), "Showing: %s", g_picker.description.c_str());
+  draw_filter_line(theme);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
   // 2. The folder, followed as typed; Enter checks it.

@@ -16,6 +16,12 @@
 // Called once with the chosen path, or with null when the player cancelled.
 using PickCompletion = std::function<void(const char* path)>;
 
+// One file filter of the built-in browser: its label and patterns.
+struct PickFilter {
+  std::string description;
+  std::vector<std::string> patterns;
+};
+
 // A request for a path, passed by value and taken over by the picker.
 struct PickRequest {
   int32_t mode = 0;                   // 0 open an existing file, 1 save a file, 2 choose a folder
@@ -24,6 +30,8 @@ struct PickRequest {
   std::string description;            // the filter's label; may be empty
   std::string start_path;             // a file or folder to start in; may be empty
   bool in_setup = false;              // the built-in browser draws inside the setup modal
+  bool keep_existing = false;         // mode 1: an existing target is refused, never overwritten
+  std::vector<PickFilter> other_filters;  // the built-in browser offers these after the first
   PickCompletion completion;          // may be empty
 };
 
@@ -39,8 +47,11 @@ struct BuiltinPicker {
   char selection[1024] = {};
   char error[256] = {};
   bool overwrite_confirmed = false;
-  std::vector<std::string> patterns;
+  bool keep_existing = false;
+  std::vector<std::string> patterns;  // of the filter in use
   std::string description;
+  std::vector<PickFilter> filters;  // every filter offered, the one in use at `filter`
+  int32_t filter = 0;
   PickCompletion completion;
 };
 

@@ -43,8 +43,6 @@ uint8_t channel(float v) { return uint8_t(v * 255.0f); }
 
 bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
-bool card_slot_dirty() { return card_manager_ui::cards[0].dirty || card_manager_ui::cards[1].dirty; }
-
 // The gamepad step of the PlayStation map-all while it captures from a pad.
 void psx_map_all_step(LauncherModel* m) {
   if (!m->capture_active || !m->capture_pad_stage) return;
@@ -202,13 +200,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     }
 
     // A close with unsaved memory-card drafts asks first.
-    if (!prep.job.active && platform->close_requested && card_slot_dirty()) {
+    if (!prep.job.active && platform->close_requested && card_manager_ui::hold_launcher_close())
       platform->close_requested = 0;
-      card_manager_ui::guard = card_manager_ui::Guard{};
-      card_manager_ui::guard.kind = 4;
-      card_manager_ui::open = true;
-      card_manager_ui::continue_guard();
-    }
 
     // Metrics and fonts.
     launcher_platform_refresh_metrics(platform);

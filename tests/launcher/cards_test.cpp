@@ -4,10 +4,13 @@
 // and the checks on the service's views.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,6 +257,32 @@ TEST_F(Cards, OpeningSendsOpZeroForBothSlotsFromTheModelPaths) {
   ASSERT_TRUE(cm::open_manager(model_.get()));
   EXPECT_EQ(fake_.creates, 2);
   EXPECT_EQ(fake_.destroys, 1);
+}
+
+// Temporaries of card writes whose program ended are swept from a card's
+// folder when a card of it is opened; a live program's are left alone.
+TEST_F(Cards, OpeningACardSweepsItsFolderOfEndedWritesTemporaries) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  const std::string dead = ".tmp-" + std::to_string(child) + "-0x7ffd1c2e3a40-0";
+  const std::string live = ".tmp-" + std::to_string(getpid()) + "-0x7ffd1c2e3a40-0";
+  const fs::path stale1 = card1_ + dead, stale2 = card2_ + dead, kept = card1_ + live;
+  const fs::path elsewhere = other / ("card.mcd" + dead);
+  for (const fs::path& p : {stale1, stale2, kept, elsewhere}) std::ofstream(p) << std::string(131072, '\0');
+  ASSERT_TRUE(cm::open_manager(model_.get()));
+  EXPECT_FALSE(fs::exists(stale1));
+  EXPECT_FALSE(fs::exists(stale2));
+  EXPECT_TRUE(fs::exists(kept)) << "a running program's";
+  EXPECT_TRUE(fs::exists(elsewhere)) << "no card of that folder was opened";
+  // Opening a card from that folder sweeps it.
+  const fs::path card3 = other / "card.mcd";
+  fs::copy_file(card1_, card3);
+  cm::request_open(1, {})(card3);
+  EXPECT_EQ(cm::cards[1].path, card3);
+  EXPECT_FALSE(fs::exists(elsewhere));
 }
 
 TEST_F(Cards, OpeningShowsARefusedSlotAsUnavailable) {
@@ -518,7 +547,7 @@ TEST_F(Cards, SaveAsAndContinueSavesToTheChosenFileThenGoesOn) {
   cm::save_as_and_continue();
   ASSERT_TRUE(cm::picker.pending);
   EXPECT_EQ(cm::picker.request.kind, cardpicker::kSaveCardAs);
-  EXPECT_EQ(cm::picker.request.path, fs::path(card1_));
+  EXPECT_EQ(cm::picker.request.path, dir_ / "card1 (2).txt") << "a free name beside the card";
   EXPECT_TRUE(cm::open);
   const std::string target = (dir_ / "new.txt").string();
   answer_dialog(target);
@@ -587,13 +616,22 @@ TEST_F(Cards, SavingWritesOverTheFileOrToANewOne) {
   EXPECT_EQ(cm::notice, "Memory Card 1 saved. Backups verified.");
   EXPECT_FALSE(cm::cards[0].dirty);
 
-  // Save Card As: the chosen file raises the prompt with the revision of then.
-  cm::request_save(0)(fs::path(card2_));
-  EXPECT_TRUE(cm::save_prompt.open);
-  EXPECT_EQ(cm::save_prompt.target, fs::path(card2_));
-  cm::confirm_save();
+  // Save Card As: an existing file is refused before any prompt (the
+  // service would refuse it); the service's own refusal still reaches the
+  // notice when the file appears in between.
+  const size_t sent = fake_.sent.size();
+  EXPECT_THROW(cm::request_save(0)(fs::path(card2_)), cm::Error);
+  EXPECT_FALSE(cm::save_prompt.open);
+  EXPECT_EQ(fake_.sent.size(), sent);
+  EXPECT_FALSE(cm::save_now(0, card2_));
   EXPECT_EQ(fake_.sent.back().op, FERROX_CARD_SAVE_AS);
   EXPECT_EQ(cm::notice, "The target file already exists: " + card2_);
+  // A free file raises the prompt with the revision of then.
+  cm::request_save(0)(dir_ / "other.txt");
+  EXPECT_TRUE(cm::save_prompt.open);
+  EXPECT_EQ(cm::save_prompt.target, dir_ / "other.txt");
+  EXPECT_EQ(cm::save_prompt.revision, cm::cards[0].revision);
+  cm::save_prompt = cm::SavePrompt{};
   const std::string fresh = (dir_ / "fresh.txt").string();
   EXPECT_TRUE(cm::save_now(0, fresh));
   EXPECT_EQ(cm::cards[0].path, fs::path(fresh));

@@ -243,6 +243,16 @@ TEST_F(CardDialogRun, ChosenPathArrivesWithTheDefaultExtension) {
   EXPECT_NE(a.find("--filename=/cards/A.mcs\n"), std::string::npos) << a;
   EXPECT_NE(a.find("--file-filter=PS1 single saves | *.mcs\n"), std::string::npos) << a;
   EXPECT_NE(a.find("--file-filter=All files | *\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("--confirm-overwrite\n"), std::string::npos) << a;
+  // Save Card As never replaces a file: the dialog offers no overwrite.
+  zenity("/cards/B", 0);
+  cardpicker::start(&s_model, {1, "/cards/A.mcd"}, [&](const fs::path& p) { got.push_back(p); });
+  wait();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], fs::path("/cards/B.mcd"));
+  const std::string b = args();
+  EXPECT_NE(b.find("--save\n"), std::string::npos) << b;
+  EXPECT_EQ(b.find("--confirm-overwrite"), std::string::npos) << b;
 }
 
 TEST_F(CardDialogRun, WithoutADesktopDialogExportProposesTheSaveNotTheRom) {
@@ -633,6 +643,261 @@ TEST_F(CardsWindow, DetailsShowTheSelectedSave) {
   cm::details = false;
   frames(2);
   EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1);  // the manager alone
+}
+
+// ---- The file choices inside the manager, with no dialog program installed
+
+class CardsBrowser : public CardsWindow {
+ protected:
+  void SetUp() override {
+    CardsWindow::SetUp();
+    const char* path = getenv("PATH");
+    saved_path_ = path ? path : "";
+    fs::create_directories(dir_ / "empty-bin");
+    setenv("PATH", (dir_ / "empty-bin").c_str(), 1);  // no zenity, no kdialog
+    FakeCards::Card card;
+    FakeCards::Save c;
+    c.file = "BASLUS-00003MORE";
+    c.title = "Third game";
+    card.saves = {c};
+    ASSERT_TRUE(FakeCards::write_card((dir_ / "card2.mcd").string(), card));
+    ASSERT_TRUE(FakeCards::write_card((dir_ / "card3.mcd").string(), card));
+    ASSERT_TRUE(FakeCards::write_card((dir_ / "card2.txt").string(), card));
+    fs::create_directories(dir_ / "backup-a");
+    fs::create_directories(dir_ / "backup-b");
+  }
+  void TearDown() override {
+    cardpicker::cancel();
+    setenv("PATH", saved_path_.c_str(), 1);
+    CardsWindow::TearDown();
+  }
+  // A frame, then the pending file request carried out as the run loop does.
+  void frame_and_pick() {
+    frames();
+    if (!cm::picker.pending) return;
+    const cardpicker::Request request = cm::picker.request;
+    cm::PathCallback callback = std::move(cm::picker.callback);
+    cm::picker = cm::Picker{};
+    cardpicker::start(&s_model, request, std::move(callback));
+    frames(2);
+  }
+  // The modals open over the manager, by window name.
+  std::vector<std::string> modals() const {
+    std::vector<std::string> names;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 1; i < g.OpenPopupStack.Size; ++i)
+      if (g.OpenPopupStack[i].Window && g.OpenPopupStack[i].Window->Active)
+        names.push_back(g.OpenPopupStack[i].Window->Name);
+    return names;
+  }
+  void escape() {
+    ImGuiIO& io = ImGui::GetIO();
+    fui_imgui_key_event(io, FUI_IMGUI_KEY_ESCAPE, true);
+    frames();
+    fui_imgui_key_event(io, FUI_IMGUI_KEY_ESCAPE, false);
+    frames(2);
+  }
+  // The browser's file field as typed (it holds the keyboard focus at first,
+  // and an active field keeps its own text).
+  void type_selection(const std::string& text) {
+    ImGui::ClearActiveID();
+    frames();
+    std::snprintf(g_picker.selection, sizeof g_picker.selection, "%s", text.c_str());
+    frames();
+  }
+  ImGuiWindow* browser() const { return ImGui::FindWindowByName("##card_file_browser"); }
+  // The browser's action button ("Save here", "Use selected file"), the
+  // first of the last row.
+  ImVec2 browser_action() const {
+    ImGuiWindow* w = browser();
+    if (!w) return ImVec2(-100, -100);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    return ImVec2(w->Pos.x + st.WindowPadding.x + 90.0f, w->Pos.y + w->Size.y - st.WindowPadding.y - 17.0f);
+  }
+  // Copy the first save of card 1 into card 2: card 2's draft is dirty.
+  void dirty_card_two() {
+    open_cards((dir_ / "card2.mcd").string());
+    cm::set_backup_folder(0, (dir_ / "backup-a").string());
+    cm::set_backup_folder(1, (dir_ / "backup-b").string());
+    click(save_row(0, 0));
+    click(action_button(0, 2));
+    ASSERT_TRUE(cm::cards[1].dirty);
+    ASSERT_FALSE(cm::cards[0].dirty);
+  }
+  std::string saved_path_;
+};
+
+TEST_F(CardsBrowser, SaveAsAndContinueShowsOneModalAtATime) {
+  // The question raised by closing the manager and by opening another card.
+  const struct {
+    const char* name;
+    bool close;
+  } cases[] = {{"close", true}, {"open-card", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "card2 (2).mcd");
+    dirty_card_two();
+    auto raise = [&] {
+      if (c.close)
+        cm::close_window();
+      else
+        cm::request_open(1, {})(dir_ / "card3.mcd");
+      frames(2);
+      ASSERT_EQ(modals(), std::vector<std::string>{"Unsaved card changes"});
+    };
+    raise();
+    // Escape in the question: back in the manager, the draft kept.
+    escape();
+    EXPECT_TRUE(modals().empty());
+    EXPECT_EQ(cm::guard.kind, cm::kGuardNone);
+    EXPECT_TRUE(cm::open);
+    EXPECT_TRUE(cm::cards[1].dirty);
+
+    // Save As and Continue: the question gives way to the browser, which
+    // stays alone and in its place frame after frame.
+    raise();
+    cm::save_as_and_continue();
+    frame_and_pick();
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_EQ(std::string(g_picker.selection), (dir_ / "card2 (2).mcd").string()) << "a free name";
+    ASSERT_NE(browser(), nullptr);
+    const ImVec2 at = browser()->Pos;
+    for (int i = 0; i < 6; ++i) {
+      frames();
+      ASSERT_EQ(modals(), std::vector<std::string>{"##card_file_browser"}) << "frame " << i;
+      EXPECT_EQ(browser()->Pos.x, at.x);
+      EXPECT_EQ(browser()->Pos.y, at.y);
+    }
+    if (c.close) shot("save_as_browser");
+    // Escape in the browser: back in the manager, the draft kept.
+    escape();
+    EXPECT_FALSE(g_picker.open);
+    EXPECT_TRUE(modals().empty());
+    EXPECT_TRUE(cm::open);
+    EXPECT_EQ(cm::guard.kind, cm::kGuardNone);
+    EXPECT_TRUE(cm::cards[1].dirty);
+    EXPECT_EQ(sent_op(FERROX_CARD_SAVE_AS), 0u);
+
+    // Again; an existing file is refused in the browser, never offered for
+    // an overwrite; the free name is saved and the held-back action runs.
+    raise();
+    cm::save_as_and_continue();
+    frame_and_pick();
+    ASSERT_TRUE(g_picker.open);
+    const std::string proposal = g_picker.selection;
+    type_selection((dir_ / "card1.mcd").c_str());
+    for (int press = 0; press < 2; ++press) {
+      click(browser_action());
+      ASSERT_TRUE(g_picker.open);
+      EXPECT_STREQ(g_picker.error, "That file already exists. Choose a new name.");
+      EXPECT_FALSE(g_picker.overwrite_confirmed);
+    }
+    if (c.close) shot("save_as_refused");
+    type_selection(proposal.c_str());
+    click(browser_action());
+    frames(2);
+    EXPECT_FALSE(g_picker.open);
+    ASSERT_EQ(sent_op(FERROX_CARD_SAVE_AS), 1u);
+    FakeCards::Card written;
+    ASSERT_TRUE(FakeCards::read_card(proposal, &written));
+    EXPECT_EQ(written.saves.size(), 2u) << "the draft with the copied save";
+    EXPECT_EQ(cm::notice, "Memory Card 2 saved. Backups verified.");
+    if (c.close) {
+      EXPECT_FALSE(cm::open) << "the manager closed";
+    } else {
+      EXPECT_TRUE(cm::open);
+      EXPECT_EQ(cm::cards[1].path, dir_ / "card3.mcd") << "the held-back open ran";
+    }
+    EXPECT_TRUE(modals().empty());
+    cm::shutdown();
+    fake_.sent.clear();
+    frames(2);
+  }
+}
+
+TEST_F(CardsBrowser, ALauncherCloseDuringTheChoiceShowsTheQuestionAlone) {
+  dirty_card_two();
+  cm::close_window();
+  frames(2);
+  cm::save_as_and_continue();
+  frame_and_pick();
+  ASSERT_TRUE(g_picker.open);
+  // A close request (a window close, SIGTERM) while the browser is up.
+  EXPECT_TRUE(cm::hold_launcher_close());
+  frames(3);
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_EQ(modals(), std::vector<std::string>{"Unsaved card changes"});
+  EXPECT_EQ(cm::guard.kind, cm::kGuardCloseLauncher);
+  cm::discard_changes();
+  frames(2);
+  EXPECT_TRUE(cm::exit_ready);
+  EXPECT_FALSE(cm::open);
+}
+
+TEST_F(CardsBrowser, SaveCardAsProposesAFreeNameAndRefusesAnExistingOne) {
+  dirty_card_two();
+  std::ofstream(dir_ / "card2 (2).mcd") << "taken";
+  {
+    // "Save Card As" starts the second row of the body's buttons at this width.
+    ImGuiWindow* body = child(1, "card_body");
+    ASSERT_NE(body, nullptr);
+    const ImVec2 first = body_button(1, 0);
+    click(ImVec2(body->DC.CursorStartPos.x + ImGui::CalcTextSize("Save Card As").x / 2,
+                 first.y + ImGui::GetFrameHeightWithSpacing()));
+  }
+  ASSERT_TRUE(cm::picker.pending);
+  EXPECT_EQ(cm::picker.request.path, dir_ / "card2 (3).mcd");
+  cm::picker = cm::Picker{};
+  // A desktop dialog may still answer an existing file: refused at once,
+  // with no confirmation that would end in the service's refusal.
+  for (const char* taken : {"card2 (2).mcd", "card1.mcd"}) {
+    try {
+      cm::request_save(1)(dir_ / taken);
+      ADD_FAILURE() << taken << " taken for a target";
+    } catch (const cm::Error& e) {
+      EXPECT_STREQ(e.what(), cm::kTargetExists);  // the run loop makes it the notice
+    }
+    EXPECT_FALSE(cm::save_prompt.open);
+  }
+  cm::request_save(1)(dir_ / "fresh.mcd");
+  EXPECT_TRUE(cm::save_prompt.open);
+  EXPECT_EQ(sent_op(FERROX_CARD_SAVE_AS), 0u);
+}
+
+TEST_F(CardsBrowser, OpenCardSwitchesToAllFiles) {
+  open_cards((dir_ / "card2.mcd").string());
+  click(body_button(1, 0));
+  frame_and_pick();
+  ASSERT_TRUE(g_picker.open);
+  ASSERT_EQ(g_picker.filters.size(), 2u);
+  EXPECT_EQ(g_picker.description, "PS1 memory cards");
+  shot("open_card_browser");
+  type_selection((dir_ / "card2.txt").c_str());
+  click(browser_action());
+  EXPECT_STREQ(g_picker.error, "Select an existing file matching: PS1 memory cards");
+  // The filter line's choice: its second entry.
+  ImGuiWindow* w = browser();
+  ASSERT_NE(w, nullptr);
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  const ImVec2 combo(w->Pos.x + st.WindowPadding.x + ImGui::CalcTextSize("Showing:").x + st.ItemSpacing.x + 40.0f,
+                     w->Pos.y + st.WindowPadding.y + 2.0f * line + ImGui::GetFrameHeight() / 2);
+  click(combo);
+  shot("filter_choice_open");
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  ASSERT_GE(g.OpenPopupStack.Size, 3);
+  ImGuiWindow* list = g.OpenPopupStack.back().Window;
+  ASSERT_NE(list, nullptr);
+  click(ImVec2(list->Pos.x + 30.0f, list->Pos.y + st.WindowPadding.y + 1.5f * line));
+  EXPECT_EQ(g_picker.description, "All files");
+  shot("filter_all_files");
+  type_selection((dir_ / "card2.txt").c_str());
+  click(browser_action());
+  frames(2);
+  EXPECT_FALSE(g_picker.open);
+  ASSERT_EQ(sent_op(FERROX_CARD_OPEN), 1u);
+  EXPECT_EQ(fake_.sent.back().path, (dir_ / "card2.txt").string());
+  EXPECT_EQ(cm::cards[1].path, dir_ / "card2.txt");
 }
 
 }  // namespace

@@ -203,9 +203,22 @@ FakeNet::FakeNet() {
   table.send_chat = send;
   table.chat_count = count;
   table.get_chat = get;
-  table.send_server_chat = send;
-  table.server_chat_count = count;
-  table.get_server_chat = get;
+  // The server's chat reads the same lines, logged under its own names.
+  table.send_server_chat = [](void* u, const char* text) {
+    note(u, std::string("send_server_chat ") + text);
+    return net(u)->send_result;
+  };
+  table.server_chat_count = [](void* u) {
+    note(u, "server_chat_count");
+    return int32_t(net(u)->chat.size());
+  };
+  table.get_server_chat = [](void* u, int32_t index, FerroxLauncherCNetplayChatLine* out) {
+    note(u, "get_server_chat " + std::to_string(index));
+    FakeNet* n = net(u);
+    if (index < 0 || index >= int32_t(n->chat.size())) return 0;
+    *out = n->chat[size_t(index)];
+    return 1;
+  };
   table.create_lobby = [](void* u, const char* name, const char* endpoint, const char* password,
                           const FerroxLauncherCSettings*, int32_t lan, int32_t max_players) {
     note(u, std::string("create_lobby ") + name + " " + endpoint + " " + password + " " + std::to_string(lan) + " " +

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "imgui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
@@ -194,8 +195,32 @@ TEST_F(NetplayFiles, AnOverLongNetworkSettingsLineHidesNothing) {
     np_load_network_settings(r);
     EXPECT_STREQ(r->np_host_port, "7777") << url;
     EXPECT_STREQ(r->np_preferred_ip, "1.2.3.4") << url;
-    EXPECT_EQ(std::string(r->np_lobby_url), std::string(255, 'u')) << url;
+    // Only the start of that URL was read: not used, and said so.
+    EXPECT_STREQ(r->np_lobby_url, "") << url;
+    EXPECT_NE(network_settings_note.find("too long and was not used"), std::string::npos) << url;
+    network_settings_note.clear();
   }
+}
+
+// A URL longer than the model's field but read whole is kept whole: the
+// file written after "Create Lobby" holds it unchanged; a URL the player
+// types in its place replaces it.
+TEST_F(NetplayFiles, ALongLobbyUrlIsNeverCut) {
+  fs::create_directories("saves/netplay");
+  const std::string url = "wss://lobby.example/" + std::string(280, 'u');  // 300 characters
+  network_settings_loaded = false;
+  std::ofstream(kNetworkSettingsPath, std::ios::binary) << "lobby_url=" << url << "\npreferred_port=4242\n";
+  LauncherModel* r = model_over(nullptr);
+  np_load_network_settings(r);
+  EXPECT_EQ(network_settings_note, "");
+  EXPECT_EQ(std::string(r->np_lobby_url), url.substr(0, 255));
+  EXPECT_EQ(np_lobby_url_text(r), url);
+  ASSERT_TRUE(np_save_network_settings(r));
+  EXPECT_EQ(slurp(kNetworkSettingsPath), "lobby_url=" + url + "\npreferred_ip=Detecting...\npreferred_port=4242\n");
+  std::strcpy(r->np_lobby_url, "wss://other.example/");
+  EXPECT_STREQ(np_lobby_url_text(r), "wss://other.example/");
+  ASSERT_TRUE(np_save_network_settings(r));
+  EXPECT_EQ(slurp(kNetworkSettingsPath).rfind("lobby_url=wss://other.example/\n", 0), 0u);
 }
 
 TEST_F(NetplayFiles, KilledWriterLeavesTheOldFileWhole) {
@@ -390,11 +415,38 @@ TEST_F(NetplayShots, PlayerNameAndModerationDialogs) {
   ferrox_moderation_load(dir.c_str());
   ferrox_moderation_set("a1", "Ignored One", FERROX_MODERATION_IGNORED);
   ferrox_moderation_set("b1", "", FERROX_MODERATION_BLOCKED);
+  const std::string long_name(63, 'W');
+  ferrox_moderation_set("c1", long_name.c_str(), FERROX_MODERATION_BLOCKED);
   m->np_name_modal_open = 0;
   np_moderation_open(m);
   draw("netplay_moderation", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
-  fs::remove_all(dir);
   EXPECT_TRUE(m->np_moderation_open);
+
+  // The long label ends in "…" inside its column; hovering it shows the
+  // whole name, wider than the column; a short label has no tooltip.
+  ImGuiWindow* modal = ImGui::FindWindowByName("Ignored & Blocked");
+  ASSERT_NE(modal, nullptr);
+  ImGuiTable* table = nullptr;
+  for (int i = 0; i < ImGui::GetCurrentContext()->Tables.GetMapSize(); ++i) {
+    ImGuiTable* t = ImGui::GetCurrentContext()->Tables.TryGetMapData(i);
+    if (t && t->OuterWindow == modal) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  const float column = table->Columns[0].MaxX - table->Columns[0].MinX;
+  const float row = table->OuterRect.GetHeight() / 3.0f;  // three rows as high as their buttons
+  auto tooltip_over_row = [&](int n) -> ImGuiWindow* {
+    fui_imgui_mouse_pos(ImGui::GetIO(), table->OuterRect.Min.x + 20.0f, table->OuterRect.Min.y + (n + 0.5f) * row);
+    draw("netplay_moderation_hover", 3, [&] { draw_netplay_moderation_modal(m, &theme_); });
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) return w;
+    return nullptr;
+  };
+  ImGuiWindow* tip = tooltip_over_row(2);
+  ASSERT_NE(tip, nullptr) << "the long label's whole name";
+  EXPECT_GT(tip->Size.x, column);
+  EXPECT_EQ(tooltip_over_row(0), nullptr) << "a label that fits";
+  fui_imgui_mouse_pos(ImGui::GetIO(), -100.0f, -100.0f);
+  fs::remove_all(dir);
 }
 
 TEST_F(NetplayShots, ModePageAndLanLobbyList) {
@@ -413,6 +465,31 @@ TEST_F(NetplayShots, ModePageAndLanLobbyList) {
     draw_netplay_list_footer(m, &theme_);
   });
   EXPECT_EQ(g_np_lobby_rows_shown, 3);
+
+  // Hovering the first row's name lights the whole row: the "Spectators"
+  // cell beside it takes the hover colour, the second row's keeps its own.
+  ImGuiTable* table = nullptr;
+  for (int i = 0; i < ImGui::GetCurrentContext()->Tables.GetMapSize(); ++i) {
+    ImGuiTable* t = ImGui::GetCurrentContext()->Tables.TryGetMapData(i);
+    if (t && t->Columns.size() == 5 && t->OuterWindow && std::strstr(t->OuterWindow->Name, "netplay_lobbies")) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  const float header = ImGui::GetTextLineHeight() + 2.0f * 3.0f;
+  const float row_h = 32.0f;
+  const float row0 = table->OuterRect.Min.y + header + row_h * 0.5f;
+  const int cell_x = int(table->Columns[2].MaxX) - 6;  // right of "No" / "n/m"
+  auto cell = [&](float y) { return std::vector<uint8_t>(at(cell_x, int(y)), at(cell_x, int(y)) + 3); };
+  const std::vector<uint8_t> row0_before = cell(row0), row1_before = cell(row0 + row_h);
+  fui_imgui_mouse_pos(ImGui::GetIO(), table->Columns[0].MinX + 200.0f, row0);
+  draw("netplay_lan_list_hover", 3, [&] {
+    ImGui::BeginChild("list", ImVec2(0.0f, float(kH) - 90.0f));
+    draw_netplay(m, &theme_);
+    ImGui::EndChild();
+    draw_netplay_list_footer(m, &theme_);
+  });
+  fui_imgui_mouse_pos(ImGui::GetIO(), -100.0f, -100.0f);
+  EXPECT_NE(cell(row0), row0_before) << "the hovered row's other cells light up";
+  EXPECT_EQ(cell(row0 + row_h), row1_before);
 }
 
 TEST_F(NetplayShots, JoinDirectAndServerChat) {
@@ -436,6 +513,11 @@ TEST_F(NetplayShots, JoinDirectAndServerChat) {
     draw_netplay_join_direct_modal(m, &theme_);
   });
   EXPECT_TRUE(m->np_join_direct_open);
+  // The lobby list's panel reads the server's chat, never a room's.
+  EXPECT_FALSE(net.calls("server_chat_count").empty());
+  EXPECT_FALSE(net.calls("get_server_chat").empty());
+  EXPECT_TRUE(net.calls("chat_count").empty());
+  EXPECT_TRUE(net.calls("get_chat").empty());
 }
 
 TEST_F(NetplayShots, HostLobbyAndMatchFound) {
@@ -464,6 +546,9 @@ TEST_F(NetplayShots, LobbyRoomAsHost) {
   np_room_follow(m);
   draw("netplay_room", 3, [&] { draw_lobby(m, &theme_); });
   EXPECT_EQ(m->view, LAUNCHER_VIEW_LOBBY);
+  // The room reads the room's chat, never the server's.
+  EXPECT_FALSE(net.calls("chat_count").empty());
+  EXPECT_TRUE(net.calls("server_chat_count").empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "imgui_internal.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
@@ -108,6 +109,61 @@ TEST_F(NetplayFront, LobbyTableRowsAndPlayersOnline) {
   frame([&] { draw_netplay(o, &theme_); });
   EXPECT_EQ(o->view, LAUNCHER_VIEW_NETPLAY_SIGN_IN);
   EXPECT_TRUE(online.calls("lobby_count").empty());
+}
+
+TEST_F(NetplayFront, ARefusedIgnoreOrBlockIsToldOnTheStatusLine) {
+  const fs::path dir = fs::temp_directory_path() / ("fui-refused-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  ferrox_moderation_load(dir.c_str());
+  FakeNet online;
+  ASSERT_TRUE(online.scenario("online"));
+  online.players.push_back(online.players[1]);
+  std::snprintf(online.players.back().account_id, sizeof online.players.back().account_id, "=odd");
+  std::snprintf(online.players.back().name, sizeof online.players.back().name, "Odd");
+  LauncherModel* o = front_over(&online);
+  o->np_mode = 2;
+  launcher_model_set_view(o, LAUNCHER_VIEW_NETPLAY);
+  frame([&] { draw_netplay(o, &theme_); });
+  const int shown = g_np_online_rows_shown;
+  const struct {
+    int32_t level;
+    const char* status;
+  } cases[] = {
+      {FERROX_MODERATION_BLOCKED, "Could not block Odd: the moderation list cannot store this account."},
+      {FERROX_MODERATION_IGNORED, "Could not ignore Odd: the moderation list cannot store this account."},
+  };
+  for (const auto& c : cases) {
+    o->np_status[0] = 0;
+    EXPECT_FALSE(np_moderation_change(o, "=odd", "Odd", c.level));
+    std::string text;
+    frame([&] {
+      ImGui::LogToBuffer();
+      draw_netplay(o, &theme_);
+      text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
+    EXPECT_STREQ(o->np_status, c.status) << "kept on the page";
+    EXPECT_NE(text.find(c.status), std::string::npos) << text;
+    EXPECT_EQ(g_np_online_rows_shown, shown);
+  }
+  // A change the list takes says nothing.
+  o->np_status[0] = 0;
+  EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", FERROX_MODERATION_BLOCKED));
+  EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", 0));
+  EXPECT_STREQ(o->np_status, "");
+  fs::remove_all(dir);
+}
+
+TEST_F(NetplayFront, ARefusedSettingsLineIsToldOnTheStatusLine) {
+  FakeNet net;
+  ASSERT_TRUE(net.scenario("lan"));
+  LauncherModel* m = front_over(&net);
+  m->np_mode = 1;
+  launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+  network_settings_note = "refused line";
+  frame([&] { draw_netplay(m, &theme_); });  // the list request clears the status first
+  EXPECT_STREQ(m->np_status, "refused line");
+  EXPECT_EQ(network_settings_note, "") << "told once";
 }
 
 TEST_F(NetplayFront, ConnectingStatusBecomesCouldNotReach) {

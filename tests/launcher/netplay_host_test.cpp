@@ -114,6 +114,22 @@ class NetplayHostFiles : public ::testing::Test {
   char old_[4096] = {};
 };
 
+TEST_F(NetplayHostFiles, ALinkLobbyIsCreatedForFour) {
+  FakeNet net;
+  LauncherModel* m = host_over(&net, "host-online");
+  net.lobby_kind = 1;
+  ASSERT_EQ(np_host_room_limit(m), 2);  // the game's own player count
+  m->np_host_max_players = 2;
+  ASSERT_TRUE(np_host_create(m));
+  const std::string sent = net.calls("create_lobby").back();
+  EXPECT_EQ(sent.substr(sent.size() - 4), " 0 4") << sent;
+  EXPECT_EQ(m->np_room_max_players, 4);
+  net.lobby_kind = 0;  // a standard lobby keeps the clamp
+  m->np_host_modal_open = 1;
+  ASSERT_TRUE(np_host_create(m));
+  EXPECT_EQ(net.calls("create_lobby").back().substr(net.calls("create_lobby").back().size() - 4), " 0 2");
+}
+
 TEST_F(NetplayHostFiles, CreationWithRealPortProbes) {
   HeldPort held(47300);
   if (!held.port) GTEST_SKIP() << "no pair of free ports near 47300";
@@ -196,8 +212,10 @@ TEST_F(NetplayHostScreens, LinkLobbyForcesFourPlayers) {
   FakeNet net;
   LauncherModel* m = host_over(&net, "host-online");
   net.lobby_kind = 1;
+  // Two consoles of two players each, also for a 2-player game.
+  ASSERT_EQ(np_host_room_limit(m), 2);
   for (int i = 0; i < 2; ++i) frame([&] { draw_netplay_host_modal(m, &theme_); });
-  EXPECT_EQ(m->np_host_max_players, 4 < np_host_room_limit(m) ? 4 : np_host_room_limit(m));
+  EXPECT_EQ(m->np_host_max_players, 4);
   net.lobby_kind = 0;
   frame([&] { draw_netplay_host_modal(m, &theme_); });
   EXPECT_EQ(m->np_host_max_players, 2);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +148,24 @@ TEST_F(NetplayWindow, TheHostKicksAPlayerWithTheBoot) {
   ASSERT_EQ(r.result, 1) << r.child.output;
   EXPECT_EQ(r.count("[fake-net] kick_member 1\n"), 1u) << r.child.output;
   EXPECT_EQ(r.count("[fake-net] kick_member"), 1u);
+  // The boots: full colour on the guests' rows, dimmed on the host's own row
+  // and the open slot (the colour glyph keeps only the text colour's alpha).
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgba = read("np_room_kick", &w, &h);
+  ASSERT_EQ(w, 1100);
+  auto colour = [&](int cx, int cy) {
+    int most = 0;
+    for (int y = cy - 10; y <= cy + 10; ++y)
+      for (int x = cx - 10; x <= cx + 10; ++x) {
+        const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+        most = std::max(most, int(std::max({p[0], p[1], p[2]})) - int(std::min({p[0], p[1], p[2]})));
+      }
+    return most;
+  };
+  const int live = colour(622, 244);  // Bob
+  EXPECT_GT(live, 120);
+  EXPECT_LT(colour(622, 198) * 2, live) << "the host's own row";
+  EXPECT_LT(colour(622, 336) * 2, live) << "the open slot";
 }
 
 }  // namespace

@@ -457,11 +457,41 @@ TEST_F(SavePanel, ImportNeedsASavePathAndClearASaveFile) {
   builtin_picker_finish(dir_.file("other.sav", "SRAM").c_str());
   EXPECT_EQ(slurp(save), "SRAM");
 
+  // An import killed mid-copy left its temporary: the next one is refused,
+  // and the row says why, naming the file to remove.
+  auto shown_text = [&](const char* shot) {
+    std::string text;
+    render(
+        [&] {
+          body(width_, height_, [&] {
+            ImGui::LogToBuffer();
+            draw();
+            text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+          });
+        },
+        0, 0, 0, VASK_SAVE_PANEL_SHOT_DIR, shot);
+    return text;
+  };
+  dir_.file("game.srm.import.tmp", "HALF");
+  ASSERT_TRUE(click(draw, "Import", import_x));
+  builtin_picker_finish(dir_.file("newer.sav", "NEWER").c_str());
+  EXPECT_EQ(slurp(save), "SRAM") << "refused";
+  const std::string refused = shown_text("save_import_refused");
+  EXPECT_NE(refused.find("Import refused: \"" + save + ".import.tmp\" is left over from an import that did not finish."),
+            std::string::npos)
+      << refused;
+  std::filesystem::remove(save + ".import.tmp");
+  ASSERT_TRUE(click(draw, "Import", import_x));
+  builtin_picker_finish(dir_.at("newer.sav").c_str());
+  EXPECT_EQ(slurp(save), "NEWER");
+  EXPECT_EQ(shown_text("save_import_done").find("Import refused"), std::string::npos) << "a later import that worked clears it";
+
   // Now a file: Clear keeps a copy and removes it.
   EXPECT_FALSE(disabled(draw, "Clear", clear_x));
   ASSERT_TRUE(click(draw, "Clear", clear_x));
   EXPECT_FALSE(std::filesystem::exists(save));
-  EXPECT_EQ(slurp(save + ".bak"), "SRAM");
+  EXPECT_EQ(slurp(save + ".bak"), "NEWER");
 
   // A host that offers saves without a path for this game: nothing to import into.
   FerroxLauncherCIntegration callback_host{};

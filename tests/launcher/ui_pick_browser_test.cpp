@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "tests/launcher/ui_pick_support.h"
@@ -387,6 +388,43 @@ TEST_F(Browser, FinishingInAPopupClosesIt) {
 
 // The browser's picture through SDL's software renderer: the title in the
 // accent colour, the error line in the warning colour, a highlighted row.
+// The text lines a frame of the browser writes, as Dear ImGui's log takes them.
+std::string logged_text(const std::function<void()>& draw) {
+  std::string out;
+  ImGui::NewFrame();
+  ImGui::Begin("log", nullptr, ImGuiWindowFlags_NoSavedSettings);
+  ImGui::LogToBuffer();
+  draw();
+  out = ImGui::GetCurrentContext()->LogBuffer.c_str();
+  ImGui::LogFinish();
+  ImGui::End();
+  ImGui::EndFrame();
+  return out;
+}
+
+// The mods view's install request: its label with its pattern on the filter
+// line, the package listed and taken, anything else refused by the label.
+TEST_F(Browser, TheFilterLineShowsTheLabelWithItsPatterns) {
+  TempFolder t;
+  const std::string package = t.file("speed.genmod");
+  t.file("notes.txt");
+  Answers answers;
+  PickRequest r = request(0, t.path(), {"*.genmod"}, "VurezudOvazed mod package");
+  r.title = "Install Mod Package";
+  r.completion = answers.take();
+  open_builtin_picker(nullptr, std::move(r));
+  step();
+  const std::string text = logged_text([&] { draw_builtin_rom_picker_contents(nullptr, &theme_, false); });
+  EXPECT_NE(text.find("Showing: VurezudOvazed mod package (*.genmod)"), std::string::npos) << text;
+  ASSERT_TRUE(click("Use selected file", left_x()));
+  EXPECT_STREQ(g_picker.error, "Select an existing file matching: VurezudOvazed mod package");
+  const std::vector<float> list = rows(left_x());
+  ASSERT_EQ(list.size(), 1u) << "only the package";
+  click_at(left_x(), list[0]);
+  ASSERT_TRUE(click("Use selected file", left_x()));
+  EXPECT_EQ(answers.paths, std::vector<std::string>{package});
+}
+
 TEST_F(Browser, Picture) {
   constexpr int kW = 760, kH = 640;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ABGR8888);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,11 @@ struct ChildResult {
   std::string output;  // stdout and stderr
 };
 
+// during, when given, runs on a thread of its own with the child's process
+// id while the child runs (to signal it, say); it must return by itself.
 inline ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                             const std::vector<std::pair<std::string, std::string>>& env = {},
+                             const std::function<void(pid_t)>& during = {}) {
   int pipe_fd[2];
   if (pipe(pipe_fd) != 0) return {-1, "pipe failed"};
   pid_t pid = fork();
@@ -37,6 +42,8 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
     _exit(127);
   }
   close(pipe_fd[1]);
+  std::thread beside;
+  if (during) beside = std::thread([&during, pid] { during(pid); });
   ChildResult result{-1, {}};
   char buf[4096];
   ssize_t n;
@@ -44,5 +51,6 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
   close(pipe_fd[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (beside.joinable()) beside.join();
   return result;
 }
