@@ -16,6 +16,7 @@
 
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
+#include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "launcher/screens/fui_panel_audio.h"
 #include "launcher/screens/fui_pickers.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr size_t kValueBytes = 128;
 constexpr float kLabelColumn = 260.0f;
+// The narrowest binding slot: "Add..." and "Left mouse" whole at the base font.
+constexpr float kMinSlotW = 110.0f;
 constexpr float kTipWrap = 420.0f;
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
@@ -425,8 +428,15 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
   const float reset_w = ImGui::CalcTextSize(tr("Reset")).x + 2.0f * st.FramePadding.x;
   const float row_w = 3.0f * 120.0f + 3.0f * st.ItemSpacing.x + reset_w;
   const bool beside = avail >= kLabelColumn + row_w && ImGui::CalcTextSize(o->label).x + st.ItemSpacing.x <= kLabelColumn;
-  const float slot_w =
-      beside || avail >= row_w ? 120.0f : std::max(40.0f, (avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f);
+  // Narrower slots than kMinSlotW wrap onto further lines instead, so that
+  // "Add..." and the mouse buttons' names stay readable.
+  const float slot_w = beside || avail >= row_w
+                           ? 120.0f
+                           : std::clamp((avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f, kMinSlotW, 120.0f);
+  const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  const auto same_line_if_room = [&](float w) {
+    if (ImGui::GetItemRectMax().x + st.ItemSpacing.x + w <= right_edge) ImGui::SameLine();
+  };
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(o->label);
   if (beside) {
@@ -443,8 +453,8 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
       mod_binding_label(slots[i], text, sizeof text);
     char label[160];
     std::snprintf(label, sizeof label, "%s###slot%d", text, int(i));
-    if (i > 0) ImGui::SameLine();
-    if (ImGui::Button(label, ImVec2(slot_w, 0.0f))) {
+    if (i > 0) same_line_if_room(slot_w);
+    if (button_elided(label, ImVec2(slot_w, 0.0f))) {
       c.value[0] = 0;
       c.owner = id;
       c.slot = i;
@@ -463,8 +473,8 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
     }
   }
   ImGui::PopID();
-  ImGui::SameLine();
-  if (ImGui::SmallButton(tr("Reset"))) {
+  same_line_if_room(reset_w);
+  if (small_button(tr("Reset"))) {
     cancel_capture();
     put(value, o->default_value);
     return true;
