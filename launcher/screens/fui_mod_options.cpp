@@ -429,10 +429,13 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
   const float row_w = 3.0f * 120.0f + 3.0f * st.ItemSpacing.x + reset_w;
   const bool beside = avail >= kLabelColumn + row_w && ImGui::CalcTextSize(o->label).x + st.ItemSpacing.x <= kLabelColumn;
   // Narrower slots than kMinSlotW wrap onto further lines instead, so that
-  // "Add..." and the mouse buttons' names stay readable.
-  const float slot_w = beside || avail >= row_w
-                           ? 120.0f
-                           : std::clamp((avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f, kMinSlotW, 120.0f);
+  // "Add..." and the mouse buttons' names stay readable; a pane narrower
+  // still gets slots as wide as itself, their texts cut with "...".
+  const float slot_w =
+      beside || avail >= row_w
+          ? 120.0f
+          : std::max(1.0f, std::min(avail, std::clamp((avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f, kMinSlotW,
+                                                        120.0f)));
   const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   const auto same_line_if_room = [&](float w) {
     if (ImGui::GetItemRectMax().x + st.ItemSpacing.x + w <= right_edge) ImGui::SameLine();

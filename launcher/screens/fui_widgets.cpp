@@ -230,8 +230,10 @@ bool button_elided(const char* label, ImVec2 size) {
   const ImVec2 max = ImGui::GetItemRectMax();
   const float font = ImGui::GetFontSize();
   const float y = min.y + std::max(0.0f, (max.y - min.y - font) * 0.5f);
+  // The box reaches the frame's bottom: the font's line may be taller than
+  // its size, and the box also clips the descenders.
   fui_imgui_text_ellipsis(ImGui::GetWindowDrawList(), ImVec2(min.x + style.FramePadding.x, y),
-                          ImVec2(max.x - style.FramePadding.x, y + font), label, end);
+                          ImVec2(max.x - style.FramePadding.x, max.y), label, end);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(end - label), label);
   return pressed;
 }

@@ -407,6 +407,43 @@ void set_key(LauncherModel* m, int32_t b, int32_t slot, const char* text) {
   std::snprintf(slot ? m->key2_text[0][b] : m->key_text[0][b], 32, "%s", text);
 }
 
+// In a window 700 wide the binding buttons are narrower than some of their
+// texts: each such label ends in an ellipsis, and no label is cut in the
+// middle of a glyph by its button's edge.
+TEST_F(ControllerView, NarrowWindowEllipsisesLongBindingTexts) {
+  ImGui::GetIO().DisplaySize = ImVec2(700.0f, 420.0f);
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  struct Case {
+    const char* what;
+    const char* system;
+    bool pad;
+  } cases[] = {{"psx keys", "PLAYSTATION", false}, {"psx pad", "PLAYSTATION", true}, {"genesis", "SEGA GENESIS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build(model_, {c.system});
+    if (c.pad) {
+      pad_player(model_);
+      g_pad_count = 1;
+      g_pads[0] = LauncherGamepadInfo{};
+      g_pads[0].instance_id = kPad;
+      std::snprintf(g_pads[0].name, sizeof g_pads[0].name, "Pad");
+      std::snprintf(g_pads[0].guid, sizeof g_pads[0].guid, "0300aaaa");
+      for (int32_t b = 0; b < 24; ++b) std::snprintf(model_->pad_text[0][b], 32, "%s", b % 2 ? "" : "rightshoulder");
+    } else {
+      keyboard_player(model_);
+      for (int32_t b = 0; b < 24; ++b) {
+        set_key(model_, b, 0, b % 2 ? "Right Shift" : "(unbound)");
+        set_key(model_, b, 1, "Keypad Enter");
+      }
+    }
+    settle();
+    std::vector<ImVec2> at;
+    EXPECT_EQ(cut_glyphs(&at), 0) << (at.empty() ? 0.0f : at[0].x) << "," << (at.empty() ? 0.0f : at[0].y);
+    for (const ImVec2& a : at) fprintf(stderr, "DBG %f %f\n", a.x, a.y);
+  }
+  g_pad_count = 0;
+}
+
 TEST_F(ControllerView, PsxKeysBoundMoreThanOnceAreMarkedWithTheirPartners) {
   build(model_, {"PLAYSTATION"});
   for (int32_t b = 0; b < 24; ++b) {
