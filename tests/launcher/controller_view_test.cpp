@@ -401,6 +401,49 @@ TEST_F(ControllerView, DeadzoneSliderRangeSwitchesAtFifty) {
   EXPECT_EQ(controller_deadzone_max(51), 100);
 }
 
+// The slider's grab never lies over the value's text, wherever the value
+// sits in the range (25 is the middle of 0..50), and the value is shown.
+TEST_F(ControllerView, DeadzoneValueIsNotCoveredByTheGrab) {
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  for (int32_t value : {0, 25, 50, 75, 100}) {
+    SCOPED_TRACE(value);
+    build(model_, {});
+    model_->settings.Deadzone[0] = value;
+    settle();
+    std::string shown;
+    frame([&] {
+      ImGui::LogToBuffer();
+      draw_controller_config_view(model_, &theme_);
+      shown = GImGui->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
+    EXPECT_NE(shown.find(std::to_string(value) + "%"), std::string::npos) << shown;
+    ImGuiWindow* src = child_named("cfg_src");
+    ASSERT_NE(src, nullptr);
+    const ImU32 grab = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_SliderGrab]);
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    const ImVector<ImDrawVert>& v = src->DrawList->VtxBuffer;
+    ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert& d : v)
+      if (d.col == grab && d.uv.x == white.x && d.uv.y == white.y) {
+        lo = ImVec2(std::min(lo.x, d.pos.x), std::min(lo.y, d.pos.y));
+        hi = ImVec2(std::max(hi.x, d.pos.x), std::max(hi.y, d.pos.y));
+      }
+    ASSERT_LT(lo.x, hi.x) << "the grab is drawn";
+    int covered = 0;
+    for (int i = 0; i + 3 < v.Size;) {
+      if (v[i].uv.x == white.x && v[i].uv.y == white.y) {
+        ++i;
+        continue;
+      }
+      const ImVec2 a = v[i].pos, c = v[i + 2].pos;
+      covered += a.x < hi.x && c.x > lo.x && a.y < hi.y && c.y > lo.y;
+      i += 4;
+    }
+    EXPECT_EQ(covered, 0);
+  }
+}
+
 // ---- The PlayStation key table ------------------------------------------------------------
 
 void set_key(LauncherModel* m, int32_t b, int32_t slot, const char* text) {
