@@ -464,12 +464,10 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
       c.allow_wheel = mod_option_wheel(*o) ? 1 : 0;
       c.frame = frame;
     }
-    if (ImGui::IsItemHovered()) {
-      ImGui::BeginTooltip();
-      ImGui::Text("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text,
-                  mod_option_wheel(*o) ? " Wheel input is allowed." : "");
-      ImGui::EndTooltip();
-    }
+    // Set, not begun: it replaces the whole-text tip of a cut label.
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text,
+                        mod_option_wheel(*o) ? " Wheel input is allowed." : "");
     if (!capturing && ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
       std::strcpy(slots[i], "none");
       changed = true;
