@@ -295,10 +295,14 @@ bool launcher_platform_grow_attached(LauncherPlatform* p, float min_w, float min
   LauncherBorders b = {0, 0, 0, 0};
   if (SDL_GetWindowBordersSize(p->window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {0, 0, 0, 0};
   const LauncherRect to = launcher_platform_grown_rect(now, need_w, need_h, area, b);
-  if (!p->grown) p->grown_from = {now.x, now.y, now.w, now.h};
+  if (!p->grown) {
+    p->grown_from = {now.x, now.y, now.w, now.h};
+    SDL_GetWindowMinimumSize(p->window, &p->grown_from_min_w, &p->grown_from_min_h);
+  }
   p->grown = true;
   p->grow_w = need_w;
   p->grow_h = need_h;
+  SDL_SetWindowMinimumSize(p->window, to.w, to.h);
   if (to.w != now.w || to.h != now.h) SDL_SetWindowSize(p->window, to.w, to.h);
   if (to.x != now.x || to.y != now.y) SDL_SetWindowPosition(p->window, to.x, to.y);
   launcher_platform_refresh_metrics(p);
@@ -343,6 +347,8 @@ void launcher_platform_close(LauncherPlatform* p) {
   if (p->attached) {
     // The host's window size first: the renderer's logical size is fitted to it.
     if (p->grown) {
+      // SDL takes no least size below 1 x 1, which is none.
+      SDL_SetWindowMinimumSize(p->window, std::max(p->grown_from_min_w, 1), std::max(p->grown_from_min_h, 1));
       SDL_SetWindowSize(p->window, p->grown_from.w, p->grown_from.h);
       SDL_SetWindowPosition(p->window, p->grown_from.x, p->grown_from.y);
     }

@@ -348,6 +348,7 @@ TEST_F(DummyVideo, SmallAttachedWindowGrowsAndIsPutBack) {
   SDL_Window* w = windows_[0];
   SDL_SetWindowSize(w, 320, 240);
   SDL_SetWindowPosition(w, 40, 30);
+  SDL_SetWindowMinimumSize(w, 100, 80);
   LauncherPlatform p = {};
   ASSERT_TRUE(launcher_platform_attach_sdl2(&p, w, renderers_[0]));
   EXPECT_EQ(p.logical_width, 320);
@@ -358,6 +359,10 @@ TEST_F(DummyVideo, SmallAttachedWindowGrowsAndIsPutBack) {
   EXPECT_EQ(wh, 420);
   EXPECT_EQ(p.logical_width, 640) << "the metrics follow at once";
   EXPECT_EQ(p.logical_height, 420);
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(w, &min_w, &min_h);
+  EXPECT_EQ(min_w, 640) << "not made smaller while the launcher shows";
+  EXPECT_EQ(min_h, 420);
   EXPECT_FALSE(launcher_platform_grow_attached(&p, 640.0f, 420.0f)) << "large enough now";
   EXPECT_TRUE(launcher_platform_grow_attached(&p, 700.0f, 420.0f)) << "a wider frame";
   launcher_platform_close(&p);
@@ -368,6 +373,9 @@ TEST_F(DummyVideo, SmallAttachedWindowGrowsAndIsPutBack) {
   EXPECT_EQ(wh, 240);
   EXPECT_EQ(x, 40);
   EXPECT_EQ(y, 30);
+  SDL_GetWindowMinimumSize(w, &min_w, &min_h);
+  EXPECT_EQ(min_w, 100) << "the host's least size again";
+  EXPECT_EQ(min_h, 80);
 
   // Large enough: nothing asked, nothing put back.
   SDL_SetWindowSize(w, 800, 600);
