@@ -380,7 +380,7 @@ void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, floa
     ImGui::EndChild();
     return;
   }
-  text_in(fui_col(th->highlight), f.label);
+  wrapped_in(fui_col(th->highlight), f.label);
   if (m->quick_mods_offered && p->feature_quick_set) {
     bool quick = mod_feature_quick(f) != 0;
     if (ImGui::Checkbox(tr("Show in Quick Mods"), &quick) &&
@@ -389,16 +389,22 @@ void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, floa
   }
   const int32_t maturity = mod_feature_maturity(f);
   const ImVec4 badge = fui_col(maturity == 1 ? th->warn : th->highlight);
+  // The marks beside the title while they fit in the pane, else below it.
+  const auto beside_if_room = [](const char* text) {
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(text).x <= right)
+      ImGui::SameLine();
+  };
   if (maturity == 1 || maturity == 2) {
-    ImGui::SameLine();
+    beside_if_room(maturity_word(maturity));
     text_in(badge, maturity_word(maturity));
   }
   if (f.category[0]) {
-    ImGui::SameLine();
+    beside_if_room(f.category);
     text_in(fui_col(th->text_muted), f.category);
   }
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-  ImGui::Text("%s %s%s%s", tr("From"), package_title(f), f.version[0] ? " " : "", f.version);
+  ImGui::TextWrapped("%s %s%s%s", tr("From"), package_title(f), f.version[0] ? " " : "", f.version);
   ImGui::PopStyleColor();
   if (f.authors[0]) draw_linkified_mod_author(f.authors, f.author_links, f.author_link_count, th);
   const char* source_url = mod_feature_source_url(f);
