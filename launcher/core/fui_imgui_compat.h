@@ -162,6 +162,17 @@ inline void fui_imgui_end_child_auto() {
 #endif
 }
 
+// text (to text_end) in the current font and text colour from min, cut with
+// "..." where it would pass max.x; nothing beyond max.x is drawn.
+inline void fui_imgui_text_ellipsis(ImDrawList* list, const ImVec2& min, const ImVec2& max, const char* text,
+                                    const char* text_end) {
+#if IMGUI_VERSION_NUM >= 19140
+  ImGui::RenderTextEllipsis(list, min, max, max.x, text, text_end, nullptr);
+#else
+  ImGui::RenderTextEllipsis(list, min, max, max.x, max.x, text, text_end, nullptr);
+#endif
+}
+
 // A selectable that the items drawn over it afterwards (buttons, an editor)
 // may take hover and clicks from.
 inline bool fui_imgui_selectable_under(const char* label, bool selected, const ImVec2& size,

@@ -87,6 +87,21 @@ int launcher_platform_centre(int origin, int area_extent, int window_extent, int
   return std::max(at, origin + lead);
 }
 
+LauncherRect launcher_platform_grown_rect(const LauncherRect& window, int need_w, int need_h, const LauncherRect& area,
+                                          const LauncherBorders& b) {
+  LauncherRect r = window;
+  const bool limited = area.w > 0 && area.h > 0;
+  const int room_w = limited ? area.w - b.left - b.right : need_w;
+  const int room_h = limited ? area.h - b.top - b.bottom : need_h;
+  r.w = std::max(window.w, std::min(need_w, room_w));
+  r.h = std::max(window.h, std::min(need_h, room_h));
+  if (limited) {
+    r.x = std::max(std::min(r.x, area.x + area.w - b.right - r.w), area.x + b.left);
+    r.y = std::max(std::min(r.y, area.y + area.h - b.bottom - r.h), area.y + b.top);
+  }
+  return r;
+}
+
 // ---- metrics ------------------------------------------------------------------
 
 LauncherMetrics launcher_platform_metrics(int window_w, int window_h, int drawable_w, int drawable_h, float dpi,
@@ -259,6 +274,41 @@ bool launcher_platform_attach_sdl2(LauncherPlatform* p, SDL_Window* window, SDL_
   return true;
 }
 
+bool launcher_platform_grow_attached(LauncherPlatform* p, float min_w, float min_h) {
+  if (!p || !p->attached || !p->window || min_w <= 0.0f || min_h <= 0.0f) return false;
+  if (SDL_GetWindowFlags(p->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+    return false;
+  const float r = p->window_ratio > 0.0f ? p->window_ratio : 1.0f;
+  const int need_w = int(std::ceil(min_w * r)), need_h = int(std::ceil(min_h * r));
+  LauncherRect now = {0, 0, 0, 0};
+  SDL_GetWindowPosition(p->window, &now.x, &now.y);
+  SDL_GetWindowSize(p->window, &now.w, &now.h);
+  if (now.w >= need_w && now.h >= need_h) return false;
+  // Asked already: the window manager may take a few frames to answer.
+  if (p->grown && p->grow_w == need_w && p->grow_h == need_h) return false;
+  LauncherRect area = {0, 0, 0, 0};
+  if (!forced_bounds(&area.w, &area.h)) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(p->window), &usable) == 0)
+      area = {usable.x, usable.y, usable.w, usable.h};
+  }
+  LauncherBorders b = {0, 0, 0, 0};
+  if (SDL_GetWindowBordersSize(p->window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {0, 0, 0, 0};
+  const LauncherRect to = launcher_platform_grown_rect(now, need_w, need_h, area, b);
+  if (!p->grown) {
+    p->grown_from = {now.x, now.y, now.w, now.h};
+    SDL_GetWindowMinimumSize(p->window, &p->grown_from_min_w, &p->grown_from_min_h);
+  }
+  p->grown = true;
+  p->grow_w = need_w;
+  p->grow_h = need_h;
+  SDL_SetWindowMinimumSize(p->window, to.w, to.h);
+  if (to.w != now.w || to.h != now.h) SDL_SetWindowSize(p->window, to.w, to.h);
+  if (to.x != now.x || to.y != now.y) SDL_SetWindowPosition(p->window, to.x, to.y);
+  launcher_platform_refresh_metrics(p);
+  return true;
+}
+
 // ---- present, close and icon --------------------------------------------------
 
 void launcher_platform_present(LauncherPlatform* p) {
@@ -295,6 +345,13 @@ void restore_host(const LauncherPlatform* p) {
 void launcher_platform_close(LauncherPlatform* p) {
   if (!p) return;
   if (p->attached) {
+    // The host's window size first: the renderer's logical size is fitted to it.
+    if (p->grown) {
+      // SDL takes no least size below 1 x 1, which is none.
+      SDL_SetWindowMinimumSize(p->window, std::max(p->grown_from_min_w, 1), std::max(p->grown_from_min_h, 1));
+      SDL_SetWindowSize(p->window, p->grown_from.w, p->grown_from.h);
+      SDL_SetWindowPosition(p->window, p->grown_from.x, p->grown_from.y);
+    }
     if (p->renderer) restore_host(p);
   } else if (p->window) {
     if (p->gl_context) SDL_GL_DeleteContext(p->gl_context);

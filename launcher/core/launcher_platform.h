@@ -34,6 +34,15 @@ struct LauncherPlatform {
   float ui_scale;           // how much the UI is enlarged
   float window_ratio;       // window width / logical width: window (mouse) to layout coordinates
   uint8_t close_requested;  // set by the screens
+  // An attached window enlarged while the launcher shows: its size,
+  // position and least size before, put back at close, and the size last
+  // asked for (also its least size meanwhile).
+  bool grown;
+  SDL_Rect grown_from;
+  int grown_from_min_w;
+  int grown_from_min_h;
+  int grow_w;
+  int grow_h;
 };
 
 // A loaded picture; all zero is no texture.
@@ -66,6 +75,14 @@ bool launcher_platform_open(LauncherPlatform* platform, const char* title, int w
 // unless all three are given and the renderer is the window's own. Saves
 // the renderer's state and resets it to the whole output.
 bool launcher_platform_attach_sdl2(LauncherPlatform* platform, SDL_Window* window, SDL_Renderer* renderer);
+// Enlarges an attached window smaller than min_w x min_h logical units to
+// that size (never beyond its display's usable area, moved to stay on it),
+// so that the launcher is laid out at full size rather than scaled down, and
+// keeps it from being made smaller meanwhile; launcher_platform_close puts
+// the window's size, position and least size back. Nothing
+// for an own, fullscreen or maximised window. True when a size was asked for
+// (the metrics are then refreshed).
+bool launcher_platform_grow_attached(LauncherPlatform* platform, float min_w, float min_h);
 // Makes the picture at path the window's icon; silent on any failure.
 void launcher_platform_set_icon(LauncherPlatform* platform, const char* path);
 // Logical size, drawable size, UI scale and ratio from the window as it is

@@ -54,3 +54,18 @@ struct LauncherMetrics {
 // (0 or less: unknown) and a forced scale (0: none).
 LauncherMetrics launcher_platform_metrics(int window_w, int window_h, int drawable_w, int drawable_h, float dpi,
                                           float forced_scale);
+
+struct LauncherRect {
+  int x;
+  int y;
+  int w;
+  int h;
+};
+
+// Where an attached window at `window` (its client area) goes when it must
+// be at least need_w x need_h: each side raised to the need, but not beyond
+// the usable area less the borders (a side already larger stays); then moved
+// left and up only as far as it takes to end inside the area, never before
+// its start. An area not above 0 limits nothing.
+LauncherRect launcher_platform_grown_rect(const LauncherRect& window, int need_w, int need_h, const LauncherRect& area,
+                                          const LauncherBorders& borders);

@@ -131,7 +131,7 @@ void binding_cells(LauncherModel* m, int32_t action, bool pad_column, float widt
   else
     key_text(m->settings.assist_keys[action], text, sizeof text);
   std::snprintf(label, sizeof label, "%s##key", text);
-  if (ImGui::Button(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 0);
+  if (button_elided(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 0);
   if (!pad_column) return;
   ImGui::TableNextColumn();
   if (capturing(m, action, true))
@@ -139,7 +139,7 @@ void binding_cells(LauncherModel* m, int32_t action, bool pad_column, float widt
   else
     pad_text(m, m->settings.assist_pads[action], text, sizeof text);
   std::snprintf(label, sizeof label, "%s##pad", text);
-  if (ImGui::Button(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 1);
+  if (button_elided(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 1);
 }
 
 // Under the table: the chord note, or why the controller column is missing;
@@ -231,7 +231,15 @@ void fast_forward_block(LauncherModel* m) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
   changed |= ImGui::InputFloat(T("Speed"), &value, 0.1f, 1.0f, "%.1f");
-  tip("Enter a target speed from 1.0x to 5.0x. Actual speed depends on your PC.");
+  // The range the texts name is the host's, as the slider's.
+  const double lo = double(m->fast_forward_min) / double(base), hi = double(m->fast_forward_max) / double(base);
+  char text[256];
+  if (fui_imgui_begin_item_tip()) {
+    std::snprintf(text, sizeof text, T("Enter a target speed from %.1fx to %.1fx. Actual speed depends on your PC."), lo,
+                  hi);
+    ImGui::TextUnformatted(text);
+    ImGui::EndTooltip();
+  }
   if (changed) assist_fast_forward_store(m, value);
   for (int n = 2; n <= 5; ++n) {
     if (n > 2) ImGui::SameLine();
@@ -249,8 +257,11 @@ void fast_forward_block(LauncherModel* m) {
   }
   tip("Hold: fast-forward while pressed. Toggle: press once to start and again to stop.");
   ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(T("Target speed: 1.0x to 5.0x in 0.1 steps. Actual speed depends on hardware. Fast-forward "
-                           "Toggle always switches on/off independently."));
+  std::snprintf(text, sizeof text,
+                T("Target speed: %.1fx to %.1fx in 0.1 steps. Actual speed depends on hardware. Fast-forward "
+                  "Toggle always switches on/off independently."),
+                lo, hi);
+  ImGui::TextUnformatted(text);
   ImGui::PopTextWrapPos();
 }
 

@@ -82,14 +82,15 @@ void tip(const char* text) {
 
 float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
 
-// A button with the accent face while active.
+// A button with the accent face while active; a label wider than the
+// button is cut with "..." and shown whole on hover.
 bool face_button(const char* label, ImVec2 size, bool active, const LauncherTheme* th) {
   if (active) {
     ImGui::PushStyleColor(ImGuiCol_Button, fui_col(th->accent));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fui_col(th->accent));
     ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->on_accent));
   }
-  const bool pressed = ImGui::Button(label, size);
+  const bool pressed = button_elided(label, size);
   if (active) ImGui::PopStyleColor(3);
   return pressed;
 }
@@ -415,9 +416,14 @@ void source_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
   ImGui::TextUnformatted(T("Deadzone"));
   ImGui::SameLine();
   int value = std::clamp<int>(m->settings.Deadzone[p], 0, 100);
+  // The value beside the slider: inside it the grab would cover the text
+  // whenever the value sits in the middle of the range.
   ImGui::SetNextItemWidth(240.0f);
-  if (ImGui::SliderInt("##dz", &value, 0, controller_deadzone_max(value), "%d%%", ImGuiSliderFlags_AlwaysClamp))
+  if (ImGui::SliderInt("##dz", &value, 0, controller_deadzone_max(value), "",
+                       ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput))
     launcher_model_set_deadzone(m, p, value);
+  ImGui::SameLine();
+  ImGui::Text("%d%%", int(value));
   fui_imgui_end_child_auto();
 }
 

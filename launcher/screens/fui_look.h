@@ -170,6 +170,16 @@ float modal_text_width(float width);
 // ImGui::Button whose label stays centred vertically also in a button lower
 // than a frame.
 bool button_fit(const char* label, ImVec2 size);
+// button_fit whose label, when wider than the button's inside, is cut with
+// "..." and shown whole in a tooltip while the button is hovered (a tooltip
+// the caller sets afterwards replaces it).
+bool button_elided(const char* label, ImVec2 size);
+// The height of a small button: the font's line (ascent to descent) and one
+// pixel above and below it, never less than the font size.
+float small_button_height();
+// A button as small as its label allows (no vertical frame padding) that
+// still holds its label's caps and descenders inside its border.
+bool small_button(const char* label);
 void eyebrow_tracked(const char* text);
 // A muted label, the control following after the column gap.
 void row_label(const char* label, const LauncherTheme* theme);

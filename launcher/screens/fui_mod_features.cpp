@@ -230,6 +230,9 @@ void mod_install_package(LauncherModel* m, const char* path) {
 
 namespace {
 
+// A feature row of the list pane: its label over its package.
+constexpr float kFeatureRowH = 44.0f;
+
 void draw_header(LauncherModel* m, const LauncherTheme* th) {
   const FerroxLauncherCModProvider* p = m->mods;
   const std::string extension = p->package_extension && p->package_extension[0] ? p->package_extension : ".psxmod";
@@ -287,15 +290,15 @@ void draw_row(LauncherModel* m, const ModFeatureListItem& row, const LauncherThe
   ImGui::SameLine();
   char label[320];
   std::snprintf(label, sizeof label, "%s\n%s%s%s", f.label, package_title(f), f.version[0] ? "  " : "", f.version);
-  if (ImGui::Selectable(label, row.index == m->mod_selected_feature, 0, ImVec2(0.0f, 44.0f)))
+  if (ImGui::Selectable(label, row.index == m->mod_selected_feature, 0, ImVec2(0.0f, kFeatureRowH)))
     m->mod_selected_feature = row.index;
   ImGui::PopID();
   ImGui::PopID();
 }
 
 void draw_list(LauncherModel* m, const std::vector<ModFeatureListItem>& rows, int32_t listed,
-               const LauncherTheme* th) {
-  fui_imgui_begin_child("##mod_feature_list", ImVec2(330.0f, 0.0f), true);
+               const LauncherTheme* th, float height) {
+  fui_imgui_begin_child("##mod_feature_list", ImVec2(330.0f, height), true);
   const bool searching = m->mod_search[0] != 0;
   size_t i = 0;
   while (i < rows.size()) {
@@ -368,16 +371,16 @@ void draw_diagnostics(LauncherModel* m, const FerroxLauncherCModFeature& f, cons
   }
 }
 
-void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th) {
+void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, float height) {
   const FerroxLauncherCModProvider* p = m->mods;
-  fui_imgui_begin_child("##mod_feature_detail", ImVec2(0.0f, 0.0f), true);
+  fui_imgui_begin_child("##mod_feature_detail", ImVec2(0.0f, height), true);
   FerroxLauncherCModFeature f;
   if (listed == 0 || !read_feature(p, m->mod_selected_feature, &f) || !launcher_mod_feature_listed(p, &f)) {
     text_in(fui_col(th->text_muted), tr("Install or select a feature to configure it."));
     ImGui::EndChild();
     return;
   }
-  text_in(fui_col(th->highlight), f.label);
+  wrapped_in(fui_col(th->highlight), f.label);
   if (m->quick_mods_offered && p->feature_quick_set) {
     bool quick = mod_feature_quick(f) != 0;
     if (ImGui::Checkbox(tr("Show in Quick Mods"), &quick) &&
@@ -386,16 +389,22 @@ void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th) {
   }
   const int32_t maturity = mod_feature_maturity(f);
   const ImVec4 badge = fui_col(maturity == 1 ? th->warn : th->highlight);
+  // The marks beside the title while they fit in the pane, else below it.
+  const auto beside_if_room = [](const char* text) {
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(text).x <= right)
+      ImGui::SameLine();
+  };
   if (maturity == 1 || maturity == 2) {
-    ImGui::SameLine();
+    beside_if_room(maturity_word(maturity));
     text_in(badge, maturity_word(maturity));
   }
   if (f.category[0]) {
-    ImGui::SameLine();
+    beside_if_room(f.category);
     text_in(fui_col(th->text_muted), f.category);
   }
   ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->text_muted));
-  ImGui::Text("%s %s%s%s", tr("From"), package_title(f), f.version[0] ? " " : "", f.version);
+  ImGui::TextWrapped("%s %s%s%s", tr("From"), package_title(f), f.version[0] ? " " : "", f.version);
   ImGui::PopStyleColor();
   if (f.authors[0]) draw_linkified_mod_author(f.authors, f.author_links, f.author_link_count, th);
   const char* source_url = mod_feature_source_url(f);
@@ -446,9 +455,15 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* th) {
   draw_header(m, th);
   int32_t listed = 0;
   const std::vector<ModFeatureListItem> rows = mod_feature_rows(m, &listed);
-  draw_list(m, rows, listed, th);
+  // The panes fill the rest of the view, but never so short that fewer than
+  // three feature rows show: a short window scrolls the view's body instead.
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float three_rows = 2.0f * st.WindowPadding.y + ImGui::GetFrameHeightWithSpacing() +
+                           3.0f * (kFeatureRowH + st.ItemSpacing.y);
+  const float height = std::max(ImGui::GetContentRegionAvail().y, three_rows);
+  draw_list(m, rows, listed, th, height);
   ImGui::SameLine();
-  draw_detail(m, listed, th);
+  draw_detail(m, listed, th, height);
 }
 
 // ---- Quick Mods -----------------------------------------------------------------------

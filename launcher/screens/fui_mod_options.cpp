@@ -16,6 +16,7 @@
 
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
+#include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "launcher/screens/fui_panel_audio.h"
 #include "launcher/screens/fui_pickers.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr size_t kValueBytes = 128;
 constexpr float kLabelColumn = 260.0f;
+// The narrowest binding slot: "Add..." and "Left mouse" whole at the base font.
+constexpr float kMinSlotW = 110.0f;
 constexpr float kTipWrap = 420.0f;
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
@@ -425,8 +428,18 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
   const float reset_w = ImGui::CalcTextSize(tr("Reset")).x + 2.0f * st.FramePadding.x;
   const float row_w = 3.0f * 120.0f + 3.0f * st.ItemSpacing.x + reset_w;
   const bool beside = avail >= kLabelColumn + row_w && ImGui::CalcTextSize(o->label).x + st.ItemSpacing.x <= kLabelColumn;
+  // Narrower slots than kMinSlotW wrap onto further lines instead, so that
+  // "Add..." and the mouse buttons' names stay readable; a pane narrower
+  // still gets slots as wide as itself, their texts cut with "...".
   const float slot_w =
-      beside || avail >= row_w ? 120.0f : std::max(40.0f, (avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f);
+      beside || avail >= row_w
+          ? 120.0f
+          : std::max(1.0f, std::min(avail, std::clamp((avail - reset_w - 3.0f * st.ItemSpacing.x) / 3.0f, kMinSlotW,
+                                                        120.0f)));
+  const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  const auto same_line_if_room = [&](float w) {
+    if (ImGui::GetItemRectMax().x + st.ItemSpacing.x + w <= right_edge) ImGui::SameLine();
+  };
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(o->label);
   if (beside) {
@@ -443,28 +456,26 @@ bool draw_mod_binding_option(const FerroxLauncherCModOption* o, char* value) {
       mod_binding_label(slots[i], text, sizeof text);
     char label[160];
     std::snprintf(label, sizeof label, "%s###slot%d", text, int(i));
-    if (i > 0) ImGui::SameLine();
-    if (ImGui::Button(label, ImVec2(slot_w, 0.0f))) {
+    if (i > 0) same_line_if_room(slot_w);
+    if (button_elided(label, ImVec2(slot_w, 0.0f))) {
       c.value[0] = 0;
       c.owner = id;
       c.slot = i;
       c.allow_wheel = mod_option_wheel(*o) ? 1 : 0;
       c.frame = frame;
     }
-    if (ImGui::IsItemHovered()) {
-      ImGui::BeginTooltip();
-      ImGui::Text("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text,
-                  mod_option_wheel(*o) ? " Wheel input is allowed." : "");
-      ImGui::EndTooltip();
-    }
+    // Set, not begun: it replaces the whole-text tip of a cut label.
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s\nClick to rebind; right-click to clear. Escape cancels.%s", text,
+                        mod_option_wheel(*o) ? " Wheel input is allowed." : "");
     if (!capturing && ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
       std::strcpy(slots[i], "none");
       changed = true;
     }
   }
   ImGui::PopID();
-  ImGui::SameLine();
-  if (ImGui::SmallButton(tr("Reset"))) {
+  same_line_if_room(reset_w);
+  if (small_button(tr("Reset"))) {
     cancel_capture();
     put(value, o->default_value);
     return true;

@@ -33,7 +33,7 @@ void query_public_ip(LauncherModel* model, const FerroxLauncherCNetplayCallbacks
 
 void help_button(const char* id, const char* text) {
   ImGui::SameLine();
-  ImGui::SmallButton(id);
+  small_button(id);
   tip(text, 360.0f);
 }
 

@@ -712,7 +712,7 @@ void draw_lobby(LauncherModel* model, const LauncherTheme* theme) {
     } else if (swap == -1) {
       coloured(theme->warn, T("That player kept their seat."));
       ImGui::SameLine();
-      if (ImGui::SmallButton("OK##swapres") && t->clear_swap_state) t->clear_swap_state(user);
+      if (small_button("OK##swapres") && t->clear_swap_state) t->clear_swap_state(user);
     } else if (swap == 2 && t->clear_swap_state) {
       t->clear_swap_state(user);
     }

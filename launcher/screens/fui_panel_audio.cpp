@@ -251,7 +251,7 @@ bool draw_audio_buffer_slider(const char* id, int32_t* value_ms) {
     changed = true;
   }
   tip(kBufferTip);
-  if (ImGui::SmallButton(tr("Reset to Defaults"))) {
+  if (small_button(tr("Reset to Defaults"))) {
     *value_ms = kBufferDefault;
     changed = true;
   }

@@ -175,7 +175,7 @@ void draw_cartridge_facts(LauncherModel* model, const LauncherTheme* theme, floa
   if (has_text(model->rom_note)) {
     gap(4.0f);
     wrapped_coloured(fui_col(theme->text_muted), model->rom_note, g);
-    if (ImGui::SmallButton(launcher_i18n_text("Copy details"))) {
+    if (small_button(launcher_i18n_text("Copy details"))) {
       char report[2048];
       launcher_model_rom_report(model, report, sizeof report);
       SDL_SetClipboardText(report);

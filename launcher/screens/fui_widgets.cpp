@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -212,6 +213,56 @@ bool button_fit(const char* label, ImVec2 size) {
                       ImVec2(style.FramePadding.x, std::max(0.0f, (size.y - ImGui::GetFontSize()) * 0.5f)));
   const bool pressed = ImGui::Button(label, size);
   ImGui::PopStyleVar();
+  return pressed;
+}
+
+bool button_elided(const char* label, ImVec2 size) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const char* end = ImGui::FindRenderedTextEnd(label);
+  const float text_w = ImGui::CalcTextSize(label, end).x;
+  const ImVec2 box = ImGui::CalcItemSize(size, text_w + 2.0f * style.FramePadding.x, ImGui::GetFrameHeight());
+  if (text_w + 2.0f * style.FramePadding.x <= box.x) return button_fit(label, size);
+  // The button keeps its label (and so its id); only the drawn text changes.
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+  const bool pressed = button_fit(label, size);
+  ImGui::PopStyleColor();
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const float font = ImGui::GetFontSize();
+  const float y = min.y + std::max(0.0f, (max.y - min.y - font) * 0.5f);
+  // The box reaches the frame's bottom: the font's line may be taller than
+  // its size, and the box also clips the descenders.
+  fui_imgui_text_ellipsis(ImGui::GetWindowDrawList(), ImVec2(min.x + style.FramePadding.x, y),
+                          ImVec2(max.x - style.FramePadding.x, max.y), label, end);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(end - label), label);
+  return pressed;
+}
+
+namespace {
+
+// The current font's line, ascent to descent, at the current size.
+float font_line_height() {
+  const ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  if (!font || font->FontSize <= 0.0f) return size;
+  return (font->Ascent - font->Descent) * size / font->FontSize;
+}
+
+}  // namespace
+
+float small_button_height() { return std::ceil(std::max(ImGui::GetFontSize(), font_line_height())) + 2.0f; }
+
+bool small_button(const char* label) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float h = small_button_height();
+  const float font = ImGui::GetFontSize();
+  // Dear ImGui places the font-size box by the vertical alignment; this one
+  // puts the whole line (ascent to descent) in the middle of the button.
+  const float align = h > font ? std::clamp((h - font_line_height()) / (2.0f * (h - font)), 0.0f, 1.0f) : 0.5f;
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(style.ButtonTextAlign.x, align));
+  const bool pressed = ImGui::Button(label, ImVec2(0.0f, h));
+  ImGui::PopStyleVar(2);
   return pressed;
 }
 

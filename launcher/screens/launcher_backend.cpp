@@ -213,6 +213,12 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       fonts_built = true;
     }
 
+    // A host's window too small for the frame grows while the launcher shows.
+    if (fonts_built && !prep.job.active && !model->job_running) {
+      const ImVec2 need = frame_min_size(model);
+      launcher_platform_grow_attached(platform, need.x, need.y);
+    }
+
     if (!prep.job.active) poll_pads(model);
 
     // New frame.

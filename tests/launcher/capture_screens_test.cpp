@@ -628,6 +628,32 @@ TEST_F(Screens, PsxControllerColumnNeedsPlayerOnesConnectedPad) {
 
 // ---- The screens' pictures ---------------------------------------------------------------
 
+// The speeds the block's texts name are the host's range, as the slider's.
+TEST_F(Screens, FastForwardTextsNameTheHostsRange) {
+  Host h;
+  h.actions = 2;
+  build(&model_, h);
+  model_.fast_forward_scale = 10;
+  model_.settings.fast_forward_speed = 30;
+  struct Case {
+    int32_t min, max;
+    const char* range;
+  } cases[] = {{20, 50, "2.0x to 5.0x in 0.1 steps"}, {15, 80, "1.5x to 8.0x in 0.1 steps"}};
+  for (const Case& c : cases) {
+    model_.fast_forward_min = c.min;
+    model_.fast_forward_max = c.max;
+    std::string shown;
+    frame([&] {
+      ImGui::LogToBuffer();
+      draw_assist_shortcuts_panel(&model_, &theme_);
+      shown = GImGui->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
+    EXPECT_NE(shown.find(std::string("Target speed: ") + c.range), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("1.0x to 5.0x"), std::string::npos) << shown;
+  }
+}
+
 class Pictures : public RendererContext {
  protected:
   void SetUp() override {

@@ -401,10 +401,90 @@ TEST_F(ControllerView, DeadzoneSliderRangeSwitchesAtFifty) {
   EXPECT_EQ(controller_deadzone_max(51), 100);
 }
 
+// The slider's grab never lies over the value's text, wherever the value
+// sits in the range (25 is the middle of 0..50), and the value is shown.
+TEST_F(ControllerView, DeadzoneValueIsNotCoveredByTheGrab) {
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  for (int32_t value : {0, 25, 50, 75, 100}) {
+    SCOPED_TRACE(value);
+    build(model_, {});
+    model_->settings.Deadzone[0] = value;
+    settle();
+    std::string shown;
+    frame([&] {
+      ImGui::LogToBuffer();
+      draw_controller_config_view(model_, &theme_);
+      shown = GImGui->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
+    EXPECT_NE(shown.find(std::to_string(value) + "%"), std::string::npos) << shown;
+    ImGuiWindow* src = child_named("cfg_src");
+    ASSERT_NE(src, nullptr);
+    const ImU32 grab = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_SliderGrab]);
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    const ImVector<ImDrawVert>& v = src->DrawList->VtxBuffer;
+    ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert& d : v)
+      if (d.col == grab && d.uv.x == white.x && d.uv.y == white.y) {
+        lo = ImVec2(std::min(lo.x, d.pos.x), std::min(lo.y, d.pos.y));
+        hi = ImVec2(std::max(hi.x, d.pos.x), std::max(hi.y, d.pos.y));
+      }
+    ASSERT_LT(lo.x, hi.x) << "the grab is drawn";
+    int covered = 0;
+    for (int i = 0; i + 3 < v.Size;) {
+      if (v[i].uv.x == white.x && v[i].uv.y == white.y) {
+        ++i;
+        continue;
+      }
+      const ImVec2 a = v[i].pos, c = v[i + 2].pos;
+      covered += a.x < hi.x && c.x > lo.x && a.y < hi.y && c.y > lo.y;
+      i += 4;
+    }
+    EXPECT_EQ(covered, 0);
+  }
+}
+
 // ---- The PlayStation key table ------------------------------------------------------------
 
 void set_key(LauncherModel* m, int32_t b, int32_t slot, const char* text) {
   std::snprintf(slot ? m->key2_text[0][b] : m->key_text[0][b], 32, "%s", text);
+}
+
+// In a window 700 wide the binding buttons are narrower than some of their
+// texts: each such label ends in an ellipsis, and no label is cut in the
+// middle of a glyph by its button's edge.
+TEST_F(ControllerView, NarrowWindowEllipsisesLongBindingTexts) {
+  ImGui::GetIO().DisplaySize = ImVec2(700.0f, 420.0f);
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  struct Case {
+    const char* what;
+    const char* system;
+    bool pad;
+  } cases[] = {{"psx keys", "PLAYSTATION", false}, {"psx pad", "PLAYSTATION", true}, {"genesis", "SEGA GENESIS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build(model_, {c.system});
+    if (c.pad) {
+      pad_player(model_);
+      g_pad_count = 1;
+      g_pads[0] = LauncherGamepadInfo{};
+      g_pads[0].instance_id = kPad;
+      std::snprintf(g_pads[0].name, sizeof g_pads[0].name, "Pad");
+      std::snprintf(g_pads[0].guid, sizeof g_pads[0].guid, "0300aaaa");
+      for (int32_t b = 0; b < 24; ++b) std::snprintf(model_->pad_text[0][b], 32, "%s", b % 2 ? "" : "rightshoulder");
+    } else {
+      keyboard_player(model_);
+      for (int32_t b = 0; b < 24; ++b) {
+        set_key(model_, b, 0, b % 2 ? "Right Shift" : "(unbound)");
+        set_key(model_, b, 1, "Keypad Enter");
+      }
+    }
+    settle();
+    std::vector<ImVec2> at;
+    EXPECT_EQ(cut_glyphs(&at), 0) << (at.empty() ? 0.0f : at[0].x) << "," << (at.empty() ? 0.0f : at[0].y);
+    for (const ImVec2& a : at) fprintf(stderr, "DBG %f %f\n", a.x, a.y);
+  }
+  g_pad_count = 0;
 }
 
 TEST_F(ControllerView, PsxKeysBoundMoreThanOnceAreMarkedWithTheirPartners) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,77 @@ TEST_F(EntryGame, ScriptedLauncherOverTheRunningCartridge) {
   theme_bg("vask-ember", ember);
   EXPECT_TRUE(corners_of_colour(px, w, h, ember)) << "the vask-ember background";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/launcher-window.ini")) << "the game's window is not the launcher's";
+}
+
+// The longest run of pixels within tol of c along a row (vertical false) or
+// a column of the picture.
+int longest_run(const std::vector<uint8_t>& px, int w, int h, const LauncherThemeColor& c, int tol, bool vertical) {
+  const int want[3] = {int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f)};
+  auto near = [&](int x, int y) {
+    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int(p[k]) - want[k]) > tol) return false;
+    return true;
+  };
+  int best = 0;
+  const int lines = vertical ? w : h, length = vertical ? h : w;
+  for (int l = 0; l < lines; ++l)
+    for (int i = 0, run = 0; i < length; ++i) {
+      run = (vertical ? near(l, i) : near(i, l)) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  return best;
+}
+
+// At Window scale 1x the game's window (320 x 240) is smaller than the
+// launcher's frame: the launcher over the running game is laid out at full
+// size, so that its 1-pixel frame lines are whole and its letters readable.
+TEST_F(EntryGame, InGameLauncherAtWindowScaleOneIsDrawnAtFullSize) {
+  std::ofstream(dir_ + "/settings.ini") << "[video]\nwindow_scale = 1\nfullscreen = 0\n";
+  const std::string shot = dir_ + "/g1.png";
+  const ChildResult r = run({"--max-frames", "60", VASK_E2E_IMAGE},
+                            {{"REZ_SCRIPT", "wait:3;shot:" + shot + ";quit"}, {"GENESIS_HOST_SETTINGS_TEST", "1"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("[VIDEO] window 320x240"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[host-settings-test] PASS"), std::string::npos) << r.output;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+  ASSERT_FALSE(px.empty()) << r.output;
+  EXPECT_GE(w, 640) << "laid out at the frame's size";
+  EXPECT_GE(h, 420);
+  LauncherTheme ember;
+  launcher_theme_by_name(&ember, "vask-ember");
+  // The game panel's border, one pixel wide, in its own colour (not blended
+  // away) along its side and its top as long as the frame's layout makes them.
+  EXPECT_GE(longest_run(px, w, h, ember.border, 6, true), 180) << "a whole vertical frame line";
+  EXPECT_GE(longest_run(px, w, h, ember.border, 6, false), 560) << "a whole horizontal frame line";
+  // RESUME's letters on the accent face of the button at the footer's right:
+  // the rows that hold text-on-accent pixels inside the accent area.
+  const int want[3] = {int(ember.accent.r * 255.0f + 0.5f), int(ember.accent.g * 255.0f + 0.5f),
+                       int(ember.accent.b * 255.0f + 0.5f)};
+  auto off_accent = [&](int x, int y, int tol) {
+    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int(p[k]) - want[k]) > tol) return true;
+    return false;
+  };
+  int top = h, bottom = -1, left = w, right = -1;
+  for (int y = h / 2; y < h; ++y)
+    for (int x = w / 2; x < w; ++x)
+      if (!off_accent(x, y, 12)) {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+      }
+  ASSERT_GT(bottom - top, 20) << "the RESUME button";
+  // The label is centred; its right half holds only letters (the play
+  // triangle lies left of the centre). Rounded corners are left out.
+  int text_rows = 0;
+  for (int y = top + 4; y <= bottom - 4; ++y) {
+    bool ink = false;
+    for (int x = (left + right) / 2; x <= right - 12 && !ink; ++x) ink = off_accent(x, y, 60);
+    text_rows += ink;
+  }
+  EXPECT_GE(text_rows, 11) << "RESUME's capitals at least 11 pixels high";
 }
 
 }  // namespace

@@ -708,6 +708,41 @@ TEST_F(Frame, HeaderAndFooterFitAtEverySize) {
   ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
 }
 
+// At the smallest sizes a player meets (a 700 x 420 launcher window, the
+// in-game launcher at the frame's least size over a game at Window scale
+// 1x) no label of any view is cut by its control's edge: a label that does
+// not fit ends in an ellipsis.
+TEST_F(Frame, NoLabelIsCutAtTheSmallSizes) {
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  FakeMods fake;
+  const int32_t views[] = {LAUNCHER_VIEW_DASHBOARD, LAUNCHER_VIEW_SETTINGS, LAUNCHER_VIEW_CONTROLLER,
+                           LAUNCHER_VIEW_MODS,      LAUNCHER_VIEW_ASSIST,   LAUNCHER_VIEW_CREDITS};
+  const ImVec2 sizes[] = {{700, 420}, {640, 420}};
+  for (bool in_game : {false, true})
+    for (const ImVec2& size : sizes)
+      for (int32_t view : views) {
+        set_up_model();
+        s_model.in_game = in_game;
+        s_model.title_return = in_game;
+        s_model.mods = fake.build();
+        s_model.assist_offered = 1;
+        s_model.credits_text = "Someone";
+        // A wrong ROM: the game panel's note and its small "Copy details".
+        s_model.rom_status = 3;
+        std::snprintf(s_model.rom_note, sizeof s_model.rom_note, "%s", "This is not the expected game.");
+        launcher_model_set_view(&s_model, view);
+        ImGui::GetIO().DisplaySize = size;
+        frames(3);
+        std::vector<ImVec2> at;
+        EXPECT_EQ(cut_glyphs(&at), 0) << "view " << view << (in_game ? " in game" : "") << " at " << size.x << "x"
+                                      << size.y << (at.empty() ? "" : ": first at ") << (at.empty() ? 0.0f : at[0].x)
+                                      << "," << (at.empty() ? 0.0f : at[0].y);
+      }
+  s_model.mods = nullptr;
+  s_model.credits_text = nullptr;
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+}
+
 TEST_F(Frame, ModsFrameShowsTheNotices) {
   FakeMods fake;
   const FerroxLauncherCModProvider p = with_notices(fake.build());

@@ -389,6 +389,28 @@ TEST_F(ModOptions, BindingRowFitsItsPane) {
   }
 }
 
+// In the detail pane of a 700-wide window (about 280 wide) the slots keep
+// their texts readable: they wrap onto further lines rather than shrinking,
+// every slot and "Reset" end inside the pane, and no slot's text is cut.
+TEST_F(ModOptions, NarrowPaneKeepsSlotTextsWhole) {
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  option("bind").value = "mouse:1,none,mouse:3";
+  for (float width : {280.0f, 200.0f, 150.0f, 125.0f}) {
+    float widest_right = 0.0f, pane_right = 0.0f;
+    for (int i = 0; i < 2; ++i)
+      frame([&] {
+        fui_imgui_begin_child("pane", ImVec2(width, 300.0f), true);
+        pane_right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        draw_option("bind");
+        widest_right = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
+        ImGui::EndChild();
+      });
+    std::vector<ImVec2> at;
+    EXPECT_EQ(cut_glyphs(&at), 0) << width;
+    EXPECT_LE(widest_right, pane_right + 0.5f) << width;
+  }
+}
+
 TEST_F(ModOptions, CaptureEndsWhenItsWidgetIsNotDrawn) {
   struct Case {
     int frames_without;

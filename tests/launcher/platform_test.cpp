@@ -106,6 +106,34 @@ TEST(LauncherSizing, Centring) {
         << c.origin << " " << c.extent << " " << c.window;
 }
 
+TEST(LauncherSizing, GrownAttachedWindow) {
+  const LauncherBorders none = {0, 0, 0, 0};
+  const LauncherBorders frame = {30, 2, 4, 2};
+  struct Case {
+    const char* what;
+    LauncherRect window;
+    int need_w, need_h;
+    LauncherRect area;
+    LauncherBorders borders;
+    LauncherRect expected;
+  } cases[] = {
+      {"grows in place", {100, 100, 320, 240}, 640, 420, {0, 0, 1920, 1080}, none, {100, 100, 640, 420}},
+      {"a larger side stays", {10, 10, 900, 240}, 640, 420, {0, 0, 1920, 1080}, none, {10, 10, 900, 420}},
+      {"moved back onto the area", {1700, 900, 320, 240}, 640, 420, {0, 0, 1920, 1080}, frame, {1278, 656, 640, 420}},
+      {"never before the area", {-50, -20, 320, 240}, 640, 420, {0, 0, 1920, 1080}, frame, {2, 30, 640, 420}},
+      {"at most the area", {0, 0, 320, 240}, 640, 420, {0, 0, 600, 400}, frame, {2, 30, 596, 366}},
+      {"a second display", {-1200, 50, 320, 240}, 640, 420, {-1280, 0, 1280, 1024}, none, {-1200, 50, 640, 420}},
+      {"no area known", {5, 5, 320, 240}, 640, 420, {0, 0, 0, 0}, none, {5, 5, 640, 420}},
+  };
+  for (const Case& c : cases) {
+    const LauncherRect r = launcher_platform_grown_rect(c.window, c.need_w, c.need_h, c.area, c.borders);
+    EXPECT_EQ(r.x, c.expected.x) << c.what;
+    EXPECT_EQ(r.y, c.expected.y) << c.what;
+    EXPECT_EQ(r.w, c.expected.w) << c.what;
+    EXPECT_EQ(r.h, c.expected.h) << c.what;
+  }
+}
+
 TEST(LauncherSizing, Metrics) {
   struct Case {
     int ww, wh, dw, dh;
@@ -310,6 +338,53 @@ TEST_F(DummyVideo, AttachResetsAndCloseRestoresEverything) {
     SDL_RenderSetViewport(host, nullptr);
   }
   SDL_DestroyTexture(canvas);
+}
+
+// A game window at scale 1 grows to the launcher's size while the launcher
+// shows and gets its own size and place back at close; an own-size window,
+// a large enough one and a fullscreen one are left as they are.
+TEST_F(DummyVideo, SmallAttachedWindowGrowsAndIsPutBack) {
+  ScopedEnv bounds("REZ_FORCE_USABLE_BOUNDS", "1920x1080");
+  SDL_Window* w = windows_[0];
+  SDL_SetWindowSize(w, 320, 240);
+  SDL_SetWindowPosition(w, 40, 30);
+  SDL_SetWindowMinimumSize(w, 100, 80);
+  LauncherPlatform p = {};
+  ASSERT_TRUE(launcher_platform_attach_sdl2(&p, w, renderers_[0]));
+  EXPECT_EQ(p.logical_width, 320);
+  EXPECT_TRUE(launcher_platform_grow_attached(&p, 640.0f, 420.0f));
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  EXPECT_EQ(ww, 640);
+  EXPECT_EQ(wh, 420);
+  EXPECT_EQ(p.logical_width, 640) << "the metrics follow at once";
+  EXPECT_EQ(p.logical_height, 420);
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(w, &min_w, &min_h);
+  EXPECT_EQ(min_w, 640) << "not made smaller while the launcher shows";
+  EXPECT_EQ(min_h, 420);
+  EXPECT_FALSE(launcher_platform_grow_attached(&p, 640.0f, 420.0f)) << "large enough now";
+  EXPECT_TRUE(launcher_platform_grow_attached(&p, 700.0f, 420.0f)) << "a wider frame";
+  launcher_platform_close(&p);
+  SDL_GetWindowSize(w, &ww, &wh);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  EXPECT_EQ(ww, 320);
+  EXPECT_EQ(wh, 240);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 30);
+  SDL_GetWindowMinimumSize(w, &min_w, &min_h);
+  EXPECT_EQ(min_w, 100) << "the host's least size again";
+  EXPECT_EQ(min_h, 80);
+
+  // Large enough: nothing asked, nothing put back.
+  SDL_SetWindowSize(w, 800, 600);
+  ASSERT_TRUE(launcher_platform_attach_sdl2(&p, w, renderers_[0]));
+  EXPECT_FALSE(launcher_platform_grow_attached(&p, 640.0f, 420.0f));
+  launcher_platform_close(&p);
+  SDL_GetWindowSize(w, &ww, &wh);
+  EXPECT_EQ(ww, 800);
+  EXPECT_EQ(wh, 600);
 }
 
 TEST_F(DummyVideo, AttachedMetricsFollowTheForcedScale) {

@@ -387,3 +387,121 @@ TEST_F(Widgets, CycleWidthFitsTheWidestChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The glyph quads' corners the last widget added to the window's draw list
+// from vertex index from on: every vertex that samples the atlas away from
+// its white pixel.
+struct Ink {
+  int vertices = 0;
+  ImVec2 min = ImVec2(FLT_MAX, FLT_MAX);
+  ImVec2 max = ImVec2(-FLT_MAX, -FLT_MAX);
+};
+// Call after screens_apply: lines are drawn without the atlas, so that only
+// glyphs sample it.
+void untextured_lines() { ImGui::GetStyle().AntiAliasedLinesUseTex = false; }
+Ink ink_since(int from) {
+  Ink ink;
+  const ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+  for (int i = from; i < dl->VtxBuffer.Size; ++i) {
+    const ImDrawVert& v = dl->VtxBuffer[i];
+    if (v.uv.x == white.x && v.uv.y == white.y) continue;
+    ++ink.vertices;
+    ink.min = ImVec2(std::min(ink.min.x, v.pos.x), std::min(ink.min.y, v.pos.y));
+    ink.max = ImVec2(std::max(ink.max.x, v.pos.x), std::max(ink.max.y, v.pos.y));
+  }
+  return ink;
+}
+
+}  // namespace
+
+// A small button is only as high as its label needs, and its label's caps and
+// descenders (the glyph boxes) stay inside its one-pixel border.
+TEST_F(Widgets, SmallButtonHoldsItsLabelInsideItsBorder) {
+  for (float scale : {1.0f, 2.0f}) {
+    screens_apply(&theme_, scale);
+    untextured_lines();
+    for (const char* label : {"Copy details", "Reset", "gjpqy", "OK##swapres"}) {
+      frame([&] {
+        const int from = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        small_button(label);
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        const Ink ink = ink_since(from);
+        ASSERT_GT(ink.vertices, 0) << label;
+        EXPECT_GE(max.y - min.y, ImGui::GetFontSize()) << label;
+        EXPECT_LE(max.y - min.y, ImGui::GetFrameHeight()) << "no taller than a framed button: " << label;
+        EXPECT_GE(ink.min.y, min.y + 1.0f) << label << " at " << scale;
+        EXPECT_LE(ink.max.y, max.y - 1.0f) << label << " at " << scale;
+        EXPECT_GE(ink.min.x, min.x) << label;
+        EXPECT_LE(ink.max.x, max.x) << label;
+      });
+    }
+  }
+}
+
+// A label wider than its button ends in an ellipsis inside the button; one
+// that fits is drawn whole; either keeps the label's id.
+TEST_F(Widgets, ElidedButtonCutsItsLabelWithAnEllipsis) {
+  screens_apply(&theme_, 1.0f);
+  untextured_lines();
+  struct Case {
+    const char* label;
+    float width;
+    bool cut;
+  } cases[] = {
+      {"Right Shift##key1", 67.0f, true},
+      {"(unbound)##pad3", 60.0f, true},
+      {"Left mouse###slot0", 70.0f, true},
+      {"Up##key0", 67.0f, false},
+      {"Add...###slot1", 120.0f, false},
+  };
+  for (const Case& c : cases) {
+    frame([&] {
+      const ImGuiStyle& st = ImGui::GetStyle();
+      const char* end = ImGui::FindRenderedTextEnd(c.label);
+      int glyphs = 0;
+      for (const char* s = c.label; s < end; ++s) glyphs += *s != ' ';
+      const int from = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+      button_elided(c.label, ImVec2(c.width, 0.0f));
+      EXPECT_EQ(ImGui::GetItemID(), ImGui::GetID(c.label)) << c.label;
+      const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+      EXPECT_FLOAT_EQ(max.x - min.x, c.width);
+      const Ink ink = ink_since(from);
+      ASSERT_GT(ink.vertices, 0) << c.label;
+      EXPECT_GE(ink.min.x, min.x + st.FramePadding.x - 1.0f) << c.label;
+      EXPECT_LE(ink.max.x, max.x - st.FramePadding.x + 1.0f) << c.label;
+      EXPECT_GE(ink.min.y, min.y) << c.label;
+      EXPECT_LE(ink.max.y, max.y) << c.label;
+      // Four corners a glyph: a cut label shows fewer glyphs than it has
+      // (the ellipsis counted), one that fits all of them.
+      if (c.cut)
+        EXPECT_LT(ink.vertices / 4, glyphs) << c.label;
+      else
+        EXPECT_EQ(ink.vertices / 4, glyphs) << c.label;
+    });
+  }
+}
+
+// Hovering a cut label shows it whole.
+TEST_F(Widgets, ElidedButtonShowsItsWholeLabelOnHover) {
+  screens_apply(&theme_, 1.0f);
+  ImGuiIO& io = ImGui::GetIO();
+  bool tip = false;
+  ImVec2 centre;
+  for (int i = 0; i < 4; ++i) {
+    frame([&] {
+      button_elided("Right Shift##key1", ImVec2(60.0f, 0.0f));
+      tip = ImGui::IsItemHovered();
+      centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                      (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+    });
+    fui_imgui_mouse_pos(io, centre.x, centre.y);
+  }
+  ASSERT_TRUE(tip);
+  const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_TRUE(tooltip->WasActive);
+  EXPECT_GE(tooltip->ContentSize.x, ImGui::CalcTextSize("Right Shift").x);
+}

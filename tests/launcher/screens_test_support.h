@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <tuple>
+#include <vector>
 #include <string>
 
 #include "imgui.h"
@@ -26,6 +30,49 @@ inline std::string screens_symbol_font() { return screens_font("NotoSansSymbols2
 inline void screens_apply(const LauncherTheme* theme, float scale) {
   apply_scale(theme, scale, screens_base_font().c_str(), screens_japanese_font().c_str(),
               screens_symbol_font().c_str(), "");
+}
+
+// The glyphs of the last rendered frame that a label's box cut (Dear ImGui
+// clips a label wider than its box glyph by glyph and cuts the glyph on the
+// edge): the textured quads whose atlas rectangle is no whole glyph's and
+// whose cut edge is not the edge of their window's clip rectangle (a control
+// scrolled half out of its region is cut there, frame and all). Call after
+// screens_apply with the style's textured lines switched off, so that only
+// glyphs sample the atlas. The cut glyphs' top left corners go to cut_at.
+inline int cut_glyphs(std::vector<ImVec2>* cut_at = nullptr) {
+  const ImGuiIO& io = ImGui::GetIO();
+  std::set<std::tuple<float, float, float, float>> whole;
+  for (const ImFont* font : io.Fonts->Fonts)
+    for (const ImFontGlyph& g : font->Glyphs) whole.insert({g.U0, g.V0, g.U1, g.V1});
+  const ImVec2 white = io.Fonts->TexUvWhitePixel;
+  const ImDrawData* data = ImGui::GetDrawData();
+  int cut = 0;
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    const ImVector<ImDrawVert>& v = list->VtxBuffer;
+    std::vector<ImVec4> clip(size_t(v.Size), ImVec4(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX));
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+      for (unsigned e = 0; e < cmd.ElemCount; ++e) {
+        const unsigned at = list->IdxBuffer[int(cmd.IdxOffset + e)] + cmd.VtxOffset;
+        if (at < clip.size()) clip[at] = cmd.ClipRect;
+      }
+    // A glyph is four corners in a row: top left, top right, bottom right, bottom left.
+    for (int i = 0; i + 3 < v.Size;) {
+      if (v[i].uv.x == white.x && v[i].uv.y == white.y) {
+        ++i;
+        continue;
+      }
+      const ImVec2 a = v[i].pos, c = v[i + 2].pos;
+      const ImVec4& r = clip[size_t(i)];
+      const bool at_region = a.x <= r.x + 0.5f || a.y <= r.y + 0.5f || c.x >= r.z - 0.5f || c.y >= r.w - 0.5f;
+      if (!at_region && !whole.count({v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y})) {
+        ++cut;
+        if (cut_at) cut_at->push_back(a);
+      }
+      i += 4;
+    }
+  }
+  return cut;
 }
 
 // A folder under /tmp removed with everything in it at the end (without a
