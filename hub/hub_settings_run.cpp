@@ -135,6 +135,7 @@ int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, 
   integration.sdl_renderer = renderer;
   integration.logo_path = logo;
   integration.start_page = "settings";
+  integration.host_home = 1;  // Escape and the dashboard's "< Back" return to the home view
 
   int result = hub_launcher_entry(title, &settings, &integration, assets, rom, out, out_cap);
   if (result == FERROX_LAUNCHER_PLAY || result == FERROX_LAUNCHER_CLOSED) {

@@ -33,6 +33,7 @@
 
 #include "hub/hub_home.h"
 #include "tests/hub/x_capture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
 
@@ -90,10 +91,18 @@ std::vector<pid_t> children_of(pid_t pid, bool* zombie = nullptr) {
 // game as data/game/VaskorinNAOT (or beside the hub), roms/ with the images.
 class HubTree {
  public:
-  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms, bool fonts = true) {
+  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms, bool fonts = true,
+          const fs::path& product = {}) {
     root_ = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / name;
     fs::remove_all(root_);
     data_ = root_ / data;
+    if (!product.empty()) {
+      fs::copy(product, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      fs::create_directories(root_ / "user");
+      root_ = fs::canonical(root_);
+      data_ = fs::canonical(data_);
+      return;
+    }
     fs::create_directories(data_);
     fs::copy_file(VASK_HUB_SYNTH, data_ / "VaskorinLauncher");
     if (fonts) {
@@ -122,6 +131,26 @@ class HubTree {
 
  private:
   fs::path root_, data_;
+};
+
+// The product tree cmake --install makes (once per test program, then copied
+// for each test): data/ with the hub, the game programs (built here without
+// translated code, so they refuse to start) and the fonts, an empty roms/,
+// and a user folder beside them.
+fs::path installed_product() {
+  static fs::path prefix;
+  if (!prefix.empty()) return prefix;
+  const fs::path at = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / "installed";
+  fs::remove_all(at);
+  const ChildResult r = run_child(VASK_CMAKE, {"--install", VASK_BUILD_DIR, "--prefix", at.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  if (r.exit_code == 0) prefix = at;
+  return prefix;
+}
+
+class InstalledTree : public HubTree {
+ public:
+  explicit InstalledTree(const std::string& name) : HubTree(name, "data", false, false, false, installed_product()) {}
 };
 
 // Public: helpers outside the tests drive it too.
@@ -864,6 +893,66 @@ TEST_F(HubWindowTest, SelfTestCapturesTheManualsBook) {
     EXPECT_GT(count_rgb(px, hub_rgb(176, 176, 182)), 20u);
     EXPECT_GT(count_rgb(px, hub_rgb(42, 34, 20)), 50u);
   }
+}
+
+// The window's picture as a PNG beside the tree, to be looked at.
+void keep_picture(const XPicture& p, const fs::path& file) {
+  if (p.w < 1 || p.h < 1) return;
+  std::vector<uint8_t> rgb;
+  for (uint32_t v : p.px) rgb.insert(rgb.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  stbi_write_png(file.c_str(), p.w, p.h, 3, rgb.data(), p.w * 3);
+}
+
+// The home view's two cards are on screen (their fill, unfocused or focused).
+bool cards_shown(const XPicture& p) {
+  return p.count(hub_rgb(26, 66, 50)) + p.count(hub_rgb(42, 91, 65)) > 40000;
+}
+
+// The installed product with no ROM at all: each card opens the settings,
+// and Escape, or "< Back" from the settings and then on the dashboard,
+// brings the home view with both cards back; the hub never ends.
+TEST_F(HubWindowTest, EveryCardOpensAndComesBackWithoutRoms) {
+  const InstalledTree tree("installed-no-roms");
+  start(tree, {});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  auto opened = [&](const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    return wait_until([&] { return !running() || !cards_shown(x_capture(id)); }) && running();
+  };
+  ASSERT_TRUE(opened({"Return"})) << output();
+  keep_picture(x_capture(id), tree.root() / "settings.png");
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !running() || cards_shown(x_capture(id)); }) && running()) << output();
+  keep_picture(x_capture(id), tree.root() / "home.png");
+
+  // The second card: "< Back" at the header's right end leads from the
+  // settings to the dashboard, where "< Back" in the same place leads home.
+  ASSERT_TRUE(opened({"Tab", "Return"})) << output();
+  const auto click_back = [&] {
+    xdotool({"mousemove", "--window", id, "1020", "47"});
+    xdotool({"click", "1"});
+  };
+  click_back();
+  // The dashboard's PLAY stands alone in the footer; the settings page
+  // shows "Restore Defaults" at its left end: wait for it to go.
+  EXPECT_TRUE(wait_until([&] {
+    const XPicture p = x_capture(id);
+    return p.w == 1100 && p.count(hub_rgb(48, 100, 65), 24, 530, 200, 590) == 0;
+  }));
+  keep_picture(x_capture(id), tree.root() / "dashboard.png");
+  EXPECT_FALSE(cards_shown(x_capture(id)));
+  click_back();
+  EXPECT_TRUE(wait_until([&] { return !running() || cards_shown(x_capture(id)); }) && running()) << output();
+  EXPECT_NE(output().find("[hub] No usable ROM for Vaskorin 2 Special: no dump of this game was found"),
+            std::string::npos)
+      << output();
+  EXPECT_TRUE(children_of(pid_).empty());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
 }
 
 }  // namespace
