@@ -116,6 +116,15 @@ void launch(HubWindow* hub, int game) {
   int argc = 0;
   if (!vask_launcher_options_argv(&child, program, argv, &argc)) return;
 
+  // The game's user folder, where it leaves its reason when it refuses to
+  // start: the one the hub passes on, else the game program's own folder.
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  const char* slash = std::strrchr(program, '/');
+  const int folder_length = user && user[0] ? int(std::strlen(user)) : slash ? int(slash - program) : 0;
+  std::snprintf(hub->game_log, sizeof hub->game_log, "%.*s/last_error.log", folder_length,
+                user && user[0] ? user : program);
+  hub->game_log_mark = hub_log_size(hub->game_log);
+
   pid_t pid = 0;
   if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
     paint_before_box(hub);
@@ -125,6 +134,7 @@ void launch(HubWindow* hub, int game) {
     return;
   }
   hub->game_process = pid;
+  hub->game_index = game;
   SDL_HideWindow(hub->window);
   enable_cards(hub, false);
   hub->status = "Game running. Close its window to return here.";
@@ -144,7 +154,18 @@ void hub_watch_game(HubWindow* hub) {
   const int code = r == hub->game_process && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   hub->game_process = 0;
   hub->timer1 = false;
+  const bool failed = code > 0 && code != 42;
+  char why[2600] = {};
+  if (failed) {
+    char reason[2400];
+    if (!hub_game_refusal(hub->game_log, hub->game_log_mark, reason, sizeof reason))
+      std::snprintf(reason, sizeof reason, "It left no reason in %s.", hub->game_log);
+    std::snprintf(why, sizeof why, "%s ended with exit status %d.\n\n%s", kGameTitles[hub->game_index], code, reason);
+  }
   if (hub->direct_launch || code == 42) {
+    // A direct launch ends with its game's status (quit to desktop is no failure).
+    if (hub->direct_launch) hub->exit_code = code == 42 ? 0 : code < 0 ? 1 : code;
+    if (failed) platform_message_box("Vaskorin", why, PLATFORM_MESSAGE_ERROR);
     hub_destroy(hub);
     return;
   }
@@ -158,6 +179,10 @@ void hub_watch_game(HubWindow* hub) {
   hub->status = kHubChooseGame;
   hub_set_focus(hub, kHubCard1);
   hub->dirty = true;
+  if (failed) {
+    paint_before_box(hub);
+    platform_message_box("Vaskorin", why, PLATFORM_MESSAGE_ERROR);
+  }
 }
 
 int configure_game(HubWindow* hub, int game) {

@@ -179,5 +179,5 @@ int main(int argc, char** argv) {
   }
   hub_run(&hub);
   SDL_Quit();
-  return 0;
+  return hub.exit_code;
 }

@@ -33,6 +33,7 @@
 
 #include "hub/hub_home.h"
 #include "tests/hub/x_capture.h"
+#include "tests/launcher/png_read.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
@@ -254,7 +255,7 @@ std::string run_lines(const std::vector<std::string>& args, const fs::path& cwd,
 TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
   const HubTree tree("direct", "data", true, true);
   start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "3"}});
-  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(finish(), 3) << output() << "the game's status";
   EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd1.bin").string()}, tree.data(), tree.user()));
 
   // Game 1's image named for game 2: refused on standard error, no process.
@@ -951,6 +952,78 @@ TEST_F(HubWindowTest, EveryCardOpensAndComesBackWithoutRoms) {
             std::string::npos)
       << output();
   EXPECT_TRUE(children_of(pid_).empty());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A game that refuses to start leaves its reason in its crash log; the hub
+// tells the player that reason and the status in a box over the home view,
+// whose status line is "Choose a game" again. A direct launch ends with the
+// game's status.
+TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
+  const HubTree tree("game-fails", "data", true, true);
+  const std::string reason = "no translated game-1 code; configure with -DVASK_KD1_ROM=<your image>";
+  std::ofstream(tree.user() / "last_error.log") << "\n\n========== start-up refused @ old ==========\nan old run's\n";
+  const Env env = {{"HUB_FAKE_EXIT", "1"}, {"HUB_FAKE_REFUSAL", reason}};
+  const std::string box = "Vaskorin ended with exit status 1.\n\n" + reason + "\n";
+  start(tree, {}, env);
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
+  EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, "Choose a game"); })) << output();
+  EXPECT_EQ(output().find("an old run's"), std::string::npos) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+
+  // Without a reason in the log the status alone is told, and where the
+  // reason was looked for.
+  start(tree, {"--game", "kd2"}, {{"HUB_FAKE_EXIT", "3"}});
+  EXPECT_EQ(finish(), 3) << output();
+  EXPECT_NE(output().find("Vaskorin 2 Special ended with exit status 3.\n\nIt left no reason in " +
+                          (tree.user() / "last_error.log").string() + ".\n"),
+            std::string::npos)
+      << output();
+  start(tree, {"--game", "kd1"}, env);
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find(box), std::string::npos) << output();
+  start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "42"}});
+  EXPECT_EQ(finish(), 0) << output() << "quit to desktop";
+}
+
+// A ROM the hub would refuse (the installed build knows no dump at all), as
+// the remembered ROM: the settings show it, and PLAY is disabled with the
+// reason in its hover text.
+TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
+  const InstalledTree tree("installed-wrong-dump");
+  const fs::path rom = tree.root() / "roms/test-cartridge.bin";
+  std::ofstream(rom, std::ios::binary) << std::string(65536, 'T');
+  std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << rom.string() << "\n";
+  const std::string still = (tree.root() / "play.png").string(), hover = (tree.root() / "play-hover.png").string(),
+                    dash = (tree.root() / "dashboard.png").string();
+  // The settings page, then PLAY clicked (the pointer stays on it), then the
+  // dashboard.
+  start(tree, {},
+        {{"REZ_SCRIPT", "wait:20;shot:" + still + ";click:971,558;wait:10;shot:" + hover +
+                            ";click:1020,47;wait:10;shot:" + dash + ";wait:6000"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  xdotool({"key", "Return"});
+  // The click on PLAY started nothing: the run went on to the dashboard.
+  ASSERT_TRUE(wait_until([&] { return !running() || fs::exists(dash); }) && running()) << output();
+  EXPECT_EQ(output().find("No usable ROM"), std::string::npos) << output();
+  // The hover text stands above PLAY: the pixels there changed.
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> a = read_png_rgba(still, &w, &h), b = read_png_rgba(hover, &w2, &h2);
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(w2, w);
+  ASSERT_EQ(h2, h);
+  size_t changed = 0;
+  for (int y = 440; y < 530; ++y)
+    for (int x = 530; x < 1090; ++x) changed += std::memcmp(&a[(size_t(y) * w + x) * 4], &b[(size_t(y) * w + x) * 4], 3) != 0;
+  EXPECT_GT(changed, 20000u);
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
