@@ -89,7 +89,8 @@ void find_files(HubFiles* f, char* status, size_t status_cap) {
                   f->detected_patches);
 }
 
-void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) {
+void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, std::string* named) {
+  if (named) named->clear();
   if (!out || cap == 0) return;
   out[0] = 0;
   if (!f || game < 0 || game > 1) return;
@@ -97,6 +98,7 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
   const char* chosen = f->command_rom ? f->command_rom : f->cached_rom[game];
   if (chosen && chosen[0]) {
     const char* name = base_name(chosen);
+    if (named) *named = name;
     if (!utf8_path(chosen)) {
       std::snprintf(out, cap, "its path is not UTF-8");
       return;
@@ -135,9 +137,10 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
       std::snprintf(out, cap, "%s could not be read", name);
     return;
   }
-  if (const DiscoveredFile* d = unusable_dump(r, game + 1))
+  if (const DiscoveredFile* d = unusable_dump(r, game + 1)) {
+    if (named) *named = base_name(d->path);
     std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings", base_name(d->path));
-  else if (r.overflow)
+  } else if (r.overflow)
     std::snprintf(out, cap, "the folders hold more files than one scan reads; choose the ROM in Settings");
   else
     std::snprintf(out, cap, "no dump of this game was found; choose one in Settings");

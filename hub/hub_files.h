@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "hub/launcher_discovery.h"
 
@@ -38,7 +39,8 @@ void find_files(HubFiles* files, char* status, size_t status_cap);
 // Why game 0 or 1 has no ROM after the last refresh, in the player's words
 // (the chosen file missing, unreadable, another game's, unsupported, a path
 // that is not UTF-8, no dump found, the scan's limits), into out.
-void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap);
+// name (when given) gets the file name the reason names, or is emptied.
+void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap, std::string* name = nullptr);
 
 // The size of the game's crash log at path before a launch (0 when there is
 // none), so that afterwards only what that run appended is read.

@@ -150,8 +150,10 @@ void paint_home(HubHome* home, HubCanvas* c) {
                           l.note, hub_rgb(191, 219, 174));
 }
 
-void paint_status(HubHome* home, HubCanvas* c, const std::string& text) {
-  hub_canvas_text_left(c, home->status_font, text, home->home_layout.status, hub_rgb(191, 219, 174));
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten) {
+  const HubRect& r = home->home_layout.status;
+  hub_canvas_text_left(c, home->status_font, hub_text_fit_middle(home->status_font, text, shorten, r.w), r,
+                       hub_rgb(191, 219, 174));
 }
 
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) {

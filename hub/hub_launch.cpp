@@ -49,10 +49,12 @@ constexpr const char* kGameTitles[2] = {"Vaskorin", "Vaskorin 2 Special"};
 void report_no_rom(HubWindow* hub, int game) {
   if (hub->destroyed || hub->files.selected_rom[game][0]) return;
   char reason[512], line[640];
-  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason);
+  std::string name;
+  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason, &name);
   std::snprintf(line, sizeof line, "No usable ROM for %s: %s", kGameTitles[game], reason);
   std::fprintf(stderr, "[hub] %s\n", line);
   hub->status = line;
+  hub->status_name = name;
   hub->dirty = true;
 }
 

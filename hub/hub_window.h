@@ -49,6 +49,7 @@ struct HubWindow {
   HubHome home;
   HubCanvas canvas;
   std::string status = kHubChooseGame;
+  std::string status_name;  // a file name in status, shortened in its middle when the line is too wide
   bool status_visible = true;
   bool dirty = true;  // the canvas is to be painted again
 

@@ -591,8 +591,9 @@ TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
 }
 
 // The status line of the window's picture against the same line painted here.
-bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text) {
-  if (p.w != 1100 || p.h != 620) return false;
+bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text, const std::string& shorten = {},
+                  bool any_size = false) {
+  if (p.w < 1 || p.h < 1 || (!any_size && (p.w != 1100 || p.h != 620))) return false;
   HubHome expect;
   expect.dir = tree.data().string();
   hub_home_controls(&expect);
@@ -601,7 +602,7 @@ bool status_shows(const XPicture& p, const HubTree& tree, const std::string& tex
   HubCanvas c;
   c.resize(p.w, p.h);
   paint_home(&expect, &c);
-  paint_status(&expect, &c, text);
+  paint_status(&expect, &c, text, shorten);
   const HubRect& r = expect.home_layout.status;
   for (int32_t y = r.y; y < r.bottom(); ++y)
     for (int32_t x = r.x; x < r.right(); ++x)
@@ -1024,6 +1025,38 @@ TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
   for (int y = 440; y < 530; ++y)
     for (int x = 530; x < 1090; ++x) changed += std::memcmp(&a[(size_t(y) * w + x) * 4], &b[(size_t(y) * w + x) * 4], 3) != 0;
   EXPECT_GT(changed, 20000u);
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A refusal naming a long file: the name loses its middle, never the reason,
+// at the start size and at the smallest.
+TEST_F(HubWindowTest, TheRefusalsReasonIsNeverCut) {
+  const HubTree tree("long-name", "data", true, false);
+  const std::string name = std::string(114, 'n') + ".bin";
+  const fs::path rom = tree.root() / "roms" / name;
+  std::ofstream(rom, std::ios::binary) << std::string(65536, 'T');
+  std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << rom.string() << "\n";
+  start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  std::string line;
+  ASSERT_TRUE(wait_until([&] {
+    const std::string out = output();
+    const size_t at = out.find("[hub] No usable ROM for Vaskorin: ");
+    if (at == std::string::npos) return false;
+    line = out.substr(at + 6, out.find('\n', at) - at - 6);
+    return true;
+  })) << output();
+  EXPECT_NE(line.find(name + " is not a supported dump (CRC-32 "), std::string::npos) << line;
+  XPicture p;
+  EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, name); })) << output();
+  keep_picture(p, tree.root() / "status.png");
+  xdotool({"windowsize", id, "700", "430"});
+  EXPECT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 700 && status_shows(p, tree, line, name, true); }))
+      << output();
+  keep_picture(p, tree.root() / "status-small.png");
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
