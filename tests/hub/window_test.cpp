@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,6 +197,7 @@ class HubWindowTest : public ::testing::Test {
       dup2(fd, 1);
       dup2(fd, 2);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      if (before_exec_ && !before_exec_()) _exit(77);
       std::vector<char*> v;
       for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
       v.push_back(nullptr);
@@ -241,6 +244,7 @@ class HubWindowTest : public ::testing::Test {
   }
 
   std::string display_;
+  std::function<bool()> before_exec_;  // run in the child just before the hub; false: exit 77
   const HubTree* tree_ = nullptr;
   pid_t pid_ = -1;
   int code_ = -1;
@@ -1059,6 +1063,34 @@ TEST_F(HubWindowTest, TheRefusalsReasonIsNeverCut) {
   keep_picture(p, tree.root() / "status-small.png");
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
+}
+
+// Without GENESIS_USER_DIR the program's folder is the user folder: on a
+// read-only product tree the hub says which folder and why, and ends with 1
+// before its window opens. The tree is made read-only for the hub alone (a
+// private read-only bind mount for root, whom modes do not stop).
+TEST_F(HubWindowTest, AReadOnlyInstallIsRefusedBeforeTheWindow) {
+  const InstalledTree tree("installed-read-only");
+  const std::string data = tree.data().string();
+  if (getuid() == 0) {
+    before_exec_ = [data] {
+      return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+             mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    };
+  } else {
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+  }
+  start(tree, {}, {{"GENESIS_USER_DIR", ""}});
+  const int code = finish();
+  chmod(data.c_str(), 0755);
+  if (code == 77) GTEST_SKIP() << "no private mount here";
+  EXPECT_EQ(code, 1) << output();
+  const std::string why = getuid() == 0 ? "Read-only file system" : "Permission denied";
+  EXPECT_EQ(output(), "user folder '" + data + "' cannot be used: " + why +
+                          " (without GENESIS_USER_DIR the program's folder keeps the settings and saves; set "
+                          "GENESIS_USER_DIR to a folder that can be written)\n");
+  EXPECT_FALSE(fs::exists(tree.data() / "settings.ini"));
 }
 
 }  // namespace
