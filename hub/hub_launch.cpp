@@ -241,7 +241,10 @@ int configure_game(HubWindow* hub, int game) {
 
   hub->settings_open = false;
   vask_hub_controls_start(settings);
+  // Settings that could not be saved are lost: the player is told.
+  const char* unsaved = result == 2 ? vask_hub_settings_save_failure() : "";
   if (hub->closing_hub) {
+    if (unsaved[0]) platform_message_box("Vaskorin", unsaved, PLATFORM_MESSAGE_ERROR);
     hub_destroy(hub);
     return 1;
   }
@@ -250,5 +253,9 @@ int configure_game(HubWindow* hub, int game) {
   hub_relayout(hub);
   hub_refresh(hub, true);
   hub->canvas.dirty = true;  // the texture is uploaded again whole
+  if (unsaved[0]) {
+    paint_before_box(hub);
+    platform_message_box("Vaskorin", unsaved, PLATFORM_MESSAGE_ERROR);
+  }
   return result;
 }

@@ -1093,4 +1093,46 @@ TEST_F(HubWindowTest, AReadOnlyInstallIsRefusedBeforeTheWindow) {
   EXPECT_FALSE(fs::exists(tree.data() / "settings.ini"));
 }
 
+// A user folder on a full file system (a small private one, filled up):
+// closing the settings cannot save them, and a box over the home view says
+// so and where.
+TEST_F(HubWindowTest, SettingsThatCannotBeSavedAreTold) {
+  if (getuid() != 0) GTEST_SKIP() << "a private file system needs root";
+  const HubTree tree("full-disk", "data", true, true);
+  const std::string user = tree.user().string();
+  before_exec_ = [user] {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", user.c_str(), "tmpfs", 0, "size=256k") == 0;
+  };
+  start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+  const std::string id = focused_window();
+  if (!running() && finish() == 77) GTEST_SKIP() << "no private mount here";
+  ASSERT_FALSE(id.empty()) << output();
+  // The disk fills up while the hub shows its home view: a child in the
+  // hub's mount namespace writes until nothing more fits.
+  const pid_t filler = fork();
+  if (filler == 0) {
+    const int ns = open(("/proc/" + std::to_string(pid_) + "/ns/mnt").c_str(), O_RDONLY);
+    if (ns < 0 || setns(ns, CLONE_NEWNS) != 0) _exit(1);
+    const int fd = open((user + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    for (char c = 'f'; fd >= 0 && write(fd, &c, 1) == 1;) {
+    }
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  int filled = -1;
+  ASSERT_EQ(waitpid(filler, &filled, 0), filler);
+  ASSERT_TRUE(WIFEXITED(filled) && WEXITSTATUS(filled) == 0);
+  xdotool({"key", "Tab", "Tab", "Return"});  // game 1's Settings
+  const std::string box = "Your settings could not be saved to " + user + "/settings.ini: No space left on device. "
+                          "The changes are lost.\n";
+  EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
+  EXPECT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); }));
+  EXPECT_TRUE(running());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
 }  // namespace
