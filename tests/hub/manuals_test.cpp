@@ -310,6 +310,10 @@ TEST(HubManuals, WideScansSkipNoPage) {
       {"wide second of five", 5, 1, {0, 1, 2, 4}},
       {"wide last of four", 4, 3, {0, 1, 3}},
       {"no wide page, five", 5, -1, {0, 1, 3}},
+      // A wide scan never takes a pair's second place: the page before it
+      // stands alone, even in the middle of the book.
+      {"wide third of six", 6, 2, {0, 1, 2, 3, 5}},
+      {"wide third of four", 4, 2, {0, 1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,6 +333,27 @@ TEST(HubManuals, WideScansSkipNoPage) {
     manuals_set_page(&v.hub, c.pages - 1);
     EXPECT_EQ(manuals_page, c.forward.back());
   }
+}
+
+// Next from the cover of six pages whose third is wide: page 2 alone, its
+// picture (blue) and none of the wide scan's (red).
+TEST(HubManuals, AWideThirdPageIsShownAlone) {
+  Viewer v(make_tree("wide-third", 6, 2));
+  ASSERT_TRUE(v.open(0));
+  v.next();
+  EXPECT_EQ(manuals_page, 1);
+  EXPECT_TRUE(manual_page_image2.empty());
+  v.paint("wide-third-page2");
+  size_t red = 0, blue = 0;
+  for (uint32_t p : v.canvas.px) {
+    red += (p & 0xFFFFFFu) == (kRed & 0xFFFFFFu);
+    blue += (p & 0xFFFFFFu) == (kBlue & 0xFFFFFFu);
+  }
+  EXPECT_EQ(red, 0u);
+  EXPECT_GT(blue, 10000u);
+  v.next();
+  EXPECT_EQ(manuals_page, 2);
+  v.paint("wide-third-page3");
 }
 
 // Opening puts the focus on "Next >"; closing brings the home view back with
