@@ -125,9 +125,12 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
     uint64_t size = 0;
     const int fd = platform_path_missing(path) ? -1 : platform_file_open_regular(path, &size);
     if (fd >= 0) platform_file_close(fd);
-    if (platform_path_missing(path))
-      std::snprintf(out, cap, "%s was not found", name);
-    else if (ld_classify(path) == LD_KIND_NONE)
+    if (platform_path_missing(path)) {
+      // Where it was looked for: a relative --rom is taken below the root.
+      const char* slash = std::strrchr(path, '/');
+      const int folder = !slash ? 0 : slash == path ? 1 : int(slash - path);
+      std::snprintf(out, cap, "%s was not found in %.*s", name, folder, path);
+    } else if (ld_classify(path) == LD_KIND_NONE)
       std::snprintf(out, cap, "%s is not named as a ROM (.md, .bin, .gen, .68k)", name);
     else if (fd < 0)
       std::snprintf(out, cap, "%s cannot be read as a file", name);

@@ -166,6 +166,12 @@ int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) 
   const int32_t w = item->w, h = item->h;
   const bool active = control.pressed || control.focused;
   hub_canvas_fill(item, HubRect{0, 0, w, h}, kHubBackground);
+  if (!card && !control.enabled) {
+    // Disabled: darker, with a dim pen and caption.
+    hub_canvas_round_rect(item, HubRect{0, 0, w, h}, S(18), kDisabledFill, hub_rgb(90, 141, 89), S(1));
+    hub_canvas_text_line(item, home->body_font, caption, HubRect{0, 0, w, h}, kDisabledText);
+    return 1;
+  }
   if (!card) {
     hub_canvas_round_rect(item, HubRect{0, 0, w, h}, S(18), hub_rgb(48, 100, 65), hub_rgb(238, 213, 100),
                           active ? S(2) : S(1));

@@ -25,6 +25,8 @@ enum HubControlId : int32_t {
 };
 
 constexpr uint32_t kHubBackground = hub_rgb(16, 47, 40);
+// A disabled button's fill and caption.
+constexpr uint32_t kDisabledFill = hub_rgb(30, 62, 48), kDisabledText = hub_rgb(122, 150, 128);
 
 // The hub's fonts below its folder, and the system's Lato (fonts-lato, the
 // package the launcher's fonts come from) when they are missing.

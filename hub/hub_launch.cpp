@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hub/hub_box.h"
 #include "hub/hub_settings_run.h"
 #include "hub/hub_window.h"
 #include "platform/files.h"
@@ -47,12 +48,13 @@ constexpr const char* kGameTitles[2] = {"Vaskorin", "Vaskorin 2 Special"};
 // A launch that stops for want of a ROM says why, in the status line and on
 // standard error.
 void report_no_rom(HubWindow* hub, int game) {
-  if (hub->destroyed || hub->files.selected_rom[game][0]) return;
+  if (hub->files.selected_rom[game][0]) return;
   char reason[512], line[640];
   std::string name;
   hub_rom_missing_reason(&hub->files, game, reason, sizeof reason, &name);
   std::snprintf(line, sizeof line, "No usable ROM for %s: %s", kGameTitles[game], reason);
   std::fprintf(stderr, "[hub] %s\n", line);
+  if (hub->destroyed) return;  // the window was closed: standard error only
   hub->status = line;
   hub->status_name = name;
   hub->dirty = true;
@@ -70,10 +72,16 @@ void paint_before_box(HubWindow* hub) {
 // to play and a ROM for the game clears the setup flag; false to stop.
 bool settings_step(HubWindow* hub, int game) {
   const int result = configure_game(hub, game);
-  if (hub->destroyed) return false;
   if (result == 2) return false;  // configure_game said why where it could
+  if (hub->destroyed) {
+    // Closed with the settings: a launch that stops here still says why.
+    if (result != 0 || !hub->files.selected_rom[game][0]) report_no_rom(hub, game);
+    return false;
+  }
   if (result != 0 || !hub->files.selected_rom[game][0]) {
     report_no_rom(hub, game);
+    // A direct launch ends here with no home view to read it in.
+    if (hub->direct_launch) hub_message_box(hub, hub->status.c_str(), PLATFORM_MESSAGE_ERROR);
     return false;
   }
   hub->options.setup = 0;
@@ -92,8 +100,8 @@ void launch(HubWindow* hub, int game) {
       report_no_rom(hub, game);
       if (!hub->options.no_launcher) {
         paint_before_box(hub);
-        platform_message_box("Vaskorin", "The requested ROM is missing, unsupported, or belongs to another game.",
-                             PLATFORM_MESSAGE_ERROR);
+        hub_message_box(hub, "The requested ROM is missing, unsupported, or belongs to another game.",
+                        PLATFORM_MESSAGE_ERROR);
       }
       return;
     }
@@ -130,9 +138,8 @@ void launch(HubWindow* hub, int game) {
   pid_t pid = 0;
   if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
     paint_before_box(hub);
-    platform_message_box("Vaskorin",
-                         "The game could not be started. Keep the riziderazu files and runtime libraries together.",
-                         PLATFORM_MESSAGE_ERROR);
+    hub_message_box(hub, "The game could not be started. Keep the riziderazu files and runtime libraries together.",
+                    PLATFORM_MESSAGE_ERROR);
     return;
   }
   hub->game_process = pid;
@@ -183,7 +190,7 @@ void hub_watch_game(HubWindow* hub) {
   hub->dirty = true;
   if (failed) {
     paint_before_box(hub);
-    platform_message_box("Vaskorin", why, PLATFORM_MESSAGE_ERROR);
+    hub_message_box(hub, why, PLATFORM_MESSAGE_ERROR);
   }
 }
 
@@ -255,7 +262,7 @@ int configure_game(HubWindow* hub, int game) {
   hub->canvas.dirty = true;  // the texture is uploaded again whole
   if (unsaved[0]) {
     paint_before_box(hub);
-    platform_message_box("Vaskorin", unsaved, PLATFORM_MESSAGE_ERROR);
+    hub_message_box(hub, unsaved, PLATFORM_MESSAGE_ERROR);
   }
   return result;
 }

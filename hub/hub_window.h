@@ -51,6 +51,8 @@ struct HubWindow {
   std::string status = kHubChooseGame;
   std::string status_name;  // a file name in status, shortened in its middle when the line is too wide
   bool status_visible = true;
+  std::string box_text;  // the message box shown over the view, or empty
+  bool box_ok_pressed = false;
   bool dirty = true;  // the canvas is to be painted again
 
   int32_t focus = 0;           // the control with the keyboard focus, or 0

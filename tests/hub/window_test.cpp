@@ -34,6 +34,8 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include <X11/Xlib.h>
+
 #include "tests/hub/x_capture.h"
 #include "tests/launcher/png_read.h"
 #include "tests/support/child_process.h"
@@ -717,6 +719,10 @@ TEST_F(HubWindowTest, WithoutFontsTheSystemLatoDraws) {
                            "/assets/fonts/Lato-Semibold.ttf not found; using the system font "
                            "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf\n"})
     EXPECT_EQ(occurrences(output(), line), 1u) << line << output();
+  // The settings runs of the self test fall back to Dear ImGui's font, and say so once.
+  EXPECT_EQ(occurrences(output(), "/assets/fonts/LatoLatin-Regular.ttf not found; using Dear ImGui's built-in font\n"),
+            1u)
+      << output();
   XPicture p;
   ASSERT_TRUE(read_capture(home, &p));
   const std::string status = "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found";
@@ -832,10 +838,12 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
         << g;
   }
 
-  // The manual view without pages: the background and the viewer's buttons.
+  // The manual view without pages: the background and the viewer's buttons,
+  // all but Close disabled.
   ASSERT_TRUE(read_bmp(read_file(manuals), &w, &h, &px));
   EXPECT_EQ(px[size_t(100) * size_t(w) + 100] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
-  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
+  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, kDisabledFill & 0xFFFFFFu);
+  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + size_t(w) - 40] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
 }
 
 // A manual of five pages below the tree's data folder: even pages red, odd
@@ -1133,6 +1141,81 @@ TEST_F(HubWindowTest, SettingsThatCannotBeSavedAreTold) {
   EXPECT_TRUE(running());
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
+}
+
+// The box that says no manual ships, drawn in the hub's own window: Return
+// on the focused Manual button opens the viewer and the box over it, whose
+// Prev, Next and JP / EN are disabled; Escape dismisses the box only, a
+// second Escape closes the viewer; a SIGTERM ends the hub while the box shows.
+TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
+  const HubTree tree("manual-box", "data", true, true);
+  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  const uint32_t frame = hub_rgb(255, 221, 94);
+  auto box_shown = [&](const XPicture& p) { return p.count(frame, 250, 150, 850, 470) > 1000; };
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Return"});
+  XPicture p;
+  ASSERT_TRUE(wait_until([&] { return box_shown(p = x_capture(id)); })) << output();
+  keep_picture(p, tree.root() / "box.png");
+  EXPECT_FALSE(cards_shown(p));
+  // The viewer's row: "< Prev", "JP / EN", "Next >" disabled, "Close" not.
+  const int32_t row_y = 620 - 16 - 22;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t x = 16 + i * (1100 - 32 - 30) / 4 + i * 10 + 30;
+    EXPECT_EQ(p.at(x, row_y) == (kDisabledFill & 0xFFFFFFu), i < 3) << i;
+  }
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !box_shown(p = x_capture(id)); })) << output();
+  EXPECT_FALSE(cards_shown(p)) << "the viewer stays";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  // Space on the Manual button, which has the focus again: the box again.
+  xdotool({"key", "space"});
+  ASSERT_TRUE(wait_until([&] { return box_shown(x_capture(id)); })) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
+}
+
+// The box that refuses the user folder stands before any window of the hub:
+// a SIGTERM ends the hub while it shows, the first time.
+TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
+  const HubTree tree("term-box", "data", true, true);
+  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", "/proc"}});
+  // The box is the only top-level window shown: the hub has none yet.
+  auto box_shown = [] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a{};
+        found = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+      }
+      if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+  };
+  ASSERT_TRUE(wait_until([&] { return !running() || box_shown(); }) && running()) << output();
+  EXPECT_NE(output().find("user folder '/proc' cannot be used: "), std::string::npos) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 128 + SIGTERM) << output();
+}
+
+// A direct launch without any ROM opens the settings; closed, it ends with 1
+// and says why, in a box since no home view is left to show it.
+TEST_F(HubWindowTest, ADirectLaunchWithoutARomSaysWhy) {
+  const HubTree tree("direct-no-rom", "data", true, false);
+  start(tree, {"--game", "kd1", "--no-launcher"}, {{"REZ_TEST_HIDDEN", "1"}, {"REZ_SCRIPT", "wait:3;quit"}});
+  EXPECT_EQ(finish(), 1) << output();
+  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings\n";
+  EXPECT_EQ(occurrences(output(), "[hub] " + why), 1u) << output();
+  EXPECT_EQ(occurrences(output(), why), 2u) << output() << "the line and the box";
+  EXPECT_FALSE(fs::exists(tree.log()));
 }
 
 }  // namespace
