@@ -94,7 +94,8 @@ void hub_message_box(HubWindow* hub, const char* text, PlatformMessageKind kind)
   std::fflush(stderr);
   if (boxes_off()) return;
   hub->box_text = text;
-  while (hub->box_text.back() == '\n') hub->box_text.pop_back();
+  while (!hub->box_text.empty() && hub->box_text.back() == '\n') hub->box_text.pop_back();
+  if (hub->box_text.empty()) return;  // nothing to show
   hub->box_ok_pressed = false;
   hub->dirty = true;
   uint32_t held = vask_hub_controls_poll();

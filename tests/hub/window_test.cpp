@@ -990,6 +990,25 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 
+  // With boxes on: the box stands over the home view with its cards, and
+  // Return dismisses it.
+  start(tree, {}, {{"HUB_FAKE_EXIT", "1"}, {"HUB_FAKE_REFUSAL", reason}, {"VASK_NO_MESSAGE_BOX", "0"}});
+  const std::string id2 = focused_window();
+  ASSERT_FALSE(id2.empty()) << output();
+  xdotool({"key", "Return"});
+  const uint32_t fill = hub_rgb(22, 58, 46);  // the box's
+  XPicture p;
+  EXPECT_TRUE(wait_until([&] {
+    p = x_capture(id2);
+    return p.w == 1100 && p.count(fill) > 20000 && cards_shown(p);
+  })) << output();
+  keep_picture(p, tree.root() / "failed-box.png");
+  xdotool({"key", "--window", id2, "Return"});
+  EXPECT_TRUE(wait_until([&] { return p = x_capture(id2), p.w == 1100 && p.count(fill) == 0; })) << output();
+  EXPECT_EQ(occurrences(fake_log(), "cwd="), 2u) << "the Return that dismissed it started nothing";
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+
   // Without a reason in the log the status alone is told, and where the
   // reason was looked for.
   start(tree, {"--game", "kd2"}, {{"HUB_FAKE_EXIT", "3"}});
