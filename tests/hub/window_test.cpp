@@ -950,12 +950,16 @@ TEST_F(HubWindowTest, EveryCardOpensAndComesBackWithoutRoms) {
     xdotool({"mousemove", "--window", id, "1020", "47"});
     xdotool({"click", "1"});
   };
+  const XPicture settings = x_capture(id);
   click_back();
-  // The dashboard's PLAY stands alone in the footer; the settings page
-  // shows "Restore Defaults" at its left end: wait for it to go.
+  // The dashboard's ROM panel replaces the settings' Display panel.
   EXPECT_TRUE(wait_until([&] {
     const XPicture p = x_capture(id);
-    return p.w == 1100 && p.count(hub_rgb(48, 100, 65), 24, 530, 200, 590) == 0;
+    if (p.w != settings.w || p.h != settings.h) return false;
+    size_t changed = 0;
+    for (int32_t y = 110; y < 500; ++y)
+      for (int32_t x = 30; x < 420; ++x) changed += p.at(x, y) != settings.at(x, y);
+    return changed > 5000;
   }));
   keep_picture(x_capture(id), tree.root() / "dashboard.png");
   EXPECT_FALSE(cards_shown(x_capture(id)));
