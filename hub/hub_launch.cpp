@@ -224,12 +224,14 @@ int configure_game(HubWindow* hub, int game) {
   SDL_Renderer* renderer = hub->renderer;
   const uint32_t window_id = hub->window_id;
   int result = 2;
+  bool ran = false;
   if (!window || !renderer) {
     if (self_test) std::abort();
   } else {
     // The launcher draws into the hub's own window and renderer and leaves
     // the renderer's state as it found it.
     chosen[0] = 0;
+    ran = true;
     result = vask_hub_settings_run(window, renderer, game + 1, settings, cache, rom, chosen, sizeof chosen,
                                    &hub->files.discovered);
     if (result == 0 && chosen[0] && ld_utf8_to_wide(chosen, hub->files.cached_rom[game], LD_PATH_MAX)) {
@@ -249,7 +251,7 @@ int configure_game(HubWindow* hub, int game) {
   hub->settings_open = false;
   vask_hub_controls_start(settings);
   // Settings that could not be saved are lost: the player is told.
-  const char* unsaved = result == 2 ? vask_hub_settings_save_failure() : "";
+  const char* unsaved = ran && result == 2 ? vask_hub_settings_save_failure() : "";
   if (hub->closing_hub) {
     if (unsaved[0]) platform_message_box("Vaskorin", unsaved, PLATFORM_MESSAGE_ERROR);
     hub_destroy(hub);
