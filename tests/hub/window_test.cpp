@@ -1175,8 +1175,8 @@ TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
   start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}});
   const std::string id = focused_window();
   ASSERT_FALSE(id.empty()) << output();
-  const uint32_t frame = hub_rgb(255, 221, 94);
-  auto box_shown = [&](const XPicture& p) { return p.count(frame, 250, 150, 850, 470) > 1000; };
+  const uint32_t fill = hub_rgb(22, 58, 46);  // the box's
+  auto box_shown = [&](const XPicture& p) { return p.count(fill) > 20000; };
   xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Return"});
   XPicture p;
   ASSERT_TRUE(wait_until([&] { return box_shown(p = x_capture(id)); })) << output();
