@@ -275,6 +275,33 @@ void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text,
   SDL_FreeSurface(s);
 }
 
+std::string hub_text_fit_middle(TTF_Font* font, const std::string& text, const std::string& part, int32_t width) {
+  const size_t at = part.empty() ? std::string::npos : text.find(part);
+  if (!font || at == std::string::npos) return text;
+  int tw = 0, th = 0;
+  if (TTF_SizeUTF8(font, text.c_str(), &tw, &th) != 0 || tw <= width) return text;
+  static const char kEllipsis[] = "\xE2\x80\xA6";
+  const std::string before = text.substr(0, at), after = text.substr(at + part.size());
+  // The part's head [0, head) and tail [tail, size): a character goes from
+  // the longer side each step.
+  size_t head = part.size() / 2, tail = head;
+  while (head > 0 && !utf8_start(static_cast<unsigned char>(part[head]))) --head;
+  tail = head;
+  std::string line;
+  for (;;) {
+    line = before + part.substr(0, head) + kEllipsis + part.substr(tail) + after;
+    if (TTF_SizeUTF8(font, line.c_str(), &tw, &th) != 0 || tw <= width || (head == 0 && tail == part.size())) break;
+    if (head > part.size() - tail || tail == part.size()) {
+      do --head;
+      while (head > 0 && !utf8_start(static_cast<unsigned char>(part[head])));
+    } else {
+      do ++tail;
+      while (tail < part.size() && !utf8_start(static_cast<unsigned char>(part[tail])));
+    }
+  }
+  return line;
+}
+
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
                              uint32_t argb, HubAlign align) {
   if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;

@@ -69,6 +69,11 @@ void hub_canvas_text_line(HubCanvas* c, TTF_Font* font, const std::string& text,
                           HubAlign align = kHubAlignCentre);
 // One line from the rectangle's top left, blended and clipped to the rectangle.
 void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r, uint32_t argb);
+// text fitted to width by shortening its part part (found in it; the first
+// occurrence) in that part's middle with an ellipsis, whole characters going
+// from both sides of the cut, so that what stands before and after the part
+// always shows. Unchanged when it fits, or without a font or that part.
+std::string hub_text_fit_middle(TTF_Font* font, const std::string& text, const std::string& part, int32_t width);
 // Word-wrapped lines (and line breaks) from the rectangle's top, each centred
 // or aligned left.
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,

@@ -1,7 +1,9 @@
 #include "hub/hub_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hub/launcher_discovery_internal.h"
 #include "platform/files.h"
@@ -87,7 +89,8 @@ void find_files(HubFiles* f, char* status, size_t status_cap) {
                   f->detected_patches);
 }
 
-void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) {
+void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, std::string* named) {
+  if (named) named->clear();
   if (!out || cap == 0) return;
   out[0] = 0;
   if (!f || game < 0 || game > 1) return;
@@ -95,6 +98,7 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
   const char* chosen = f->command_rom ? f->command_rom : f->cached_rom[game];
   if (chosen && chosen[0]) {
     const char* name = base_name(chosen);
+    if (named) *named = name;
     if (!utf8_path(chosen)) {
       std::snprintf(out, cap, "its path is not UTF-8");
       return;
@@ -121,9 +125,12 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
     uint64_t size = 0;
     const int fd = platform_path_missing(path) ? -1 : platform_file_open_regular(path, &size);
     if (fd >= 0) platform_file_close(fd);
-    if (platform_path_missing(path))
-      std::snprintf(out, cap, "%s was not found", name);
-    else if (ld_classify(path) == LD_KIND_NONE)
+    if (platform_path_missing(path)) {
+      // Where it was looked for: a relative --rom is taken below the root.
+      const char* slash = std::strrchr(path, '/');
+      const int folder = !slash ? 0 : slash == path ? 1 : int(slash - path);
+      std::snprintf(out, cap, "%s was not found in %.*s", name, folder, path);
+    } else if (ld_classify(path) == LD_KIND_NONE)
       std::snprintf(out, cap, "%s is not named as a ROM (.md, .bin, .gen, .68k)", name);
     else if (fd < 0)
       std::snprintf(out, cap, "%s cannot be read as a file", name);
@@ -133,10 +140,68 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
       std::snprintf(out, cap, "%s could not be read", name);
     return;
   }
-  if (const DiscoveredFile* d = unusable_dump(r, game + 1))
+  if (const DiscoveredFile* d = unusable_dump(r, game + 1)) {
+    if (named) *named = base_name(d->path);
     std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings", base_name(d->path));
-  else if (r.overflow)
+  } else if (r.overflow)
     std::snprintf(out, cap, "the folders hold more files than one scan reads; choose the ROM in Settings");
   else
     std::snprintf(out, cap, "no dump of this game was found; choose one in Settings");
+}
+
+namespace {
+
+// The bytes of the regular file at path from offset mark on (at most the
+// last 64 KiB of them); false when there is no such file.
+bool read_after(const char* path, long long mark, std::string* out) {
+  out->clear();
+  if (!path || !path[0]) return false;
+  const int fd = platform_file_open_regular(path, nullptr);
+  if (fd < 0) return false;
+  constexpr size_t kKeep = 64 * 1024;
+  char block[8192];
+  long long at = 0;
+  for (long long n; (n = platform_file_read(fd, block, sizeof block)) > 0; at += n) {
+    const long long skip = mark > at ? std::min(mark - at, n) : 0;
+    out->append(block + skip, size_t(n - skip));
+    if (out->size() > 2 * kKeep) out->erase(0, out->size() - kKeep);
+  }
+  platform_file_close(fd);
+  if (out->size() > kKeep) out->erase(0, out->size() - kKeep);
+  return true;
+}
+
+}  // namespace
+
+long long hub_log_size(const char* path) {
+  uint64_t size = 0;
+  const int fd = path && path[0] ? platform_file_open_regular(path, &size) : -1;
+  if (fd < 0) return 0;
+  platform_file_close(fd);
+  return (long long)size;
+}
+
+int hub_game_refusal(const char* path, long long mark, char* out, size_t cap) {
+  if (!out || cap == 0) return 0;
+  out[0] = 0;
+  std::string text;
+  if (!read_after(path, mark, &text)) return 0;
+  static const char kRefused[] = "========== start-up refused @ ";
+  const size_t entry = text.rfind(kRefused);
+  if (entry == std::string::npos) {
+    if (text.find("========== crash @ ") == std::string::npos) return 0;
+    std::snprintf(out, cap, "It crashed; its report is in %s.", path);
+    return 1;
+  }
+  const size_t body = text.find('\n', entry);
+  std::string reason = body == std::string::npos ? std::string() : text.substr(body + 1);
+  for (char& c : reason)
+    if ((unsigned char)c < 0x20 && c != '\n') c = ' ';
+  const size_t last = reason.find_last_not_of(" \n");
+  reason.erase(last == std::string::npos ? 0 : last + 1);
+  const size_t first = reason.find_first_not_of(" \n");
+  reason.erase(0, first == std::string::npos ? reason.size() : first);
+  if (reason.empty()) return 0;
+  std::snprintf(out, cap, "%s", reason.c_str());
+  return 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "hub/launcher_discovery.h"
 
@@ -38,4 +39,14 @@ void find_files(HubFiles* files, char* status, size_t status_cap);
 // Why game 0 or 1 has no ROM after the last refresh, in the player's words
 // (the chosen file missing, unreadable, another game's, unsupported, a path
 // that is not UTF-8, no dump found, the scan's limits), into out.
-void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap);
+// name (when given) gets the file name the reason names, or is emptied.
+void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap, std::string* name = nullptr);
+
+// The size of the game's crash log at path before a launch (0 when there is
+// none), so that afterwards only what that run appended is read.
+long long hub_log_size(const char* path);
+// What a game run appended to its crash log at path after mark: the text of
+// its last "start-up refused" entry (trimmed, control characters but line
+// feeds made blanks), else for a crash entry a line naming the log; into
+// out. 1 when there was one, else 0 with out empty.
+int hub_game_refusal(const char* path, long long mark, char* out, size_t cap);

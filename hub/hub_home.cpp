@@ -150,8 +150,10 @@ void paint_home(HubHome* home, HubCanvas* c) {
                           l.note, hub_rgb(191, 219, 174));
 }
 
-void paint_status(HubHome* home, HubCanvas* c, const std::string& text) {
-  hub_canvas_text_left(c, home->status_font, text, home->home_layout.status, hub_rgb(191, 219, 174));
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten) {
+  const HubRect& r = home->home_layout.status;
+  hub_canvas_text_left(c, home->status_font, hub_text_fit_middle(home->status_font, text, shorten, r.w), r,
+                       hub_rgb(191, 219, 174));
 }
 
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) {
@@ -164,6 +166,12 @@ int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) 
   const int32_t w = item->w, h = item->h;
   const bool active = control.pressed || control.focused;
   hub_canvas_fill(item, HubRect{0, 0, w, h}, kHubBackground);
+  if (!card && !control.enabled) {
+    // Disabled: darker, with a dim pen and caption.
+    hub_canvas_round_rect(item, HubRect{0, 0, w, h}, S(18), kDisabledFill, hub_rgb(90, 141, 89), S(1));
+    hub_canvas_text_line(item, home->body_font, caption, HubRect{0, 0, w, h}, kDisabledText);
+    return 1;
+  }
   if (!card) {
     hub_canvas_round_rect(item, HubRect{0, 0, w, h}, S(18), hub_rgb(48, 100, 65), hub_rgb(238, 213, 100),
                           active ? S(2) : S(1));

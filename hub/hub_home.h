@@ -25,6 +25,8 @@ enum HubControlId : int32_t {
 };
 
 constexpr uint32_t kHubBackground = hub_rgb(16, 47, 40);
+// A disabled button's fill and caption.
+constexpr uint32_t kDisabledFill = hub_rgb(30, 62, 48), kDisabledText = hub_rgb(122, 150, 128);
 
 // The hub's fonts below its folder, and the system's Lato (fonts-lato, the
 // package the launcher's fonts come from) when they are missing.
@@ -70,8 +72,10 @@ void layout(HubHome* home, int32_t client_w, int32_t client_h);
 void image_paint(HubCanvas* c, const HubPicture& picture, const HubRect& r);
 // Paints the home view below the controls: background, logo, version, note.
 void paint_home(HubHome* home, HubCanvas* c);
-// Paints the status line: the text from its rectangle's top left, clipped.
-void paint_status(HubHome* home, HubCanvas* c, const std::string& text);
+// Paints the status line: the text from its rectangle's top left, clipped;
+// when too wide, its part shorten (a file name) is cut in its middle so that
+// what follows it shows.
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten = {});
 // Paints one owner-drawn button into a canvas of its size; 1 when painted,
 // 0 for any other control.
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item);

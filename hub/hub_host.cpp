@@ -79,4 +79,12 @@ void hub_known_dumps(int game, HubKnownDumps* out) {
     row.accepted = 1;
     row.note = "";
   }
+  if (out->count == 0) {
+    FerroxLauncherCKnownDump& row = out->rows[out->count++];
+    row = FerroxLauncherCKnownDump{};
+    row.name = "a ROM this build was made for (it was made without any)";
+    row.sha256 = row.sha1 = row.crc32 = "";
+    row.accepted = 1;
+    row.note = "";
+  }
 }

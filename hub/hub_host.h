@@ -36,5 +36,8 @@ struct HubKnownDumps {
 // Fills the rows of game 1 or 2 from `revisions` (at most kHubKnownDumpsMax):
 // each row's CRC-32 as 8 upper-case hexadecimal digits, flag 1, and the label
 // the game program gives the same image (its title for the image it is built
-// for). The expected CRC-32 is that image's.
+// for). The expected CRC-32 is that image's. A build that knows no dump of
+// the game gets one accepted row without any digest, which no file matches,
+// so that the launcher refuses every ROM the hub refuses and says what is
+// needed.
 void hub_known_dumps(int game, HubKnownDumps* out);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hub/hub_box.h"
 #include "hub/hub_settings_run.h"
 #include "hub/hub_window.h"
 #include "platform/files.h"
@@ -47,12 +48,15 @@ constexpr const char* kGameTitles[2] = {"Vaskorin", "Vaskorin 2 Special"};
 // A launch that stops for want of a ROM says why, in the status line and on
 // standard error.
 void report_no_rom(HubWindow* hub, int game) {
-  if (hub->destroyed || hub->files.selected_rom[game][0]) return;
+  if (hub->files.selected_rom[game][0]) return;
   char reason[512], line[640];
-  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason);
+  std::string name;
+  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason, &name);
   std::snprintf(line, sizeof line, "No usable ROM for %s: %s", kGameTitles[game], reason);
   std::fprintf(stderr, "[hub] %s\n", line);
+  if (hub->destroyed) return;  // the window was closed: standard error only
   hub->status = line;
+  hub->status_name = name;
   hub->dirty = true;
 }
 
@@ -68,10 +72,16 @@ void paint_before_box(HubWindow* hub) {
 // to play and a ROM for the game clears the setup flag; false to stop.
 bool settings_step(HubWindow* hub, int game) {
   const int result = configure_game(hub, game);
-  if (hub->destroyed) return false;
   if (result == 2) return false;  // configure_game said why where it could
+  if (hub->destroyed) {
+    // Closed with the settings: a launch that stops here still says why.
+    if (result != 0 || !hub->files.selected_rom[game][0]) report_no_rom(hub, game);
+    return false;
+  }
   if (result != 0 || !hub->files.selected_rom[game][0]) {
     report_no_rom(hub, game);
+    // A direct launch ends here with no home view to read it in.
+    if (hub->direct_launch) hub_message_box(hub, hub->status.c_str(), PLATFORM_MESSAGE_ERROR);
     return false;
   }
   hub->options.setup = 0;
@@ -90,8 +100,8 @@ void launch(HubWindow* hub, int game) {
       report_no_rom(hub, game);
       if (!hub->options.no_launcher) {
         paint_before_box(hub);
-        platform_message_box("Vaskorin", "The requested ROM is missing, unsupported, or belongs to another game.",
-                             PLATFORM_MESSAGE_ERROR);
+        hub_message_box(hub, "The requested ROM is missing, unsupported, or belongs to another game.",
+                        PLATFORM_MESSAGE_ERROR);
       }
       return;
     }
@@ -116,15 +126,24 @@ void launch(HubWindow* hub, int game) {
   int argc = 0;
   if (!vask_launcher_options_argv(&child, program, argv, &argc)) return;
 
+  // The game's user folder, where it leaves its reason when it refuses to
+  // start: the one the hub passes on, else the game program's own folder.
+  const char* user = std::getenv("GENESIS_USER_DIR");
+  const char* slash = std::strrchr(program, '/');
+  const int folder_length = user && user[0] ? int(std::strlen(user)) : slash ? int(slash - program) : 0;
+  std::snprintf(hub->game_log, sizeof hub->game_log, "%.*s/last_error.log", folder_length,
+                user && user[0] ? user : program);
+  hub->game_log_mark = hub_log_size(hub->game_log);
+
   pid_t pid = 0;
   if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
     paint_before_box(hub);
-    platform_message_box("Vaskorin",
-                         "The game could not be started. Keep the riziderazu files and runtime libraries together.",
-                         PLATFORM_MESSAGE_ERROR);
+    hub_message_box(hub, "The game could not be started. Keep the riziderazu files and runtime libraries together.",
+                    PLATFORM_MESSAGE_ERROR);
     return;
   }
   hub->game_process = pid;
+  hub->game_index = game;
   SDL_HideWindow(hub->window);
   enable_cards(hub, false);
   hub->status = "Game running. Close its window to return here.";
@@ -144,7 +163,18 @@ void hub_watch_game(HubWindow* hub) {
   const int code = r == hub->game_process && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   hub->game_process = 0;
   hub->timer1 = false;
+  const bool failed = code > 0 && code != 42;
+  char why[2600] = {};
+  if (failed) {
+    char reason[2400];
+    if (!hub_game_refusal(hub->game_log, hub->game_log_mark, reason, sizeof reason))
+      std::snprintf(reason, sizeof reason, "It left no reason in %s.", hub->game_log);
+    std::snprintf(why, sizeof why, "%s ended with exit status %d.\n\n%s", kGameTitles[hub->game_index], code, reason);
+  }
   if (hub->direct_launch || code == 42) {
+    // A direct launch ends with its game's status (quit to desktop is no failure).
+    if (hub->direct_launch) hub->exit_code = code == 42 ? 0 : code < 0 ? 1 : code;
+    if (failed) platform_message_box("Vaskorin", why, PLATFORM_MESSAGE_ERROR);
     hub_destroy(hub);
     return;
   }
@@ -158,6 +188,10 @@ void hub_watch_game(HubWindow* hub) {
   hub->status = kHubChooseGame;
   hub_set_focus(hub, kHubCard1);
   hub->dirty = true;
+  if (failed) {
+    paint_before_box(hub);
+    hub_message_box(hub, why, PLATFORM_MESSAGE_ERROR);
+  }
 }
 
 int configure_game(HubWindow* hub, int game) {
@@ -190,12 +224,14 @@ int configure_game(HubWindow* hub, int game) {
   SDL_Renderer* renderer = hub->renderer;
   const uint32_t window_id = hub->window_id;
   int result = 2;
+  bool ran = false;
   if (!window || !renderer) {
     if (self_test) std::abort();
   } else {
     // The launcher draws into the hub's own window and renderer and leaves
     // the renderer's state as it found it.
     chosen[0] = 0;
+    ran = true;
     result = vask_hub_settings_run(window, renderer, game + 1, settings, cache, rom, chosen, sizeof chosen,
                                    &hub->files.discovered);
     if (result == 0 && chosen[0] && ld_utf8_to_wide(chosen, hub->files.cached_rom[game], LD_PATH_MAX)) {
@@ -214,7 +250,10 @@ int configure_game(HubWindow* hub, int game) {
 
   hub->settings_open = false;
   vask_hub_controls_start(settings);
+  // Settings that could not be saved are lost: the player is told.
+  const char* unsaved = ran && result == 2 ? vask_hub_settings_save_failure() : "";
   if (hub->closing_hub) {
+    if (unsaved[0]) platform_message_box("Vaskorin", unsaved, PLATFORM_MESSAGE_ERROR);
     hub_destroy(hub);
     return 1;
   }
@@ -223,5 +262,9 @@ int configure_game(HubWindow* hub, int game) {
   hub_relayout(hub);
   hub_refresh(hub, true);
   hub->canvas.dirty = true;  // the texture is uploaded again whole
+  if (unsaved[0]) {
+    paint_before_box(hub);
+    hub_message_box(hub, unsaved, PLATFORM_MESSAGE_ERROR);
+  }
   return result;
 }

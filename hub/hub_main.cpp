@@ -43,20 +43,24 @@ bool invisible_driver(void) {
 
 // The per-user folder as the game programs take it: an absolute path of at
 // most 510 bytes, made with its missing parents (mode 0700) and able to take
-// new files. false after telling the player why.
-bool user_folder_usable(const char* user) {
-  if (user[0] != '/' || std::strlen(user) > 510) {
+// new files. false after telling the player why; own (the program's folder,
+// taken without GENESIS_USER_DIR) says so.
+bool user_folder_usable(const char* user, bool own = false) {
+  if (!own && (user[0] != '/' || std::strlen(user) > 510)) {
     platform_message_box("Vaskorin", "GENESIS_USER_DIR must be an absolute directory path", PLATFORM_MESSAGE_ERROR);
     return false;
   }
-  char path[520];
+  char path[LD_PATH_MAX];
   std::snprintf(path, sizeof path, "%s", user);
   size_t n = std::strlen(path);
   while (n > 1 && path[n - 1] == '/') path[--n] = 0;
   const char* reason = platform_folder_unusable(path);
   if (!reason) return true;
-  char message[700];
-  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s", path, reason);
+  char message[LD_PATH_MAX + 300];
+  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s%s", path, reason,
+                own ? " (without GENESIS_USER_DIR the program's folder keeps the settings and saves; set "
+                      "GENESIS_USER_DIR to a folder that can be written)"
+                    : "");
   platform_message_box("Vaskorin", message, PLATFORM_MESSAGE_ERROR);
   return false;
 }
@@ -94,6 +98,8 @@ int paths(HubWindow* hub) {
   const char* user = std::getenv("GENESIS_USER_DIR");
   if (user && user[0] && !user_folder_usable(user)) return 1;
   if (!user || !user[0] || !copy_path(hub->profile_dir, user)) copy_path(hub->profile_dir, f.exe_dir);
+  // A read-only install is no user folder either: said before the window opens.
+  if ((!user || !user[0]) && !user_folder_usable(hub->profile_dir, true)) return 1;
   if (std::snprintf(hub->config_path, LD_PATH_MAX, "%s/settings.ini", hub->profile_dir) >= int(LD_PATH_MAX))
     hub->config_path[0] = 0;
   for (int g = 0; g < 2; ++g) {
@@ -177,5 +183,5 @@ int main(int argc, char** argv) {
   }
   hub_run(&hub);
   SDL_Quit();
-  return 0;
+  return hub.exit_code;
 }

@@ -74,17 +74,27 @@ bool page_wide(const std::string& dir, int32_t index) {
   return wide[size_t(index)] == 1;
 }
 
-// The first page of the spread that shows page: the cover alone, then from
-// page 1 on a wide scan alone or two pages, in book order.
+// The pages of the spread that starts at start: the cover, a wide scan, the
+// last page and a page followed by a wide scan stand alone (a wide scan is
+// never squeezed into a pair's second place); any other page pairs with the
+// next.
+int32_t spread_length(const std::string& dir, int32_t start) {
+  const int32_t count = manual_books[manuals_game].count;
+  return start <= 0 || start + 1 >= count || page_wide(dir, start) || page_wide(dir, start + 1) ? 1 : 2;
+}
+
+// The first page of the spread that shows page, in book order.
 int32_t spread_of(const std::string& dir, int32_t page) {
   if (page <= 0) return 0;
   int32_t start = 1;
   for (;;) {
-    const int32_t length = page_wide(dir, start) ? 1 : 2;
+    const int32_t length = spread_length(dir, start);
     if (page < start + length) return start;
     start += length;
   }
 }
+
+bool s_pair;  // the shown spread is two pages
 
 void vertical_line(HubCanvas* c, int32_t x, int32_t y0, int32_t y1, int32_t width, uint32_t argb) {
   hub_canvas_line(c, x, y0, x, y1, width, argb);
@@ -131,14 +141,18 @@ bool manual_book_load_once(const std::string& hub_dir, int32_t game) {
 }
 
 void manual_view_set_page(const std::string& hub_dir, int32_t page) {
-  if (manuals_game < 0 || manual_books[manuals_game].count == 0) return;
+  if (manuals_game < 0 || manual_books[manuals_game].count == 0) {
+    s_pair = false;
+    return;
+  }
   const int32_t count = manual_books[manuals_game].count;
   if (page < 0) page = 0;
   if (page > count - 1) page = count - 1;
   manuals_page = spread_of(hub_dir, page);
+  s_pair = spread_length(hub_dir, manuals_page) == 2;
   load_page(hub_dir, manuals_page, &manual_page_image);
   manual_page_image2 = HubPicture{};
-  if (page > 0) load_page(hub_dir, manuals_page + 1, &manual_page_image2);
+  if (s_pair) load_page(hub_dir, manuals_page + 1, &manual_page_image2);
 }
 
 int32_t manual_prev_page(const std::string& hub_dir) {
@@ -147,12 +161,9 @@ int32_t manual_prev_page(const std::string& hub_dir) {
 
 int32_t manual_next_page() {
   if (manuals_game < 0) return 0;
-  // The page after a lone one (the cover, a wide scan, the last page) begins
-  // the next spread; a pair of pages is followed by the page after both.
-  const HubPicture& first = manual_page_image;
-  const bool wide = !first.empty() && first.w > 0 && first.h > 0 && first.h < first.w;
-  const bool pair = !wide && manuals_page > 0 && manuals_page + 1 < manual_books[manuals_game].count;
-  return manuals_page + (pair ? 2 : 1);
+  // The page after a lone one begins the next spread; a pair of pages is
+  // followed by the page after both.
+  return manuals_page + (s_pair ? 2 : 1);
 }
 
 int32_t manuals_page_count(int game) { return game < 0 || game > 1 ? 0 : manual_books[game].count; }
@@ -168,9 +179,8 @@ void paint_manual_view(HubHome* home, HubCanvas* c, const HubRect& client) {
   auto S = [s](int32_t n) { return hub_scaled(n, s); };
   const ManualBook& book = manual_books[manuals_game];
   const HubPicture& first = manual_page_image;
-  const bool next_exists = manuals_page + 1 < book.count;
   const bool wide = !first.empty() && first.w > 0 && first.h > 0 && first.h < first.w;
-  const bool spread = !wide && manuals_page > 0 && next_exists;
+  const bool spread = !wide && s_pair && manuals_page + 1 < book.count;
 
   char header[256];
   if (spread)

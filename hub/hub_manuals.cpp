@@ -1,7 +1,7 @@
 #include "hub/hub_manuals.h"
 
+#include "hub/hub_box.h"
 #include "hub/hub_window.h"
-#include "platform/message_box.h"
 
 void manuals_open(HubWindow* hub, int game) {
   if (game < 0 || game > 1) return;
@@ -11,7 +11,10 @@ void manuals_open(HubWindow* hub, int game) {
   manuals_show_translation = false;
   hub_show_home_controls(hub, false);
   hub_show_viewer_controls(hub, true);
-  hub_set_focus(hub, kHubNext);
+  // Without pages only Close can do anything.
+  for (int32_t id : {kHubPrev, kHubLanguage, kHubNext})
+    if (HubControl* c = hub->home.controls.find(id)) c->enabled = has_pages;
+  hub_set_focus(hub, has_pages ? kHubNext : kHubClose);
   manuals_page = 0;
   manual_page_image = HubPicture{};
   manual_page_image2 = HubPicture{};
@@ -21,8 +24,7 @@ void manuals_open(HubWindow* hub, int game) {
     // The (empty) viewer behind the box, not the home view just left.
     hub->canvas.dirty = true;
     hub_present(hub);
-    platform_message_box("Vaskorin", "This game's manual pages were not found alongside the launcher.",
-                         PLATFORM_MESSAGE_INFO);
+    hub_message_box(hub, "This game's manual pages were not found alongside the launcher.", PLATFORM_MESSAGE_INFO);
   }
 }
 
@@ -32,6 +34,8 @@ void manuals_close(HubWindow* hub) {
   manual_page_image = HubPicture{};
   manual_page_image2 = HubPicture{};
   hub_show_viewer_controls(hub, false);
+  for (int32_t id : {kHubPrev, kHubLanguage, kHubNext})
+    if (HubControl* c = hub->home.controls.find(id)) c->enabled = true;
   hub_show_home_controls(hub, true);
   hub_relayout(hub);
   // Back to the button that opened the viewer.

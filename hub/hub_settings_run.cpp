@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "games/features/display_options.h"
 #include "games/features/language_options.h"
@@ -23,6 +25,8 @@
 HubLauncherEntry hub_launcher_entry = ferrox_launcher_run_window;
 
 namespace {
+
+char s_save_failure[4300];
 
 constexpr int kPlayers = 2;
 constexpr size_t kPathBytes = 4096;
@@ -89,6 +93,7 @@ int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, 
   if (!window || !renderer || !settings_path || !cache_path || !rom || !out || out_cap <= 1) return 2;
   if (game != 1 && game != 2) return 2;
   out[0] = 0;
+  s_save_failure[0] = 0;
 
   prepare_stores(settings_path, game);
   FerroxLauncherCSettings settings;
@@ -135,17 +140,25 @@ int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, 
   integration.sdl_renderer = renderer;
   integration.logo_path = logo;
   integration.start_page = "settings";
+  integration.host_home = 1;  // Escape and the dashboard's "< Back" return to the home view
 
   int result = hub_launcher_entry(title, &settings, &integration, assets, rom, out, out_cap);
   if (result == FERROX_LAUNCHER_PLAY || result == FERROX_LAUNCHER_CLOSED) {
     // The launcher wrote bindings and mod choices into the file: keep those.
     app_config_reload_preserving_mods(settings_path);
     copy_back(settings);
+    errno = 0;
     if (!app_config_save(settings_path)) {
+      const int error = errno;
       std::fputs("[hub] Could not save settings\n", stderr);
+      std::snprintf(s_save_failure, sizeof s_save_failure,
+                    "Your settings could not be saved to %s%s%s. The changes are lost.", settings_path,
+                    error ? ": " : "", error ? std::strerror(error) : "");
       result = 2;
     }
   }
   gamepad_shutdown();
   return result;
 }
+
+const char* vask_hub_settings_save_failure(void) { return s_save_failure; }

@@ -22,3 +22,6 @@ struct SDL_Renderer;
 int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, const char* settings_path,
                           const char* cache_path, const char* rom, char* out, size_t out_cap,
                           const DiscoveryResult* discovered);
+// Why the last run's settings were not saved, for the player ("" when they
+// were saved or there was nothing to save).
+const char* vask_hub_settings_save_failure(void);

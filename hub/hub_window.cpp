@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hub/hub_box.h"
 #include "hub/hub_manuals.h"
 
 namespace {
@@ -92,13 +93,13 @@ void key_down(HubWindow* hub, const SDL_KeyboardEvent& k) {
   if (k.repeat) return;
   switch (k.keysym.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      // The shortcut: cards and Settings act at once; other buttons take
-      // only the dialog keys.
-      if (hub->focus == kHubCard1 || hub->focus == kHubCard2 || hub->focus == kHubSettings1 ||
-          hub->focus == kHubSettings2)
-        hub_command(hub, hub->focus);
+    case SDLK_KP_ENTER: {
+      // The shortcut on cards and Settings, the dialog key on every other
+      // button: the focused button acts.
+      const HubControl* c = hub->home.controls.find(hub->focus);
+      if (c && c->visible && c->enabled) hub_command(hub, hub->focus);
       break;
+    }
     case SDLK_TAB: move_focus(hub, (k.keysym.mod & KMOD_SHIFT) == 0); break;
     case SDLK_RIGHT:
     case SDLK_DOWN: move_focus(hub, true); break;
@@ -329,6 +330,8 @@ void hub_set_focus(HubWindow* hub, int32_t id) {
 }
 
 void hub_command(HubWindow* hub, int32_t id) {
+  // A disabled button does nothing, whichever hand pressed it.
+  if (const HubControl* c = hub->home.controls.find(id); c && !c->enabled) return;
   switch (id) {
     case kHubCard1:
     case kHubCard2: launch(hub, id - kHubCard1); break;
@@ -375,10 +378,11 @@ void hub_paint(HubWindow* hub, HubCanvas* c) {
     paint_manuals(hub, c);
   else
     paint_home(&hub->home, c);
-  if (hub->status_visible) paint_status(&hub->home, c, hub->status);
+  if (hub->status_visible) paint_status(&hub->home, c, hub->status, hub->status_name);
   HubHome* home = &hub->home;
   hub_controls_paint(&home->controls, c,
                      [home](const HubControl& ctl, HubCanvas* item) { return draw_item_direct(home, ctl, item) == 1; });
+  if (!hub->box_text.empty()) hub_box_paint(home, c, hub->box_text, hub->box_ok_pressed);
 }
 
 void hub_present(HubWindow* hub) {

@@ -32,6 +32,10 @@ struct HubWindow {
   HubFiles files{};  // exe_dir, root_dir, the remembered ROMs, the last refresh
 
   pid_t game_process = 0;  // the running game program, or 0
+  int game_index = 0;      // its game, 0 or 1
+  char game_log[LD_PATH_MAX + 32] = {};  // its crash log (in its user folder)
+  long long game_log_mark = 0;           // that log's size when it started
+  int exit_code = 0;  // the hub's: a direct launch ends with its game's status
   bool settings_open = false;
   bool closing_hub = false;  // the window was closed during a settings run
   int settings_visits[2] = {0, 0};
@@ -45,7 +49,10 @@ struct HubWindow {
   HubHome home;
   HubCanvas canvas;
   std::string status = kHubChooseGame;
+  std::string status_name;  // a file name in status, shortened in its middle when the line is too wide
   bool status_visible = true;
+  std::string box_text;  // the message box shown over the view, or empty
+  bool box_ok_pressed = false;
   bool dirty = true;  // the canvas is to be painted again
 
   int32_t focus = 0;           // the control with the keyboard focus, or 0

@@ -1,10 +1,16 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static void end_by_signal(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
 
 static bool boxes_off() {
   const char* v = std::getenv("VASK_NO_MESSAGE_BOX");
@@ -23,5 +29,15 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   const Uint32 flags = kind == PLATFORM_MESSAGE_ERROR  ? SDL_MESSAGEBOX_ERROR
                       : kind == PLATFORM_MESSAGE_INFO ? SDL_MESSAGEBOX_INFORMATION
                                                       : 0;
+  // The box runs a loop of its own that never sees the quit event SDL's
+  // handler makes of SIGTERM or SIGINT: while it is up those signals end the
+  // process as they would without SDL.
+  struct sigaction end = {}, old_term = {}, old_int = {};
+  end.sa_handler = end_by_signal;
+  sigemptyset(&end.sa_mask);
+  sigaction(SIGTERM, &end, &old_term);
+  sigaction(SIGINT, &end, &old_int);
   SDL_ShowSimpleMessageBox(flags, title ? title : "", text, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
 }

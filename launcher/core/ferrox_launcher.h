@@ -470,6 +470,9 @@ struct FerroxLauncherCIntegration {
   SDL_Renderer* sdl_renderer;  // host renderer to draw with, or none
   const char* logo_path;
   const char* start_page;      // "settings", "controller" or "mods"; else the dashboard
+  int32_t host_home;           // a run inside a host's own view: the dashboard shows "< Back", and
+                               // it, Escape or the pad's B on the dashboard or the start page end
+                               // the run with FERROX_LAUNCHER_CLOSED
 };
 
 static_assert(sizeof(FerroxLauncherCDisc) == 24, "the disc records are 24 bytes apart");

@@ -142,6 +142,7 @@ void copy_offers(LauncherModel* m, const FerroxLauncherCIntegration& in) {
   m->force_setup = flag(in.force_setup);
   m->aspect_row = flag(in.aspect_row);
   m->in_game = flag(in.in_game);
+  m->host_home = flag(in.host_home);
   m->title_return = flag(in.title_return);
   m->has_expected_crc32 = flag(in.has_expected_crc32);
   m->host_rom = flag(in.host_rom);
@@ -545,6 +546,7 @@ void launcher_model_init(LauncherModel* m, const FerroxLauncherCSettings* settin
   launcher_model_password_reload(m);
   inspect_memcards(m);
   m->view = start_view(m->start_page);
+  m->first_view = m->view;
   start_state(m);
   binding_texts(m);
 }

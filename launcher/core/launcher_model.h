@@ -88,6 +88,8 @@ struct LauncherModel {
   FerroxLauncherCBindingSnapshot binding_snapshot;
   uint8_t in_game;
   uint8_t title_return;
+  uint8_t host_home;  // "< Back" on the dashboard and Escape end the run as closed
+  int32_t first_view;  // the view the run started with
   uint8_t widescreen_offered;
   uint8_t adaptive_view_offered;
   uint8_t pad_modes_offered;

@@ -107,6 +107,8 @@ int frame_dashboard_buttons(const LauncherModel* m, float right, FrameHeaderButt
                 0.0f};
   if (m->assist_offered) out[n++] = {"Assist Tools", LAUNCHER_VIEW_ASSIST, true, nullptr, 0.0f};
   if (has_text(m->credits_text)) out[n++] = {"Credits", LAUNCHER_VIEW_CREDITS, true, nullptr, 0.0f};
+  // Inside a host's own view the dashboard is not the way out: Back returns there.
+  if (m->host_home && !m->in_game) out[n++] = {"< Back", kFrameViewHostHome, true, nullptr, 0.0f};
   const float x0 = right - float(n) * kFrameButtonW - float(n - 1) * kFrameButtonGap;
   for (int i = 0; i < n; ++i) out[i].x = x0 + float(i) * (kFrameButtonW + kFrameButtonGap);
   return n;
@@ -204,7 +206,10 @@ void header_button_row(LauncherModel* m, const LauncherTheme* th, float right, f
       if (!b.enabled) ImGui::EndDisabled();
       if (!b.enabled && b.hover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", tr(b.hover));
-      if (clicked && b.enabled) launcher_model_set_view(m, b.view);
+      if (clicked && b.enabled && b.view == kFrameViewHostHome)
+        m->result_request = 2;  // closed
+      else if (clicked && b.enabled)
+        launcher_model_set_view(m, b.view);
     }
     return;
   }

@@ -31,12 +31,13 @@ float frame_secondary_width(float avail);
 // One dashboard header button, its left edge x in window coordinates.
 struct FrameHeaderButton {
   const char* label;       // untranslated
-  int32_t view;            // the view it opens
+  int32_t view;            // the view it opens; kFrameViewHostHome ends the run as closed
   bool enabled;
   const char* hover;       // shown while it is disabled, untranslated; or null
   float x;
 };
-inline constexpr int kFrameHeaderButtons = 4;
+inline constexpr int32_t kFrameViewHostHome = -1;
+inline constexpr int kFrameHeaderButtons = 5;
 // The dashboard's buttons, right-aligned so that the last ends at right.
 int frame_dashboard_buttons(const LauncherModel* model, float right, FrameHeaderButton out[kFrameHeaderButtons]);
 

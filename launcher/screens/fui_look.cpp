@@ -148,6 +148,12 @@ void apply_scale(const LauncherTheme* theme, float scale, const char* base_font,
     base = atlas->AddFontFromFileTTF(base_font, baked, &cfg, kRanges);
   }
   if (!base) {
+    // Said once: the texts then lack the theme's face and every non-ASCII letter.
+    static bool told = false;
+    if (!told)
+      std::fprintf(stderr, "[fui] %s not found; using Dear ImGui's built-in font\n",
+                   base_font && *base_font ? base_font : "(no font named)");
+    told = true;
     ImFontConfig cfg = font_config(baked, false, false);
     base = atlas->AddFontDefault(&cfg);
   }

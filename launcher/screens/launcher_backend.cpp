@@ -64,6 +64,24 @@ void psx_map_all_step(LauncherModel* m) {
     launcher_model_cancel_capture(m);
 }
 
+// Inside a host's own view: Escape or a new press of a pad's B on the
+// dashboard or the page the run opened on ends the run as closed, so that the
+// player is never left without a way back.
+void host_home_keys(LauncherModel* m) {
+  static uint32_t held = 0;
+  uint32_t pads = 0;
+  for (int i = 0; i < g_pad_count && i < LAUNCHER_GAMEPAD_SLOTS; ++i)
+    pads |= launcher_input_gamepad_button_mask(g_pads[i].instance_id);
+  const uint32_t b = 1u << SDL_CONTROLLER_BUTTON_B;
+  const bool pad_back = (pads & b) && !(held & b);
+  held = pads;
+  if (!m->host_home || m->in_game || m->result_request != 0) return;
+  if (m->view != LAUNCHER_VIEW_DASHBOARD && m->view != m->first_view) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open()) return;
+  if (fui_imgui_key_pressed(FUI_IMGUI_KEY_ESCAPE) || pad_back) m->result_request = 2;  // closed
+}
+
 void poll_pads(LauncherModel* m) {
   g_pad_count = launcher_input_poll(g_pads, LAUNCHER_GAMEPAD_SLOTS, m->gyro_offered != 0);
   launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
@@ -250,6 +268,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       draw_setup_wizard_modal(model, theme);
     } else {
       draw_ui(model, theme, int(io.DisplaySize.x));
+      host_home_keys(model);
     }
     if (!prep.job.active) card_manager_ui::draw(model);
     ImGui::Render();

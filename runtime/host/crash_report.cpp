@@ -5,6 +5,7 @@
 //
 // Sections: the symbol table; the block trail; the report; the crash log.
 #include "runtime/host/crash_report.h"
+#include "runtime/host/crash_report_internal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,9 +108,6 @@ uint32_t s_block_total;
 
 // ---- The report -------------------------------------------------------------------
 
-char s_log_path[256] = "last_error.log";
-int s_log_disabled;
-
 void stack_walk(FILE* out, uint32_t a7) {
   fprintf(out, "\n  Stack walk (A7=$%06X, scanning for return addresses):\n", a7 & 0xFFFFFFu);
   // The long stored at A7 + j, read byte by byte from work RAM, only while
@@ -181,11 +179,6 @@ uint32_t crash_report_recent_blocks(uint32_t* out, uint32_t capacity, uint32_t* 
   return n;
 }
 
-void crash_report_set_log_path(const char* path) {
-  s_log_disabled = path == nullptr;
-  if (path) snprintf(s_log_path, sizeof s_log_path, "%s", path);
-}
-
 void crash_report_dump(FILE* out, const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,
                        uint64_t frame) {
   static const char rule[] = "=========================================================================";
@@ -214,17 +207,8 @@ void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32
                                   uint64_t frame) {
   crash_report_dump(stderr, reason, cpu, address, is_write, frame);
   fflush(stderr);
-  if (s_log_disabled) return;
-  char path[1024];
-  if (!resolve_runner_path(s_log_path, path, sizeof path)) return;
-  FILE* log = fopen(path, "a");
+  FILE* log = crash_log_open_entry("crash");
   if (!log) return;
-  char when[32];
-  const time_t now = time(nullptr);
-  struct tm local;
-  if (!localtime_r(&now, &local) || strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local) == 0)
-    snprintf(when, sizeof when, "(no time)");
-  fprintf(log, "\n\n========== crash @ %s ==========\n", when);
   crash_report_dump(log, reason, cpu, address, is_write, frame);
   fclose(log);
 }

@@ -37,6 +37,11 @@ void crash_report_set_log_path(const char* path);
 // addresses), never a byte outside the 64 KiB of work RAM.
 void crash_report_dump(FILE* stream, const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,
                        uint64_t frame);
+// A start-up refusal (the printf-style text, one or more lines): on stderr,
+// then appended to the crash log under a dated "start-up refused" header, so
+// that a program that started this one without its streams (the hub) can
+// tell the player why it ended. Returns; the caller ends the process.
+void crash_report_refusal(const char* format, ...);
 // The report on stderr (flushed), then appended to the crash log under a
 // dated header. Returns; the caller ends the process.
 void crash_report_dump_persistent(const char* reason, const M68kCpu* cpu, uint32_t address, int is_write,

@@ -172,7 +172,7 @@ int choose_rom(HostRun* run, const char* program) {
   const PlatformFileFilter filters[] = {{"Genesis/Mega Drive ROM", "*.bin;*.md;*.gen;*.smd"},
                                         {"All Files", "*.*"}};
   if (!platform_open_file_dialog(title, filters, 2, s_dialog_rom, sizeof s_dialog_rom)) {
-    fprintf(stderr, "Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", program);
+    crash_report_refusal("Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", program);
     return 0;
   }
   run->rom_path = s_dialog_rom;
@@ -458,6 +458,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
   HostExit exit = {nullptr, 0};
   if (!host_startup_settings(argc, argv, &g_game_spec, g_game_spec.video ? &video : nullptr, nullptr,
                              &run->startup, &exit)) {
+    // Not to the crash log: these refusals are about the user folder it lies in.
     if (exit.message) fputs(exit.message, stderr);
     *code = exit.code;
     return 0;
@@ -517,7 +518,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
 
   // 16-17
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
-    fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    crash_report_refusal("SDL_Init: %s\n", SDL_GetError());
     free(rom);
     *code = 1;
     return 0;

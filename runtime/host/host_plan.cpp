@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 #include "runtime/host/game_video.h"
 #include "runtime/host/host_main_internal.h"
@@ -177,7 +178,7 @@ int32_t host_server_port(int32_t option_port, int option_given, int32_t ini_port
 uint8_t* host_rom_read(const char* path, size_t* length) {
   *length = 0;
   if (platform_folder_exists(path)) {
-    fprintf(stderr, "'%s' is a folder, not a ROM image\n", path);
+    crash_report_refusal("'%s' is a folder, not a ROM image\n", path);
     return nullptr;
   }
   // Regular files only: a FIFO or a device would block the start or read
@@ -187,13 +188,13 @@ uint8_t* host_rom_read(const char* path, size_t* length) {
   if (fd < 0) {
     const int error = errno;
     if (error == EINVAL && !platform_path_missing(path))
-      fprintf(stderr, "'%s' is not a regular file, not a ROM image\n", path);
+      crash_report_refusal("'%s' is not a regular file, not a ROM image\n", path);
     else
-      fprintf(stderr, "fopen '%s': %s\n", path, strerror(error));
+      crash_report_refusal("fopen '%s': %s\n", path, strerror(error));
     return nullptr;
   }
   if (file_size < 1 || file_size > HOST_ROM_MAX) {
-    fprintf(stderr, "ROM size out of range: %lld bytes\n", static_cast<long long>(file_size));
+    crash_report_refusal("ROM size out of range: %lld bytes\n", static_cast<long long>(file_size));
     platform_file_close(fd);
     return nullptr;
   }
@@ -203,7 +204,7 @@ uint8_t* host_rom_read(const char* path, size_t* length) {
     return nullptr;
   }
   if (platform_file_read(fd, bytes, size_t(file_size)) != static_cast<long long>(file_size)) {
-    fprintf(stderr, "ROM read error\n");
+    crash_report_refusal("ROM read error\n");
     free(bytes);
     platform_file_close(fd);
     return nullptr;

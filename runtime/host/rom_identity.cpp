@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "runtime/host/crash_report.h"
 #include "runtime/host/game_spec.h"
 
 namespace {
@@ -35,7 +36,7 @@ uint32_t rom_identity_crc32_continue(uint32_t crc, const uint8_t* bytes, size_t 
 
 int rom_identity_check(const GameSpec* spec, const uint8_t* bytes, size_t size) {
   if (spec->rom_size != 0 && size != spec->rom_size) {
-    fprintf(stderr,
+    crash_report_refusal(
             "ROM identity mismatch for %s: size=%u, expected=%u. Refusing to execute address-specific "
             "ferroxiled code.\n",
             spec_title(spec), (unsigned)size, (unsigned)spec->rom_size);
@@ -53,7 +54,7 @@ int rom_identity_check(const GameSpec* spec, const uint8_t* bytes, size_t size) 
       return 1;
     }
   }
-  fprintf(stderr,
+  crash_report_refusal(
           "ROM identity mismatch for %s: CRC32=%08X, expected=%08X. Refusing to execute address-specific "
           "ferroxiled code.\n",
           spec_title(spec), crc, spec->rom_crc32);

@@ -156,6 +156,25 @@ TEST_F(CrashReportText, TwoReportsAppendTwoBlocks) {
   crash_report_set_log_path("last_error.log");
 }
 
+// A start-up refusal: its text on stderr and, under its own header, in the
+// crash log, ended by a line feed whether or not the text had one.
+TEST_F(CrashReportText, RefusalsAppendTheirText) {
+  const std::string log = user_file("last_error.log");
+  remove(log.c_str());
+  testing::internal::CaptureStderr();
+  crash_report_refusal("ROM size out of range: %lld bytes\n", 0LL);
+  crash_report_refusal("%s", "no line feed");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM size out of range: 0 bytes\nno line feed");
+  const std::string text = slurp(log);
+  const std::string header = "\n\n========== start-up refused @ ";
+  const size_t first = text.find(header), second = text.find(header, first + 1);
+  ASSERT_EQ(first, 0u) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find(" ==========\n", first) + 12, second - text.find(" ==========\n", first) - 12),
+            "ROM size out of range: 0 bytes\n");
+  EXPECT_EQ(text.substr(text.find(" ==========\n", second) + 12), "no line feed\n");
+}
+
 // The bus watchdog's fatal path: the report on stderr and in the user
 // folder's crash log, then exit code 2.
 TEST(CrashReportDeathTest, BusWatchdogLeavesItsReport) {

@@ -1,24 +1,27 @@
 // hub_fake_game: a game program for the hub's tests. Appends to $HUB_FAKE_LOG
 // "arg=%s" per argument, "cwd=%s", "user=%s" ($GENESIS_USER_DIR) and
 // "fds=%d" (descriptors open above the three standard streams), waits while
-// $HUB_FAKE_HOLD names an existing file, and exits with $HUB_FAKE_EXIT
-// (default 0).
+// $HUB_FAKE_HOLD names an existing file, appends $HUB_FAKE_REFUSAL as a
+// "start-up refused" entry to the crash log of its user folder
+// ($GENESIS_USER_DIR/last_error.log), as the game programs do when they
+// refuse to start, and exits with $HUB_FAKE_EXIT (default 0).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
   int open_fds = 0;
   for (int fd = 3; fd < 1024; ++fd) open_fds += fcntl(fd, F_GETFD) != -1;
+  const char* user = std::getenv("GENESIS_USER_DIR");
   const char* log = std::getenv("HUB_FAKE_LOG");
   if (log && log[0]) {
     if (FILE* f = std::fopen(log, "a")) {
       for (int i = 1; i < argc; ++i) std::fprintf(f, "arg=%s\n", argv[i]);
       char cwd[4096];
       std::fprintf(f, "cwd=%s\n", getcwd(cwd, sizeof cwd) ? cwd : "");
-      const char* user = std::getenv("GENESIS_USER_DIR");
       std::fprintf(f, "user=%s\n", user ? user : "");
       std::fprintf(f, "fds=%d\n", open_fds);
       std::fclose(f);
@@ -26,6 +29,14 @@ int main(int argc, char** argv) {
   }
   const char* hold = std::getenv("HUB_FAKE_HOLD");
   while (hold && hold[0] && access(hold, F_OK) == 0) usleep(10000);
+  const char* refusal = std::getenv("HUB_FAKE_REFUSAL");
+  if (refusal && refusal[0] && user && user[0]) {
+    const std::string log = std::string(user) + "/last_error.log";
+    if (FILE* f = std::fopen(log.c_str(), "a")) {
+      std::fprintf(f, "\n\n========== start-up refused @ 2026-01-02 03:04:05 ==========\n%s\n", refusal);
+      std::fclose(f);
+    }
+  }
   const char* code = std::getenv("HUB_FAKE_EXIT");
   return code && code[0] ? std::atoi(code) : 0;
 }

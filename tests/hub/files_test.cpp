@@ -194,7 +194,7 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
     std::string reason;
   } cases[] = {
       {"", "no dump of this game was found; choose one in Settings"},
-      {tree.at("else/Gone.bin"), "Gone.bin was not found"},
+      {tree.at("else/Gone.bin"), "Gone.bin was not found in " + tree.at("else")},
       {kd2, "KD2.bin is a dump of the other game"},
       {odd, "Odd.bin is not a supported dump (CRC-32 " + [&] {
          char hex[9];
@@ -221,7 +221,7 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
   refresh();
   char why[256];
   hub_rom_missing_reason(files.get(), 0, why, sizeof why);
-  EXPECT_STREQ(why, "Missing.md was not found");
+  EXPECT_EQ(std::string(why), "Missing.md was not found in " + tree.at("else"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ set(_paint ${CMAKE_BINARY_DIR}/hub_paint)
 file(MAKE_DIRECTORY ${_paint})
 vask_gtest(hub_paint_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/paint_test.cpp
-  LIBS vask_hub_draw
+  LIBS vask_hub_draw vask_hub vask_hub_revisions_fixture
   LABELS hub)
 target_compile_definitions(hub_paint_test PRIVATE VASK_HUB_PAINT_DIR="${_paint}"
   VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")
@@ -71,11 +71,13 @@ add_executable(hub_fake_game ${CMAKE_CURRENT_LIST_DIR}/fake_game.cpp)
 find_package(X11 REQUIRED)
 vask_gtest(hub_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_capture.cpp
-  LIBS vask_hub_draw vask_test_support X11::X11
+  LIBS vask_hub_draw vask_hub vask_hub_revisions_fixture vask_test_support X11::X11
   LABELS hub)
-add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game)
+add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game VaskorinLauncher Vaskorin1AOT Vaskorin2AOT
+  Vaskorin kd1_video_test)
 target_compile_definitions(hub_window_test PRIVATE VASK_HUB_SYNTH="$<TARGET_FILE:VaskorinLauncher_synth>"
   VASK_HUB_FAKE_GAME="$<TARGET_FILE:hub_fake_game>" VASK_HUB_IMAGE_DIR="${_img}"
-  VASK_HUB_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/window_work"
+  VASK_HUB_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/window_work" VASK_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  VASK_CMAKE="${CMAKE_COMMAND}"
   VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")
 set_tests_properties(hub_window_test PROPERTIES RESOURCE_LOCK x_display)

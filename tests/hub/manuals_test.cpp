@@ -3,6 +3,7 @@
 // window's calls, FIFOs in place of files, and the open book painted in
 // memory and probed by pixel.
 #include <fcntl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "hub/hub_box.h"
 #include "hub/hub_manuals.h"
 #include "hub/hub_window.h"
 #include "tests/support/test_work_dir.h"
@@ -310,6 +312,10 @@ TEST(HubManuals, WideScansSkipNoPage) {
       {"wide second of five", 5, 1, {0, 1, 2, 4}},
       {"wide last of four", 4, 3, {0, 1, 3}},
       {"no wide page, five", 5, -1, {0, 1, 3}},
+      // A wide scan never takes a pair's second place: the page before it
+      // stands alone, even in the middle of the book.
+      {"wide third of six", 6, 2, {0, 1, 2, 3, 5}},
+      {"wide third of four", 4, 2, {0, 1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,15 +337,37 @@ TEST(HubManuals, WideScansSkipNoPage) {
   }
 }
 
-// Opening puts the focus on "Next >"; closing brings the home view back with
-// the focus on the Manual button that opened it.
+// Next from the cover of six pages whose third is wide: page 2 alone, its
+// picture (blue) and none of the wide scan's (red).
+TEST(HubManuals, AWideThirdPageIsShownAlone) {
+  Viewer v(make_tree("wide-third", 6, 2));
+  ASSERT_TRUE(v.open(0));
+  v.next();
+  EXPECT_EQ(manuals_page, 1);
+  EXPECT_TRUE(manual_page_image2.empty());
+  v.paint("wide-third-page2");
+  size_t red = 0, blue = 0;
+  for (uint32_t p : v.canvas.px) {
+    red += (p & 0xFFFFFFu) == (kRed & 0xFFFFFFu);
+    blue += (p & 0xFFFFFFu) == (kBlue & 0xFFFFFFu);
+  }
+  EXPECT_EQ(red, 0u);
+  EXPECT_GT(blue, 10000u);
+  v.next();
+  EXPECT_EQ(manuals_page, 2);
+  v.paint("wide-third-page3");
+}
+
+// Opening puts the focus on "Next >" (on "Close" for game 2, whose book is
+// missing); closing brings the home view back with the focus on the Manual
+// button that opened it.
 TEST(HubManuals, OpenAndCloseMoveTheFocus) {
   Viewer v(make_tree("focus", 3));
   for (int game = 0; game < 2; ++game) {
     SCOPED_TRACE(game);
     v.open(game);
     EXPECT_EQ(manuals_game, game);
-    EXPECT_EQ(v.hub.focus, kHubNext);
+    EXPECT_EQ(v.hub.focus, game ? kHubClose : kHubNext);
     EXPECT_FALSE(v.hub.home.controls.find(kHubCard1)->visible);
     EXPECT_TRUE(v.hub.home.controls.find(kHubClose)->tab_stop);
     hub_command(&v.hub, kHubClose);
@@ -375,6 +403,78 @@ TEST(HubManuals, AFifoNeverBlocks) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The hub's own message box: which keys, clicks and window events dismiss
+// it or end the hub, and the pad's A or B only as new presses (a button
+// already down when the box opened does nothing until pressed again).
+TEST(HubBox, KeysClicksQuitsAndPadPresses) {
+  const HubRect ok{100, 200, 140, 38};
+  auto key = [](SDL_Keycode k, int repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.repeat = uint8_t(repeat);
+    return e;
+  };
+  auto click = [](int x, int y, int button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = uint8_t(button);
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  };
+  auto window = [](uint32_t id, uint8_t event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = event;
+    return e;
+  };
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  const struct {
+    const char* name;
+    SDL_Event event;
+    HubBoxAnswer answer;
+  } cases[] = {
+      {"Return", key(SDLK_RETURN), kHubBoxDismissed},   {"keypad Enter", key(SDLK_KP_ENTER), kHubBoxDismissed},
+      {"Space", key(SDLK_SPACE), kHubBoxDismissed},     {"Escape", key(SDLK_ESCAPE), kHubBoxDismissed},
+      {"a held Return", key(SDLK_RETURN, 1), kHubBoxStays}, {"another key", key(SDLK_a), kHubBoxStays},
+      {"OK clicked", click(101, 237), kHubBoxDismissed}, {"beside OK", click(240, 210), kHubBoxStays},
+      {"OK right-clicked", click(150, 210, SDL_BUTTON_RIGHT), kHubBoxStays}, {"quit", quit, kHubBoxQuit},
+      {"the window closed", window(7, SDL_WINDOWEVENT_CLOSE), kHubBoxQuit},
+      {"another window closed", window(8, SDL_WINDOWEVENT_CLOSE), kHubBoxStays},
+      {"exposed", window(7, SDL_WINDOWEVENT_EXPOSED), kHubBoxStays},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hub_box_event(c.event, ok, 7), c.answer) << c.name;
+
+  uint32_t held = VASK_MENU_A;  // A still down from opening the viewer
+  EXPECT_EQ(hub_box_pad(&held, VASK_MENU_A), kHubBoxStays);
+  EXPECT_EQ(hub_box_pad(&held, VASK_MENU_RIGHT), kHubBoxStays);
+  EXPECT_EQ(hub_box_pad(&held, VASK_MENU_RIGHT | VASK_MENU_B), kHubBoxDismissed);
+  EXPECT_EQ(hub_box_pad(&held, VASK_MENU_B), kHubBoxStays);
+  EXPECT_EQ(hub_box_pad(&held, 0), kHubBoxStays);
+  EXPECT_EQ(hub_box_pad(&held, VASK_MENU_A), kHubBoxDismissed);
+  EXPECT_EQ(held, uint32_t(VASK_MENU_A));
+}
+
+// The empty viewer: only Close can act, and has the focus; its pad's B closes
+// it. Closed, the buttons are enabled again for a book with pages.
+TEST(HubManuals, TheEmptyViewerOffersOnlyClose) {
+  Viewer v(make_tree("empty-viewer", 0));
+  EXPECT_FALSE(v.open(0));
+  for (int32_t id : {kHubPrev, kHubLanguage, kHubNext}) EXPECT_FALSE(v.hub.home.controls.find(id)->enabled) << id;
+  EXPECT_TRUE(v.hub.home.controls.find(kHubClose)->enabled);
+  EXPECT_EQ(v.hub.focus, kHubClose);
+  hub_command(&v.hub, kHubLanguage);
+  EXPECT_FALSE(manuals_show_translation) << "a disabled button does nothing";
+  v.paint("empty-viewer");
+  EXPECT_EQ(vask_menu_controls_tick(&manuals_controls, VASK_MENU_B, 1, 1000), 1) << "back";
+  hub_command(&v.hub, kHubClose);
+  EXPECT_LT(manuals_game, 0);
+  for (int32_t id : {kHubPrev, kHubLanguage, kHubNext}) EXPECT_TRUE(v.hub.home.controls.find(id)->enabled) << id;
 }
 
 }  // namespace

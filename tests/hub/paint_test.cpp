@@ -1,6 +1,7 @@
 // The hub's canvas, owner-drawn controls and home view, painted in memory and
 // probed by pixel; the home views are also written as BMP files to look at.
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -358,6 +359,42 @@ TEST(HubFonts, OwnElseTheSystemsElseNone) {
             "[hub] " + own + " not found; using the system font " + VASK_FONT_REGULAR + "\n[hub] No font found (" +
                 none + ", " + missing + "): texts cannot be drawn\n");
   fs::remove_all(dir);
+}
+
+// A line too wide for its width loses the middle of its file name only: the
+// lead and the reason after the name always show, whole characters each side
+// of the ellipsis.
+TEST(HubText, FitMiddleKeepsWhatFollowsTheName) {
+  TTF_Font* font = hub_font_open(VASK_FONT_REGULAR, 16);
+  ASSERT_NE(font, nullptr);
+  const std::string name = std::string(57, 'a') + "\xC3\xA9" + std::string(58, 'b') + ".bin";  // 118 characters
+  const std::string lead = "No usable ROM for Vaskorin: ", reason = " is not a supported dump (CRC-32 72D0E581)";
+  const std::string text = lead + name + reason;
+  auto width = [&](const std::string& t) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, t.c_str(), &w, &h);
+    return w;
+  };
+  const int32_t full = width(text);
+  EXPECT_EQ(hub_text_fit_middle(font, text, name, full), text);
+  EXPECT_EQ(hub_text_fit_middle(font, text, "", 100), text);
+  EXPECT_EQ(hub_text_fit_middle(font, text, "elsewhere", 100), text);
+  for (const int32_t w : {1052, 652, full - 1, 600}) {
+    const std::string fitted = hub_text_fit_middle(font, text, name, w);
+    SCOPED_TRACE(fitted);
+    EXPECT_LE(width(fitted), w);
+    EXPECT_EQ(fitted.rfind(lead, 0), 0u);
+    ASSERT_GE(fitted.size(), reason.size());
+    EXPECT_EQ(fitted.substr(fitted.size() - reason.size()), reason);
+    const size_t cut = fitted.find("\xE2\x80\xA6");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_GT(cut, lead.size()) << "the name's head stays";
+    EXPECT_NE(static_cast<unsigned char>(fitted[cut + 3]) & 0xC0, 0x80) << "a whole character after the cut";
+    EXPECT_NE(static_cast<unsigned char>(fitted[cut - 1]), 0xC3) << "a whole character before it";
+  }
+  // Nothing left to cut: only the ellipsis stands for the name.
+  EXPECT_EQ(hub_text_fit_middle(font, text, name, 10), lead + "\xE2\x80\xA6" + reason);
+  hub_font_close(font);
 }
 
 }  // namespace

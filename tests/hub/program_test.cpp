@@ -96,7 +96,7 @@ TEST(HubProgram, HelpAndAMissingRom) {
   EXPECT_NE(plain.output.find("[hub] Explicit ROM is missing, unsupported, or belongs to another game\n"),
             std::string::npos)
       << plain.output;
-  EXPECT_NE(plain.output.find("[hub] No usable ROM for Vaskorin 2 Special: KD2.bin was not found\n"),
+  EXPECT_NE(plain.output.find("[hub] No usable ROM for Vaskorin 2 Special: KD2.bin was not found in /nowhere\n"),
             std::string::npos)
       << plain.output;
 }

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +34,11 @@
 #include <stb/stb_image_write.h>
 
 #include "hub/hub_home.h"
+#include <X11/Xlib.h>
+
 #include "tests/hub/x_capture.h"
+#include "tests/launcher/png_read.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
 
@@ -90,10 +96,18 @@ std::vector<pid_t> children_of(pid_t pid, bool* zombie = nullptr) {
 // game as data/game/VaskorinNAOT (or beside the hub), roms/ with the images.
 class HubTree {
  public:
-  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms, bool fonts = true) {
+  HubTree(const std::string& name, const std::string& data, bool fake_in_game, bool roms, bool fonts = true,
+          const fs::path& product = {}) {
     root_ = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / name;
     fs::remove_all(root_);
     data_ = root_ / data;
+    if (!product.empty()) {
+      fs::copy(product, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      fs::create_directories(root_ / "user");
+      root_ = fs::canonical(root_);
+      data_ = fs::canonical(data_);
+      return;
+    }
     fs::create_directories(data_);
     fs::copy_file(VASK_HUB_SYNTH, data_ / "VaskorinLauncher");
     if (fonts) {
@@ -122,6 +136,26 @@ class HubTree {
 
  private:
   fs::path root_, data_;
+};
+
+// The product tree cmake --install makes (once per test program, then copied
+// for each test): data/ with the hub, the game programs (built here without
+// translated code, so they refuse to start) and the fonts, an empty roms/,
+// and a user folder beside them.
+fs::path installed_product() {
+  static fs::path prefix;
+  if (!prefix.empty()) return prefix;
+  const fs::path at = fs::path(test_work_dir(VASK_HUB_WORK_DIR)) / "installed";
+  fs::remove_all(at);
+  const ChildResult r = run_child(VASK_CMAKE, {"--install", VASK_BUILD_DIR, "--prefix", at.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  if (r.exit_code == 0) prefix = at;
+  return prefix;
+}
+
+class InstalledTree : public HubTree {
+ public:
+  explicit InstalledTree(const std::string& name) : HubTree(name, "data", false, false, false, installed_product()) {}
 };
 
 // Public: helpers outside the tests drive it too.
@@ -165,6 +199,7 @@ class HubWindowTest : public ::testing::Test {
       dup2(fd, 1);
       dup2(fd, 2);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      if (before_exec_ && !before_exec_()) _exit(77);
       std::vector<char*> v;
       for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
       v.push_back(nullptr);
@@ -211,6 +246,7 @@ class HubWindowTest : public ::testing::Test {
   }
 
   std::string display_;
+  std::function<bool()> before_exec_;  // run in the child just before the hub; false: exit 77
   const HubTree* tree_ = nullptr;
   pid_t pid_ = -1;
   int code_ = -1;
@@ -225,7 +261,7 @@ std::string run_lines(const std::vector<std::string>& args, const fs::path& cwd,
 TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
   const HubTree tree("direct", "data", true, true);
   start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "3"}});
-  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(finish(), 3) << output() << "the game's status";
   EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd1.bin").string()}, tree.data(), tree.user()));
 
   // Game 1's image named for game 2: refused on standard error, no process.
@@ -561,8 +597,9 @@ TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
 }
 
 // The status line of the window's picture against the same line painted here.
-bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text) {
-  if (p.w != 1100 || p.h != 620) return false;
+bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text, const std::string& shorten = {},
+                  bool any_size = false) {
+  if (p.w < 1 || p.h < 1 || (!any_size && (p.w != 1100 || p.h != 620))) return false;
   HubHome expect;
   expect.dir = tree.data().string();
   hub_home_controls(&expect);
@@ -571,7 +608,7 @@ bool status_shows(const XPicture& p, const HubTree& tree, const std::string& tex
   HubCanvas c;
   c.resize(p.w, p.h);
   paint_home(&expect, &c);
-  paint_status(&expect, &c, text);
+  paint_status(&expect, &c, text, shorten);
   const HubRect& r = expect.home_layout.status;
   for (int32_t y = r.y; y < r.bottom(); ++y)
     for (int32_t x = r.x; x < r.right(); ++x)
@@ -682,6 +719,10 @@ TEST_F(HubWindowTest, WithoutFontsTheSystemLatoDraws) {
                            "/assets/fonts/Lato-Semibold.ttf not found; using the system font "
                            "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf\n"})
     EXPECT_EQ(occurrences(output(), line), 1u) << line << output();
+  // The settings runs of the self test fall back to Dear ImGui's font, and say so once.
+  EXPECT_EQ(occurrences(output(), "/assets/fonts/LatoLatin-Regular.ttf not found; using Dear ImGui's built-in font\n"),
+            1u)
+      << output();
   XPicture p;
   ASSERT_TRUE(read_capture(home, &p));
   const std::string status = "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found";
@@ -797,10 +838,12 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
         << g;
   }
 
-  // The manual view without pages: the background and the viewer's buttons.
+  // The manual view without pages: the background and the viewer's buttons,
+  // all but Close disabled.
   ASSERT_TRUE(read_bmp(read_file(manuals), &w, &h, &px));
   EXPECT_EQ(px[size_t(100) * size_t(w) + 100] & 0xFFFFFFu, kHubBackground & 0xFFFFFFu);
-  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
+  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + 26] & 0xFFFFFFu, kDisabledFill & 0xFFFFFFu);
+  EXPECT_EQ(px[size_t(h - 38) * size_t(w) + size_t(w) - 40] & 0xFFFFFFu, hub_rgb(48, 100, 65) & 0xFFFFFFu);
 }
 
 // A manual of five pages below the tree's data folder: even pages red, odd
@@ -864,6 +907,338 @@ TEST_F(HubWindowTest, SelfTestCapturesTheManualsBook) {
     EXPECT_GT(count_rgb(px, hub_rgb(176, 176, 182)), 20u);
     EXPECT_GT(count_rgb(px, hub_rgb(42, 34, 20)), 50u);
   }
+}
+
+// The window's picture as a PNG beside the tree, to be looked at.
+void keep_picture(const XPicture& p, const fs::path& file) {
+  if (p.w < 1 || p.h < 1) return;
+  std::vector<uint8_t> rgb;
+  for (uint32_t v : p.px) rgb.insert(rgb.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  stbi_write_png(file.c_str(), p.w, p.h, 3, rgb.data(), p.w * 3);
+}
+
+// The home view's two cards are on screen (their fill, unfocused or focused).
+bool cards_shown(const XPicture& p) {
+  return p.count(hub_rgb(26, 66, 50)) + p.count(hub_rgb(42, 91, 65)) > 40000;
+}
+
+// The installed product with no ROM at all: each card opens the settings,
+// and Escape, or "< Back" from the settings and then on the dashboard,
+// brings the home view with both cards back; the hub never ends.
+TEST_F(HubWindowTest, EveryCardOpensAndComesBackWithoutRoms) {
+  const InstalledTree tree("installed-no-roms");
+  start(tree, {});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  auto opened = [&](const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(args);
+    return wait_until([&] { return !running() || !cards_shown(x_capture(id)); }) && running();
+  };
+  ASSERT_TRUE(opened({"Return"})) << output();
+  keep_picture(x_capture(id), tree.root() / "settings.png");
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !running() || cards_shown(x_capture(id)); }) && running()) << output();
+  keep_picture(x_capture(id), tree.root() / "home.png");
+
+  // The second card: "< Back" at the header's right end leads from the
+  // settings to the dashboard, where "< Back" in the same place leads home.
+  ASSERT_TRUE(opened({"Tab", "Return"})) << output();
+  const auto click_back = [&] {
+    xdotool({"mousemove", "--window", id, "1020", "47"});
+    xdotool({"click", "1"});
+  };
+  const XPicture settings = x_capture(id);
+  click_back();
+  // The dashboard's ROM panel replaces the settings' Display panel.
+  EXPECT_TRUE(wait_until([&] {
+    const XPicture p = x_capture(id);
+    if (p.w != settings.w || p.h != settings.h) return false;
+    size_t changed = 0;
+    for (int32_t y = 110; y < 500; ++y)
+      for (int32_t x = 30; x < 420; ++x) changed += p.at(x, y) != settings.at(x, y);
+    return changed > 5000;
+  }));
+  keep_picture(x_capture(id), tree.root() / "dashboard.png");
+  EXPECT_FALSE(cards_shown(x_capture(id)));
+  click_back();
+  EXPECT_TRUE(wait_until([&] { return !running() || cards_shown(x_capture(id)); }) && running()) << output();
+  EXPECT_NE(output().find("[hub] No usable ROM for Vaskorin 2 Special: no dump of this game was found"),
+            std::string::npos)
+      << output();
+  EXPECT_TRUE(children_of(pid_).empty());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A game that refuses to start leaves its reason in its crash log; the hub
+// tells the player that reason and the status in a box over the home view,
+// whose status line is "Choose a game" again. A direct launch ends with the
+// game's status.
+TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
+  const HubTree tree("game-fails", "data", true, true);
+  const std::string reason = "no translated game-1 code; configure with -DVASK_KD1_ROM=<your image>";
+  std::ofstream(tree.user() / "last_error.log") << "\n\n========== start-up refused @ old ==========\nan old run's\n";
+  const Env env = {{"HUB_FAKE_EXIT", "1"}, {"HUB_FAKE_REFUSAL", reason}};
+  const std::string box = "Vaskorin ended with exit status 1.\n\n" + reason + "\n";
+  start(tree, {}, env);
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
+  EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, "Choose a game"); })) << output();
+  EXPECT_EQ(output().find("an old run's"), std::string::npos) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+
+  // With boxes on: the box stands over the home view with its cards, and
+  // Return dismisses it.
+  start(tree, {}, {{"HUB_FAKE_EXIT", "1"}, {"HUB_FAKE_REFUSAL", reason}, {"VASK_NO_MESSAGE_BOX", "0"}});
+  const std::string id2 = focused_window();
+  ASSERT_FALSE(id2.empty()) << output();
+  xdotool({"key", "Return"});
+  const uint32_t fill = hub_rgb(22, 58, 46);  // the box's
+  XPicture p;
+  EXPECT_TRUE(wait_until([&] {
+    p = x_capture(id2);
+    return p.w == 1100 && p.count(fill) > 20000 && cards_shown(p);
+  })) << output();
+  keep_picture(p, tree.root() / "failed-box.png");
+  xdotool({"key", "--window", id2, "Return"});
+  EXPECT_TRUE(wait_until([&] { return p = x_capture(id2), p.w == 1100 && p.count(fill) == 0; })) << output();
+  EXPECT_EQ(occurrences(fake_log(), "cwd="), 2u) << "the Return that dismissed it started nothing";
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+
+  // Without a reason in the log the status alone is told, and where the
+  // reason was looked for.
+  start(tree, {"--game", "kd2"}, {{"HUB_FAKE_EXIT", "3"}});
+  EXPECT_EQ(finish(), 3) << output();
+  EXPECT_NE(output().find("Vaskorin 2 Special ended with exit status 3.\n\nIt left no reason in " +
+                          (tree.user() / "last_error.log").string() + ".\n"),
+            std::string::npos)
+      << output();
+  start(tree, {"--game", "kd1"}, env);
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find(box), std::string::npos) << output();
+  start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "42"}});
+  EXPECT_EQ(finish(), 0) << output() << "quit to desktop";
+}
+
+// A ROM the hub would refuse (the installed build knows no dump at all), as
+// the remembered ROM: the settings show it, and PLAY is disabled with the
+// reason in its hover text.
+TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
+  const InstalledTree tree("installed-wrong-dump");
+  const fs::path rom = tree.root() / "roms/test-cartridge.bin";
+  std::ofstream(rom, std::ios::binary) << std::string(65536, 'T');
+  std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << rom.string() << "\n";
+  const std::string still = (tree.root() / "play.png").string(), hover = (tree.root() / "play-hover.png").string(),
+                    dash = (tree.root() / "dashboard.png").string();
+  // The settings page, then PLAY clicked (the pointer stays on it), then the
+  // dashboard.
+  start(tree, {},
+        {{"REZ_SCRIPT", "wait:20;shot:" + still + ";click:971,558;wait:10;shot:" + hover +
+                            ";click:1020,47;wait:10;shot:" + dash + ";wait:6000"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  xdotool({"key", "Return"});
+  // The click on PLAY started nothing: the run went on to the dashboard.
+  ASSERT_TRUE(wait_until([&] { return !running() || fs::exists(dash); }) && running()) << output();
+  EXPECT_EQ(output().find("No usable ROM"), std::string::npos) << output();
+  // The hover text stands above PLAY: the pixels there changed.
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> a = read_png_rgba(still, &w, &h), b = read_png_rgba(hover, &w2, &h2);
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(w2, w);
+  ASSERT_EQ(h2, h);
+  size_t changed = 0;
+  for (int y = 440; y < 530; ++y)
+    for (int x = 530; x < 1090; ++x) changed += std::memcmp(&a[(size_t(y) * w + x) * 4], &b[(size_t(y) * w + x) * 4], 3) != 0;
+  EXPECT_GT(changed, 20000u);
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// A refusal naming a long file: the name loses its middle, never the reason,
+// at the start size and at the smallest.
+TEST_F(HubWindowTest, TheRefusalsReasonIsNeverCut) {
+  const HubTree tree("long-name", "data", true, false);
+  const std::string name = std::string(114, 'n') + ".bin";
+  const fs::path rom = tree.root() / "roms" / name;
+  std::ofstream(rom, std::ios::binary) << std::string(65536, 'T');
+  std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << rom.string() << "\n";
+  start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  xdotool({"key", "Return"});
+  std::string line;
+  ASSERT_TRUE(wait_until([&] {
+    const std::string out = output();
+    const size_t at = out.find("[hub] No usable ROM for Vaskorin: ");
+    if (at == std::string::npos) return false;
+    line = out.substr(at + 6, out.find('\n', at) - at - 6);
+    return true;
+  })) << output();
+  EXPECT_NE(line.find(name + " is not a supported dump (CRC-32 "), std::string::npos) << line;
+  XPicture p;
+  EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, name); })) << output();
+  keep_picture(p, tree.root() / "status.png");
+  xdotool({"windowsize", id, "700", "430"});
+  EXPECT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 700 && status_shows(p, tree, line, name, true); }))
+      << output();
+  keep_picture(p, tree.root() / "status-small.png");
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// Without GENESIS_USER_DIR the program's folder is the user folder: on a
+// read-only product tree the hub says which folder and why, and ends with 1
+// before its window opens. The tree is made read-only for the hub alone (a
+// private read-only bind mount for root, whom modes do not stop).
+TEST_F(HubWindowTest, AReadOnlyInstallIsRefusedBeforeTheWindow) {
+  const InstalledTree tree("installed-read-only");
+  const std::string data = tree.data().string();
+  if (getuid() == 0) {
+    before_exec_ = [data] {
+      return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+             mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    };
+  } else {
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+  }
+  start(tree, {}, {{"GENESIS_USER_DIR", ""}});
+  const int code = finish();
+  chmod(data.c_str(), 0755);
+  if (code == 77) GTEST_SKIP() << "no private mount here";
+  EXPECT_EQ(code, 1) << output();
+  const std::string why = getuid() == 0 ? "Read-only file system" : "Permission denied";
+  EXPECT_EQ(output(), "user folder '" + data + "' cannot be used: " + why +
+                          " (without GENESIS_USER_DIR the program's folder keeps the settings and saves; set "
+                          "GENESIS_USER_DIR to a folder that can be written)\n");
+  EXPECT_FALSE(fs::exists(tree.data() / "settings.ini"));
+}
+
+// A user folder on a full file system (a small private one, filled up):
+// closing the settings cannot save them, and a box over the home view says
+// so and where.
+TEST_F(HubWindowTest, SettingsThatCannotBeSavedAreTold) {
+  if (getuid() != 0) GTEST_SKIP() << "a private file system needs root";
+  const HubTree tree("full-disk", "data", true, true);
+  const std::string user = tree.user().string();
+  before_exec_ = [user] {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", user.c_str(), "tmpfs", 0, "size=256k") == 0;
+  };
+  start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+  const std::string id = focused_window();
+  if (!running() && finish() == 77) GTEST_SKIP() << "no private mount here";
+  ASSERT_FALSE(id.empty()) << output();
+  // The disk fills up while the hub shows its home view: a child in the
+  // hub's mount namespace writes until nothing more fits.
+  const pid_t filler = fork();
+  if (filler == 0) {
+    const int ns = open(("/proc/" + std::to_string(pid_) + "/ns/mnt").c_str(), O_RDONLY);
+    if (ns < 0 || setns(ns, CLONE_NEWNS) != 0) _exit(1);
+    const int fd = open((user + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    for (char c = 'f'; fd >= 0 && write(fd, &c, 1) == 1;) {
+    }
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  int filled = -1;
+  ASSERT_EQ(waitpid(filler, &filled, 0), filler);
+  ASSERT_TRUE(WIFEXITED(filled) && WEXITSTATUS(filled) == 0);
+  xdotool({"key", "Tab", "Tab", "Return"});  // game 1's Settings
+  const std::string box = "Your settings could not be saved to " + user + "/settings.ini: No space left on device. "
+                          "The changes are lost.\n";
+  EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
+  EXPECT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); }));
+  EXPECT_TRUE(running());
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+}
+
+// The box that says no manual ships, drawn in the hub's own window: Return
+// on the focused Manual button opens the viewer and the box over it, whose
+// Prev, Next and JP / EN are disabled; Escape dismisses the box only, a
+// second Escape closes the viewer; a SIGTERM ends the hub while the box shows.
+TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
+  const HubTree tree("manual-box", "data", true, true);
+  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  const uint32_t fill = hub_rgb(22, 58, 46);  // the box's
+  auto box_shown = [&](const XPicture& p) { return p.count(fill) > 20000; };
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Return"});
+  XPicture p;
+  ASSERT_TRUE(wait_until([&] { return box_shown(p = x_capture(id)); })) << output();
+  keep_picture(p, tree.root() / "box.png");
+  EXPECT_FALSE(cards_shown(p));
+  // The viewer's row: "< Prev", "JP / EN", "Next >" disabled, "Close" not.
+  const int32_t row_y = 620 - 16 - 22;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t x = 16 + i * (1100 - 32 - 30) / 4 + i * 10 + 30;
+    EXPECT_EQ(p.at(x, row_y) == (kDisabledFill & 0xFFFFFFu), i < 3) << i;
+  }
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !box_shown(p = x_capture(id)); })) << output();
+  EXPECT_FALSE(cards_shown(p)) << "the viewer stays";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+  // Space on the Manual button, which has the focus again: the box again.
+  xdotool({"key", "space"});
+  ASSERT_TRUE(wait_until([&] { return box_shown(x_capture(id)); })) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
+}
+
+// The box that refuses the user folder stands before any window of the hub:
+// a SIGTERM ends the hub while it shows, the first time.
+TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
+  const HubTree tree("term-box", "data", true, true);
+  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", "/proc"}});
+  // The box is the only top-level window shown: the hub has none yet.
+  auto box_shown = [] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a{};
+        found = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+      }
+      if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+  };
+  ASSERT_TRUE(wait_until([&] { return !running() || box_shown(); }) && running()) << output();
+  EXPECT_NE(output().find("user folder '/proc' cannot be used: "), std::string::npos) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 128 + SIGTERM) << output();
+}
+
+// A direct launch without any ROM opens the settings; closed, it ends with 1
+// and says why, in a box since no home view is left to show it.
+TEST_F(HubWindowTest, ADirectLaunchWithoutARomSaysWhy) {
+  const HubTree tree("direct-no-rom", "data", true, false);
+  start(tree, {"--game", "kd1", "--no-launcher"}, {{"REZ_TEST_HIDDEN", "1"}, {"REZ_SCRIPT", "wait:3;quit"}});
+  EXPECT_EQ(finish(), 1) << output();
+  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings\n";
+  EXPECT_EQ(occurrences(output(), "[hub] " + why), 1u) << output();
+  EXPECT_EQ(occurrences(output(), why), 2u) << output() << "the line and the box";
+  EXPECT_FALSE(fs::exists(tree.log()));
 }
 
 }  // namespace

@@ -90,19 +90,23 @@ TEST(FrameRules, DashboardButtonsEndAtTheRightEdge) {
   set_up_model();
   FakeMods fake;
   struct Case {
-    bool provider, assist, credits;
+    bool provider, assist, credits, host_home;
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {false, false, false, {"Settings"}},
-      {true, false, false, {"Settings", "Mods"}},
-      {false, true, true, {"Settings", "Assist Tools", "Credits"}},
-      {true, true, true, {"Settings", "Mods", "Assist Tools", "Credits"}},
+      {false, false, false, false, {"Settings"}},
+      {true, false, false, false, {"Settings", "Mods"}},
+      {false, true, true, false, {"Settings", "Assist Tools", "Credits"}},
+      {true, true, true, false, {"Settings", "Mods", "Assist Tools", "Credits"}},
+      // Inside a host's view, the way back to it comes last.
+      {true, false, false, true, {"Settings", "Mods", "< Back"}},
+      {true, true, true, true, {"Settings", "Mods", "Assist Tools", "Credits", "< Back"}},
   };
   for (const Case& c : cases) {
     s_model.mods = c.provider ? fake.build() : nullptr;
     s_model.assist_offered = c.assist;
     s_model.credits_text = c.credits ? "Someone" : nullptr;
+    s_model.host_home = c.host_home;
     FrameHeaderButton b[kFrameHeaderButtons];
     const int n = frame_dashboard_buttons(&s_model, 1076.0f, b);
     ASSERT_EQ(n, int(c.labels.size()));
@@ -113,7 +117,9 @@ TEST(FrameRules, DashboardButtonsEndAtTheRightEdge) {
       }
     }
     EXPECT_FLOAT_EQ(b[n - 1].x + kFrameButtonW, 1076.0f);
+    EXPECT_EQ(b[n - 1].view == kFrameViewHostHome, c.host_home);
   }
+  s_model.host_home = 0;
   // The Mods button waits for a usable disc on disc profiles, and says why.
   s_model.mods = fake.build();
   s_model.profile = &kSystemProfilePsx;

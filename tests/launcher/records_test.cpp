@@ -405,6 +405,7 @@ Integration filled_integration() {
       .sdl_renderer = kRenderer,
       .logo_path = "logo_path",
       .start_page = "mods",
+      .host_home = 0,
   };
 }
 
