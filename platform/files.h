@@ -64,6 +64,17 @@ int platform_file_readable(const char* path);
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
 
+// An advisory lock held between processes over a read, change and rewrite
+// of the file at path, so that two programs never write over each other's
+// change: a lock on the folder that holds the file (the file itself cannot
+// carry it, as each rewrite replaces it, and a lock file would be left
+// lying in the user's folder). Waits while another process holds it; not to
+// be nested within one process. The descriptor for platform_file_unlock, or
+// -1 when the folder cannot be opened.
+int platform_file_lock(const char* path);
+// Releases a lock of platform_file_lock; -1 does nothing.
+void platform_file_unlock(int lock);
+
 // 1 when path is a folder, else 0.
 int platform_folder_exists(const char* path);
 // The names of the regular files directly inside the folder path, in no

@@ -4,6 +4,7 @@
 // Sections: paths; reading and copying; the import; texts.
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -213,6 +214,15 @@ void lm_appendf(char* buffer, size_t size, const char* format, ...) {
   va_start(args, format);
   vsnprintf(buffer + used, size - used, format, args);
   va_end(args);
+}
+
+void launcher_status_not_saved(LauncherModel* model, const char* path, const char* reason) {
+  if (!path) path = "";
+  const char* slash = strrchr(path, '/');
+  const char* file = slash ? slash + 1 : path;
+  if (!reason || !reason[0]) reason = "the write failed";
+  if (model) snprintf(model->status_text, sizeof model->status_text, "%s not saved: %s", file, reason);
+  fprintf(stderr, "[launcher] %s not saved: %s\n", path, reason);
 }
 
 void safe_copy(char* buffer, size_t size, const char* text) {

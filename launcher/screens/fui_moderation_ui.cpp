@@ -19,6 +19,12 @@ constexpr size_t kBlockedListBytes = 10496;
 bool s_was_connected = false;
 char s_last[kBlockedListBytes];
 
+// A change on the list: the status line tells when the file did not take it.
+void set_level(LauncherModel* model, const char* id, const char* label, int32_t level) {
+  ferrox_moderation_set(id, label, level);
+  if (const char* reason = ferrox_moderation_unsaved()) launcher_status_not_saved(model, g_path, reason);
+}
+
 }  // namespace
 
 void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char* account_id, const char* name,
@@ -42,7 +48,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
   const int level = ferrox_moderation_level(account_id);
   const bool blocked = level == FERROX_MODERATION_BLOCKED;
   if (ImGui::MenuItem(T("Ignore Player"), nullptr, level != 0, !blocked))
-    ferrox_moderation_set(account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
+    set_level(model, account_id, name, level == 0 ? FERROX_MODERATION_IGNORED : 0);
   // A disabled item is still hovered for its tooltip.
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     ImGui::BeginTooltip();
@@ -51,7 +57,7 @@ void np_player_menu(LauncherModel* model, const LauncherTheme* theme, const char
     ImGui::EndTooltip();
   }
   if (ImGui::MenuItem(T("Block Player"), nullptr, blocked))
-    ferrox_moderation_set(account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
+    set_level(model, account_id, name, blocked ? 0 : FERROX_MODERATION_BLOCKED);
   tip(T("Hide their chat, hide them from the lists, and ask the matchmaker not to pair you."));
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   if (t && message_id && message_id[0] && t->report_message) {
@@ -133,12 +139,18 @@ void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* th
         const bool remove = ImGui::Button(T("Remove"), ImVec2(84.0f, 0.0f));
         ImGui::PopID();
         if (remove) {
-          ferrox_moderation_set(id, nullptr, 0);
+          set_level(model, id, nullptr, 0);
           break;
         }
       }
       ImGui::EndTable();
     }
+  }
+  if (const char* reason = ferrox_moderation_unsaved()) {
+    // Kept for this run, and written again with the next change.
+    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->warn));
+    ImGui::TextWrapped(T("moderation.ini not saved: %s"), reason);
+    ImGui::PopStyleColor();
   }
   if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f))) {
     model->np_moderation_open = 0;

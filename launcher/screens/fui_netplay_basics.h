@@ -16,8 +16,9 @@ void np_ingest_last_error(LauncherModel* model, const FerroxLauncherCNetplayCall
 // "saves/netplay/network settings", relative to the working folder.
 extern const char kNetworkSettingsPath[];
 extern bool network_settings_loaded;  // read once per process
-// Rewrites the file whole (folders made first); false when it could not be.
-bool np_save_network_settings(const LauncherModel* model);
+// Rewrites the file whole (folders made first); false when it could not be,
+// told on the status line ("<file> not saved: <reason>") and the error stream.
+bool np_save_network_settings(LauncherModel* model);
 // Reads the file into the model once per process; later calls do nothing.
 void np_load_network_settings(LauncherModel* model);
 
