@@ -139,7 +139,14 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length);
 // crash or power loss leaves the complete old file or the complete new one
 // under the target name, never a mixture.
 
-enum : unsigned { PLATFORM_ATOMIC_ATTEMPTS = 16, PLATFORM_ATOMIC_NAME_EXTRA = 64 };
+enum : unsigned {
+  PLATFORM_ATOMIC_ATTEMPTS = 16,
+  PLATFORM_ATOMIC_NAME_EXTRA = 64,
+  PLATFORM_NAME_MAX = 255,           // bytes of one folder entry's name
+  PLATFORM_ATOMIC_SUFFIX_MAX = 48,   // ".tmp-<pid>-0x<16 hex>-<attempt>" at its longest
+};
+// The stem of the short temporary name a target of a long name gets.
+constexpr char PLATFORM_ATOMIC_SHORT_STEM[] = "long-name";
 
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF), else 0: for readers of text that must be UTF-8.
@@ -171,7 +178,8 @@ int platform_atomic_file_stage(const char* path, const void* bytes, size_t lengt
                                size_t name_capacity);
 // Creates the first free temporary name beside path, exclusively, for writing:
 // "<path>.tmp-<pid>-<name's address>-<attempt>" into name (at least
-// strlen(path) + 64 bytes). The descriptor, or -1 (errno EEXIST when all 16
+// strlen(path) + 64 bytes); when the target's own name is too long for that
+// within PLATFORM_NAME_MAX, "<folder>/long-name.tmp-<pid>-<address>-<attempt>". The descriptor, or -1 (errno EEXIST when all 16
 // names were taken). For writers that stream into the file before moving it
 // over path (platform_file_replace), as the store does.
 int platform_atomic_temporary_create(const char* path, char* name, size_t name_capacity);
