@@ -144,7 +144,12 @@ void hub_watch_game(HubWindow* hub) {
   const int code = r == hub->game_process && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   hub->game_process = 0;
   hub->timer1 = false;
-  if (hub->direct_launch || code == 42) {
+  hub->game_exit_code = code;
+  // 4: the game ended with a cartridge save it could not write (the disk
+  // full, the folder read-only): a failure, told here too.
+  const bool save_lost = code == 4;
+  if (save_lost) std::fprintf(stderr, "[hub] %s\n", kHubSaveNotWritten);
+  if (hub->direct_launch || (code == 42 && !save_lost)) {
     hub_destroy(hub);
     return;
   }
@@ -155,7 +160,7 @@ void hub_watch_game(HubWindow* hub) {
   SDL_ShowWindow(hub->window);
   SDL_RaiseWindow(hub->window);
   enable_cards(hub, true);
-  hub->status = kHubChooseGame;
+  hub->status = save_lost ? kHubSaveNotWritten : kHubChooseGame;
   hub_set_focus(hub, kHubCard1);
   hub->dirty = true;
 }

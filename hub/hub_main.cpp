@@ -179,5 +179,6 @@ int main(int argc, char** argv) {
   }
   hub_run(&hub);
   SDL_Quit();
-  return 0;
+  // A game started from the command line that lost its save fails the hub too.
+  return hub.direct_launch && hub.game_exit_code == 4 ? 4 : 0;
 }

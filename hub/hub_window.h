@@ -23,10 +23,12 @@ union SDL_Event;
 
 constexpr const char* kHubWindowTitle = "Vaskorin - v0.4.3";
 constexpr const char* kHubChooseGame = "Choose a game";
+constexpr const char* kHubSaveNotWritten = "Cartridge save not written: the previous save is kept";
 
 struct HubWindow {
   HubLaunchOptions options{};  // the command line; options.rom cleared once a settings run chose a ROM
   bool direct_launch = false;  // the command line named a game
+  int game_exit_code = 0;      // of the last game run (-1: ended by a signal)
   char profile_dir[LD_PATH_MAX] = {};
   char config_path[LD_PATH_MAX] = {};
   HubFiles files{};  // exe_dir, root_dir, the remembered ROMs, the last refresh
