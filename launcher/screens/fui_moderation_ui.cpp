@@ -22,7 +22,10 @@ char s_last[kBlockedListBytes];
 // A change on the list: the status line tells when the file did not take it.
 void set_level(LauncherModel* model, const char* id, const char* label, int32_t level) {
   ferrox_moderation_set(id, label, level);
-  if (const char* reason = ferrox_moderation_unsaved()) launcher_status_not_saved(model, g_path, reason);
+  const char* reason = ferrox_moderation_unsaved();
+  if (!reason || !model) return;
+  launcher_status_not_saved(model, g_path, reason);
+  safe_copy(model->np_status, sizeof model->np_status, model->status_text);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ bool np_save_network_settings(LauncherModel* model) {
   if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) return true;
   // The settings stay in the model for this run; the next change writes them all again.
   launcher_status_not_saved(model, kNetworkSettingsPath, std::strerror(errno));
+  safe_copy(model->np_status, sizeof model->np_status, model->status_text);  // the netplay pages' own status line
   return false;
 }
 
