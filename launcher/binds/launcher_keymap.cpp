@@ -85,7 +85,10 @@ int settle(LauncherModel* model, uint32_t bit, int written) {
   } else {
     model->keymap_unsaved |= bit;
   }
-  if (model->keymap_unsaved) launcher_status_not_saved(model, launcher_config_path(), strerror(error ? error : EIO));
+  if (model->keymap_unsaved)
+    launcher_status_not_saved(model, launcher_config_path(), strerror(error ? error : EIO));
+  else
+    launcher_status_saved(model, launcher_config_path());
   return written;
 }
 

@@ -578,6 +578,10 @@ void safe_copy(char* buffer, size_t size, const char* text);
 // Tells a change that could not be stored: "<file> not saved: <reason>" on
 // the model's status line (file: path's last part) and on the error stream.
 void launcher_status_not_saved(LauncherModel* model, const char* path, const char* reason);
+// The file at path took a change again: a status line that said it was not
+// saved is cleared (and copied over, when also is given, a copy of it in
+// that buffer of also_size bytes).
+void launcher_status_saved(LauncherModel* model, const char* path, char* also = nullptr, size_t also_size = 0);
 
 // ---- Settings operations (launcher_model_settings.cpp) ----------------------
 //

@@ -23,7 +23,11 @@ char s_last[kBlockedListBytes];
 void set_level(LauncherModel* model, const char* id, const char* label, int32_t level) {
   ferrox_moderation_set(id, label, level);
   const char* reason = ferrox_moderation_unsaved();
-  if (!reason || !model) return;
+  if (!model) return;
+  if (!reason) {
+    launcher_status_saved(model, g_path, model->np_status, sizeof model->np_status);
+    return;
+  }
   launcher_status_not_saved(model, g_path, reason);
   safe_copy(model->np_status, sizeof model->np_status, model->status_text);
 }

@@ -184,7 +184,10 @@ bool np_save_network_settings(LauncherModel* model) {
   const std::string text = "lobby_url=" + one_line(model->np_lobby_url) + "\npreferred_ip=" +
                            one_line(model->np_preferred_ip[0] ? model->np_preferred_ip : model->np_host_address) +
                            "\npreferred_port=" + one_line(model->np_host_port) + "\n";
-  if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) return true;
+  if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) {
+    launcher_status_saved(model, kNetworkSettingsPath, model->np_status, sizeof model->np_status);
+    return true;
+  }
   // The settings stay in the model for this run; the next change writes them all again.
   launcher_status_not_saved(model, kNetworkSettingsPath, std::strerror(errno));
   safe_copy(model->np_status, sizeof model->np_status, model->status_text);  // the netplay pages' own status line

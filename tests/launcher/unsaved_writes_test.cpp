@@ -123,6 +123,7 @@ TEST_P(UnsavedWrites, FailureIsToldKeptAndWrittenWithTheNextChange) {
       ASSERT_TRUE(disk.read_only(false));
 
     ASSERT_TRUE(w.change(2));
+    EXPECT_EQ(w.status(), "") << "the status line no longer says it";
     const std::string after = slurp(w.file);
     EXPECT_TRUE(w.holds(after, 2)) << after;
     EXPECT_TRUE(std::string(w.name) == "network settings" || w.holds(after, 1)) << after;
