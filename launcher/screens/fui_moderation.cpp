@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -161,24 +161,24 @@ bool read_list(const char* path) {
   return read;
 }
 
-// One change on the list in memory. 1 when the list changed.
-bool apply(const Change& c) {
+// One change on the list in memory: level 0 removes (the last entry moves
+// into its place), another sets the level (and a given label) or appends.
+void apply(const Change& c) {
   const int i = find(c.id.c_str());
   if (i >= 0) {
     if (c.level == 0) {
       g_entries[i] = g_entries[--g_count];
-      return true;
+      return;
     }
     g_entries[i].level = c.level;
     if (!c.label.empty()) copy_cut(g_entries[i].label, sizeof g_entries[i].label, c.label.data(), c.label.size());
-    return true;
+    return;
   }
-  if (c.level == 0 || g_count >= FERROX_MODERATION_MAX) return false;
+  if (c.level == 0 || g_count >= FERROX_MODERATION_MAX) return;
   ModerationEntry& e = g_entries[g_count++];
   copy_cut(e.id, sizeof e.id, c.id.data(), c.id.size());
   copy_cut(e.label, sizeof e.label, c.label.data(), c.label.size());
   e.level = c.level;
-  return true;
 }
 
 std::string file_text() {
