@@ -1,8 +1,9 @@
-// Writers of the launcher's own files on a full file system and on a
-// read-only one: the write reports failure, the status line (or the list's
-// reason) says "<file> not saved: <reason>", the file keeps what it held, the
-// change stays in memory, and once the file system takes writes again the
-// next change stores it together with the one that failed.
+// Writers of the launcher's own files (and the whole-file binding writers) on
+// a full file system and on a read-only one: the write reports failure, the
+// status line (or the list's reason) says "<file> not saved: <reason>", the
+// file keeps what it held, the change stays in memory, and once the file
+// system takes writes again the next change stores it together with the one
+// that failed.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "launcher/binds/fui_n64_binds.h"
+#include "launcher/binds/fui_psx_binds.h"
 #include "launcher/binds/launcher_ini.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/screens/fui_moderation.h"
@@ -39,7 +42,8 @@ struct Writer {
   const char* file;  // relative to the working folder
   // Makes change number round; true when the writer reported it stored.
   std::function<bool(int round)> change;
-  // The status the page shows after a change ("" when none).
+  // The status the page shows after a change ("" when none); null when the
+  // binding model tells it.
   std::function<std::string()> status;
   // The change of round as the file holds it.
   std::function<bool(const std::string& text, int round)> holds;
@@ -81,6 +85,30 @@ const Writer kWriters[] = {
        return text.find(std::string(psx_keys[round]) + " = F" + std::to_string(round + 1) + "\n") !=
               std::string::npos;
      }},
+    // The whole-file binding writers: the binding model tells their failures
+    // ("Bindings not saved: ..."); a change they could not write goes with
+    // the next one.
+    {"PlayStation keybinds.ini", "keybinds.ini",
+     [](int round) {
+       if (round == 0) fui_psx_binds_init("keybinds.ini");
+       return fui_psx_binds_set("keybinds.ini", round, 6, SDL_SCANCODE_A + round) == 1;
+     },
+     nullptr,
+     [](const std::string& text, int round) {
+       const size_t section = text.find("[player" + std::to_string(round + 1) + "]\n");
+       return section != std::string::npos &&
+              text.find(std::string("cross     = ") + char('A' + round) + "\n", section) < text.find("\n\n", section);
+     }},
+    {"Nintendo 64 input.cfg", "input.cfg",
+     [](int round) {
+       if (round == 0) fui_n64_binds_init("input.cfg");
+       return fui_n64_binds_set("input.cfg", 0, round, 0, FUI_N64_KEY, 90 + round) == 1;
+     },
+     nullptr,
+     [](const std::string& text, int round) {
+       return text.find(std::string("kb.") + kN64InputKey[round] + ".0=key:" + std::to_string(90 + round) + "\n") !=
+              std::string::npos;
+     }},
 };
 
 enum Fault { FULL, READ_ONLY };
@@ -108,14 +136,18 @@ TEST_P(UnsavedWrites, FailureIsToldKeptAndWrittenWithTheNextChange) {
     ASSERT_TRUE(w.change(0));
     const std::string before = slurp(w.file);
     ASSERT_TRUE(w.holds(before, 0));
-    EXPECT_EQ(w.status(), "");
+    if (w.status) {
+      EXPECT_EQ(w.status(), "");
+    }
 
     if (GetParam() == FULL)
       disk.fill();
     else
       ASSERT_TRUE(disk.read_only(true));
     EXPECT_FALSE(w.change(1));
-    EXPECT_EQ(w.status(), std::string(fs::path(w.file).filename().string()) + " not saved: " + reason);
+    if (w.status) {
+      EXPECT_EQ(w.status(), std::string(fs::path(w.file).filename().string()) + " not saved: " + reason);
+    }
     EXPECT_EQ(slurp(w.file), before);
     if (GetParam() == FULL)
       disk.release();
@@ -123,7 +155,9 @@ TEST_P(UnsavedWrites, FailureIsToldKeptAndWrittenWithTheNextChange) {
       ASSERT_TRUE(disk.read_only(false));
 
     ASSERT_TRUE(w.change(2));
-    EXPECT_EQ(w.status(), "") << "the status line no longer says it";
+    if (w.status) {
+      EXPECT_EQ(w.status(), "") << "the status line no longer says it";
+    }
     const std::string after = slurp(w.file);
     EXPECT_TRUE(w.holds(after, 2)) << after;
     EXPECT_TRUE(std::string(w.name) == "network settings" || w.holds(after, 1)) << after;
