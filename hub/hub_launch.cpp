@@ -164,11 +164,17 @@ void hub_watch_game(HubWindow* hub) {
   hub->game_process = 0;
   hub->timer1 = false;
   const bool failed = code > 0 && code != 42;
+  // 4: the game ended with a cartridge save it could not write (the disk
+  // full, the folder read-only): a failure, told here too.
+  const bool save_lost = code == 4;
+  if (save_lost) std::fprintf(stderr, "[hub] %s\n", kHubSaveNotWritten);
   char why[2600] = {};
   if (failed) {
     char reason[2400];
-    if (!hub_game_refusal(hub->game_log, hub->game_log_mark, reason, sizeof reason))
-      std::snprintf(reason, sizeof reason, "It left no reason in %s.", hub->game_log);
+    if (!hub_game_refusal(hub->game_log, hub->game_log_mark, reason, sizeof reason)) {
+      if (save_lost) std::snprintf(reason, sizeof reason, "%s.", kHubSaveNotWritten);
+      else std::snprintf(reason, sizeof reason, "It left no reason in %s.", hub->game_log);
+    }
     std::snprintf(why, sizeof why, "%s ended with exit status %d.\n\n%s", kGameTitles[hub->game_index], code, reason);
   }
   if (hub->direct_launch || code == 42) {
@@ -185,7 +191,7 @@ void hub_watch_game(HubWindow* hub) {
   SDL_ShowWindow(hub->window);
   SDL_RaiseWindow(hub->window);
   enable_cards(hub, true);
-  hub->status = kHubChooseGame;
+  hub->status = save_lost ? kHubSaveNotWritten : kHubChooseGame;
   hub_set_focus(hub, kHubCard1);
   hub->dirty = true;
   if (failed) {

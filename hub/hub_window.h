@@ -23,6 +23,7 @@ union SDL_Event;
 
 constexpr const char* kHubWindowTitle = "Vaskorin - v0.4.3";
 constexpr const char* kHubChooseGame = "Choose a game";
+constexpr const char* kHubSaveNotWritten = "Cartridge save not written: the previous save is kept";
 
 struct HubWindow {
   HubLaunchOptions options{};  // the command line; options.rom cleared once a settings run chose a ROM

@@ -52,8 +52,16 @@ int write_temporary(int fd, const void* bytes, size_t length) {
 
 int platform_atomic_temporary_create(const char* path, char* name, size_t name_capacity) {
   unsigned long pid = platform_process_id();
+  // A target whose name leaves no room for the suffix within a folder
+  // entry's 255 bytes gets a short temporary of fixed length in the same
+  // folder instead, of the same shape, so the sweep knows it all the same.
+  const char* slash = strrchr(path, '/');
+  const size_t folder = slash ? size_t(slash - path) + 1 : 0;
+  const bool short_name = strlen(path) - folder + PLATFORM_ATOMIC_SUFFIX_MAX > PLATFORM_NAME_MAX;
   for (unsigned attempt = 0; attempt < PLATFORM_ATOMIC_ATTEMPTS; ++attempt) {
-    int n = snprintf(name, name_capacity, "%s.tmp-%lu-%p-%u", path, pid, static_cast<void*>(name), attempt);
+    int n = short_name ? snprintf(name, name_capacity, "%.*s%s.tmp-%lu-%p-%u", int(folder), path,
+                                  PLATFORM_ATOMIC_SHORT_STEM, pid, static_cast<void*>(name), attempt)
+                       : snprintf(name, name_capacity, "%s.tmp-%lu-%p-%u", path, pid, static_cast<void*>(name), attempt);
     if (n < 0 || size_t(n) >= name_capacity) {
       errno = ENAMETOOLONG;
       return -1;

@@ -64,6 +64,17 @@ int platform_file_readable(const char* path);
 // (null or empty path, no permission, ...).
 int platform_path_missing(const char* path);
 
+// An advisory lock held between processes over a read, change and rewrite
+// of the file at path, so that two programs never write over each other's
+// change: a lock on the folder that holds the file (the file itself cannot
+// carry it, as each rewrite replaces it, and a lock file would be left
+// lying in the user's folder). Waits while another process holds it; not to
+// be nested within one process. The descriptor for platform_file_unlock, or
+// -1 when the folder cannot be opened.
+int platform_file_lock(const char* path);
+// Releases a lock of platform_file_lock; -1 does nothing.
+void platform_file_unlock(int lock);
+
 // 1 when path is a folder, else 0.
 int platform_folder_exists(const char* path);
 // The names of the regular files directly inside the folder path, in no
@@ -128,7 +139,14 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length);
 // crash or power loss leaves the complete old file or the complete new one
 // under the target name, never a mixture.
 
-enum : unsigned { PLATFORM_ATOMIC_ATTEMPTS = 16, PLATFORM_ATOMIC_NAME_EXTRA = 64 };
+enum : unsigned {
+  PLATFORM_ATOMIC_ATTEMPTS = 16,
+  PLATFORM_ATOMIC_NAME_EXTRA = 64,
+  PLATFORM_NAME_MAX = 255,           // bytes of one folder entry's name
+  PLATFORM_ATOMIC_SUFFIX_MAX = 48,   // ".tmp-<pid>-0x<16 hex>-<attempt>" at its longest
+};
+// The stem of the short temporary name a target of a long name gets.
+constexpr char PLATFORM_ATOMIC_SHORT_STEM[] = "long-name";
 
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF), else 0: for readers of text that must be UTF-8.
@@ -164,7 +182,8 @@ int platform_atomic_file_stage(const char* path, const void* bytes, size_t lengt
                                size_t name_capacity);
 // Creates the first free temporary name beside path, exclusively, for writing:
 // "<path>.tmp-<pid>-<name's address>-<attempt>" into name (at least
-// strlen(path) + 64 bytes). The descriptor, or -1 (errno EEXIST when all 16
+// strlen(path) + 64 bytes); when the target's own name is too long for that
+// within PLATFORM_NAME_MAX, "<folder>/long-name.tmp-<pid>-<address>-<attempt>". The descriptor, or -1 (errno EEXIST when all 16
 // names were taken). For writers that stream into the file before moving it
 // over path (platform_file_replace), as the store does.
 int platform_atomic_temporary_create(const char* path, char* name, size_t name_capacity);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,37 @@ int platform_folder_sync_of(const char* path) {
 }
 
 int platform_file_remove(const char* path) { return unlink(path) == 0; }
+
+int platform_file_lock(const char* path) {
+  if (!path || !path[0]) {
+    errno = EINVAL;
+    return -1;
+  }
+  const char* slash = strrchr(path, '/');
+  const std::string folder = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+  int fd;
+  do {
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return fd;
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return -1;
+}
+
+void platform_file_unlock(int lock) {
+  if (lock < 0) return;
+  const int saved = errno;  // callers report the write's error, not this one
+  flock(lock, LOCK_UN);
+  close(lock);
+  errno = saved;
+}
 
 int platform_file_exists(const char* path) {
   struct stat st;

@@ -46,6 +46,7 @@ int s_game2;
 Kd2AchievementEvents s_kd2;
 Kd1AchievementEvents s_kd1;
 int s_exit_registered;
+int s_unsaved_told;  // the failing writes are told once, until one succeeds
 
 void reset_detectors(void) {
   kd2_achievement_events_reset(&s_kd2);
@@ -54,7 +55,10 @@ void reset_detectors(void) {
 
 // A change still pending at exit (the last frame's write may have failed) is
 // written now.
-void flush_exit(void) { vask_achievements_flush(); }
+void flush_exit(void) {
+  if (!vask_achievements_flush())
+    fprintf(stderr, "[achievements] progress could not be written; this session's unlocks are lost\n");
+}
 
 }  // namespace
 }  // namespace vask_achievement_session
@@ -63,6 +67,7 @@ using namespace vask_achievement_session;
 
 void vask_achievement_session_init(const char* settings_path, int32_t game2) {
   vask_achievement_tracking = 1;
+  s_unsaved_told = 0;
   s_game2 = game2 ? 1 : 0;
   const int read = vask_achievements_init(settings_path, s_game2);
   const char* notice = vask_achievements_notice();
@@ -114,7 +119,15 @@ void vask_achievement_session_diagnostic(void) {
 
 void vask_achievement_session_frame(uint32_t frame) {
   vask_achievement_smoke_frame(frame);
-  vask_achievements_flush();
+  // A failed write (a full disk) is tried again every frame; the player sees
+  // it once in the game window.
+  if (vask_achievements_flush()) {
+    s_unsaved_told = 0;
+  } else if (!s_unsaved_told) {
+    s_unsaved_told = 1;
+    fprintf(stderr, "[achievements] progress not written; kept, retrying\n");
+    vask_achievement_ui_notice("Achievements not saved - kept, retrying");
+  }
 }
 
 int vask_achievement_session_action(const char* action_id) {

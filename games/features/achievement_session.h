@@ -27,7 +27,9 @@ void vask_achievement_session_observe(uint32_t pc);
 void vask_achievement_session_diagnostic(void);
 // The descriptor's frame-end hook, with the count of frames simulated before
 // this one: the self-test's frame step, then the profile is written when
-// something changed (a failed write is tried again next frame).
+// something changed (a failed write is tried again next frame; the first of
+// a run of failures is told on standard error and as a toast). At exit a
+// change never written is told on standard error.
 void vask_achievement_session_frame(uint32_t frame);
 // "vask.achievements" opens the list (also while achievements are off): 1.
 // 0 for a null or any other id.

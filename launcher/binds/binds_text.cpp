@@ -58,3 +58,17 @@ BindsRead binds_read_file(const char* path, std::vector<uint8_t>* out) {
 int binds_store_file(const char* path, const std::string& text) {
   return platform_atomic_file_store(path, text.data(), text.size());
 }
+
+int binds_store_merged(const char* path, const std::function<void(const std::vector<uint8_t>&)>& reread,
+                       const std::function<std::string()>& text) {
+  const int lock = platform_file_lock(path);
+  std::vector<uint8_t> now;
+  const BindsRead read = binds_read_file(path, &now);
+  int stored = 0;
+  if (read != BINDS_READ_FAILED) {
+    if (read == BINDS_READ_OK) reread(now);
+    stored = binds_store_file(path, text());
+  }
+  platform_file_unlock(lock);
+  return stored;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,10 @@ enum BindsRead { BINDS_READ_OK, BINDS_READ_MISSING, BINDS_READ_FAILED };
 BindsRead binds_read_file(const char* path, std::vector<uint8_t>* out);
 // Replaces path whole with text through the atomic replace. 1 stored.
 int binds_store_file(const char* path, const std::string& text);
+// The whole-file writers' store when another program may write the same
+// file: under the file's lock, the file as it is now goes to reread (which
+// takes it over the tables and applies this program's own unwritten changes
+// again on top), then text() is stored. A file that cannot be read now is
+// not replaced. 1 stored.
+int binds_store_merged(const char* path, const std::function<void(const std::vector<uint8_t>&)>& reread,
+                       const std::function<std::string()>& text);

@@ -39,6 +39,10 @@ char s_ini_path[kPathCapacity + 1];
 // The file is there but could not be read: it is kept, never written over.
 bool s_unreadable = false;
 bool s_extra_named[kPlayers - 2];  // players 3 to 8: a section at the last load
+// Buttons this program changed that the file may not hold yet: the next save
+// applies them to what the file holds then, so another program's changes to
+// other buttons stay.
+bool s_changed[kPlayers][kButtons];
 
 struct Alias {
   const char* name;
@@ -153,10 +157,19 @@ std::string file_text() {
 // Replaces the whole file atomically, so a crash leaves the old file or the
 // new one, never a cut one.
 int write_defaults() {
-  if (!binds_store_file(s_ini_path, file_text())) {
+  const auto reread = [](const std::vector<uint8_t>& text) {
+    int32_t mine[kPlayers][kButtons];
+    memcpy(mine, s_binds, sizeof mine);
+    read_text(text);
+    for (int row = 0; row < kPlayers; ++row)
+      for (int b = 0; b < kButtons; ++b)
+        if (s_changed[row][b]) s_binds[row][b] = mine[row][b];
+  };
+  if (!binds_store_merged(s_ini_path, reread, file_text)) {
     fprintf(stderr, "[Keybinds] Could not write %s\n", s_ini_path);
     return 0;
   }
+  memset(s_changed, 0, sizeof s_changed);
   printf("[Keybinds] Wrote %s\n", s_ini_path);
   return 1;
 }
@@ -169,6 +182,7 @@ void ferroxui_keybinds_init(const char* path) {
   set_path(path);
   s_unreadable = false;
   memset(s_extra_named, 0, sizeof s_extra_named);
+  memset(s_changed, 0, sizeof s_changed);
   std::vector<uint8_t> text;
   switch (binds_read_file(s_ini_path, &text)) {
     case BINDS_READ_MISSING:
@@ -197,12 +211,15 @@ int32_t ferroxui_keybinds_get_button(int player, int button) {
 }
 
 void ferroxui_keybinds_set_button(int player, int button, int32_t scancode) {
-  if (valid_button(button)) s_binds[row_of(player)][button] = scancode;
+  if (!valid_button(button)) return;
+  s_binds[row_of(player)][button] = scancode;
+  s_changed[row_of(player)][button] = true;
 }
 
 void ferroxui_keybinds_reset_player(int player) {
   const int row = row_of(player);
   memcpy(s_binds[row], s_default_binds[row], sizeof s_binds[row]);
+  for (bool& changed : s_changed[row]) changed = true;
 }
 
 int ferroxui_keybinds_save() {

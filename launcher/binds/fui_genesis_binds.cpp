@@ -120,9 +120,10 @@ void read_line(const std::string& raw, int* player) {
   }
 }
 
-// Reads the file over the tables in the pieces a 512-byte line buffer takes
-// (a longer line is read as several), each cut at a NUL like a C string. A
-// file that cannot be read leaves the tables.
+// Reads the file over the tables line by line, each line whole however long
+// (the writer keeps lines whole too, so the tail of a long comment never
+// reads as a binding), each cut at a NUL like a C string. A file that cannot
+// be read leaves the tables.
 void gen_load_ini(const char* path) {
   std::vector<uint8_t> text;
   if (binds_read_file(file_of(path), &text) != BINDS_READ_OK) return;
@@ -131,8 +132,8 @@ void gen_load_ini(const char* path) {
   size_t at = 0;
   while (at < text.size()) {
     size_t end = at;
-    while (end < text.size() && end - at < 511 && text[end] != '\n') ++end;
-    if (end < text.size() && text[end] == '\n' && end - at < 511) ++end;
+    while (end < text.size() && text[end] != '\n') ++end;
+    if (end < text.size()) ++end;
     std::string piece(bytes + at, end - at);
     piece.resize(strlen(piece.c_str()));
     read_line(piece, &player);

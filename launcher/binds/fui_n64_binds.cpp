@@ -56,6 +56,10 @@ Slot s_binds[FUI_N64_DEVICES][FUI_N64_INPUTS][FUI_N64_SLOTS];
 bool s_init = false;
 // The file is there but could not be read: it is kept, never written over.
 bool s_unreadable = false;
+// Slots this program changed that the file may not hold yet: the next write
+// applies them to what the file holds then, so another program's changes to
+// other slots stay.
+bool s_changed[FUI_N64_DEVICES][FUI_N64_INPUTS][FUI_N64_SLOTS];
 
 const char* const kHeader =
     "# QuarrelonFerrox input bindings - managed by the launcher's\n"
@@ -149,6 +153,7 @@ void read_line(std::string line) {
 // Fills both devices with their defaults and reads the file over them.
 void load_file(const char* path) {
   for (int d = 0; d < FUI_N64_DEVICES; ++d) set_device_defaults(d);
+  memset(s_changed, 0, sizeof s_changed);
   std::vector<uint8_t> text;
   s_unreadable = false;
   switch (binds_read_file(file_of(path), &text)) {
@@ -189,7 +194,22 @@ std::string n64_file_text() {
 }
 
 // A file that could not be read keeps the player's bindings.
-int save_file(const char* path) { return !s_unreadable && binds_store_file(file_of(path), n64_file_text()); }
+int save_file(const char* path) {
+  if (s_unreadable) return 0;
+  const auto reread = [](const std::vector<uint8_t>& text) {
+    Slot mine[FUI_N64_DEVICES][FUI_N64_INPUTS][FUI_N64_SLOTS];
+    memcpy(mine, s_binds, sizeof mine);
+    for (int d = 0; d < FUI_N64_DEVICES; ++d) set_device_defaults(d);
+    for (const std::string& line : binds_lines(text)) read_line(line);
+    for (int d = 0; d < FUI_N64_DEVICES; ++d)
+      for (int i = 0; i < FUI_N64_INPUTS; ++i)
+        for (int k = 0; k < FUI_N64_SLOTS; ++k)
+          if (s_changed[d][i][k]) s_binds[d][i][k] = mine[d][i][k];
+  };
+  if (!binds_store_merged(file_of(path), reread, n64_file_text)) return 0;
+  memset(s_changed, 0, sizeof s_changed);
+  return 1;
+}
 
 // --- labels ---
 
@@ -253,6 +273,7 @@ int fui_n64_binds_set(const char* path, int device, int input, int slot, int32_t
   if (!in_range(device, input, slot)) return 0;
   load_once(path);
   s_binds[device][input][slot] = {kind, value};
+  s_changed[device][input][slot] = true;
   return save_file(path);
 }
 
@@ -260,5 +281,6 @@ int fui_n64_binds_reset_device(const char* path, int device) {
   if (device < 0 || device >= FUI_N64_DEVICES) return 0;
   load_once(path);
   set_device_defaults(device);
+  memset(s_changed[device], 1, sizeof s_changed[device]);
   return save_file(path);
 }

@@ -40,6 +40,10 @@ int32_t s_psx_binds_alt[kPlayers][kInputs];
 bool s_psx_binds_init = false;
 // The file is there but could not be read: it is kept, never written over.
 bool s_psx_unreadable = false;
+// Inputs this program changed that the file may not hold yet: the next write
+// applies them to what the file holds then, so another program's changes to
+// other inputs stay.
+bool s_psx_changed[kPlayers][kInputs];
 
 const char* const kHeader =
     "# PSXFerrox Keyboard Keybinds (keyboard -> DualShock).\n"
@@ -126,24 +130,21 @@ int read_text(const std::vector<uint8_t>& text) {
 
 // --- keeping a foreign file aside ---
 
-// Copies bytes into "<file>.bak", else the first free "<file>.bak.N", made
-// exclusively so no earlier copy is ever replaced. The copy's name, or ""
-// when none could be made (a part written is removed again).
+// Copies bytes into "<file>.bak", else the first free "<file>.bak.N". The
+// copy is written whole to a temporary first and only then given its name,
+// never over an earlier copy, so a kill leaves no cut or empty copy behind.
+// The copy's name, or "" when none could be made.
 std::string keep_aside(const char* file, const std::vector<uint8_t>& bytes) {
-  for (int n = 0; n <= kBackupNumbers; ++n) {
-    std::string name = std::string(file) + ".bak";
-    if (n > 0) name += "." + std::to_string(n);
-    const int fd = platform_file_create_exclusive(name.c_str());
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return "";
-    }
-    const bool written = (bytes.empty() || platform_file_write_all(fd, bytes.data(), bytes.size())) &&
-                         platform_file_sync(fd);
-    if (platform_file_close(fd) && written) return name;
-    platform_file_remove(name.c_str());
+  const std::string first = std::string(file) + ".bak";
+  std::vector<char> staged(first.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+  if (!platform_atomic_file_stage(first.c_str(), bytes.data(), bytes.size(), staged.data(), staged.size()))
     return "";
+  for (int n = 0; n <= kBackupNumbers; ++n) {
+    const std::string name = n > 0 ? first + "." + std::to_string(n) : first;
+    if (platform_file_move_new(staged.data(), name.c_str())) return name;
+    if (errno != EEXIST) break;
   }
+  platform_file_remove(staged.data());
   return "";
 }
 
@@ -196,7 +197,27 @@ std::string psx_kb_file_text() {
 // replaced by the tables' defaults.
 int psx_kb_write_ini(const char* path) {
   if (s_psx_unreadable) return 0;
-  return binds_store_file(file_of(path), psx_kb_file_text());
+  const auto reread = [](const std::vector<uint8_t>& text) {
+    int32_t mine[kPlayers][kInputs], mine_alt[kPlayers][kInputs];
+    memcpy(mine, s_psx_binds, sizeof mine);
+    memcpy(mine_alt, s_psx_binds_alt, sizeof mine_alt);
+    set_defaults();
+    if (read_text(text) == 0) {
+      // Not (or no longer) a PlayStation file: what this program shows is written.
+      memcpy(s_psx_binds, mine, sizeof mine);
+      memcpy(s_psx_binds_alt, mine_alt, sizeof mine_alt);
+      return;
+    }
+    for (int p = 0; p < kPlayers; ++p)
+      for (int i = 0; i < kInputs; ++i)
+        if (s_psx_changed[p][i]) {
+          s_psx_binds[p][i] = mine[p][i];
+          s_psx_binds_alt[p][i] = mine_alt[p][i];
+        }
+  };
+  if (!binds_store_merged(file_of(path), reread, psx_kb_file_text)) return 0;
+  memset(s_psx_changed, 0, sizeof s_psx_changed);
+  return 1;
 }
 
 }  // namespace
@@ -208,6 +229,7 @@ void fui_psx_binds_init(const char* path) {
   set_defaults();
   s_psx_binds_init = true;
   s_psx_unreadable = false;
+  memset(s_psx_changed, 0, sizeof s_psx_changed);
   std::vector<uint8_t> text;
   switch (binds_read_file(file, &text)) {
     case BINDS_READ_MISSING:
@@ -267,6 +289,7 @@ int fui_psx_binds_set_slot(const char* path, int player, int input, int slot, in
   int32_t& other = slot == 1 ? s_psx_binds[player][input] : s_psx_binds_alt[player][input];
   if (key != 0 && key == other) other = 0;
   mine = key;
+  s_psx_changed[player][input] = true;
   return psx_kb_write_ini(path);
 }
 
@@ -279,5 +302,6 @@ int fui_psx_binds_reset(const char* path, int player) {
   if (player < 0 || player >= kPlayers) return 0;
   load_once(path);
   set_player_defaults(player);
+  for (bool& changed : s_psx_changed[player]) changed = true;
   return psx_kb_write_ini(path);
 }

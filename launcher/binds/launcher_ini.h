@@ -87,10 +87,13 @@ void launcher_binds_default_assist_keys(LauncherModel* model);
 void launcher_binds_read_keymap(LauncherModel* model);
 // Stores the chord of an SDL key code and modifier mask (key code 0: "None")
 // as hotkey index's [KeyMap] line and shows it. Nothing for an index outside
-// 0..19. 1 written, else 0 (the shown text changes all the same).
+// 0..19. 1 written, else 0 (the shown text changes all the same, the line is
+// marked in keymap_unsaved and the status line says "<file> not saved:
+// <reason>"). A written change also writes the lines earlier ones could not.
 int launcher_binds_set_hotkey(LauncherModel* model, int index, int32_t key, uint32_t modifiers);
 // "psx" only: stores assist key index (0..3, below the assist count) as its
-// scancode name ("None" for 0) and sets it in the model. 1 written, else 0.
+// scancode name ("None" for 0) and sets it in the model. 1 written, else 0,
+// told and retried as for hotkeys.
 int launcher_binds_set_assist_key(LauncherModel* model, int index, int32_t scancode);
 
 // ---- SNES pad map

@@ -2,6 +2,7 @@
 // assist keys.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +47,51 @@ bool shows_unbound(const std::string& value) {
   return value.empty() || launcher_ini_same(value, "None") || launcher_ini_same(value, kUnbound);
 }
 
+enum : uint32_t { ASSIST_BIT = LAUNCHER_INI_HOTKEYS };
+
+int write_hotkey(const LauncherModel* model, int index) {
+  const char* shown = model->hotkey_text[index];
+  return launcher_ini_kv_write(launcher_config_path(), "KeyMap", kHotkeyKey[index],
+                               strcmp(shown, kUnbound) == 0 ? "None" : shown);
+}
+
+int write_assist(const LauncherModel* model, int index) {
+  const int32_t scancode = model->settings.assist_keys[index];
+  const char* name = scancode > 0 ? binds_scancode_name(scancode) : nullptr;
+  return launcher_ini_kv_write(launcher_config_path(), "KeyMap", psx_keys[index], name ? name : "None");
+}
+
+// After the change of bit was written (or not): the lines earlier changes
+// left unwritten go too, and the status line tells what the file still lacks.
+int settle(LauncherModel* model, uint32_t bit, int written) {
+  int error = written ? 0 : errno;
+  if (written) {
+    model->keymap_unsaved &= ~bit;
+    for (int i = 0; i < LAUNCHER_INI_HOTKEYS + LAUNCHER_INI_PSX_ASSISTS; ++i) {
+      const uint32_t other = 1u << i;
+      if (!(model->keymap_unsaved & other)) continue;
+      const bool assist = i >= int(ASSIST_BIT);
+      if (assist && (!is_psx(model) || i - int(ASSIST_BIT) >= psx_assists(model))) {
+        model->keymap_unsaved &= ~other;
+        continue;
+      }
+      if (assist ? write_assist(model, i - int(ASSIST_BIT)) : write_hotkey(model, i)) {
+        model->keymap_unsaved &= ~other;
+      } else {
+        error = errno;
+        break;
+      }
+    }
+  } else {
+    model->keymap_unsaved |= bit;
+  }
+  if (model->keymap_unsaved)
+    launcher_status_not_saved(model, launcher_config_path(), strerror(error ? error : EIO));
+  else
+    launcher_status_saved(model, launcher_config_path());
+  return written;
+}
+
 }  // namespace
 
 void launcher_binds_default_assist_keys(LauncherModel* model) {
@@ -58,6 +104,7 @@ void launcher_binds_default_assist_keys(LauncherModel* model) {
 
 void launcher_binds_read_keymap(LauncherModel* model) {
   if (!model) return;
+  model->keymap_unsaved = 0;  // the page shows the file again
   const bool psx = is_psx(model);
   const int assists = psx_assists(model);
   launcher_ini_scan(launcher_config_path(), "KeyMap", {false, true},
@@ -91,16 +138,13 @@ int launcher_binds_set_hotkey(LauncherModel* model, int index, int32_t key, uint
       launcher_ini_copy(text, sizeof text, chord);
     }
   }
-  const int written = launcher_ini_kv_write(launcher_config_path(), "KeyMap", kHotkeyKey[index], text);
   launcher_ini_copy(model->hotkey_text[index], sizeof model->hotkey_text[index],
                     strcmp(text, "None") == 0 ? kUnbound : text);
-  return written;
+  return settle(model, 1u << index, launcher_ini_kv_write(launcher_config_path(), "KeyMap", kHotkeyKey[index], text));
 }
 
 int launcher_binds_set_assist_key(LauncherModel* model, int index, int32_t scancode) {
   if (!model || !is_psx(model) || index < 0 || index >= psx_assists(model)) return 0;
-  const char* name = scancode > 0 ? binds_scancode_name(scancode) : nullptr;
-  const int written = launcher_ini_kv_write(launcher_config_path(), "KeyMap", psx_keys[index], name ? name : "None");
   model->settings.assist_keys[index] = scancode;
-  return written;
+  return settle(model, 1u << (ASSIST_BIT + index), write_assist(model, index));
 }

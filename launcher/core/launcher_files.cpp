@@ -4,6 +4,7 @@
 // Sections: paths; reading and copying; the import; texts.
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -202,6 +203,32 @@ void lm_appendf(char* buffer, size_t size, const char* format, ...) {
   va_start(args, format);
   vsnprintf(buffer + used, size - used, format, args);
   va_end(args);
+}
+
+namespace {
+
+const char* last_part(const char* path) {
+  if (!path) return "";
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+}  // namespace
+
+void launcher_status_saved(LauncherModel* model, const char* path, char* also, size_t also_size) {
+  if (!model) return;
+  const std::string told = std::string(last_part(path)) + " not saved: ";
+  if (strncmp(model->status_text, told.c_str(), told.size()) != 0) return;
+  if (also && also_size > 0 && strcmp(also, model->status_text) == 0) also[0] = 0;
+  model->status_text[0] = 0;
+}
+
+void launcher_status_not_saved(LauncherModel* model, const char* path, const char* reason) {
+  if (!path) path = "";
+  const char* file = last_part(path);
+  if (!reason || !reason[0]) reason = "the write failed";
+  if (model) snprintf(model->status_text, sizeof model->status_text, "%s not saved: %s", file, reason);
+  fprintf(stderr, "[launcher] %s not saved: %s\n", path, reason);
 }
 
 void safe_copy(char* buffer, size_t size, const char* text) {

@@ -350,6 +350,9 @@ struct LauncherModel {
   char pad2_text[FERROX_LAUNCHER_PLAYERS][FERROX_LAUNCHER_BUTTONS][32];
   char camera_text[LAUNCHER_MODEL_CAMERA_BINDS][32];
   char hotkey_text[LAUNCHER_HOTKEYS][32];
+  // [KeyMap] lines shown but not yet written: bit i hotkey i, bit 20 + j
+  // assist key j. Written again with the next hotkey or assist change.
+  uint32_t keymap_unsaved;
   uint8_t capture_active;
   int32_t capture_button;
   int32_t capture_slot;
@@ -574,6 +577,13 @@ void lm_path_stem(const char* path, char out[LM_PATH_STEM_SIZE]);
 void lm_appendf(char* buffer, size_t size, const char* format, ...);
 // Copies text (null as empty) cut to size - 1 bytes; nothing when size is 0.
 void safe_copy(char* buffer, size_t size, const char* text);
+// Tells a change that could not be stored: "<file> not saved: <reason>" on
+// the model's status line (file: path's last part) and on the error stream.
+void launcher_status_not_saved(LauncherModel* model, const char* path, const char* reason);
+// The file at path took a change again: a status line that said it was not
+// saved is cleared (and copied over, when also is given, a copy of it in
+// that buffer of also_size bytes).
+void launcher_status_saved(LauncherModel* model, const char* path, char* also = nullptr, size_t also_size = 0);
 
 // ---- Settings operations (launcher_model_settings.cpp) ----------------------
 //

@@ -232,24 +232,20 @@ class IniReader {
         end_line();
         continue;
       }
-      if (too_long_) continue;
-      if (line_.size() == LAUNCHER_SETTINGS_LINE_MAX) {
-        too_long_ = true;
-        continue;
-      }
       line_ += c;
     }
   }
 
   void finish() {
-    if (!line_.empty() || too_long_) end_line();
+    if (!line_.empty()) end_line();
   }
 
  private:
+  // Lines are taken whole however long, as the key writer takes them: a
+  // header the writer writes under is one this reader reads.
   void end_line() {
-    if (!too_long_) take(line_);
+    take(line_);
     line_.clear();
-    too_long_ = false;
   }
 
   void take(const std::string& raw) {
@@ -270,7 +266,6 @@ class IniReader {
   FerroxLauncherCSettings* settings_;
   const FerroxLauncherCIntegration* integration_;
   std::string line_;
-  bool too_long_ = false;
   LauncherIniHeader section_ = {false, false, std::string()};
 };
 

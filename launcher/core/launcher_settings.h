@@ -26,7 +26,6 @@ enum : size_t {
 
 enum : int {
   LAUNCHER_SETTINGS_ROWS = 26,
-  LAUNCHER_SETTINGS_LINE_MAX = 2047,  // longer lines are skipped whole
   LAUNCHER_SETTINGS_SECTION_MAX = 63,
 };
 

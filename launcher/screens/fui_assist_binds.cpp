@@ -100,6 +100,12 @@ void tip(const char* text) {
 
 bool has_actions(const LauncherModel* m) { return m && m->assist_count > 0 && m->assist_names; }
 
+// The action's key was changed but the configuration file did not take it.
+bool assist_unsaved(const LauncherModel* m, int32_t action) {
+  return action >= 0 && action < LAUNCHER_INI_PSX_ASSISTS &&
+         ((m->keymap_unsaved >> (LAUNCHER_INI_HOTKEYS + action)) & 1u);
+}
+
 bool capturing(const LauncherModel* m, int32_t action, bool pad) {
   return m->capture_active && m->assist_capture && m->capture_button == action && (m->capture_pad != 0) == pad;
 }
@@ -121,8 +127,8 @@ void pad_text(const LauncherModel* m, int32_t code, char* out, size_t size) {
 }
 
 // One action's key and pad buttons in the current table row.
-void binding_cells(LauncherModel* m, int32_t action, bool pad_column, float width, const char* key_wait,
-                   const char* pad_wait) {
+void binding_cells(LauncherModel* m, const LauncherTheme* th, int32_t action, bool pad_column, float width,
+                   const char* key_wait, const char* pad_wait) {
   char text[kLabelMax + 16];
   char label[kLabelMax + 24];
   ImGui::TableNextColumn();
@@ -130,8 +136,12 @@ void binding_cells(LauncherModel* m, int32_t action, bool pad_column, float widt
     std::snprintf(text, sizeof text, "%s", T(key_wait));
   else
     key_text(m->settings.assist_keys[action], text, sizeof text);
-  std::snprintf(label, sizeof label, "%s##key", text);
+  // A key the file did not take: marked, and written again with the next change.
+  const bool unsaved = assist_unsaved(m, action);
+  std::snprintf(label, sizeof label, "%s%s##key", text, unsaved ? " *" : "");
+  if (unsaved) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
   if (button_elided(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 0);
+  if (unsaved) ImGui::PopStyleColor();
   if (!pad_column) return;
   ImGui::TableNextColumn();
   if (capturing(m, action, true))
@@ -192,12 +202,13 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* th) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       ImGui::TextUnformatted(m->assist_names[i] ? m->assist_names[i] : "");
-      binding_cells(m, i, pad_column, 170.0f, "[ press a key... ]", "[ press a button... ]");
+      binding_cells(m, th, i, pad_column, 170.0f, "[ press a key... ]", "[ press a button... ]");
       ImGui::PopID();
     }
     ImGui::EndTable();
   }
   table_footer(m, th, pad_column);
+  if ((m->keymap_unsaved >> LAUNCHER_INI_HOTKEYS) && m->status_text[0]) coloured(th->warn, m->status_text);
   if (ImGui::Button(T(assist ? "Reset Assist Controls" : "Reset Host Shortcuts"))) {
     launcher_model_reset_assist_bindings(m);
     for (int32_t i = 0; i < count; ++i) launcher_binds_set_assist_key(m, i, m->settings.assist_keys[i]);
@@ -288,12 +299,13 @@ void draw_assist_shortcuts_panel(LauncherModel* m, const LauncherTheme* th) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(m->assist_names[i] ? m->assist_names[i] : "");
-        binding_cells(m, i, pad_column, -FLT_MIN, "[ key... ]", "[ button... ]");
+        binding_cells(m, th, i, pad_column, -FLT_MIN, "[ key... ]", "[ button... ]");
         ImGui::PopID();
       }
       ImGui::EndTable();
     }
     table_footer(m, th, pad_column);
+    if ((m->keymap_unsaved >> LAUNCHER_INI_HOTKEYS) && m->status_text[0]) coloured(th->warn, m->status_text);
     listening_line(m, th);
   }
   fui_imgui_end_child_auto();

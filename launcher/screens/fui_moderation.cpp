@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -101,30 +104,29 @@ void append_section(std::string* out, int32_t level, const char* name) {
   }
 }
 
-void changed() {
-  if (s_unreadable) {
-    if (!s_unreadable_told)
-      std::fputs("[fui] moderation.ini cannot be read; changes are kept for this run only\n", stderr);
-    s_unreadable_told = true;
-    return;
-  }
-  ferrox_moderation_save();
-}
+// A change of this run not yet known to be on disk: it is applied again to
+// what the file holds at the next write, so a change another program made in
+// between is kept, and a write that failed is tried again.
+struct Change {
+  std::string id;
+  std::string label;
+  int32_t level;
+};
+std::vector<Change> s_pending;
+// Why the list on screen is not what the file holds; empty once written.
+std::string s_unsaved;
 
-}  // namespace
-
-int ferrox_moderation_load(const char* dir) {
-  std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", dir && dir[0] ? dir : ".");
+// The list as the file holds it now, or false when it exists but cannot be
+// read. An id listed in both sections is one entry: the block holds, as the
+// writer keeps one line an id.
+bool read_list(const char* path) {
   g_count = 0;
-  g_loaded = true;
-  s_unreadable = s_unreadable_told = false;
-  if (platform_path_missing(g_path)) return 0;
-  FILE* f = std::fopen(g_path, "rb");
+  if (platform_path_missing(path)) return true;
+  FILE* f = std::fopen(path, "rb");
   struct stat st;
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);
-    s_unreadable = true;
-    return 0;
+    return false;
   }
   char line[512];
   int32_t level = 0;
@@ -136,31 +138,128 @@ int ferrox_moderation_load(const char* dir) {
       continue;
     }
     if (level == 0) continue;
-    if (g_count >= FERROX_MODERATION_MAX) break;
     const size_t eq = t.find('=');
     const std::string id = trimmed(t.c_str(), eq == std::string::npos ? t.size() : eq);
     const std::string label = eq == std::string::npos ? std::string() : trimmed(t.c_str() + eq + 1, t.size() - eq - 1);
     if (id.empty() || id.size() > size_t(FERROX_MODERATION_ID_MAX)) continue;
+    const int known = find(id.c_str());
+    if (known >= 0) {
+      ModerationEntry& e = g_entries[known];
+      e.level = std::max(e.level, level);
+      if (!e.label[0]) copy_cut(e.label, sizeof e.label, label.data(), label.size());
+      continue;
+    }
+    if (g_count >= FERROX_MODERATION_MAX) break;
     ModerationEntry& e = g_entries[g_count++];
     copy_cut(e.id, sizeof e.id, id.data(), id.size());
     copy_cut(e.label, sizeof e.label, label.data(), label.size());
     e.level = level;
   }
-  if (std::ferror(f)) {
-    g_count = 0;
-    s_unreadable = true;
-  }
+  const bool read = !std::ferror(f);
   std::fclose(f);
-  return s_unreadable ? 0 : 1;
+  if (!read) g_count = 0;
+  return read;
+}
+
+// One change on the list in memory: level 0 removes (the last entry moves
+// into its place), another sets the level (and a given label) or appends.
+void apply(const Change& c) {
+  const int i = find(c.id.c_str());
+  if (i >= 0) {
+    if (c.level == 0) {
+      g_entries[i] = g_entries[--g_count];
+      return;
+    }
+    g_entries[i].level = c.level;
+    if (!c.label.empty()) copy_cut(g_entries[i].label, sizeof g_entries[i].label, c.label.data(), c.label.size());
+    return;
+  }
+  if (c.level == 0 || g_count >= FERROX_MODERATION_MAX) return;
+  ModerationEntry& e = g_entries[g_count++];
+  copy_cut(e.id, sizeof e.id, c.id.data(), c.id.size());
+  copy_cut(e.label, sizeof e.label, c.label.data(), c.label.size());
+  e.level = c.level;
+}
+
+std::string file_text() {
+  std::string out(kHeader);
+  append_section(&out, FERROX_MODERATION_IGNORED, "ignored");
+  append_section(&out, FERROX_MODERATION_BLOCKED, "blocked");
+  return out;
+}
+
+// Under the file's lock: what the file holds now, this run's changes applied
+// on top, written back. A failure keeps the list and the changes in memory.
+int write_merged() {
+  const int lock = platform_file_lock(g_path);
+  bool stored = false;
+  int error = 0;
+  const std::vector<ModerationEntry> shown(g_entries, g_entries + g_count);
+  if (!read_list(g_path)) {
+    // Unreadable since it was loaded: never replaced, and the list on screen stays.
+    s_unreadable = true;
+    std::copy(shown.begin(), shown.end(), g_entries);
+    g_count = int32_t(shown.size());
+  } else {
+    // The list keeps the order it has on screen; entries another program
+    // added follow in the file's order.
+    std::vector<std::pair<size_t, ModerationEntry>> order;
+    for (int32_t i = 0; i < g_count; ++i) {
+      size_t at = shown.size() + size_t(i);
+      for (size_t j = 0; j < shown.size(); ++j)
+        if (std::strcmp(shown[j].id, g_entries[i].id) == 0) at = j;
+      order.emplace_back(at, g_entries[i]);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < order.size(); ++i) g_entries[i] = order[i].second;
+    for (const Change& c : s_pending) apply(c);
+    const std::string out = file_text();
+    stored = platform_atomic_file_store(g_path, out.data(), out.size()) != 0;
+    error = errno;
+  }
+  platform_file_unlock(lock);
+  if (stored) {
+    s_pending.clear();
+    s_unsaved.clear();
+    return 0;
+  }
+  s_unsaved = s_unreadable ? std::string("the file cannot be read") : std::strerror(error ? error : EIO);
+  return -1;
+}
+
+void changed(const Change& c) {
+  s_pending.push_back(c);
+  if (s_unreadable) {
+    s_unsaved = "the file cannot be read";
+    if (!s_unreadable_told)
+      std::fputs("[fui] moderation.ini cannot be read; changes are kept for this run only\n", stderr);
+    s_unreadable_told = true;
+    return;
+  }
+  write_merged();  // a failure is the page's to tell (ferrox_moderation_unsaved)
+}
+
+}  // namespace
+
+int ferrox_moderation_load(const char* dir) {
+  std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", dir && dir[0] ? dir : ".");
+  g_count = 0;
+  g_loaded = true;
+  s_unreadable = s_unreadable_told = false;
+  s_pending.clear();
+  s_unsaved.clear();
+  s_unreadable = !read_list(g_path);
+  if (s_unreadable) return 0;
+  return platform_path_missing(g_path) ? 0 : 1;
 }
 
 int ferrox_moderation_save() {
   if (!g_loaded || s_unreadable) return -1;
-  std::string out(kHeader);
-  append_section(&out, FERROX_MODERATION_IGNORED, "ignored");
-  append_section(&out, FERROX_MODERATION_BLOCKED, "blocked");
-  return platform_atomic_file_store(g_path, out.data(), out.size()) ? 0 : -1;
+  return write_merged();
 }
+
+const char* ferrox_moderation_unsaved() { return s_unsaved.empty() ? nullptr : s_unsaved.c_str(); }
 
 int ferrox_moderation_level(const char* id) {
   const int i = find(id);
@@ -174,29 +273,21 @@ int ferrox_moderation_is_blocked(const char* id) { return ferrox_moderation_leve
 void ferrox_moderation_set(const char* id, const char* label, int32_t level) {
   if (!id || !id[0]) return;
   if (!label) label = "";
-  const int i = find(id);
-  if (i >= 0) {
-    if (level == 0) {
-      g_entries[i] = g_entries[--g_count];
-    } else {
-      g_entries[i].level = level;
-      if (label[0]) copy_cut(g_entries[i].label, sizeof g_entries[i].label, label, std::strlen(label));
+  Change c{id, label, level};
+  if (find(id) < 0) {
+    if (level == 0 || g_count >= FERROX_MODERATION_MAX) return;
+    if (!id_writable(c.id)) {
+      std::fputs("[fui] moderation: an account id the list cannot store was not added\n", stderr);
+      return;
     }
-    changed();
-    return;
+    if (c.id.size() > size_t(FERROX_MODERATION_ID_MAX)) {
+      std::fprintf(stderr, "[fui] moderation: an account id longer than %d characters was not added\n",
+                   int(FERROX_MODERATION_ID_MAX));
+      return;
+    }
   }
-  if (level == 0 || g_count >= FERROX_MODERATION_MAX) return;
-  // The id as it would be stored (cut to its 39 characters) must read back as itself.
-  const std::string stored(id, std::min(std::strlen(id), size_t(FERROX_MODERATION_ID_MAX)));
-  if (!id_writable(stored)) {
-    std::fputs("[fui] moderation: an account id the list cannot store was not added\n", stderr);
-    return;
-  }
-  ModerationEntry& e = g_entries[g_count++];
-  copy_cut(e.id, sizeof e.id, stored.data(), stored.size());
-  copy_cut(e.label, sizeof e.label, label, std::strlen(label));
-  e.level = level;
-  changed();
+  apply(c);
+  changed(c);
 }
 
 int ferrox_moderation_count() { return g_count; }

@@ -13,7 +13,7 @@
 
 enum : int32_t {
   FERROX_MODERATION_MAX = 512,
-  FERROX_MODERATION_ID_MAX = 39,     // characters of an account id
+  FERROX_MODERATION_ID_MAX = 255,    // characters of an account id
   FERROX_MODERATION_LABEL_MAX = 63,  // characters of a label
   FERROX_MODERATION_IGNORED = 1,
   FERROX_MODERATION_BLOCKED = 2,
@@ -31,10 +31,16 @@ extern char g_path[1024];
 extern bool g_loaded;  // a path is set: changes are written
 
 // Reads "<dir>/moderation.ini" ("." for a null or empty dir) into a fresh
-// list. 0 when there is no file (or it cannot be read), else 1.
+// list; an id in both sections is one blocked entry. 0 when there is no file
+// (or it cannot be read), else 1.
 int ferrox_moderation_load(const char* dir);
-// Rewrites the file whole: -1 without a path or when it cannot be written, else 0.
+// Rewrites the file whole under its lock: what it holds now (another
+// program's changes included) with this run's changes not yet written
+// applied on top. -1 without a path or when it cannot be written, else 0.
 int ferrox_moderation_save();
+// Why the last write failed ("No space left on device", ...), while the list
+// holds changes the file does not; null once they are written.
+const char* ferrox_moderation_unsaved();
 // 0 none, 1 ignored, 2 blocked.
 int ferrox_moderation_level(const char* id);
 // Non-zero when listed at any level (blocked counts as ignored).
@@ -42,7 +48,9 @@ int ferrox_moderation_is_ignored(const char* id);
 int ferrox_moderation_is_blocked(const char* id);
 // Level 0 removes (the last entry moves into its place); another level sets
 // it (and the label when one is given) or appends. Ids that would not read
-// back from the file are refused. Every change rewrites the file.
+// back from the file, or longer than FERROX_MODERATION_ID_MAX, are refused
+// with a line on the error stream. Every change rewrites the file; a failed
+// write is told on the error stream and by ferrox_moderation_unsaved.
 void ferrox_moderation_set(const char* id, const char* label, int32_t level);
 int ferrox_moderation_count();
 int ferrox_moderation_get(int32_t index, char* id, size_t id_size, char* label, size_t label_size, int32_t* level);

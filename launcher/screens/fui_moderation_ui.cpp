@@ -39,7 +39,17 @@ std::string fit_end(const char* text, float width) {
 
 bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level) {
   ferrox_moderation_set(account_id, name, level);
-  if (ferrox_moderation_level(account_id) == level) return true;
+  if (ferrox_moderation_level(account_id) == level) {
+    // Kept for this run; the status line tells when the file did not take it.
+    if (!model) return true;
+    if (const char* reason = ferrox_moderation_unsaved()) {
+      launcher_status_not_saved(model, g_path, reason);
+      safe_copy(model->np_status, sizeof model->np_status, model->status_text);
+    } else {
+      launcher_status_saved(model, g_path, model->np_status, sizeof model->np_status);
+    }
+    return true;
+  }
   // The list refused it (an id it cannot store, or a full list): not kept,
   // not even for this run, so the player is told.
   if (model) {
@@ -165,12 +175,18 @@ void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* th
         const bool remove = ImGui::Button(T("Remove"), ImVec2(84.0f, 0.0f));
         ImGui::PopID();
         if (remove) {
-          ferrox_moderation_set(id, nullptr, 0);
+          np_moderation_change(model, id, nullptr, 0);
           break;
         }
       }
       ImGui::EndTable();
     }
+  }
+  if (const char* reason = ferrox_moderation_unsaved()) {
+    // Kept for this run, and written again with the next change.
+    ImGui::PushStyleColor(ImGuiCol_Text, fui_col(theme->warn));
+    ImGui::TextWrapped(T("moderation.ini not saved: %s"), reason);
+    ImGui::PopStyleColor();
   }
   if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f))) {
     model->np_moderation_open = 0;

@@ -1,6 +1,7 @@
 // Netplay errors, the network settings file, player names and sign-in.
 #include "launcher/screens/fui_netplay_basics.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -195,14 +196,21 @@ const char* np_lobby_url_text(const LauncherModel* model) {
   return model->np_lobby_url;
 }
 
-bool np_save_network_settings(const LauncherModel* model) {
+bool np_save_network_settings(LauncherModel* model) {
   if (!model) return false;
   platform_folder_create("saves");
   platform_folder_create("saves/netplay");
   const std::string text = "lobby_url=" + one_line(np_lobby_url_text(model)) + "\npreferred_ip=" +
                            one_line(model->np_preferred_ip[0] ? model->np_preferred_ip : model->np_host_address) +
                            "\npreferred_port=" + one_line(model->np_host_port) + "\n";
-  return platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size()) != 0;
+  if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) {
+    launcher_status_saved(model, kNetworkSettingsPath, model->np_status, sizeof model->np_status);
+    return true;
+  }
+  // The settings stay in the model for this run; the next change writes them all again.
+  launcher_status_not_saved(model, kNetworkSettingsPath, std::strerror(errno));
+  safe_copy(model->np_status, sizeof model->np_status, model->status_text);  // the netplay pages' own status line
+  return false;
 }
 
 void np_load_network_settings(LauncherModel* model) {

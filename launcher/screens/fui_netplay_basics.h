@@ -20,8 +20,9 @@ extern const char kNetworkSettingsPath[];
 extern bool network_settings_loaded;  // read once per process
 // Why the reader refused a line, for the lobby list's status line; empty for none.
 extern std::string network_settings_note;
-// Rewrites the file whole (folders made first); false when it could not be.
-bool np_save_network_settings(const LauncherModel* model);
+// Rewrites the file whole (folders made first); false when it could not be,
+// told on the status line ("<file> not saved: <reason>") and the error stream.
+bool np_save_network_settings(LauncherModel* model);
 // Reads the file into the model once per process; later calls do nothing.
 void np_load_network_settings(LauncherModel* model);
 // The lobby server URL: np_lobby_url, or the whole URL the file gave when it

@@ -133,13 +133,16 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* th) {
         } else {
           const char* text = m->hotkey_text[i][0] ? m->hotkey_text[i] : tr(kUnboundText);
           const int32_t other = hotkey_shared_with(m, shown, i);
-          if (other >= 0) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
-          pressed = ImGui::Button((std::string(text) + "###hk").c_str(), ImVec2(kHotkeyButtonW, 0.0f));
-          if (other >= 0) {
+          const bool unsaved = (m->keymap_unsaved >> i) & 1u;
+          if (other >= 0 || unsaved) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
+          pressed = ImGui::Button((std::string(text) + (unsaved ? " *" : "") + "###hk").c_str(),
+                                  ImVec2(kHotkeyButtonW, 0.0f));
+          if (other >= 0 || unsaved) {
             ImGui::PopStyleColor();
             if (ImGui::IsItemHovered()) {
               ImGui::BeginTooltip();
-              ImGui::Text(tr("Also assigned to %s"), tr(launcher_hotkey_name(other)));
+              if (unsaved) ImGui::TextUnformatted(tr("Not saved: kept for this run"));
+              if (other >= 0) ImGui::Text(tr("Also assigned to %s"), tr(launcher_hotkey_name(other)));
               ImGui::EndTooltip();
             }
           }
@@ -148,6 +151,11 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* th) {
         ImGui::PopID();
       }
       ImGui::EndTable();
+    }
+    if (m->keymap_unsaved && m->status_text[0]) {
+      ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
+      ImGui::TextWrapped("%s", m->status_text);
+      ImGui::PopStyleColor();
     }
   }
   fui_imgui_end_child_auto();

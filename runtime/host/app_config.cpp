@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/host/host_atomic_file.h"
 
@@ -213,13 +214,19 @@ void read_key(int section, const char* key, const char* value) {
 }  // namespace
 
 int app_config_load(const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (!f) return 0;
+  std::vector<uint8_t> bytes;
+  if (!path || !platform_file_read_all(path, &bytes)) return 0;
   int section = SEC_NONE;
-  char buffer[512];
-  // A longer line arrives in 511-byte pieces, each taken as a line.
-  while (fgets(buffer, sizeof buffer, f)) {
-    char* line = trim(buffer);
+  // Lines are taken whole however long, as the launcher reads and writes
+  // them: the tail of a long comment is never read as a setting. Each is cut
+  // at a NUL, as a C string.
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    std::string whole(reinterpret_cast<const char*>(bytes.data()) + at, end - at);
+    at = end + 1;
+    char* line = trim(whole.data());
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       char* close = strchr(line, ']');
@@ -234,7 +241,6 @@ int app_config_load(const char* path) {
     *eq = 0;
     read_key(section, trim(line), trim(eq + 1));
   }
-  fclose(f);
   return 1;
 }
 

@@ -663,9 +663,9 @@ void script_exit(HostRun* run) {
   if (g_app_config.presentation_rate != 0) runner_presentation_report(run->frames);
   genesis_interp_buffer_free();
   if (run->env.host_timing_dump) host_timing_dump(&s_host_timing_log, stderr);
-  const int code = input_script_exit_code();
+  int code = input_script_exit_code();
   fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", code);
-  runner_sram_shutdown(o.benchmark);
+  if (runner_sram_shutdown(o.benchmark) && code == 0) code = RUNNER_EXIT_SAVE_UNWRITTEN;
   audio_wav_stop();
   if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
   genesis_replay_shutdown();

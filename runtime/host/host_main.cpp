@@ -664,7 +664,7 @@ int shut_down(HostRun* run) {
   host_state_collect(1);
   genesis_host_wait_shutdown();
   // 4: a benchmark's end writes no SRAM.
-  runner_sram_shutdown(o.benchmark);
+  const int save_lost = runner_sram_shutdown(o.benchmark);
   // 5
   if (s_debug_enabled) cmd_server_shutdown();
   if (run->framelog) fclose(run->framelog);
@@ -694,6 +694,8 @@ int shut_down(HostRun* run) {
   // 8
   if (o.replay_path) return (genesis_replay_failed() || !genesis_replay_finished()) ? 2 : 0;
   if (script_failed) return 3;
+  // Before 42: the hub stays to tell the player rather than closing with the game.
+  if (save_lost) return RUNNER_EXIT_SAVE_UNWRITTEN;
   if (s_quit_to_desktop) return 42;
   if (o.measure_runtime && run->frames != o.measure_runtime) return 2;
   return 0;

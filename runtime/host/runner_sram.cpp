@@ -16,6 +16,7 @@
 #include "runtime/host/host_atomic_file.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/persist_writer.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_sram_internal.h"
 #include "runtime/machine/machine.h"
 #include "runtime/state/diagnostic_replay.h"
@@ -36,6 +37,7 @@ uint8_t* s_sram_boot_image;
 int32_t s_sram_boot_taken;   // the start-up copy was made (or refused) once
 int32_t s_sram_keep_ignored; // a wrong-sized file waits to be moved aside
 const char* s_replay_path;
+int32_t s_sram_failing;      // the last write failed: told on screen once, until one succeeds
 
 uint8_t* sram_bytes(void) { return gbus_sram_buffer(&g_machine.bus_io); }
 size_t sram_size(void) { return gbus_sram_size(&g_machine.bus_io); }
@@ -45,6 +47,14 @@ void drop_writer(void) {
   s_sram_writer = nullptr;
 }
 
+// The player sees a save that did not reach the disk (a full disk, a folder
+// made read-only) in the game window, once until a write succeeds again.
+void tell_failed(void) {
+  if (s_sram_failing) return;
+  s_sram_failing = 1;
+  runner_notice_show("Cartridge save not written - kept, retrying", 1);
+}
+
 // A failed background write: the old file stays, SRAM is written again by the
 // next synchronous flush.
 void writer_failed(void) {
@@ -52,6 +62,7 @@ void writer_failed(void) {
   s_sram_io_pending = 0;
   s_sram_dirty = 1;
   fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n", s_sram_path);
+  tell_failed();
 }
 
 void make_writer(void) {
@@ -61,6 +72,8 @@ void make_writer(void) {
 }
 
 void tell_flushed(const uint8_t* bytes, size_t length) {
+  if (s_sram_failing) runner_notice_show("Cartridge save written", 0);
+  s_sram_failing = 0;
   if (g_game_spec.sram_flushed) g_game_spec.sram_flushed(s_sram_path, bytes, uint32_t(length));
   genesis_replay_sram_flushed();
   fprintf(stderr, "[SRAM] flushed %zu bytes to %s\n", length, s_sram_path);
@@ -266,6 +279,7 @@ int runner_sram_flush(void) {
   const size_t size = sram_size();
   if (!genesis_atomic_file_store(s_sram_path, sram, size)) {
     fprintf(stderr, "[SRAM] atomic flush failed: %s\n", s_sram_path);
+    tell_failed();
     return 0;
   }
   s_sram_dirty = 0;
@@ -283,10 +297,14 @@ int runner_sram_cold_reset_prepare(void) {
   return s_sram_active && s_sram_dirty ? 0 : 1;
 }
 
-void runner_sram_shutdown(int benchmark) {
+int runner_sram_shutdown(int benchmark) {
   if (!benchmark && s_sram_active && (sram_content_hash() != s_sram_hash || s_sram_dirty)) runner_sram_flush();
   runner_sram_wait();
   drop_writer();
+  if (benchmark || !s_sram_active || !s_sram_dirty || genesis_replay_playing()) return 0;
+  fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (%s kept as it was)\n",
+          s_sram_path);
+  return 1;
 }
 
 void runner_sram_reset(void) {
@@ -302,4 +320,5 @@ void runner_sram_reset(void) {
   s_sram_boot_taken = 0;
   s_sram_keep_ignored = 0;
   s_replay_path = nullptr;
+  s_sram_failing = 0;
 }

@@ -30,7 +30,8 @@ void runner_sram_complete(void);
 void runner_sram_completed(const char* path, const uint8_t* bytes, uint64_t length, void* user);
 // Writes the SRAM file now (after waiting for a background write). 1 when
 // stored; 0 when nothing was written (a replay plays, no SRAM file, or the
-// store failed: SRAM stays dirty).
+// store failed: SRAM stays dirty, and the first failure after a success
+// shows a notice in the game window; the next success shows another).
 int runner_sram_flush(void);
 // 1 while SRAM holds changes not known to be on disk.
 int runner_sram_dirty(void);
@@ -38,9 +39,13 @@ int runner_sram_dirty(void);
 // background write. 1 when the reset may reload the file; 0 when SRAM could
 // not be stored and the reset must be refused (SRAM stays dirty).
 int runner_sram_cold_reset_prepare(void);
+// The exit code of a run that ends with SRAM it could not store.
+enum : int { RUNNER_EXIT_SAVE_UNWRITTEN = 4 };
 // End of the run: unless benchmark, changed or dirty SRAM is flushed; then the
-// writer is collected and destroyed.
-void runner_sram_shutdown(int benchmark);
+// writer is collected and destroyed. 1 when SRAM holds changes the file never
+// got (said on standard error; the run ends with RUNNER_EXIT_SAVE_UNWRITTEN),
+// else 0.
+int runner_sram_shutdown(int benchmark);
 
 // FNV-1a 64 (standard basis) of the SRAM bytes in address order.
 uint64_t sram_content_hash(void);

@@ -27,6 +27,7 @@
 #include "tests/cart/testcart_wide.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
+#include "tests/support/small_fs.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_window.h"
 #include "tests/support/test_work_dir.h"
@@ -547,6 +548,63 @@ TEST_F(TestcartProcess, SramIsWrittenAtTheEndAndReadAtTheNextStart) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"), std::string::npos) << r.err;
   EXPECT_EQ(byte1_after(r.err, "[testcart] sram_loaded " + srm + " size=1024 flag=1 "), written) << r.err;
+}
+
+// Every ROM name the runner takes gets its save: 255 bytes with ".bin" make
+// a 255-byte ".srm", whose temporary name would not fit a folder entry.
+TEST_F(TestcartProcess, ARomOfTheLongestNameGetsItsSave) {
+  const std::string stem(251, 'r');
+  const std::string rom = file(stem + ".bin");
+  write_file(rom, slurp(VASK_E2E_IMAGE));
+  const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", rom});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("atomic flush failed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(file(stem + ".srm")).size(), 1024u) << r.err;
+}
+
+// The user folder on a small file system that fills while the game runs:
+// space that returns before the end gets the session's save; space that
+// never does keeps the old file, says so and ends with exit code 4.
+TEST_F(TestcartProcess, ADiskThatFillsDuringPlay) {
+  SmallFs disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const std::string user = disk.root() + "/user";
+  ASSERT_EQ(mkdir(user.c_str(), 0755), 0);
+  env_["GENESIS_USER_DIR"] = user;
+  const std::string srm = user + "/game.srm";
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string first = slurp(srm);
+  ASSERT_EQ(first.size(), 1024u) << r.err;
+
+  struct Case {
+    bool space_returns;
+    int code;
+  } cases[] = {{false, 4}, {true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space_returns ? "space returns" : "space never returns");
+    const Running p = start(VASK_TESTCART_FIXTURE, {"--target-fps", "20", "--max-frames", "70", VASK_E2E_IMAGE});
+    ASSERT_TRUE(wait_for(p, "[SRAM] loaded 1024/1024 bytes")) << slurp(p.err_path);
+    disk.fill();
+    if (c.space_returns) {
+      usleep(300000);
+      disk.release();
+    }
+    r = finish(p, false);
+    disk.release();
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const std::string lost =
+        "[SRAM] the cartridge save could not be written; this session's save is lost (" + srm + " kept as it was)\n";
+    if (c.space_returns) {
+      EXPECT_EQ(r.err.find(lost), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("[SRAM] flushed 1024 bytes to " + srm + "\n"), std::string::npos) << r.err;
+      const int written = byte1_after(r.err, "[testcart] sram_flushed " + srm + " size=1024 ");
+      EXPECT_EQ(uint8_t(slurp(srm)[1]), written) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("[SRAM] atomic flush failed: " + srm + "\n" + lost), std::string::npos) << r.err;
+      EXPECT_EQ(slurp(srm), first);
+    }
+  }
 }
 
 TEST_F(TestcartProcess, BenchmarkWritesNoSram) {

@@ -261,6 +261,27 @@ TEST_F(Session, TheFrameHookWritesTheProfileWhenSomethingChanged) {
   EXPECT_NE(read_file(profile).find("\n2000112 "), std::string::npos);
 }
 
+// A profile that cannot be written (its folder gone, a full disk) is told
+// once on standard error and as a toast in the game window, tried again
+// every frame, and written once it can be.
+TEST_F(Session, AProfileThatCannotBeWrittenIsToldOnceAndWrittenLater) {
+  const std::string folder = dir_.file("later");
+  const std::string profile = folder + "/vaskorin-achievements-kd2.txt";
+  settings_ = folder + "/settings.ini";
+  init(1);
+  vask_achievements_emit(nullptr, 2000112);
+  ::testing::internal::CaptureStderr();
+  vask_achievement_session_frame(0);
+  vask_achievement_session_frame(1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[achievements] progress not written; kept, retrying\n");
+  ASSERT_TRUE(vask_achievement_ui_active());
+  EXPECT_STREQ(vask_achievement_ui::state().notice, "Achievements not saved - kept, retrying");
+  EXPECT_FALSE(file_exists(profile));
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  vask_achievement_session_frame(2);
+  EXPECT_NE(read_file(profile).find("\n2000112 "), std::string::npos);
+}
+
 // The last frame's write fails (no folder); the folder appears; the exit
 // handler writes the change.
 TEST(SessionDeathTest, TheExitHandlerWritesAChangeTheLastFlushCouldNot) {

@@ -1,5 +1,5 @@
-// Settings file: the reader's clamps and forms, what it ignores, pieces of
-// long lines, a round trip of every field and binding, the golden default
+// Settings file: the reader's clamps and forms, what it ignores, long lines
+// read whole, a round trip of every field and binding, the golden default
 // file, the conversions, the input tables, the remembered-ROM file, and a
 // save stopped by a file-size limit.
 #include <gtest/gtest.h>
@@ -101,12 +101,16 @@ TEST_F(AppConfigFile, IgnoredLines) {
   }
 }
 
-TEST_F(AppConfigFile, LongLinesAreReadIn511BytePieces) {
-  // The second piece of a 600-byte line is a line of its own.
-  load("[video]\n" + std::string(511, 'x') + "fullscreen = 0\nvolume = 1\n[audio]\nvolume = 42" + std::string(589, ' ') +
-       "\n");
-  EXPECT_EQ(g_app_config.fullscreen, 0);
+TEST_F(AppConfigFile, LongLinesAreReadWhole) {
+  // The tail of a long comment is no setting, and a long line's value counts,
+  // as the launcher reads and writes the file; so is a binding's.
+  app_config_defaults();
+  const AppConfig before = g_app_config;
+  load("[audio]\n# " + std::string(509, 'x') + "volume = 7\nvolume = 42" + std::string(589, ' ') + "\n# " +
+       std::string(1200, 'y') + "frequency = 11025\n[input.p1]\n# " + std::string(509, 'x') + "key.B = 6\n");
   EXPECT_EQ(g_app_config.volume, 42);
+  EXPECT_EQ(g_app_config.frequency, before.frequency);
+  EXPECT_NE(g_input_map[0].keys[5], 6);
 }
 
 TEST_F(AppConfigFile, PadForms) {

@@ -601,12 +601,19 @@ TEST_F(Sram, FailingStoreKeepsSramDirtyUntilTheNameIsFree) {
   EXPECT_EQ(err, "[SRAM] atomic flush failed; previous save retained, retry pending: " + path + "\n");
   EXPECT_EQ(runner_sram_dirty(), 1);
   EXPECT_EQ(runner_sram_writer_exists(), 0);
+  // The player sees it in the game window.
+  const char* notice = runner_notice_text(SDL_GetTicks64());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_STREQ(notice, "Cartridge save not written - kept, retrying");
+  runner_notice_show("another notice", 0);
   err = captured([&] { quiet(30); });
   EXPECT_EQ(err, "[SRAM] atomic flush failed: " + path + "\n") << "once, not every frame";
+  EXPECT_STREQ(runner_notice_text(SDL_GetTicks64()), "another notice") << "shown once a failure streak";
   EXPECT_EQ(runner_sram_dirty(), 1);
   ASSERT_EQ(rmdir(path.c_str()), 0);
   err = captured([&] { quiet(30); });
   EXPECT_EQ(err, "[SRAM] flushed 1024 bytes to " + path + "\n");
+  EXPECT_STREQ(runner_notice_text(SDL_GetTicks64()), "Cartridge save written");
   EXPECT_EQ(read_file(path), sram_text());
   EXPECT_EQ(runner_sram_dirty(), 0);
   EXPECT_EQ(runner_sram_writer_exists(), 1) << "the writer is back";
@@ -640,9 +647,27 @@ TEST_F(Sram, EndOfRunWritesChangedSramUnlessBenchmark) {
   EXPECT_FALSE(file_exists(path));
   init("f.bin");
   sram()[1] = 0x67;
-  runner_sram_shutdown(0);
+  EXPECT_EQ(runner_sram_shutdown(0), 0);
   EXPECT_EQ(read_file(path), sram_text());
   EXPECT_EQ(runner_sram_writer_exists(), 0);
+}
+
+// A run that ends with SRAM it never stored says so: the caller ends with
+// its own exit status.
+TEST_F(Sram, EndOfRunWithSramThatCannotBeStoredIsTold) {
+  init("g.bin");
+  const std::string path = user_file("g.srm");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  change(0x77);
+  int lost = 0;
+  const std::string err = captured([&] { lost = runner_sram_shutdown(0); });
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(err, "[SRAM] atomic flush failed: " + path + "\n[SRAM] the cartridge save could not be written; "
+                 "this session's save is lost (" + path + " kept as it was)\n");
+  ASSERT_EQ(rmdir(path.c_str()), 0);
+  init("g.bin");
+  change(0x78);
+  EXPECT_EQ(runner_sram_shutdown(1), 0) << "a benchmark keeps no SRAM";
 }
 
 TEST(SramName, RomBaseNameOrTheGamesOwn) {

@@ -2,7 +2,7 @@
 // display: the test cartridge's launcher and the tests' launcher host shot
 // at 1100 x 620 (1100 x 900 for the stacked PlayStation panels), probed by
 // pixel, and the audio buffer reset by a scripted click through the host's
-// low-latency audio provider.
+// low-latency audio provider; a hotkey the file did not take, marked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +108,35 @@ TEST_F(AudioWindow, PlayStationStacksInputAndHotkeysUnderAudio) {
   EXPECT_GT(control_rows(570, 610, right[1].bottom, right[2].top), 40);
   EXPECT_GT(control_rows(700, 900, right[2].bottom, p.h - 130), 60);
   EXPECT_EQ(control_rows(700, 900, right[1].bottom, right[2].top), 0);
+}
+
+// A hotkey the configuration file did not take (a folder stands at its
+// path): the new chord shows, in the warning colour and marked " *", and the
+// failure is told.
+TEST_F(AudioWindow, AHotkeyTheFileDidNotTakeIsMarked) {
+  const std::string script = "click:786,666;wait:3;key:G;wait:5;";
+  struct Case {
+    const char* name;
+    bool file_refuses;
+  } cases[] = {{"hotkey_saved", false}, {"hotkey_not_saved", true}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(work_ + "/fui_host.ini");
+    if (c.file_refuses) std::filesystem::create_directory(work_ + "/fui_host.ini");
+    const ChildResult r =
+        shoot(host_, {"--system", "PLAYSTATION", "--profile-hotkeys", "--players", "4"}, "1100x900", c.name, script);
+    const Picture p = read(c.name);
+    ASSERT_EQ(p.w, 1100) << r.output;
+    // The fast-forward row's button, right of its label.
+    int warn = 0;
+    for (int y = 654; y < 680; ++y)
+      for (int x = 724; x < 850; ++x) warn += near(p.at(x, y), theme_.warn, 30) ? 1 : 0;
+    const bool told = r.output.find("fui_host.ini not saved: ") != std::string::npos;
+    EXPECT_EQ(told, c.file_refuses) << r.output;
+    if (c.file_refuses)
+      EXPECT_GT(warn, 8) << c.name;  // the thin glyphs of "G *"
+    else
+      EXPECT_EQ(warn, 0) << c.name;
+  }
 }
 
 TEST_F(AudioWindow, BufferResetReachesTheProvider) {

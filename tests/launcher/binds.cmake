@@ -37,3 +37,10 @@ vask_gtest(launcher_n64_binds_test
   LABELS launcher)
 target_compile_definitions(launcher_n64_binds_test PRIVATE
   VASK_BINDS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/binds_fixtures")
+
+# Two launchers writing one binding file (a forked child as the first): each
+# whole-file writer keeps the other program's change.
+vask_gtest(launcher_binds_two_programs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/binds_two_programs_test.cpp
+  LIBS vask_launcher_binds
+  LABELS launcher)

@@ -231,6 +231,23 @@ TEST_F(GenesisBinds, FileTextsToTablesAndFiles) {
   }
 }
 
+// A comment longer than any line buffer whose tail reads as a binding is a
+// comment to the launcher and to the runner alike: the change reads back.
+TEST_F(GenesisBinds, ALongCommentIsNoBinding) {
+  const std::string comment = "# " + std::string(509, 'x') + "key.B = 6";
+  write_file(kFile, "[input.p1]\nkey.B = 16\n" + comment + "\n");
+  fui_genesis_binds_init(kFile);
+  EXPECT_EQ(fui_genesis_binds_get_key(kFile, 0, B), 16);
+  ASSERT_EQ(fui_genesis_binds_set_key(kFile, 0, B, 5), 1);
+  EXPECT_EQ(read_file(kFile).rfind("[input.p1]\nkey.B = 5\n" + comment + "\n", 0), 0u) << "the comment kept";
+  fui_genesis_binds_init(kFile);
+  EXPECT_EQ(fui_genesis_binds_get_key(kFile, 0, B), 5);
+  input_map_init_defaults();
+  app_config_defaults();
+  ASSERT_EQ(app_config_load(kFile), 1);
+  EXPECT_EQ(g_input_map[0].keys[B], 5);
+}
+
 TEST_F(GenesisBinds, PadSettersResetAndOutOfRange) {
   fui_genesis_binds_init(kFile);
   struct Case {

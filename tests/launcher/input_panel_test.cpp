@@ -1,6 +1,6 @@
 // The input and hotkeys panels on a headless Dear ImGui context: the
 // switches against the model, the shown hotkeys, the column rule, shared
-// keys and the capture a press starts.
+// keys, a key not saved and the capture a press starts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -190,17 +190,21 @@ TEST_F(InputPanels, PressStartsTheCaptureAndSharedKeysExplainThemselves) {
   for (auto& t : s_model.hotkey_text) t[0] = 0;
   std::strcpy(s_model.hotkey_text[0], "F11");
   std::strcpy(s_model.hotkey_text[4], "F11");
+  std::strcpy(s_model.hotkey_text[9], "G");
+  s_model.keymap_unsaved = bit(9);  // shown, but the file did not take it
   const auto found = sweep("hotkeys", 4.0f);
   const auto fast = found.find(hk_button(4));
   const auto pause = found.find(hk_button(7));
+  const auto unsaved = found.find(hk_button(9));
   ASSERT_NE(fast, found.end());
   ASSERT_NE(pause, found.end());
-  // Hovering a shared key opens its tooltip; an unbound one has none.
+  ASSERT_NE(unsaved, found.end());
+  // Hovering a shared key or one not saved opens its tooltip; an unbound one has none.
   struct Case {
     ImVec2 at;
     bool tooltip;
   };
-  const Case cases[] = {{fast->second.centre(), true}, {pause->second.centre(), false}};
+  const Case cases[] = {{fast->second.centre(), true}, {pause->second.centre(), false}, {unsaved->second.centre(), true}};
   for (const Case& c : cases) {
     fui_imgui_mouse_pos(ImGui::GetIO(), c.at.x, c.at.y);
     draw(2);

@@ -1,6 +1,7 @@
 // The moderation list: its file byte for byte, the reader's rules, changes,
 // the blocked list, the 512-entry bound and a file that cannot be read.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,7 +43,7 @@ class Moderation : public ::testing::Test {
   }
   void write(const std::string& text) { std::ofstream(dir_ / "moderation.ini", std::ios::binary) << text; }
   std::string id_at(int i) {
-    char id[64] = {};
+    char id[FERROX_MODERATION_ID_MAX + 1] = {};
     EXPECT_EQ(ferrox_moderation_get(i, id, sizeof id, nullptr, 0, nullptr), 1);
     return id;
   }
@@ -69,7 +70,7 @@ TEST_F(Moderation, FileIsTheHeaderThenTheSections) {
 }
 
 TEST_F(Moderation, ReaderRules) {
-  const std::string id39(39, 'a'), id40(40, 'b');
+  const std::string id39(FERROX_MODERATION_ID_MAX, 'a'), id40(FERROX_MODERATION_ID_MAX + 1, 'b');
   write("before = skipped\n[Ignored]\ncap = dropped\n[ignored]\n  spaced =  Label  \r\nbare\nempty =\n=x\n"
         "# comment\n; comment\n" + id39 + " = ok\n" + id40 + " = long\n[blocked]\nblk = B\n[other]\nno = no\n");
   EXPECT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
@@ -78,7 +79,7 @@ TEST_F(Moderation, ReaderRules) {
   const char* labels[] = {"Label", "", "", "ok", "B"};
   const int32_t levels[] = {1, 1, 1, 1, 2};
   for (int i = 0; i < 5; ++i) {
-    char id[64], label[64];
+    char id[FERROX_MODERATION_ID_MAX + 1], label[64];
     int32_t level = 0;
     ASSERT_EQ(ferrox_moderation_get(i, id, sizeof id, label, sizeof label, &level), 1);
     EXPECT_STREQ(id, ids[i]);
@@ -87,9 +88,73 @@ TEST_F(Moderation, ReaderRules) {
   }
   EXPECT_EQ(ferrox_moderation_level("cap"), 0);
   EXPECT_EQ(ferrox_moderation_get(5, nullptr, 0, nullptr, 0, nullptr), 0);
-  // Setting a 40-character id keeps 39 of them.
+  // An id longer than the file takes is refused with the reason, never cut.
+  testing::internal::CaptureStderr();
   ferrox_moderation_set(id40.c_str(), "L", FERROX_MODERATION_IGNORED);
-  EXPECT_EQ(id_at(5), id40.substr(0, 39));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[fui] moderation: an account id longer than 255 characters was not added\n");
+  EXPECT_EQ(ferrox_moderation_count(), 5);
+  EXPECT_EQ(ferrox_moderation_level(id40.substr(0, FERROX_MODERATION_ID_MAX).c_str()), 0);
+}
+
+// Long account ids are stored whole: the block holds in this run and after a
+// reload.
+TEST_F(Moderation, ASixtyCharacterIdBlocks) {
+  const std::string id60 = std::string(59, 'k') + "z", id60_other = std::string(59, 'k') + "y";
+  ferrox_moderation_load(dir_.c_str());
+  ferrox_moderation_set(id60.c_str(), "Long", FERROX_MODERATION_BLOCKED);
+  EXPECT_TRUE(ferrox_moderation_is_blocked(id60.c_str()));
+  EXPECT_FALSE(ferrox_moderation_is_blocked(id60_other.c_str()));
+  ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  EXPECT_TRUE(ferrox_moderation_is_blocked(id60.c_str()));
+  EXPECT_EQ(id_at(0), id60);
+  char list[128];
+  EXPECT_EQ(ferrox_moderation_blocked_list(list, sizeof list), 60u);
+  EXPECT_EQ(std::string(list), id60);
+}
+
+// An id listed in both sections is one entry, blocked, for the reader and
+// for the writer: un-ignoring it does not turn it into a block, un-blocking
+// removes it for good; hand-written lines of the file survive a change.
+TEST_F(Moderation, AnIdInBothSectionsReadsAndWritesBackOneWay) {
+  write("[ignored]\nboth = First\nonly-ign = I\n[blocked]\nboth = Second\nhand = H\n");
+  ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  EXPECT_EQ(ferrox_moderation_count(), 3);
+  EXPECT_EQ(ferrox_moderation_level("both"), FERROX_MODERATION_BLOCKED);
+  ferrox_moderation_set("other", "O", FERROX_MODERATION_IGNORED);
+  EXPECT_EQ(file(), std::string(kHeaderText) + "\n[ignored]\nonly-ign = I\nother = O\n\n[blocked]\nboth = First\nhand = H\n");
+  ferrox_moderation_set("both", "", 0);
+  ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  EXPECT_EQ(ferrox_moderation_level("both"), 0);
+  EXPECT_EQ(ferrox_moderation_level("hand"), FERROX_MODERATION_BLOCKED);
+}
+
+// A lowercase [blocked] entry written by hand while the launcher runs, and a
+// change made meanwhile by a second launcher, are kept by this one's change.
+TEST_F(Moderation, TwoProgramsKeepEachOthersChanges) {
+  ferrox_moderation_load(dir_.c_str());
+  ferrox_moderation_set("mine-0", "M", FERROX_MODERATION_IGNORED);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // The second launcher loaded the same file before this one's next change.
+    ferrox_moderation_set("theirs", "T", FERROX_MODERATION_BLOCKED);
+    _exit(ferrox_moderation_unsaved() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  {
+    std::ofstream(dir_ / "moderation.ini", std::ios::binary | std::ios::app) << "hand = written\n";
+  }
+  ferrox_moderation_set("mine-1", "M", FERROX_MODERATION_BLOCKED);
+  EXPECT_EQ(file(), std::string(kHeaderText) +
+                        "\n[ignored]\nmine-0 = M\n\n[blocked]\ntheirs = T\nhand = written\nmine-1 = M\n");
+  EXPECT_TRUE(ferrox_moderation_is_blocked("theirs"));
+  ferrox_moderation_set("theirs", "", 0);
+  ASSERT_EQ(ferrox_moderation_load(dir_.c_str()), 1);
+  EXPECT_EQ(ferrox_moderation_level("theirs"), 0);
+  EXPECT_EQ(ferrox_moderation_count(), 3);
 }
 
 TEST_F(Moderation, RemovingMovesTheLastEntryInAndBoundsHold) {
@@ -125,7 +190,6 @@ TEST_F(Moderation, RemovingMovesTheLastEntryInAndBoundsHold) {
 // a line on the error stream, and nothing listed after it is lost across a
 // reload.
 TEST_F(Moderation, IdsThatWouldNotReadBackAreRefusedAndNothingAfterThemIsLost) {
-  const std::string cut_to_blank = std::string(38, 'c') + " tail";  // its 39 characters end in a blank
   const struct {
     std::string id;
     const char* what;
@@ -143,7 +207,6 @@ TEST_F(Moderation, IdsThatWouldNotReadBackAreRefusedAndNothingAfterThemIsLost) {
       {"a\rb", "a carriage return"},
       {"bell\a", "a control byte"},
       {"del\x7F", "DEL"},
-      {cut_to_blank, "a trailing blank once cut to 39 characters"},
   };
   ferrox_moderation_load(dir_.c_str());
   ferrox_moderation_set("acct-1", "One", FERROX_MODERATION_IGNORED);

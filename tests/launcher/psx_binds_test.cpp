@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "launcher/binds/fui_psx_binds.h"
+#include "platform/files.h"
 #include "tests/launcher/binds_test_support.h"
 
 namespace {
 
 bool g_refuse_copies = false;
+bool g_die_at_copy = false;  // the process ends as the copy's first byte would be written
 
 }  // namespace
 
@@ -25,7 +30,9 @@ extern "C" int __wrap__Z30platform_file_create_exclusivePKc(const char* path) {
     errno = EACCES;
     return -1;
   }
-  return __real__Z30platform_file_create_exclusivePKc(path);
+  const int fd = __real__Z30platform_file_create_exclusivePKc(path);
+  if (g_die_at_copy && strstr(path, ".bak")) _exit(9);
+  return fd;
 }
 
 namespace {
@@ -111,6 +118,30 @@ TEST_F(PsxBinds, AnotherConsolesFileIsKeptAsideThenReplaced) {
   EXPECT_EQ(read_file("keybinds.ini.bak"), foreign);
   EXPECT_EQ(read_file("keybinds.ini.bak.1"), second);
   EXPECT_EQ(read_file(kFile), defaults_file());
+}
+
+// A launcher killed while copying a foreign file aside leaves no copy under
+// the copy's name, cut or empty: the next start makes "keybinds.ini.bak".
+TEST_F(PsxBinds, AKilledCopyLeavesNoEmptyCopy) {
+  const std::string foreign = "[player1]\nup = W\nstart = Space\n";
+  write_file(kFile, foreign);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_die_at_copy = true;
+    fui_psx_binds_init(kFile);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  EXPECT_FALSE(std::filesystem::exists("keybinds.ini.bak"));
+  EXPECT_EQ(read_file(kFile), foreign);
+  EXPECT_EQ(platform_atomic_sweep_stale("."), 1);
+  EXPECT_EQ(stderr_of([] { fui_psx_binds_init(kFile); }),
+            "[launcher] keybinds.ini is not a PlayStation keybinds file; kept as keybinds.ini.bak\n");
+  EXPECT_EQ(read_file("keybinds.ini.bak"), foreign);
+  EXPECT_EQ(list_folder("."), (std::set<std::string>{kFile, "keybinds.ini.bak"}));
 }
 
 TEST_F(PsxBinds, WithoutACopyTheForeignFileStays) {

@@ -109,9 +109,11 @@ TEST(SnesHostSettings, IniTextsLoadIntoTheSettings) {
       {"depth at the limit", "SUPER NINTENDO", "[Rewind]\nDepth=600 # frames\n", {{"RewindDepth", "600"}}},
       {"section with blanks and lower case", "SUPER NINTENDO", "[ graphics ]\nlinearfiltering = true\n",
        {{"LinearFiltering", "1"}}},
-      {"overlong line skipped, the next one read", "SUPER NINTENDO",
+      {"long line read whole, the next one read", "SUPER NINTENDO",
        "[Graphics]\nWindowScale = 5" + std::string(3000 - 15, ' ') + "\nOutputMethod=opengl\n",
-       {{"WindowScale", "2"}, {"OutputMethod", "2"}}},
+       {{"WindowScale", "5"}, {"OutputMethod", "2"}}},
+      {"long comment whose tail reads as a key", "SUPER NINTENDO",
+       "[Graphics]\n# " + std::string(2100, 'x') + "WindowScale = 7\n", {{"WindowScale", "2"}}},
       {"line of 2047 bytes read", "SUPER NINTENDO", "[Sound]\nVolume = 40" + std::string(2047 - 11, ' ') + "\n",
        {{"Volume", "40"}}},
       {"later line wins", "SUPER NINTENDO", "[Graphics]\nWindowScale=3\n[Sound]\n[Graphics]\nWindowScale=5\n",
@@ -247,6 +249,26 @@ TEST(SnesHostSettings, SavedLinesReplaceTheirKeysAndKeepTheRest) {
   launcher_settings_save(nullptr, &start, &in);
   launcher_settings_save(&now, &start, nullptr);
   EXPECT_EQ(slurp(path), "; user notes\n[Graphics]\nWindowScale = 2\nLinearFiltering = 1\n\n[Other]\nkeep=me\n");
+}
+
+// A section header longer than any line buffer is the section the writer
+// writes under and the reader reads: what was saved loads back.
+TEST(SnesHostSettings, ALongHeaderReadsBackWhatWasSavedUnderIt) {
+  const std::string path = ini_path();
+  const std::string header = "[Graphics" + std::string(2100, ' ') + "]";
+  write_file(path, header + "\nWindowScale = 3\n");
+  const FerroxLauncherCIntegration in = host("SUPER NINTENDO", path, true);
+  const FerroxLauncherCSettings start = base_settings();
+  FerroxLauncherCSettings loaded = start;
+  launcher_settings_load(&loaded, &in);
+  EXPECT_EQ(loaded.WindowScale, 3);
+  FerroxLauncherCSettings now = loaded;
+  now.WindowScale = 6;
+  launcher_settings_save(&now, &loaded, &in);
+  EXPECT_EQ(slurp(path), header + "\nWindowScale = 6\n");
+  FerroxLauncherCSettings again = start;
+  launcher_settings_load(&again, &in);
+  EXPECT_EQ(again.WindowScale, 6);
 }
 
 TEST(SnesHostSettings, RowsAndWords) {

@@ -1,6 +1,7 @@
 // Atomic replace in a temporary folder: refusals that create nothing, empty
 // contents, a leftover temporary name, a child whose file-size limit stops
-// the write, and children killed while storing two contents by turns.
+// the write, children killed while storing two contents by turns, names at
+// the 255-byte limit, and the lock between processes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -256,4 +257,64 @@ TEST(AtomicFile, SweepRemovesOnlyTheTemporariesOfEndedProcesses) {
   EXPECT_EQ(platform_atomic_sweep_stale(dir.path().c_str()), 2);
   for (const Case& c : cases) EXPECT_EQ(file_exists(dir.file(c.name)), !c.removed) << c.name;
   EXPECT_EQ(platform_atomic_sweep_stale((dir.path() + "/absent").c_str()), 0);
+}
+
+// Every name a folder can hold gets its file, also when "<name>.tmp-..."
+// would pass the 255-byte limit of a name: the temporary is then a short one
+// beside it that the start-up sweep still recognises when a kill leaves it.
+TEST(AtomicFile, NamesUpToTheLimitAreStoredAndTheirTemporariesSwept) {
+  TempDir dir;
+  for (size_t length : {200u, 207u, 208u, 226u, 232u, 255u}) {
+    const std::string path = dir.file(std::string(length - 4, 'n') + ".srm");
+    EXPECT_EQ(store(path, "save"), 1) << length;
+    EXPECT_EQ(read_file(path), "save") << length;
+    EXPECT_EQ(store(path, "again"), 1) << length;
+    EXPECT_EQ(read_file(path), "again") << length;
+    std::vector<char> name(path.size() + PLATFORM_ATOMIC_NAME_EXTRA);
+    const int fd = platform_atomic_temporary_create(path.c_str(), name.data(), name.size());
+    ASSERT_GE(fd, 0) << length;
+    platform_file_close(fd);
+    const std::string temporary(name.data());
+    const std::string entry = temporary.substr(temporary.rfind('/') + 1);
+    EXPECT_LE(entry.size(), 255u) << length;
+    EXPECT_EQ(platform_atomic_temporary_pid(entry.c_str()), platform_process_id()) << entry;
+    // As if its process had ended: the same name under a pid no process has.
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+    const std::string live = ".tmp-" + std::to_string(platform_process_id()) + "-";
+    const std::string dead = entry.substr(0, entry.rfind(live)) + ".tmp-" + std::to_string(ended) + "-" +
+                             entry.substr(entry.rfind(live) + live.size());
+    ASSERT_EQ(rename(temporary.c_str(), dir.file(dead).c_str()), 0) << dead;
+    EXPECT_EQ(platform_atomic_sweep_stale(dir.path().c_str()), 1) << dead;
+    EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{path.substr(path.rfind('/') + 1)}) << length;
+    platform_file_remove(path.c_str());
+  }
+}
+
+// The lock of a file is held against another process until it is released.
+TEST(FileLock, AnotherProcessWaitsForTheLock) {
+  TempDir dir;
+  const std::string path = dir.file("list.ini");
+  const int lock = platform_file_lock(path.c_str());
+  ASSERT_GE(lock, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Gets the lock only once the parent has written and let go.
+    const int held = platform_file_lock(path.c_str());
+    const bool seen = held >= 0 && read_file(path) == "parent";
+    platform_file_unlock(held);
+    _exit(seen ? 0 : 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(store(path, "parent"), 1);
+  platform_file_unlock(lock);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(platform_file_lock((dir.path() + "/absent/list.ini").c_str()), -1);
+  platform_file_unlock(-1);
 }
