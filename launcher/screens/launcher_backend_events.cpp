@@ -70,6 +70,18 @@ bool option_capture(SDL_Event* e) {
   }
 }
 
+bool escape_down(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat;
+}
+
+// Escape is Dear ImGui's while it has something of its own to close or undo:
+// a popup or a combo's list, an edited text, a held or dragged item.
+bool escape_is_imguis() {
+  if (!ImGui::GetCurrentContext()) return true;
+  return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
+         ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+}
+
 }  // namespace
 
 BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
@@ -85,7 +97,18 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
   }
   if (prep_active(run)) return BACKEND_EVENT_IMGUI;
   if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) return BACKEND_EVENT_OPTION_CAPTURE;
+  const bool escape = !close && escape_down(*e);
+  if (escape && s_automap_i >= 0) {
+    // Escape ends the automatic mapping as a whole, the capture it waits on included.
+    try_capture(run.model, e);
+    s_automap_i = s_automap_player = -1;
+    return BACKEND_EVENT_CAPTURED;
+  }
   if (try_capture(run.model, e)) return BACKEND_EVENT_CAPTURED;
+  if (escape && run.model && !escape_is_imguis()) {
+    s_escape_back = true;
+    return BACKEND_EVENT_BACK;
+  }
   if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
   return BACKEND_EVENT_IMGUI;
 }
