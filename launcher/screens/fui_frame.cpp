@@ -429,7 +429,12 @@ bool footer_focus_requested() {
   return fui_imgui_key_pressed(FUI_IMGUI_KEY_BACKSPACE) || pressed != 0;
 }
 
-bool play_enabled(const LauncherModel* m) { return launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m); }
+// Over a running game RESUME goes back to that game, whatever the chooser
+// shows now (a new choice is for the next start).
+bool play_enabled(const LauncherModel* m) {
+  if (m->in_game) return !m->job_running;
+  return launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
+}
 
 // PLAY's press: the BIOS prompt while the BIOS blocks play, else the launch.
 void press_play(LauncherModel* m) {
