@@ -85,6 +85,10 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       {"controller Input source", players, "view:controller;wait:3;" + keys("Up", 6) + keys("Down") +
                                                keys("Return") + keys("Down", 2) + keys("Return"),
        "sources=1,0"},
+      // Mods: up from PLAY into the feature list, left onto a feature's switch.
+      {"mods feature switch", {"--provider", "features"}, "view:mods;wait:3;" + keys("Up", 2) + keys("Left") +
+                                                              keys("Return"),
+       "[fake-mods] feature_enable pack/soft 1"},
       // In-game dashboard: "Return to Title" two left of RESUME, then its
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
@@ -95,4 +99,74 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
     EXPECT_NE(end.child.output.find(row.printed), std::string::npos) << row.name << "\n" << end.child.output;
   }
 }
+TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
+  const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
+  const std::vector<Row> rows = {
+      {"dashboard 6-Button", players, pad(kUp, 5) + pad(kRight) + pad(kA), "pad_modes=1,0"},
+      {"settings Window scale", {}, "view:settings;wait:3;" + pad(kUp, 4) + pad(kDown) + pad(kLeft) + pad(kA) +
+                                         pad(kDown) + pad(kA),
+       "scale=3"},
+      {"controller Input source", players, "view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) +
+                                               pad(kDown, 2) + pad(kA),
+       "sources=1,0"},
+      {"mods feature switch", {"--provider", "features"}, "view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
+       "[fake-mods] feature_enable pack/soft 1"},
+      {"in-game Return to Title", {"--in-game", "--return-to-title"},
+       pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
+  };
+  for (const Row& row : rows) {
+    const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
+    EXPECT_NE(end.child.output.find(row.printed), std::string::npos) << row.name << "\n" << end.child.output;
+  }
+}
+
+// B on an open list closes the list only: the focus stays on the combo, so
+// the next A opens it again (instead of pressing PLAY, result 0).
+TEST_F(NavigationWindow, PadBackOnAnOpenListOnlyClosesIt) {
+  const HostEnd end = run_host(args({"--players", "2", "--pad-modes"}),
+                               "view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) + pad(kB) + "wait:5;" +
+                                   pad(kA) + pad(kDown, 2) + pad(kA) + "wait:5;quit");
+  EXPECT_NE(end.child.output.find("sources=1,0"), std::string::npos) << end.child.output;
+  EXPECT_EQ(end.result, 1) << end.child.output;
+}
+
+// Escape on a view with "< Back" lands on the dashboard with PLAY focused
+// (the next Enter plays); over a running game Escape resumes, from the
+// dashboard at once and from FULL SETTINGS after one step back.
+TEST_F(NavigationWindow, EscapeGoesOneStepBack) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string script;
+  } rows[] = {
+      {"settings", {}, "view:settings;wait:3;" + keys("Escape") + keys("Return")},
+      {"controller", {}, "view:controller;wait:3;" + keys("Escape") + keys("Return")},
+      {"mods", {"--provider", "features"}, "view:mods;wait:3;" + keys("Escape") + keys("Return")},
+      {"assist tools", {"--assist", "2"}, "view:assist_tools;wait:3;" + keys("Escape") + keys("Return")},
+      {"controller after a move", {}, "view:controller;wait:3;" + keys("Up", 3) + keys("Escape") + keys("Return")},
+      {"in-game dashboard", {"--in-game"}, keys("Escape")},
+      {"in-game settings", {"--in-game", "--return-to-title"}, "view:settings;wait:3;" + keys("Escape", 2)},
+  };
+  for (const auto& row : rows) {
+    const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:300;quit");
+    EXPECT_EQ(end.result, 0) << row.name << "\n" << end.child.output;  // play, or resume
+    EXPECT_NE(end.child.output.find("rom=" + rom_), std::string::npos) << row.name << "\n" << end.child.output;
+    EXPECT_LT(end.presents, 200) << row.name << ": the run waited for the script";
+  }
+}
+
+// Escape during Auto Map All stops it: the button captured before stays
+// bound, the keys after it bind nothing.
+TEST_F(NavigationWindow, EscapeStopsAutoMap) {
+  // "Auto Map All" below the bindings of a 1100 x 768 window.
+  const HostEnd end = run_host(args({}), "size:1100x768;view:controller;wait:5;click:107,422;wait:3;" + keys("a") +
+                                             "wait:3;" + keys("Escape") + "wait:3;" + keys("b") + keys("c") +
+                                             "wait:3;" + shot("automap_stopped") + ";quit");
+  const std::string ini = this->ini();
+  EXPECT_NE(ini.find("key.Up = 4\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("key.Down = 81\n"), std::string::npos) << "not captured after Escape\n" << ini;
+  EXPECT_EQ(ini.find(" = 5\n"), std::string::npos) << "B bound nothing\n" << ini;
+  EXPECT_NE(end.child.output.find("view=2"), std::string::npos) << end.child.output;
+}
+
 }  // namespace
