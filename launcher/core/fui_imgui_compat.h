@@ -311,6 +311,17 @@ inline void fui_imgui_show_nav_cursor() {
 #endif
 }
 
+// Hides the focus rectangle as mouse use does.
+inline void fui_imgui_hide_nav_cursor() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+#if IMGUI_VERSION_NUM >= 19140
+  g->NavCursorVisible = false;
+#else
+  g->NavDisableHighlight = true;
+#endif
+}
+
 // Whether the focus rectangle is shown now (for tests).
 inline bool fui_imgui_nav_cursor_shown() {
   ImGuiContext* g = ImGui::GetCurrentContext();

@@ -71,6 +71,18 @@ SDL_Joystick* scripted_pad() {
   return s_pad;
 }
 
+int s_pad_wait = 0;  // steps a pad command has waited for the pad to open
+
+// True once the launcher has the scripted pad open as a game controller (a
+// press before that would make no controller event); false while a pad
+// command should wait, at most 60 steps.
+bool scripted_pad_ready() {
+  SDL_Joystick* pad = scripted_pad();
+  if (!pad || SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(pad)) || s_pad_wait >= 60) return true;
+  ++s_pad_wait;
+  return false;
+}
+
 void release_scripted_button() {
   if (s_pad && s_pad_release >= 0) SDL_JoystickSetVirtualButton(s_pad, s_pad_release, SDL_RELEASED);
   s_pad_release = -1;
@@ -232,6 +244,7 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   if (g_cmd_index >= g_cmd_count) return true;
   const char* c = g_cmds[g_cmd_index];
   if (!model && needs_model(c)) return false;
+  if ((after(c, "padbutton:") || after(c, "padaxis:")) && !scripted_pad_ready()) return false;
   if (!strcmp(c, "wait-ready")) {
     if (model->job_running) return false;
     ++g_cmd_index;

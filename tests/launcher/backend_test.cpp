@@ -125,17 +125,28 @@ TEST_F(BackendRunTest, PreviousContextIsCurrentAgainAndNoTextureIsLeft) {
   EXPECT_FALSE(g_pad.handle || g_boxart.handle || g_verdict_ok.handle || g_memcard.handle);
 }
 
+// The first frame shows the ring on PLAY; once mouse use has hidden it, only
+// the switch brings it back.
 TEST_F(BackendRunTest, NavigationCursorStaysShownOnlyWithTheSwitch) {
-  ScopedEnv smoke("REZ_SMOKE_FRAMES", "2");
+  ScopedEnv smoke("REZ_SMOKE_FRAMES", "4");
   struct Case {
     const char* value;
     bool shown;
   };
   for (const Case c : {Case{"1x", true}, Case{"1", true}, Case{"0", false}, Case{nullptr, false}}) {
     ScopedEnv nav("REZ_NAV_ALWAYS", c.value);
-    bool shown = !c.shown;
-    g_on_present = [&](int) { shown = fui_imgui_nav_cursor_shown(); };
+    bool first = false, shown = !c.shown;
+    int frame = 0;
+    g_on_present = [&](int) {
+      if (++frame == 1) first = fui_imgui_nav_cursor_shown();
+      if (frame <= 2) {  // the focus has settled on PLAY by the second frame
+        fui_imgui_hide_nav_cursor();
+      } else {
+        shown = fui_imgui_nav_cursor_shown();
+      }
+    };
     EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(first) << (c.value ? c.value : "unset");
     EXPECT_EQ(shown, c.shown) << (c.value ? c.value : "unset");
   }
 }

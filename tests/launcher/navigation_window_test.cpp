@@ -33,6 +33,13 @@ class NavigationWindow : public HostWindowTest {
     a.insert(a.end(), more.begin(), more.end());
     return a;
   }
+  // run_host with the host's settings file in the work folder.
+  HostEnd run_in_work(const std::vector<std::string>& options, const std::string& script) const {
+    HostEnd end;
+    end.child = run_child(host_, options,
+                          {{"REZ_SCRIPT", script}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GENESIS_USER_DIR", work_}});
+    return end;
+  }
   std::string ini() const {
     std::ifstream in(work_ + "/fui_host.ini");
     std::stringstream s;
@@ -158,8 +165,9 @@ TEST_F(NavigationWindow, EscapeGoesOneStepBack) {
 // Escape during Auto Map All stops it: the button captured before stays
 // bound, the keys after it bind nothing.
 TEST_F(NavigationWindow, EscapeStopsAutoMap) {
-  // "Auto Map All" below the bindings of a 1100 x 768 window.
-  const HostEnd end = run_host(args({}), "size:1100x768;view:controller;wait:5;click:107,422;wait:3;" + keys("a") +
+  // "Auto Map All" below the first column of bindings.
+  const HostEnd end = run_in_work(args({}), "view:controller;wait:3;" + keys("Up", 3) + keys("Down", 2) + keys("Left") +
+                                             keys("Return") + "wait:3;" + keys("a") +
                                              "wait:3;" + keys("Escape") + "wait:3;" + keys("b") + keys("c") +
                                              "wait:3;" + shot("automap_stopped") + ";quit");
   const std::string ini = this->ini();
