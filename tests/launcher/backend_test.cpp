@@ -447,6 +447,46 @@ TEST_F(BackendEventTest, PadButtonArmsNavigationUnlessACaptureOrAutoMapRuns) {
   SDL_Quit();
 }
 
+// Escape goes one step back only when nothing else wants it: a binding
+// capture cancels first, Auto Map stops as a whole, and Dear ImGui keeps it
+// while an item is active or text is typed.
+TEST_F(BackendEventTest, EscapeGoesBackWhenNothingElseTakesIt) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    Uint8 repeat;
+    BackendEventRoute route;
+    bool back;
+  };
+  LauncherModel* m = model_.get();
+  const Case cases[] = {
+      {"nothing open", [] {}, 0, BACKEND_EVENT_BACK, true},
+      {"a held key", [] {}, 1, BACKEND_EVENT_IMGUI, false},
+      {"a key capture", [m] { launcher_model_begin_capture(m, 0); }, 0, BACKEND_EVENT_CAPTURED, false},
+      {"auto map", [] { s_automap_i = s_automap_player = 0; }, 0, BACKEND_EVENT_CAPTURED, false},
+      {"an active item", [ctx] { ctx->ActiveId = 7; }, 0, BACKEND_EVENT_IMGUI, false},
+      {"text input", [] { ImGui::GetIO().WantTextInput = true; }, 0, BACKEND_EVENT_IMGUI, false},
+  };
+  for (const Case& c : cases) {
+    s_escape_back = false;
+    c.set();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.repeat = c.repeat;
+    EXPECT_EQ(backend_route_event(run_, &e), c.route) << c.name;
+    EXPECT_EQ(s_escape_back, c.back) << c.name;
+    EXPECT_EQ(m->capture_active, 0) << c.name << ": the capture is cancelled";
+    EXPECT_EQ(s_automap_i, -1) << c.name << ": Auto Map stops";
+    ctx->ActiveId = 0;
+    ImGui::GetIO().WantTextInput = false;
+  }
+  s_escape_back = false;
+  ImGui::DestroyContext(ctx);
+}
+
 TEST_F(BackendEventTest, DisplayFixOnlyWhenTheLayoutSizeDiffers) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
