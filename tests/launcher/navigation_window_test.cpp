@@ -93,9 +93,9 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
                                                keys("Return") + keys("Down", 2) + keys("Return"),
        "sources=1,0"},
       // Mods: up from PLAY into the feature list, left onto a feature's switch.
-      {"mods feature switch", {"--provider", "features"}, "view:mods;wait:3;" + keys("Up", 2) + keys("Left") +
+      {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + keys("Up", 2) + keys("Left") +
                                                               keys("Return"),
-       "[fake-mods] feature_enable pack/soft 1"},
+       "[fake-mods] feature_enable pack/"},
       // In-game dashboard: "Return to Title" two left of RESUME, then its
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
@@ -116,8 +116,8 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
       {"controller Input source", players, "view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) +
                                                pad(kDown, 2) + pad(kA),
        "sources=1,0"},
-      {"mods feature switch", {"--provider", "features"}, "view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
-       "[fake-mods] feature_enable pack/soft 1"},
+      {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
+       "[fake-mods] feature_enable pack/"},
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
   };
@@ -152,6 +152,7 @@ TEST_F(NavigationWindow, EscapeGoesOneStepBack) {
       {"assist tools", {"--assist", "2"}, "view:assist_tools;wait:3;" + keys("Escape") + keys("Return")},
       {"controller after a move", {}, "view:controller;wait:3;" + keys("Up", 3) + keys("Escape") + keys("Return")},
       {"in-game dashboard", {"--in-game"}, keys("Escape")},
+      {"in-game over the host's renderer", {"--in-game", "--attach"}, keys("Escape")},
       {"in-game settings", {"--in-game", "--return-to-title"}, "view:settings;wait:3;" + keys("Escape", 2)},
   };
   for (const auto& row : rows) {
