@@ -82,6 +82,25 @@ bool escape_is_imguis() {
          ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
 }
 
+// Tab and Shift+Tab move the focus as Down and Up do wherever no text is
+// typed (Dear ImGui 1.86 tabs only between text fields, so Tab showed no
+// focus at all). The key a press became, for its repeats and its release.
+SDL_Keycode s_tab_as = SDLK_UNKNOWN;
+
+void tab_as_arrow(SDL_Event* e) {
+  if ((e->type != SDL_KEYDOWN && e->type != SDL_KEYUP) || e->key.keysym.sym != SDLK_TAB) return;
+  if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+    const bool typing = ImGui::GetCurrentContext() && (ImGui::GetIO().WantTextInput || ImGui::IsAnyItemActive());
+    s_tab_as = typing ? SDLK_UNKNOWN : (e->key.keysym.mod & KMOD_SHIFT) ? SDLK_UP : SDLK_DOWN;
+  }
+  const SDL_Keycode as = s_tab_as;
+  if (e->type == SDL_KEYUP) s_tab_as = SDLK_UNKNOWN;
+  if (as == SDLK_UNKNOWN) return;
+  e->key.keysym.sym = as;
+  e->key.keysym.scancode = as == SDLK_UP ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
+  e->key.keysym.mod = Uint16(e->key.keysym.mod & ~KMOD_SHIFT);
+}
+
 }  // namespace
 
 BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
@@ -109,6 +128,7 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
     s_escape_back = true;
     return BACKEND_EVENT_BACK;
   }
+  tab_as_arrow(e);
   if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
   return BACKEND_EVENT_IMGUI;
 }

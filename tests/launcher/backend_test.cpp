@@ -487,6 +487,43 @@ TEST_F(BackendEventTest, EscapeGoesBackWhenNothingElseTakesIt) {
   ImGui::DestroyContext(ctx);
 }
 
+// Tab moves the focus as Down does, Shift+Tab as Up, its release and repeats
+// alike; while text is typed Tab stays Tab.
+TEST_F(BackendEventTest, TabMovesTheFocusAsTheArrowsDo) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  struct Case {
+    const char* name;
+    Uint32 type;
+    Uint16 mod;
+    Uint8 repeat;
+    bool typing;
+    SDL_Keycode becomes;
+  };
+  const Case cases[] = {
+      {"Tab", SDL_KEYDOWN, 0, 0, false, SDLK_DOWN},
+      {"its repeat", SDL_KEYDOWN, 0, 1, false, SDLK_DOWN},
+      {"its release", SDL_KEYUP, 0, 0, false, SDLK_DOWN},
+      {"Shift+Tab", SDL_KEYDOWN, KMOD_LSHIFT, 0, false, SDLK_UP},
+      {"its release", SDL_KEYUP, KMOD_LSHIFT, 0, false, SDLK_UP},
+      {"typing", SDL_KEYDOWN, 0, 0, true, SDLK_TAB},
+      {"its release", SDL_KEYUP, 0, 0, false, SDLK_TAB},
+  };
+  for (const Case& c : cases) {
+    ImGui::GetIO().WantTextInput = c.typing;
+    SDL_Event e{};
+    e.type = c.type;
+    e.key.keysym.sym = SDLK_TAB;
+    e.key.keysym.scancode = SDL_SCANCODE_TAB;
+    e.key.keysym.mod = c.mod;
+    e.key.repeat = c.repeat;
+    EXPECT_EQ(backend_route_event(run_, &e), BACKEND_EVENT_IMGUI) << c.name;
+    EXPECT_EQ(e.key.keysym.sym, c.becomes) << c.name;
+    EXPECT_EQ(e.key.keysym.mod & KMOD_SHIFT, 0) << c.name;
+  }
+  ImGui::GetIO().WantTextInput = false;
+  ImGui::DestroyContext(ctx);
+}
+
 TEST_F(BackendEventTest, DisplayFixOnlyWhenTheLayoutSizeDiffers) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();

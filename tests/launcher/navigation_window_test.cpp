@@ -85,6 +85,9 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       {"settings Window scale", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Down") + keys("Left") +
                                          keys("Return") + keys("Down") + keys("Return"),
        "scale=3"},
+      {"settings by Tab", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Tab") + keys("Left") +
+                                   keys("Return") + keys("Down") + keys("Return"),
+       "scale=3"},
       {"settings Volume +", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Down") + keys("Right") +
                                      keys("Down") + keys("Right") + keys("Return"),
        "volume=5"},
