@@ -521,11 +521,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
 
   bool focus_first = footer_focus_requested();
   // A new view (the first frame included) opens with PLAY focused and its ring shown;
-  // so does a frame in which nothing has the focus.
+  // so does a frame in which nothing has the focus. Not while a popup or a
+  // modal is open (1.86 must not focus a window behind a modal): then the
+  // new view waits for it to close.
+  const bool popup = any_popup_open();
   const bool new_view = view != s_footer_view || ImGui::GetCurrentContext() != s_footer_context;
-  const bool focus_play = new_view || (ImGui::GetFocusID() == 0 && !any_popup_open());
-  s_footer_view = view;
-  s_footer_context = ImGui::GetCurrentContext();
+  const bool focus_play = !popup && (new_view || ImGui::GetFocusID() == 0);
+  if (!popup) {
+    s_footer_view = view;
+    s_footer_context = ImGui::GetCurrentContext();
+  }
   if (focus_play) fui_imgui_show_nav_cursor();
   const float g = p.x + avail - kFramePlayW;
   if (in_game) {
