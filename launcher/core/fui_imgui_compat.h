@@ -109,14 +109,29 @@ inline void fui_imgui_scale_mouse(ImGuiIO& io, float factor) {
 
 // ---- Windows and items ---------------------------------------------------------------
 
+// Child regions are layout, not focus levels: keyboard and pad navigation
+// crosses their borders as if their items were the parent's, so that no
+// region has to be entered first. These are the flags that say so.
+#if IMGUI_VERSION_NUM >= 19090
+constexpr ImGuiChildFlags kFuiChildNav = ImGuiChildFlags_NavFlattened;
+constexpr ImGuiWindowFlags kFuiWindowNav = 0;
+#elif IMGUI_VERSION_NUM >= 19000
+constexpr ImGuiChildFlags kFuiChildNav = 0;
+constexpr ImGuiWindowFlags kFuiWindowNav = ImGuiWindowFlags_NavFlattened;
+#else
+constexpr ImGuiWindowFlags kFuiWindowNav = ImGuiWindowFlags_NavFlattened;
+#endif
+
 // A child window, bordered or not.
 inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags = 0) {
 #if IMGUI_VERSION_NUM >= 19110
-  return ImGui::BeginChild(id, size, border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None, flags);
+  return ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | kFuiChildNav,
+                           flags | kFuiWindowNav);
 #elif IMGUI_VERSION_NUM >= 19000
-  return ImGui::BeginChild(id, size, border ? ImGuiChildFlags_Border : ImGuiChildFlags_None, flags);
+  return ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | kFuiChildNav,
+                           flags | kFuiWindowNav);
 #else
-  return ImGui::BeginChild(id, size, border, flags);
+  return ImGui::BeginChild(id, size, border, flags | kFuiWindowNav);
 #endif
 }
 
@@ -127,18 +142,20 @@ inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool borde
 inline bool fui_imgui_begin_child_auto(const char* id, bool border, ImGuiWindowFlags flags = 0, float width = 0.0f) {
 #if IMGUI_VERSION_NUM >= 19110
   return ImGui::BeginChild(id, ImVec2(width, 0.0f),
-                           (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
-                           flags);
+                           (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY |
+                               kFuiChildNav,
+                           flags | kFuiWindowNav);
 #elif IMGUI_VERSION_NUM >= 19000
   return ImGui::BeginChild(id, ImVec2(width, 0.0f),
-                           (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY,
-                           flags);
+                           (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY |
+                               kFuiChildNav,
+                           flags | kFuiWindowNav);
 #else
   const ImGuiID key = ImGui::GetID(id);
   const float h = ImGui::GetStateStorage()->GetFloat(key, 1.0f);
   ImGui::GetStateStorage()->SetInt(ImGui::GetID("##fui_auto_child"), int(key));
   return ImGui::BeginChild(id, ImVec2(width, h > 1.0f ? h : 1.0f), border,
-                           flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+                           flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | kFuiWindowNav);
 #endif
 }
 
@@ -291,6 +308,28 @@ inline void fui_imgui_keep_nav_cursor_visible() {
   ImGui::GetIO().ConfigNavCursorVisibleAlways = true;
 #else
   if (ImGuiContext* g = ImGui::GetCurrentContext()) g->NavDisableHighlight = false;
+#endif
+}
+
+// Shows the focus rectangle from now until the mouse moves.
+inline void fui_imgui_show_nav_cursor() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+#if IMGUI_VERSION_NUM >= 19140
+  g->NavCursorVisible = true;
+#else
+  g->NavDisableHighlight = false;
+#endif
+}
+
+// Hides the focus rectangle as mouse use does.
+inline void fui_imgui_hide_nav_cursor() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+#if IMGUI_VERSION_NUM >= 19140
+  g->NavCursorVisible = false;
+#else
+  g->NavDisableHighlight = true;
 #endif
 }
 
@@ -458,6 +497,23 @@ inline void fui_imgui_accept_focused() {
     return;
   g->NavDisableHighlight = false;
   if (enter) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+#endif
+}
+
+// Between the frame that scored a keyboard or pad move and the NewFrame
+// that applies it: the nearest candidate wins wherever it lies. 1.86 prefers
+// any candidate in the focused region over a nearer one in another region
+// of the same flattened window (it weighs the two only for a direct child),
+// so Up from the footer would skip the whole body for the header.
+inline void fui_imgui_nav_prefer_nearest() {
+#if IMGUI_VERSION_NUM < 19000
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavMoveSubmitted) return;
+  ImGuiNavItemData& local = g->NavMoveResultLocal;
+  const ImGuiNavItemData& other = g->NavMoveResultOther;
+  if (local.ID == 0 || other.ID == 0) return;
+  if (other.DistBox < local.DistBox || (other.DistBox == local.DistBox && other.DistCenter < local.DistCenter))
+    local = other;
 #endif
 }
 

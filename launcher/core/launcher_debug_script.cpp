@@ -51,6 +51,56 @@ void push_key(LauncherPlatform* platform, SDL_Keycode key) {
   SDL_PushEvent(&e);
 }
 
+// The scripted pad: an SDL virtual game controller, attached at the first
+// pad command, so that its presses reach whatever reads opened pads (Dear
+// ImGui's back end, the footer's focus shortcut, the binding capture) as a
+// real pad's do. A button goes down at its command and up at the next
+// step, one frame later (a second press of the same button wants a "wait:"
+// between); an axis keeps its value. Without SDL's joystick
+// subsystem the events are only pushed, from the synthetic instance 42.
+SDL_Joystick* s_pad = nullptr;
+int s_pad_release = -1;  // the button that goes up at the next step
+
+SDL_Joystick* scripted_pad() {
+  if (s_pad || !SDL_WasInit(SDL_INIT_JOYSTICK)) return s_pad;
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) return nullptr;
+  s_pad = SDL_JoystickOpen(index);
+  if (!s_pad) SDL_JoystickDetachVirtual(index);
+  return s_pad;
+}
+
+int s_pad_wait = 0;  // steps a pad command has waited for the pad to open
+
+// True once the launcher has the scripted pad open as a game controller (a
+// press before that would make no controller event); false while a pad
+// command should wait, at most 60 steps.
+bool scripted_pad_ready() {
+  SDL_Joystick* pad = scripted_pad();
+  if (!pad || SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(pad)) || s_pad_wait >= 60) return true;
+  ++s_pad_wait;
+  return false;
+}
+
+void release_scripted_button() {
+  if (s_pad && s_pad_release >= 0) SDL_JoystickSetVirtualButton(s_pad, s_pad_release, SDL_RELEASED);
+  s_pad_release = -1;
+}
+
+void detach_scripted_pad() {
+  if (!s_pad) return;
+  release_scripted_button();
+  const SDL_JoystickID id = SDL_JoystickInstanceID(s_pad);
+  SDL_JoystickClose(s_pad);
+  s_pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) == id && SDL_JoystickIsVirtual(i)) {
+      SDL_JoystickDetachVirtual(i);
+      break;
+    }
+}
+
 void push_click(LauncherPlatform* platform, float x, float y) {
   const uint32_t id = window_id(platform);
   if (platform && platform->window) SDL_WarpMouseInWindow(platform->window, int(x), int(y));
@@ -144,6 +194,11 @@ void run_model_command(LauncherModel* m, const char* c) {
   } else if ((a = after(c, "padbutton:"))) {
     const int n = atoi(a);
     if (n < 0 || n > 31) return;
+    if (SDL_Joystick* pad = scripted_pad()) {
+      release_scripted_button();
+      if (n < SDL_CONTROLLER_BUTTON_MAX && SDL_JoystickSetVirtualButton(pad, n, SDL_PRESSED) == 0) s_pad_release = n;
+      return;
+    }
     SDL_Event e = {};
     e.type = SDL_CONTROLLERBUTTONDOWN;
     e.cbutton.which = kSyntheticPad;
@@ -156,6 +211,10 @@ void run_model_command(LauncherModel* m, const char* c) {
   } else if ((a = after(c, "padaxis:"))) {
     int axis = 0, value = 0;
     if (sscanf(a, "%d,%d", &axis, &value) != 2 || axis < 0 || axis > 5 || value < -32768 || value > 32767) return;
+    if (SDL_Joystick* pad = scripted_pad()) {
+      SDL_JoystickSetVirtualAxis(pad, axis, int16_t(value));
+      return;
+    }
     SDL_Event e = {};
     e.type = SDL_CONTROLLERAXISMOTION;
     e.caxis.which = kSyntheticPad;
@@ -185,6 +244,7 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   if (g_cmd_index >= g_cmd_count) return true;
   const char* c = g_cmds[g_cmd_index];
   if (!model && needs_model(c)) return false;
+  if ((after(c, "padbutton:") || after(c, "padaxis:")) && !scripted_pad_ready()) return false;
   if (!strcmp(c, "wait-ready")) {
     if (model->job_running) return false;
     ++g_cmd_index;
@@ -253,19 +313,26 @@ bool launcher_debug_active() { return g_active; }
 
 void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {
   if (!g_active || !model || model->result_request != 0) return;
+  release_scripted_button();
   if (g_wait_frames > 0) {
     --g_wait_frames;
     return;
   }
-  if (run_next(platform, model)) model->result_request = kQuitResult;
+  if (run_next(platform, model)) {
+    detach_scripted_pad();
+    model->result_request = kQuitResult;
+  }
 }
 
 bool launcher_debug_step_pending(LauncherPlatform* platform) {
+  release_scripted_button();
   if (g_wait_frames > 0) {
     --g_wait_frames;
     return false;
   }
-  return run_next(platform, nullptr);
+  const bool ended = run_next(platform, nullptr);
+  if (ended) detach_scripted_pad();
+  return ended;
 }
 
 bool launcher_capture_png(const char* path, int width, int height) {

@@ -409,16 +409,56 @@ void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
 
 // ---- Footer ------------------------------------------------------------------------------
 
-// True when the player asks to jump to the footer's first button.
+// The footer buttons of the pads held at the last look, and whether a popup
+// was open when the last frame ended.
+uint32_t s_footer_pad_held = 0;
+bool s_popup_was_open = false;
+// The view the footer was last drawn for, and in which run (context): a new
+// view focuses PLAY.
+int32_t s_footer_view = -1;
+const ImGuiContext* s_footer_context = nullptr;
+
+bool any_popup_open() { return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// True when the player asks to jump to the footer's first button. A pad
+// button counts on the frame it goes down; the press that closed a popup
+// (B on an open list) closes it only.
 bool footer_focus_requested() {
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.WantTextInput || ImGui::IsAnyItemActive() ||
-      ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-    return false;
-  if (fui_imgui_key_pressed(FUI_IMGUI_KEY_BACKSPACE)) return true;
+  uint32_t held = 0;
   for (int i = 0; i < g_pad_count && i < LAUNCHER_GAMEPAD_SLOTS; ++i)
-    if (launcher_input_gamepad_button_mask(g_pads[i].instance_id) & kFooterPadButtons) return true;
-  return false;
+    held |= launcher_input_gamepad_button_mask(g_pads[i].instance_id) & kFooterPadButtons;
+  const uint32_t pressed = held & ~s_footer_pad_held;
+  s_footer_pad_held = held;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open() || s_popup_was_open) return false;
+  return fui_imgui_key_pressed(FUI_IMGUI_KEY_BACKSPACE) || pressed != 0;
+}
+
+// Over a running game RESUME goes back to that game, whatever the chooser
+// shows now (a new choice is for the next start).
+bool play_enabled(const LauncherModel* m) {
+  if (m->in_game) return !m->job_running;
+  return launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
+}
+
+// PLAY's press: the BIOS prompt while the BIOS blocks play, else the launch.
+void press_play(LauncherModel* m) {
+  if (launcher_model_bios_blocks_play(m))
+    launcher_model_bios_play_prompt(m);
+  else
+    mod_launch_play(m);
+}
+
+// Escape with nothing to close: what the view's "< Back" does, RESUME over a
+// running game's dashboard; the lobby and the dashboard before a game have
+// no step back.
+void escape_back(LauncherModel* m) {
+  const int32_t view = m->view;
+  if (view == LAUNCHER_VIEW_LOBBY) return;
+  if (view != LAUNCHER_VIEW_DASHBOARD)
+    launcher_model_set_view(m, frame_back_view(view));
+  else if (m->in_game && play_enabled(m))
+    press_play(m);
 }
 
 // The confirmation of an in-game end: "Confirm" sets result.
@@ -485,6 +525,18 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   }
 
   bool focus_first = footer_focus_requested();
+  // A new view (the first frame included) opens with PLAY focused and its ring shown;
+  // so does a frame in which nothing has the focus. Not while a popup or a
+  // modal is open (1.86 must not focus a window behind a modal): then the
+  // new view waits for it to close.
+  const bool popup = any_popup_open();
+  const bool new_view = view != s_footer_view || ImGui::GetCurrentContext() != s_footer_context;
+  const bool focus_play = !popup && (new_view || ImGui::GetFocusID() == 0);
+  if (!popup) {
+    s_footer_view = view;
+    s_footer_context = ImGui::GetCurrentContext();
+  }
+  if (focus_play) fui_imgui_show_nav_cursor();
   const float g = p.x + avail - kFramePlayW;
   if (in_game) {
     if (m->title_return) {
@@ -517,15 +569,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   if (view == LAUNCHER_VIEW_NETPLAY_MODE) return;
 
   ImGui::SetCursorScreenPos(ImVec2(g, y));
-  const bool blocked = launcher_model_bios_blocks_play(m);
-  const bool enabled = launcher_model_can_launch(m) || blocked;
-  if (focus_first) ImGui::SetKeyboardFocusHere();
-  if (neon_cta("##play", in_game ? "RESUME" : "PLAY", ImVec2(kFramePlayW, kFrameFooterRowH), enabled, true)) {
-    if (blocked)
-      launcher_model_bios_play_prompt(m);
-    else
-      mod_launch_play(m);
-  }
+  const bool enabled = play_enabled(m);
+  if (focus_first || focus_play) ImGui::SetKeyboardFocusHere();
+  if (neon_cta("##play", in_game ? "RESUME" : "PLAY", ImVec2(kFramePlayW, kFrameFooterRowH), enabled, true))
+    press_play(m);
   {
     // The label with its play mark, centred.
     char shown[96];
@@ -556,6 +603,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   g_frame_layout.count = 0;
+  if (s_escape_back) {
+    s_escape_back = false;
+    escape_back(m);
+  }
   if (shown) {
     if (m->netplay_available) np_room_follow(m);
     draw_header(m, th);
@@ -564,4 +615,5 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
     if (!(s_launch_commit && s_launch_commit->job.active)) frame_draw_modals(m, th);
   }
   ImGui::End();
+  s_popup_was_open = any_popup_open();
 }

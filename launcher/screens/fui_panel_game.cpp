@@ -557,6 +557,25 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme* theme, float 
   }
 }
 
+namespace {
+
+// The ROM the run began with, kept per run (context), for the in-game note.
+char s_run_rom[sizeof(LauncherModel::rom_path)];
+const ImGuiContext* s_run_rom_context = nullptr;
+
+// Over a running game a new choice changes nothing until the next start.
+void draw_next_start_note(const LauncherModel* model, const LauncherTheme* theme, float g) {
+  if (ImGui::GetCurrentContext() != s_run_rom_context) {
+    s_run_rom_context = ImGui::GetCurrentContext();
+    std::snprintf(s_run_rom, sizeof s_run_rom, "%s", model->rom_path);
+  }
+  if (!model->in_game || std::strcmp(s_run_rom, model->rom_path) == 0) return;
+  wrapped_coloured(fui_col(theme->text_muted),
+                   launcher_i18n_text("The running game is unchanged: this choice applies at the next start."), g);
+}
+
+}  // namespace
+
 void draw_game_panel(LauncherModel* model, const LauncherTheme* theme, bool fill) {
   if (!model || !theme) return;
   const bool visible = fill ? fui_imgui_begin_child("game", ImVec2(0.0f, 0.0f), true)
@@ -586,6 +605,7 @@ void draw_game_panel(LauncherModel* model, const LauncherTheme* theme, bool fill
       draw_cartridge_facts(model, theme, g);
     }
     draw_choosing_rows(model, theme, g);
+    draw_next_start_note(model, theme, g);
   }
   if (fill)
     ImGui::EndChild();

@@ -155,6 +155,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.IniFilename = nullptr;
   s_pad_nav_armed = false;
+  s_escape_back = false;
   const char* nav_env = std::getenv("REZ_NAV_ALWAYS");
   const bool nav_always = nav_env && nav_env[0] == '1';
 
@@ -255,6 +256,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!prep.job.active && !model->job_running) backend_fit_display(platform, frame_min_size(model));
     if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;
     fui_imgui_accept_focused();
+    fui_imgui_nav_prefer_nearest();
     ImGui::NewFrame();
     if (nav_always) fui_imgui_keep_nav_cursor_visible();
 

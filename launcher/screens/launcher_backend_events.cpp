@@ -70,6 +70,37 @@ bool option_capture(SDL_Event* e) {
   }
 }
 
+bool escape_down(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat;
+}
+
+// Escape is Dear ImGui's while it has something of its own to close or undo:
+// a popup or a combo's list, an edited text, a held or dragged item.
+bool escape_is_imguis() {
+  if (!ImGui::GetCurrentContext()) return true;
+  return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
+         ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+}
+
+// Tab and Shift+Tab move the focus as Down and Up do wherever no text is
+// typed (Dear ImGui 1.86 tabs only between text fields, so Tab showed no
+// focus at all). The key a press became, for its repeats and its release.
+SDL_Keycode s_tab_as = SDLK_UNKNOWN;
+
+void tab_as_arrow(SDL_Event* e) {
+  if ((e->type != SDL_KEYDOWN && e->type != SDL_KEYUP) || e->key.keysym.sym != SDLK_TAB) return;
+  if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+    const bool typing = ImGui::GetCurrentContext() && (ImGui::GetIO().WantTextInput || ImGui::IsAnyItemActive());
+    s_tab_as = typing ? SDLK_UNKNOWN : (e->key.keysym.mod & KMOD_SHIFT) ? SDLK_UP : SDLK_DOWN;
+  }
+  const SDL_Keycode as = s_tab_as;
+  if (e->type == SDL_KEYUP) s_tab_as = SDLK_UNKNOWN;
+  if (as == SDLK_UNKNOWN) return;
+  e->key.keysym.sym = as;
+  e->key.keysym.scancode = as == SDLK_UP ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
+  e->key.keysym.mod = Uint16(e->key.keysym.mod & ~KMOD_SHIFT);
+}
+
 }  // namespace
 
 BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
@@ -85,7 +116,19 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
   }
   if (prep_active(run)) return BACKEND_EVENT_IMGUI;
   if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) return BACKEND_EVENT_OPTION_CAPTURE;
+  const bool escape = !close && escape_down(*e);
+  if (escape && s_automap_i >= 0) {
+    // Escape ends the automatic mapping as a whole, the capture it waits on included.
+    try_capture(run.model, e);
+    s_automap_i = s_automap_player = -1;
+    return BACKEND_EVENT_CAPTURED;
+  }
   if (try_capture(run.model, e)) return BACKEND_EVENT_CAPTURED;
+  if (escape && run.model && !escape_is_imguis()) {
+    s_escape_back = true;
+    return BACKEND_EVENT_BACK;
+  }
+  tab_as_arrow(e);
   if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
   return BACKEND_EVENT_IMGUI;
 }

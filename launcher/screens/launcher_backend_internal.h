@@ -24,6 +24,7 @@ enum BackendEventRoute {
   BACKEND_EVENT_IMGUI,           // to the platform back end
   BACKEND_EVENT_OPTION_CAPTURE,  // taken (or swallowed) by a mod option's capture
   BACKEND_EVENT_CAPTURED,        // taken by the binding capture
+  BACKEND_EVENT_BACK,            // Escape with nothing to close: one step back (s_escape_back)
 };
 
 // Brings the event's mouse coordinates to logical units, notes close

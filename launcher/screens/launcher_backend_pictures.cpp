@@ -11,6 +11,7 @@
 LauncherGamepadInfo g_pads[LAUNCHER_GAMEPAD_SLOTS];
 int g_pad_count = 0;
 bool s_pad_nav_armed = false;
+bool s_escape_back = false;
 
 LauncherTexture g_boxart;
 LauncherTexture g_pad;

@@ -14,6 +14,9 @@ extern LauncherGamepadInfo g_pads[LAUNCHER_GAMEPAD_SLOTS];
 extern int g_pad_count;
 // A gamepad button was pressed in this run: ImGui may be driven by the pad.
 extern bool s_pad_nav_armed;
+// Escape was pressed with nothing to close or cancel: the frame goes one
+// step back (the view's "< Back", or RESUME over a running game).
+extern bool s_escape_back;
 
 // The pictures of a run; all zero when the file is missing or unreadable.
 extern LauncherTexture g_boxart;

@@ -125,17 +125,28 @@ TEST_F(BackendRunTest, PreviousContextIsCurrentAgainAndNoTextureIsLeft) {
   EXPECT_FALSE(g_pad.handle || g_boxart.handle || g_verdict_ok.handle || g_memcard.handle);
 }
 
+// The first frame shows the ring on PLAY; once mouse use has hidden it, only
+// the switch brings it back.
 TEST_F(BackendRunTest, NavigationCursorStaysShownOnlyWithTheSwitch) {
-  ScopedEnv smoke("REZ_SMOKE_FRAMES", "2");
+  ScopedEnv smoke("REZ_SMOKE_FRAMES", "4");
   struct Case {
     const char* value;
     bool shown;
   };
   for (const Case c : {Case{"1x", true}, Case{"1", true}, Case{"0", false}, Case{nullptr, false}}) {
     ScopedEnv nav("REZ_NAV_ALWAYS", c.value);
-    bool shown = !c.shown;
-    g_on_present = [&](int) { shown = fui_imgui_nav_cursor_shown(); };
+    bool first = false, shown = !c.shown;
+    int frame = 0;
+    g_on_present = [&](int) {
+      if (++frame == 1) first = fui_imgui_nav_cursor_shown();
+      if (frame <= 2) {  // the focus has settled on PLAY by the second frame
+        fui_imgui_hide_nav_cursor();
+      } else {
+        shown = fui_imgui_nav_cursor_shown();
+      }
+    };
     EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(first) << (c.value ? c.value : "unset");
     EXPECT_EQ(shown, c.shown) << (c.value ? c.value : "unset");
   }
 }
@@ -434,6 +445,83 @@ TEST_F(BackendEventTest, PadButtonArmsNavigationUnlessACaptureOrAutoMapRuns) {
   SDL_GameControllerClose(pad);
   detach_pad(id);
   SDL_Quit();
+}
+
+// Escape goes one step back only when nothing else wants it: a binding
+// capture cancels first, Auto Map stops as a whole, and Dear ImGui keeps it
+// while an item is active or text is typed.
+TEST_F(BackendEventTest, EscapeGoesBackWhenNothingElseTakesIt) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    Uint8 repeat;
+    BackendEventRoute route;
+    bool back;
+  };
+  LauncherModel* m = model_.get();
+  const Case cases[] = {
+      {"nothing open", [] {}, 0, BACKEND_EVENT_BACK, true},
+      {"a held key", [] {}, 1, BACKEND_EVENT_IMGUI, false},
+      {"a key capture", [m] { launcher_model_begin_capture(m, 0); }, 0, BACKEND_EVENT_CAPTURED, false},
+      {"auto map", [] { s_automap_i = s_automap_player = 0; }, 0, BACKEND_EVENT_CAPTURED, false},
+      {"an active item", [ctx] { ctx->ActiveId = 7; }, 0, BACKEND_EVENT_IMGUI, false},
+      {"text input", [] { ImGui::GetIO().WantTextInput = true; }, 0, BACKEND_EVENT_IMGUI, false},
+  };
+  for (const Case& c : cases) {
+    s_escape_back = false;
+    c.set();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.repeat = c.repeat;
+    EXPECT_EQ(backend_route_event(run_, &e), c.route) << c.name;
+    EXPECT_EQ(s_escape_back, c.back) << c.name;
+    EXPECT_EQ(m->capture_active, 0) << c.name << ": the capture is cancelled";
+    EXPECT_EQ(s_automap_i, -1) << c.name << ": Auto Map stops";
+    ctx->ActiveId = 0;
+    ImGui::GetIO().WantTextInput = false;
+  }
+  s_escape_back = false;
+  ImGui::DestroyContext(ctx);
+}
+
+// Tab moves the focus as Down does, Shift+Tab as Up, its release and repeats
+// alike; while text is typed Tab stays Tab.
+TEST_F(BackendEventTest, TabMovesTheFocusAsTheArrowsDo) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  struct Case {
+    const char* name;
+    Uint32 type;
+    Uint16 mod;
+    Uint8 repeat;
+    bool typing;
+    SDL_Keycode becomes;
+  };
+  const Case cases[] = {
+      {"Tab", SDL_KEYDOWN, 0, 0, false, SDLK_DOWN},
+      {"its repeat", SDL_KEYDOWN, 0, 1, false, SDLK_DOWN},
+      {"its release", SDL_KEYUP, 0, 0, false, SDLK_DOWN},
+      {"Shift+Tab", SDL_KEYDOWN, KMOD_LSHIFT, 0, false, SDLK_UP},
+      {"its release", SDL_KEYUP, KMOD_LSHIFT, 0, false, SDLK_UP},
+      {"typing", SDL_KEYDOWN, 0, 0, true, SDLK_TAB},
+      {"its release", SDL_KEYUP, 0, 0, false, SDLK_TAB},
+  };
+  for (const Case& c : cases) {
+    ImGui::GetIO().WantTextInput = c.typing;
+    SDL_Event e{};
+    e.type = c.type;
+    e.key.keysym.sym = SDLK_TAB;
+    e.key.keysym.scancode = SDL_SCANCODE_TAB;
+    e.key.keysym.mod = c.mod;
+    e.key.repeat = c.repeat;
+    EXPECT_EQ(backend_route_event(run_, &e), BACKEND_EVENT_IMGUI) << c.name;
+    EXPECT_EQ(e.key.keysym.sym, c.becomes) << c.name;
+    EXPECT_EQ(e.key.keysym.mod & KMOD_SHIFT, 0) << c.name;
+  }
+  ImGui::GetIO().WantTextInput = false;
+  ImGui::DestroyContext(ctx);
 }
 
 TEST_F(BackendEventTest, DisplayFixOnlyWhenTheLayoutSizeDiffers) {

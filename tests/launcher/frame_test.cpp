@@ -20,6 +20,7 @@
 #include "launcher/screens/fui_frame_internal.h"
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
+#include "launcher/screens/launcher_backend_state.h"
 #include "tests/launcher/screens_test_support.h"
 #include "tests/support/fake_mod_provider.h"
 
@@ -809,6 +810,48 @@ TEST_F(Frame, ModalsWaitForThePreparationJob) {
   // Centred on the viewport.
   EXPECT_NEAR(modal->Pos.x + modal->Size.x * 0.5f, kW * 0.5f, 1.0f);
   EXPECT_NEAR(modal->Pos.y + modal->Size.y * 0.5f, kH * 0.5f, 1.0f);
+}
+
+// Over a running game RESUME goes back to it whatever the chooser shows
+// now: no ROM, or one that is not recognised, leaves it enabled.
+TEST_F(Frame, ResumeStaysEnabledWhateverTheChooserShows) {
+  s_model.in_game = 1;
+  s_model.rom_selected = 0;
+  frames(2);
+  click(kPlayX, kRowY);
+  EXPECT_EQ(s_model.result_request, 1);
+}
+
+// Escape with nothing to close (the run loop's s_escape_back): the view's
+// "< Back", RESUME over a running game's dashboard, nothing on the lobby
+// or on the dashboard before a game.
+TEST_F(Frame, EscapeGoesOneStepBack) {
+  struct Case {
+    int32_t view;
+    bool in_game;
+    int32_t view_after;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {LAUNCHER_VIEW_SETTINGS, false, LAUNCHER_VIEW_DASHBOARD, 0},
+      {LAUNCHER_VIEW_CONTROLLER, true, LAUNCHER_VIEW_DASHBOARD, 0},
+      {LAUNCHER_VIEW_CREDITS, false, LAUNCHER_VIEW_DASHBOARD, 0},
+      {LAUNCHER_VIEW_NETPLAY, false, LAUNCHER_VIEW_NETPLAY_MODE, 0},
+      {LAUNCHER_VIEW_NETPLAY_MODE, false, LAUNCHER_VIEW_DASHBOARD, 0},
+      {LAUNCHER_VIEW_LOBBY, false, LAUNCHER_VIEW_LOBBY, 0},
+      {LAUNCHER_VIEW_DASHBOARD, false, LAUNCHER_VIEW_DASHBOARD, 0},
+      {LAUNCHER_VIEW_DASHBOARD, true, LAUNCHER_VIEW_DASHBOARD, 1},
+  };
+  for (const Case& c : cases) {
+    set_up_model();
+    s_model.in_game = c.in_game;
+    s_model.view = c.view;
+    s_escape_back = true;
+    frames(1);
+    EXPECT_FALSE(s_escape_back);
+    EXPECT_EQ(s_model.view, c.view_after) << "view " << c.view << " in game " << c.in_game;
+    EXPECT_EQ(s_model.result_request, c.result) << "view " << c.view << " in game " << c.in_game;
+  }
 }
 
 TEST_F(Frame, BackspaceJumpsToTheFirstFooterButton) {

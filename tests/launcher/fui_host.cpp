@@ -813,6 +813,8 @@ int main(int argc, char** argv) {
   std::printf("view=%d player=%d sources=%d,%d pad_modes=%d,%d\n", g_last_view, g_last_player,
               int(settings.SourceP1[0]), int(settings.SourceP1[1]), int(settings.pad_mode[0]),
               int(settings.pad_mode[1]));
+  std::printf("scale=%d fullscreen=%d filter=%d volume=%d\n", int(settings.WindowScale), int(settings.Fullscreen),
+              int(settings.LinearFiltering), int(settings.Volume));
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)

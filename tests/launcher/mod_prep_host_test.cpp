@@ -283,7 +283,8 @@ TEST_F(ModPrepHost, ClosingDuringACancellableCommitCancelsIt) {
 }
 
 TEST_F(ModPrepHost, TheModalsCancelKeepsTheLauncherOpen) {
-  // Where Cancel is: the control-coloured button lowest in the modal.
+  // Where Cancel is: the control-coloured button lowest in the modal (in the
+  // hover colour while it has the keyboard focus, as the modal's default).
   const std::string up = shot("mod_prep_cancel_find.png");
   {
     Host host(args("async-cancel"), std::string(kSize) + ";wait:20;shot:" + up + ";quit",
@@ -295,7 +296,9 @@ TEST_F(ModPrepHost, TheModalsCancelKeepsTheLauncherOpen) {
   const int bottom = modal_bottom(s, theme_);
   ASSERT_GT(bottom, 0);
   int cx = 0, cy = 0;
-  ASSERT_TRUE(box_centre(s, theme_.control, s.w / 3, bottom - 50, s.w * 2 / 3, bottom, &cx, &cy)) << "no Cancel";
+  ASSERT_TRUE(box_centre(s, theme_.control, s.w / 3, bottom - 50, s.w * 2 / 3, bottom, &cx, &cy) ||
+              box_centre(s, theme_.control_hover, s.w / 3, bottom - 50, s.w * 2 / 3, bottom, &cx, &cy))
+      << "no Cancel";
 
   const std::string after = shot("mod_prep_cancelled.png");
   Host host(args("async-cancel"), std::string(kSize) + ";wait:20;" + click(cx, cy) + ";wait:30;shot:" + after + ";quit",
