@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/compiler.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_internal.h"
 
@@ -46,7 +47,7 @@ inline int glue_scope_step(Retire& retire, const char* failure, uint32_t* out) {
 // function of its own, marked hot: its callers are noreturn, whose bodies
 // the compiler would otherwise build for size (a block copy as rep movs).
 template <typename Retire>
-[[noreturn, gnu::hot, gnu::noinline]] inline void genesis_native_mainloop_with(uint32_t pc, Retire retire) {
+[[noreturn]] VASK_HOT VASK_NOINLINE inline void genesis_native_mainloop_with(uint32_t pc, Retire retire) {
   s_native_full_program = 1;
   s_native_pc_scope = 1;
   g_cpu.pc = pc & 0xFFFFFFu;
