@@ -224,6 +224,7 @@ void entry(void) {
   kd1_title_menu_reset(&title_menu);
   kd1_title_menu_enable(&title_menu, kd1_video_enhanced());
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  glue_retire_start();
   // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);

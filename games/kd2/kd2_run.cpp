@@ -224,6 +224,7 @@ void entry(void) {
   const char* pad_trace_value = getenv("VASK_PAD_TRACE");
   pad_trace_remaining = pad_trace_value && strcmp(pad_trace_value, "1") == 0 ? int(PAD_TRACE_LINES) : 0;
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  glue_retire_start();
   // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);

@@ -22,6 +22,7 @@ enum : uint32_t {
 uint32_t retire_levels_passed;     // one bit per level: the retire step's PASS line printed
 uint32_t interrupt_levels_passed;  // the same for the interrupt runner's
 uint32_t scratch_levels_passed;    // and for its handlers on the scratch stack
+int verify_entries;                // VASK_IRQ_VERIFY as glue_retire_start found it
 
 }  // namespace
 
@@ -33,6 +34,8 @@ bool glue_env_flag(const char* name) {
 }
 
 // ---- Interrupt entry ----------------------------------------------------------
+
+void glue_retire_start(void) { verify_entries = glue_env_flag("VASK_IRQ_VERIFY") ? 1 : 0; }
 
 void glue_retire_irq_selftest(void) {
   if (!glue_env_flag("VASK_IRQ_SELFTEST")) return;
@@ -50,7 +53,7 @@ int glue_retire_take_interrupt(StepCpu* main_cpu, int level) {
     fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", unsigned(level), unsigned(main_cpu->fault));
     return 0;
   }
-  if (glue_env_flag("VASK_IRQ_VERIFY")) {
+  if (verify_entries) {
     const uint32_t a7 = main_cpu->a[7];
     if (main_cpu->cycles - cycles != GLUE_RETIRE_IRQ_ENTRY_CYCLES || glue_peek16(a7) != sr ||
         glue_peek32(a7 + 2) != (pc & 0xFFFFFF) || uint32_t((main_cpu->sr >> 8) & 7) != uint32_t(level)) {

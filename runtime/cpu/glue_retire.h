@@ -22,12 +22,16 @@ enum : uint32_t {
 // 1 when the environment variable is set, non-empty and does not start with "0".
 bool glue_env_flag(const char* name);
 
+// Called by the program's start routine before the step main loop: reads
+// VASK_IRQ_VERIFY for glue_retire_take_interrupt, which runs at every
+// interrupt the step path takes (the interrupt runner reads it each run).
+void glue_retire_start(void);
 // With VASK_IRQ_SELFTEST set: SR $2300, horizontal interrupts on in VDP
 // register 0 and a level-4 interrupt latched, before the first instruction.
 void glue_retire_irq_selftest(void);
 // Takes the latched level on main_cpu (registers as in g_cpu): 1 with g_cpu
 // holding the handler's entry state; 0 after printing why the entry failed or
-// (VASK_IRQ_VERIFY) why its frame or cycles are wrong. The first verified
+// (VASK_IRQ_VERIFY at glue_retire_start) why its frame or cycles are wrong. The first verified
 // entry of each level prints its PASS line.
 int glue_retire_take_interrupt(StepCpu* main_cpu, int level);
 // Prints the missing-operation line for g_cpu's PC and the result; 0.

@@ -74,6 +74,7 @@ void hint(void) { glue_retire_interrupt(glue_peek32(VECTOR_LEVEL4), 4, retire, &
   const char* miss = getenv("VASK_E2E_MISS_FRAME");
   s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
   s_plain_run = s_cached_lookup && s_rom_module_valid && s_miss_frame == 0;
+  glue_retire_start();
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);
