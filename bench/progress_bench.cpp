@@ -26,15 +26,16 @@ struct Fixture {
   std::vector<uint32_t> pcs = unwatched_pcs();
 };
 
-__attribute__((noinline)) void empty_hook(uint32_t pc, uint8_t* ram, uint32_t size, uint32_t* d, uint32_t* a) {
+__attribute__((noinline)) int empty_hook(uint32_t pc, uint8_t* ram, uint32_t size, uint32_t* d, uint32_t* a) {
   benchmark::DoNotOptimize(pc);
   benchmark::DoNotOptimize(ram);
   benchmark::DoNotOptimize(size);
   benchmark::DoNotOptimize(d);
   benchmark::DoNotOptimize(a);
+  return 0;
 }
 
-void run(benchmark::State& state, Fixture& f, void (*hook)(uint32_t, uint8_t*, uint32_t, uint32_t*, uint32_t*)) {
+void run(benchmark::State& state, Fixture& f, int (*hook)(uint32_t, uint8_t*, uint32_t, uint32_t*, uint32_t*)) {
   size_t i = 0;
   for (auto _ : state) {
     hook(f.pcs[i], f.ram.data(), uint32_t(f.ram.size()), f.d, f.a);

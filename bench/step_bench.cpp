@@ -51,7 +51,8 @@ const DenseModule& dense() {
 }
 
 StepCpu make_cpu() {
-  static const StepBus bus{nullptr, nullptr, nullptr, nullptr, bench_fetch16, nullptr, nullptr, nullptr};
+  static const StepBus bus{nullptr, nullptr, nullptr, nullptr, bench_fetch16,
+                           nullptr, nullptr, nullptr, nullptr, nullptr};
   StepCpu cpu;
   m68k_step_init(&cpu, &bus, nullptr);
   cpu.sr = 0x2700;

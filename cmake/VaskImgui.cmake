@@ -25,6 +25,8 @@ if(NOT VASK_STB_LIBRARY)
 endif()
 
 add_library(vask_imgui STATIC ${VASK_IMGUI_SDLRENDERER_SOURCE})
+# Debian's source, not ours: its warnings do not fail a VASK_WERROR build.
+target_compile_options(vask_imgui PRIVATE -Wno-error)
 target_include_directories(vask_imgui SYSTEM PUBLIC ${VASK_IMGUI_INCLUDE_DIR} ${VASK_IMGUI_INCLUDE_DIR}/backends)
 # SDL2 only by its headers: the runtime's programs link SDL2 inside their
 # module group, which a dependency of ours on SDL2::SDL2 would turn into a

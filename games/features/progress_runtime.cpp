@@ -573,12 +573,12 @@ int vask_progress_runtime_start(int32_t game, const uint8_t* image, uint64_t siz
 
 // The block test comes first and alone, so that the common way out touches
 // no stack and no state.
-void vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a) {
-  if (in_watched_block(pc)) [[unlikely]]
-    watched_before(pc, ram, ram_size, d, a);
+int vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a) {
+  if (!in_watched_block(pc)) [[likely]]
+    return 0;
+  watched_before(pc, ram, ram_size, d, a);
+  return 1;
 }
-
-int vask_progress_runtime_watches(uint32_t pc) { return in_watched_block(pc) ? 1 : 0; }
 
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits) {
   if (port != 0 || !s.ready) return pad_bits;

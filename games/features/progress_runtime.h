@@ -26,11 +26,9 @@ void vask_progress_runtime_settings(const char* settings_path);
 int vask_progress_runtime_start(int32_t game, const uint8_t* image, uint64_t size);
 // Before every guest instruction: guest PC, the 64 KiB work RAM from $FF0000
 // (guest byte order) and its size, D0-D7 and A0-A7. A replay writes work RAM
-// and the low words of D2-D4.
-void vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a);
-// 0 when vask_progress_runtime_before does nothing at pc, whatever the state;
-// 1 when it may act there.
-int vask_progress_runtime_watches(uint32_t pc);
+// and the low words of D2-D4. 1 when pc lies in a block it watches (it may
+// have acted); 0 when it did nothing, as it does there whatever the state.
+int vask_progress_runtime_before(uint32_t pc, uint8_t* ram, uint32_t ram_size, uint32_t* d, uint32_t* a);
 // Port 0's pad word (GenesisPadBits) for the frame, replaced while a replay
 // or the prompt owns the pad; other ports pass unchanged.
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t pad_bits);

@@ -112,7 +112,7 @@ uint32_t navigation_seen;  // the last navigation state reported
 // at 8(A7): the source block begins with its byte count (word) and method
 // (byte). The switch is read at every call.
 void lz_trace(void) {
-  if (!vask::flag_set("VASK_LZ_TRACE")) return;
+  if (!glue_env_flag("VASK_LZ_TRACE")) return;
   const uint32_t a7 = g_cpu.a[7];
   const uint32_t source = glue_peek32(a7 + 8) & 0xFFFFFF;
   const uint32_t target = glue_peek32(a7 + 4) & 0xFFFFFF;
@@ -177,8 +177,8 @@ namespace {
 
 // The reference image's rows, then the Japanese image's where its code differs.
 int run_instruction(StepCpu* cpu) {
-  const int result = vask::lookup(cpu, &kd1step_module, cached_lookup);
-  return result == STEP_NOT_HANDLED ? vask::lookup(cpu, &kd1jp_module, cached_lookup) : result;
+  const int result = vask_step_lookup_execute(cpu, &kd1step_module, !cached_lookup);
+  return result == STEP_NOT_HANDLED ? vask_step_lookup_execute(cpu, &kd1jp_module, !cached_lookup) : result;
 }
 
 }  // namespace
@@ -197,8 +197,7 @@ int retire(void* user, uint32_t* cycles) {
     kd1_password_nav_before(&password_nav, pc, title_cursor(), confirm_mode());
     report_navigation();
   }
-  const bool progress = vask_progress_runtime_watches(pc);
-  vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
+  const bool progress = vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   pc = g_cpu.pc & 0xFFFFFF;
   const uint8_t feeds = feeds_of(pc);
   if (feeds) [[unlikely]]
@@ -206,13 +205,13 @@ int retire(void* user, uint32_t* cycles) {
   const bool quiet = !achievement && !first_feeds && !feeds && !progress && pc == first_pc;
   // An observer may have written g_cpu (a progress replay sets D2-D4).
   if (!quiet) g_cpu_changed = 1;
-  return vask::retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
+  return glue_retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
 }
 
 // ---- Interrupts ---------------------------------------------------------------
 
-void vint(void) { vask::interrupt(VINT_HANDLER, 6, retire, &main_cpu); }
-void hint(void) { vask::interrupt(HINT_HANDLER, 4, retire, &main_cpu); }
+void vint(void) { glue_retire_interrupt(VINT_HANDLER, 6, retire, &main_cpu); }
+void hint(void) { glue_retire_interrupt(HINT_HANDLER, 4, retire, &main_cpu); }
 
 // ---- Entry --------------------------------------------------------------------
 
@@ -225,6 +224,7 @@ void entry(void) {
   kd1_title_menu_reset(&title_menu);
   kd1_title_menu_enable(&title_menu, kd1_video_enhanced());
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  glue_retire_start();
   // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);

@@ -188,8 +188,8 @@ void observe_pc(uint32_t pc) {
 int run_instruction(StepCpu* cpu) {
   int result = STEP_NOT_HANDLED;
   if (!rom_module_valid || cpu->pc - kd2step_module.code_base < kd2step_module.code_size || cpu->jump)
-    result = vask::lookup(cpu, &kd2step_module, cached_lookup);
-  if (result == STEP_NOT_HANDLED) result = vask::lookup(cpu, &kd2overlay_module, cached_lookup);
+    result = vask_step_lookup_execute(cpu, &kd2step_module, !cached_lookup);
+  if (result == STEP_NOT_HANDLED) result = vask_step_lookup_execute(cpu, &kd2overlay_module, !cached_lookup);
   if (result == STEP_NOT_HANDLED && cpu->pc == RAM_RTS) result = m68k_step_execute(cpu, &vask_kd2_ram_return);
   return result;
 }
@@ -201,20 +201,20 @@ int retire(void* user, uint32_t* cycles) {
   const uint32_t pc = g_cpu.pc & 0xFFFFFF;
   const bool achievement = vask_achievement_tracking && vask::achievement_page(pc);
   if (achievement) vask_achievement_session_observe(pc);
-  vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
+  const bool progress = vask_progress_runtime_before(pc, g_ram, GLUE_RAM_SIZE, g_cpu.d, g_cpu.a);
   const bool observed = pc < OBSERVED_END && observed_pages[pc >> 8];
   if (observed) [[unlikely]]
     observe_pc(pc);
-  const bool quiet = !achievement && !observed && !vask_progress_runtime_watches(pc);
+  const bool quiet = !achievement && !observed && !progress;
   // An observer may have written g_cpu (a progress replay sets D2-D4).
   if (!quiet) g_cpu_changed = 1;
-  return vask::retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
+  return glue_retire_step(cpu, &main_cpu, cycles, [quiet] { return quiet; }, run_instruction);
 }
 
 // ---- Interrupts ---------------------------------------------------------------
 
-void vint(void) { vask::interrupt(VINT_HANDLER, 6, retire, &main_cpu); }
-void hint(void) { vask::interrupt(HINT_HANDLER, 4, retire, &main_cpu); }
+void vint(void) { glue_retire_interrupt(VINT_HANDLER, 6, retire, &main_cpu); }
+void hint(void) { glue_retire_interrupt(HINT_HANDLER, 4, retire, &main_cpu); }
 
 // ---- Entry --------------------------------------------------------------------
 
@@ -224,6 +224,7 @@ void entry(void) {
   const char* pad_trace_value = getenv("VASK_PAD_TRACE");
   pad_trace_remaining = pad_trace_value && strcmp(pad_trace_value, "1") == 0 ? int(PAD_TRACE_LINES) : 0;
   cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
+  glue_retire_start();
   // ROM rows are compared with the image once, at their first run: after the patch below.
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);

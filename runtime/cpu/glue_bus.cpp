@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/cpu/compiler.h"
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/host/host_services.h"
 #include "runtime/machine/machine.h"
@@ -139,7 +140,7 @@ void glue_sched_frame_begin(void) {
 // The word and byte accessors' bodies are inline, for the step CPU's slots
 // below as well as for the accessors themselves.
 
-[[gnu::always_inline]] static inline uint16_t read16_access(uint32_t address) {
+VASK_ALWAYS_INLINE static inline uint16_t read16_access(uint32_t address) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_R16);
   if (a == ADDR_Z80_BUSREQ) {
@@ -165,7 +166,7 @@ uint32_t m68k_read32(uint32_t address) {
   return (hi << 16) | lo;
 }
 
-[[gnu::always_inline]] static inline uint8_t read8_access(uint32_t address) {
+VASK_ALWAYS_INLINE static inline uint8_t read8_access(uint32_t address) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_R8);
   uint8_t v;
@@ -205,7 +206,7 @@ uint32_t m68k_read32(uint32_t address) {
   return v;
 }
 
-[[gnu::always_inline]] static inline void write8_access(uint32_t address, uint8_t value) {
+VASK_ALWAYS_INLINE static inline void write8_access(uint32_t address, uint8_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W8);
   io_log(1, a, value);
@@ -215,7 +216,7 @@ uint32_t m68k_read32(uint32_t address) {
   if (!gbus_plain_write8(bus(), a, value)) gbus_write8(bus(), a, value);
 }
 
-[[gnu::always_inline]] static inline void write16_access(uint32_t address, uint16_t value) {
+VASK_ALWAYS_INLINE static inline void write16_access(uint32_t address, uint16_t value) {
   uint32_t a = address & 0xFFFFFFu;
   prologue(a, GLUE_W16);
   glue_budget_check_fast();

@@ -103,6 +103,13 @@ extern int s_interleave_irq;               // -1 until GENESIS_INTERLEAVE_IRQ is
 // Runs every deferred interrupt on the game fiber (vblank wait).
 void own_run_handler_interleaved(uint32_t level);
 
+// The case of a running chunk that the inline check handles itself: divisor
+// 1 (or a deferred handler running) and no latched vertical interrupt that
+// would end the chunk.
+inline bool glue_budget_inline_case(void) {
+  return (s_cycle_divisor <= 1 || s_irq_in_progress) && (!s_own_vint_latched || s_native_full_program);
+}
+
 // Runs after every instruction and before every access, so the usual outcome
 // is done inline: divisor 1 (or a deferred handler running), budget left and
 // no latched vertical interrupt that would end the chunk. That path makes the
@@ -112,7 +119,7 @@ inline void glue_budget_check_fast(void) {
   // first, in the step main loop): the checks below would change nothing.
   if (g_audio_cycle_counter == s_chunk_audio_mark && s_native_full_program && !s_main_cpu_stalls) return;
   if (!s_chunk_running || s_irq_native_active) return;
-  if ((s_cycle_divisor <= 1 || s_irq_in_progress) && (!s_own_vint_latched || s_native_full_program)) {
+  if (glue_budget_inline_case()) {
     const uint32_t counter = g_audio_cycle_counter;
     const uint32_t delta = counter > s_chunk_audio_mark ? counter - s_chunk_audio_mark : 0;
     const int64_t left = (int64_t)s_chunk_remaining - delta;
@@ -126,6 +133,18 @@ inline void glue_budget_check_fast(void) {
     }
   }
   glue_budget_charge();
+}
+
+// The cycles that retires charging nothing but their own may add before the
+// check would have more to do than count them: the chunk's remaining budget
+// when the check's usual case holds and nothing has been charged since the
+// last check, else 0. A stopped CPU's idle retires are counted in one batch
+// against it (glue_mainloop.h), as they would add up one by one.
+inline int32_t glue_budget_idle_room(void) {
+  if (!s_chunk_running || s_irq_native_active || s_main_cpu_stalls || g_audio_cycle_counter != s_chunk_audio_mark ||
+      !glue_budget_inline_case())
+    return 0;
+  return s_chunk_remaining > 0 ? s_chunk_remaining : 0;
 }
 
 // ---- "sched" section image (glue_state.cpp, glue_state.md) -----------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/compiler.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_internal.h"
 
@@ -46,7 +47,7 @@ inline int glue_scope_step(Retire& retire, const char* failure, uint32_t* out) {
 // function of its own, marked hot: its callers are noreturn, whose bodies
 // the compiler would otherwise build for size (a block copy as rep movs).
 template <typename Retire>
-[[noreturn, gnu::hot, gnu::noinline]] inline void genesis_native_mainloop_with(uint32_t pc, Retire retire) {
+[[noreturn]] VASK_HOT VASK_NOINLINE inline void genesis_native_mainloop_with(uint32_t pc, Retire retire) {
   s_native_full_program = 1;
   s_native_pc_scope = 1;
   g_cpu.pc = pc & 0xFFFFFFu;
@@ -66,9 +67,8 @@ template <typename Retire>
       // Every retire but the one that spends the budget finds the usual
       // case of the budget check (nothing but its own cycles to charge,
       // budget left): those are counted at once, as they would add up.
-      if (s_chunk_running && !s_irq_native_active && s_cycle_divisor <= 1 && !s_main_cpu_stalls &&
-          g_audio_cycle_counter == s_chunk_audio_mark && s_chunk_remaining > 0) {
-        const uint32_t n = uint32_t(s_chunk_remaining - 1) / idle_cycles;
+      if (const int32_t room = glue_budget_idle_room()) {
+        const uint32_t n = uint32_t(room - 1) / idle_cycles;
         g_native_insn_count += n;
         g_cycle_accumulator += n * idle_cycles;
         g_audio_cycle_counter += n * idle_cycles;

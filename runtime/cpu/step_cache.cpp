@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/cpu/step_cpu_internal.h"
+#include "runtime/cpu/step_execute_internal.h"
 
 StepCacheEntry vask_step_cache_slots[STEP_CACHE_SLOTS];
 
@@ -23,13 +24,6 @@ namespace {
 
 StepFixedCodeFn s_fixed_code;
 
-// Compares words[0..n) with bytes in guest order.
-bool words_equal(const uint16_t* words, uint32_t n, const uint8_t* bytes) {
-  for (uint32_t i = 0; i < n; i++)
-    if (words[i] != (uint16_t(bytes[2 * i]) << 8 | bytes[2 * i + 1])) return false;
-  return true;
-}
-
 // What the entry for row can know of its words once and for all. A row
 // m68k_step_execute would refuse whatever memory holds stays live, so that
 // every refusal still comes from there.
@@ -39,7 +33,7 @@ uint32_t words_state(const StepOperation* row) {
     return STEP_WORDS_LIVE;
   const uint8_t* bytes = s_fixed_code(row->pc, 2u * row->word_count);
   if (!bytes) return STEP_WORDS_LIVE;
-  return words_equal(row->words, row->word_count, bytes) ? STEP_WORDS_FIXED : STEP_WORDS_DIFFER;
+  return step_words_equal(row->words, row->word_count, bytes) ? STEP_WORDS_FIXED : STEP_WORDS_DIFFER;
 }
 
 }  // namespace
@@ -58,8 +52,4 @@ int vask_step_cache_miss(StepCpu* cpu, const StepModule* module) {
 int vask_step_lookup_binary_from_env(void) {
   const char* value = std::getenv("VASK_AOT_LOOKUP");
   return value && std::strcmp(value, "binary") == 0;
-}
-
-int vask_step_lookup_execute(StepCpu* cpu, const StepModule* module, int binary) {
-  return binary ? m68k_step_module_execute(cpu, module) : vask_step_cached(cpu, module);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "runtime/cpu/step_cpu.h"
+// The inline hit runs the shared execute body.
+#include "runtime/cpu/step_execute_internal.h"
 
 // Empties all entries (called once at game start). The fixed-code callback stays.
 void vask_step_cache_clear(void);
@@ -33,7 +35,7 @@ struct StepCacheEntry {
   const StepModule* module;   // identity only
   const StepOperation* row;
   uint32_t pc;
-  uint32_t words;             // StepWords
+  uint32_t word_check;        // StepWords: how the row's words are checked
 };
 
 enum : uint32_t { STEP_CACHE_SLOTS = 1024 };
@@ -61,9 +63,9 @@ inline int vask_step_words_differ(const StepCpu* cpu) {
 
 // Runs the row of an entry as m68k_step_execute would.
 inline int vask_step_cache_run(StepCpu* cpu, const StepCacheEntry& entry) {
-  if (entry.words == STEP_WORDS_FIXED) [[likely]]
+  if (entry.word_check == STEP_WORDS_FIXED) [[likely]]
     return m68k_step_execute_matched(cpu, entry.row);
-  if (entry.words == STEP_WORDS_DIFFER) return vask_step_words_differ(cpu);
+  if (entry.word_check == STEP_WORDS_DIFFER) return vask_step_words_differ(cpu);
   return m68k_step_execute(cpu, entry.row);
 }
 
@@ -90,4 +92,6 @@ inline int vask_step_cached(StepCpu* cpu, const StepModule* module) {
 int vask_step_lookup_binary_from_env(void);
 // The row lookup the switch selected: m68k_step_module_execute when binary is
 // nonzero, else vask_step_cached. Same results either way.
-int vask_step_lookup_execute(StepCpu* cpu, const StepModule* module, int binary);
+inline int vask_step_lookup_execute(StepCpu* cpu, const StepModule* module, int binary) {
+  return binary ? m68k_step_module_execute(cpu, module) : vask_step_cached(cpu, module);
+}

@@ -5,17 +5,18 @@
 // variants; set-up and reset.
 //
 // The exit out of a failing access is a C++ exception of a private type, thrown
-// by the accessor and caught only by execute_operation. It unwinds frames of the
+// by the accessor and caught only by step_execute_body. It unwinds frames of the
 // same stack only (accessor, step function, perhaps a re-entering bus callback),
 // so fiber switches made inside a bus callback before the failure do not disturb
 // it, and the path that succeeds costs nothing.
 #include "runtime/cpu/step_cpu.h"
 
-#include <bit>
 #include <cstring>
 
+#include "runtime/cpu/compiler.h"
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/cpu/step_cpu_internal.h"
+#include "runtime/cpu/step_execute_internal.h"
 
 // The adapter copies g_cpu into and out of a StepCpu as one block.
 static_assert(sizeof(M68kCpu) == STEP_CPU_REGISTER_BLOCK);
@@ -25,15 +26,15 @@ static_assert(offsetof(StepCpu, d) == offsetof(M68kCpu, d) && offsetof(StepCpu, 
 
 namespace {
 
-constexpr uint32_t ADDRESS_MASK = 0xFFFFFF;
 constexpr uint64_t ADDRESS_END = 0x1000000;
-constexpr uint16_t SR_T = 0x8000;
 constexpr uint16_t SR_S = 0x2000;
 constexpr uint16_t SR_MASK = 0xA71F;  // bits the 68000 implements
 constexpr uint32_t MAX_WORDS = 11;
 
 }  // namespace
 
+using step_cpu_detail::ADDRESS_MASK;
+using step_cpu_detail::SR_T;
 using step_cpu_detail::StepFault;
 
 // ---- Faults and bus calls ---------------------------------------------------
@@ -141,7 +142,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
 // The full protocol of each access; the public accessors below take a short
 // way when nothing but the slot call can happen (no tracking, a slot, an
 // aligned word) and come here otherwise.
-[[gnu::noinline]] static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
+VASK_NOINLINE static uint32_t read8_full(StepCpu* cpu, uint32_t address) {
   StepRead8Fn slot = cpu->bus_table.read8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -152,7 +153,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
   return value;
 }
 
-[[gnu::noinline]] static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
+VASK_NOINLINE static uint32_t read16_full(StepCpu* cpu, uint32_t address) {
   StepRead16Fn slot = cpu->bus_table.read16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return 0;
   if (cpu->tracking) {
@@ -164,7 +165,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
   return value;
 }
 
-[[gnu::noinline]] static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
+VASK_NOINLINE static void write8_full(StepCpu* cpu, uint32_t address, uint8_t byte) {
   StepWrite8Fn slot = cpu->bus_table.write8;
   if (!access_allowed(cpu, address, false, slot != nullptr)) return;
   if (cpu->tracking) {
@@ -176,7 +177,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
   bus_access(cpu, address, 1, [&] { return slot(cpu->user, address, byte); });
 }
 
-[[gnu::noinline]] static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
+VASK_NOINLINE static void write16_full(StepCpu* cpu, uint32_t address, uint16_t word) {
   StepWrite16Fn slot = cpu->bus_table.write16;
   if (!access_allowed(cpu, address, true, slot != nullptr)) return;
   if (cpu->tracking) {
@@ -194,7 +195,7 @@ static bool access_allowed(StepCpu* cpu, uint32_t address, bool word, bool has_s
 // the same value argument (a pointer for reads, the data for writes). Out of
 // line, so the short ways below stay small.
 template <class Slot, class Arg>
-[[gnu::noinline]] static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg,
+VASK_NOINLINE static void access_retry(StepCpu* cpu, uint32_t address, int is_write, Slot slot, Arg arg,
                                            int status) {
   bus_resolve(cpu, address, is_write, [&] { return slot(cpu->user, address, arg); }, status);
 }
@@ -444,17 +445,6 @@ static bool row_usable(const StepOperation* row, uint32_t pc) {
          row->pc == pc;
 }
 
-// Compares words[0..n) with `bytes` (guest order), one 16-bit load a word.
-static bool words_equal(const uint16_t* words, uint32_t n, const uint8_t* bytes) {
-  for (uint32_t i = 0; i < n; i++) {
-    uint16_t word;
-    std::memcpy(&word, bytes + 2 * i, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = static_cast<uint16_t>(word << 8 | word >> 8);
-    if (word != words[i]) return false;
-  }
-  return true;
-}
-
 // Validation through the fetch slot, one call per word.
 static bool words_fetched_match(StepCpu* cpu, const StepOperation* row) {
   uint32_t pc = cpu->pc;
@@ -481,7 +471,7 @@ static inline bool words_match(StepCpu* cpu, const StepOperation* row) {
   const uint32_t n = row->word_count;
   if (StepCodeSpanFn span = cpu->code_span) {
     if (!(pc & 1) && static_cast<uint64_t>(pc) + 2 * n <= ADDRESS_END) {
-      if (const uint8_t* bytes = span(cpu->user, pc, 2 * n)) return words_equal(row->words, n, bytes);
+      if (const uint8_t* bytes = span(cpu->user, pc, 2 * n)) return step_words_equal(row->words, n, bytes);
     }
   }
   return words_fetched_match(cpu, row);
@@ -498,49 +488,32 @@ static int execute_operation(StepCpu* cpu, const StepOperation* row, StepFunctio
   if (!step || !cpu->bus_table.fetch16) return STEP_NOT_HANDLED;
   if (row && !row_usable(row, cpu->pc)) return STEP_NOT_HANDLED;
   tracking_off(cpu);
-  unsigned char exit_point = 0;
-  cpu->jump = &exit_point;
-  try {
-    if (row && !skip_validation && !words_match(cpu, row)) {
-      cpu->jump = nullptr;
-      return STEP_NOT_HANDLED;
-    }
-    uint16_t sr_before = cpu->sr;
-    cpu->insn_pc = cpu->pc;
-    cpu->vector = 0;
-    if (row) {
-      cpu->opcode = row->words[0];
-      cpu->pc = (cpu->pc + 2u * row->word_count) & ADDRESS_MASK;
-      cpu->insn_cycles = row->cycles & 0xFFFF;
-    } else {
-      cpu->opcode = static_cast<uint16_t>(m68k_step_fetch16(cpu, cpu->pc));
-      cpu->pc = (cpu->pc + 2) & ADDRESS_MASK;
-      cpu->insn_cycles = 4;
-    }
-    // tracking is 0 here (tracking_off above).
-    if (track && cpu->data_region && !(sr_before & SR_T)) cpu->tracking = 1;
-    step(cpu);
-    tracking_off(cpu);
-    // Trace follows an instruction that ran with T set and took no exception itself.
-    if ((sr_before & SR_T) && cpu->vector == 0) {
-      enter_exception(cpu, 9, cpu->pc);
-      cpu->insn_cycles += 34;
-    }
-  } catch (const StepFault& fault) {
-    tracking_off(cpu);
-    cpu->jump = nullptr;
-    if (fault.cpu != cpu) throw;
-    return cpu->fault;
-  } catch (...) {
-    // Not ours (a callback's own failure): leave the record usable and pass it on.
-    tracking_off(cpu);
-    cpu->jump = nullptr;
-    throw;
-  }
-  cpu->jump = nullptr;
-  cpu->cycles += cpu->insn_cycles;
-  cpu->instructions++;
-  return STEP_EXECUTED;
+  return step_execute_body(
+      cpu,
+      [&] {
+        if (row && !skip_validation && !words_match(cpu, row)) return false;
+        uint16_t sr_before = cpu->sr;
+        if (row) {
+          step_row_start(cpu, row);
+        } else {
+          cpu->insn_pc = cpu->pc;
+          cpu->vector = 0;
+          cpu->opcode = static_cast<uint16_t>(m68k_step_fetch16(cpu, cpu->pc));
+          cpu->pc = (cpu->pc + 2) & ADDRESS_MASK;
+          cpu->insn_cycles = 4;
+        }
+        // tracking is 0 here (tracking_off above).
+        if (track && cpu->data_region && !(sr_before & SR_T)) cpu->tracking = 1;
+        step(cpu);
+        tracking_off(cpu);
+        // Trace follows an instruction that ran with T set and took no exception itself.
+        if ((sr_before & SR_T) && cpu->vector == 0) {
+          enter_exception(cpu, 9, cpu->pc);
+          cpu->insn_cycles += 34;
+        }
+        return true;
+      },
+      [cpu] { tracking_off(cpu); });
 }
 
 int m68k_step_execute(StepCpu* cpu, const StepOperation* row) {
@@ -638,7 +611,7 @@ static int execute_register(StepCpu* cpu, const StepOperation* row, bool compare
   if (cpu->pc + bytes > ADDRESS_END) return STEP_NOT_HANDLED;
   if (compare) {
     const uint8_t* code = cpu->code_span(cpu->user, cpu->pc, bytes);
-    if (!code || !words_equal(row->words, row->word_count, code)) return STEP_NOT_HANDLED;
+    if (!code || !step_words_equal(row->words, row->word_count, code)) return STEP_NOT_HANDLED;
   }
   tracking_off(cpu);
   begin_row(cpu, row);
@@ -681,7 +654,7 @@ static int execute_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance, 
     if (!code) return STEP_NOT_HANDLED;
     for (uint32_t i = 0; i < span->row_count; i++) {
       const StepOperation* row = span->rows[i];
-      if (!words_equal(row->words, row->word_count, code + (row->pc - cpu->pc))) return STEP_NOT_HANDLED;
+      if (!step_words_equal(row->words, row->word_count, code + (row->pc - cpu->pc))) return STEP_NOT_HANDLED;
     }
   }
   tracking_off(cpu);

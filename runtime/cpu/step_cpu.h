@@ -20,9 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#include "runtime/cpu/m68k_cpu.h"
 
 struct StepCpu;
 
@@ -116,11 +113,6 @@ static_assert(offsetof(StepCpu, a) == 32 && offsetof(StepCpu, sr) == 64 &&
               offsetof(StepCpu, pc) == 68 && offsetof(StepCpu, usp) == 72 &&
               offsetof(StepCpu, ssp) == STEP_CPU_REGISTER_BLOCK,
               "StepCpu must begin with the M68kCpu register file");
-
-// Copies the register file (the M68kCpu block) out of a StepCpu.
-inline void m68k_step_registers_out(M68kCpu* out, const StepCpu* cpu) {
-  std::memcpy(out, cpu, STEP_CPU_REGISTER_BLOCK);
-}
 
 // One row: constant generated data.
 struct StepOperation {
@@ -271,46 +263,3 @@ int m68k_step_execute_validated_span(StepCpu* cpu, const StepSpan* span, uint32_
 // the span function runs.
 int m68k_step_execute_flow_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance);
 int m68k_step_execute_validated_flow_span(StepCpu* cpu, const StepSpan* span, uint32_t allowance);
-
-// ---- The lookup cache's execute -----------------------------------------
-
-// Thrown by a failing access inside a running instruction; caught only by
-// the execute operations (here so that the inline one below can).
-namespace step_cpu_detail {
-struct StepFault {
-  StepCpu* cpu;
-};
-}  // namespace step_cpu_detail
-
-// m68k_step_execute for a row the caller knows to be usable (pc the CPU's,
-// 1-11 words, non-zero cycles, a step function) and whose words it knows to
-// match memory that cannot change: the same results and effects, inline and
-// without the checks that cannot fail. A CPU in any other state than the
-// usual one (an instruction running, a latched fault, STOP, no fetch slot,
-// the data-region fast path on, T set) takes m68k_step_execute_validated.
-inline int m68k_step_execute_matched(StepCpu* cpu, const StepOperation* row) {
-  if (cpu->jump || cpu->fault || cpu->stopped || !cpu->bus_table.fetch16 || cpu->tracking || (cpu->sr & 0x8000))
-    [[unlikely]]
-    return m68k_step_execute_validated(cpu, row, 0);
-  unsigned char exit_point = 0;
-  cpu->jump = &exit_point;
-  cpu->insn_pc = cpu->pc;
-  cpu->vector = 0;
-  cpu->opcode = row->words[0];
-  cpu->pc = (cpu->pc + 2u * row->word_count) & 0xFFFFFFu;
-  cpu->insn_cycles = row->cycles & 0xFFFFu;
-  try {
-    row->step(cpu);
-  } catch (const step_cpu_detail::StepFault& fault) {
-    cpu->jump = nullptr;
-    if (fault.cpu != cpu) throw;
-    return cpu->fault;
-  } catch (...) {
-    cpu->jump = nullptr;
-    throw;
-  }
-  cpu->jump = nullptr;
-  cpu->cycles += cpu->insn_cycles;
-  cpu->instructions++;
-  return STEP_EXECUTED;
-}

@@ -52,10 +52,3 @@ extern int s_digest_every_frame;
 // The frame loop; run->end says how it ended.
 void host_frame_loop(HostRun* run);
 
-// A fullscreen request was made of the window (at creation or by a toggle):
-// half a second later the loop looks whether the desktop granted it, and
-// when the window kept another size than SDL reports it goes back to a
-// window, so that the picture is laid out for the window there is.
-void host_fullscreen_requested(void);
-// That look (ticks: SDL_GetTicks64's milliseconds); 1 when it went back.
-int host_fullscreen_check(SDL_Window* window, SDL_Renderer* renderer, uint64_t ticks);

@@ -65,10 +65,10 @@ GenesisHdGpu* s_hd_gpu;
 int32_t s_hd_attempted;  // creation tried since the last render reset
 uint64_t s_presents;
 HdLoadGuard s_hd_guard;
-// The GPU's own time of the latest timed frame (its timestamps arrive some
-// frames late), in nanoseconds, and the sums it came from.
-uint64_t s_hd_gpu_ns, s_hd_gpu_samples_seen, s_hd_gpu_ns_seen;
-uint64_t s_hd_gpu_valid_from;  // frames drawn before this were at an earlier scale
+// The GPU's own time of the frames timed since the last check at the
+// present scale (their timestamps arrive some frames late), in nanoseconds,
+// and the count of samples seen.
+uint64_t s_hd_gpu_ns, s_hd_gpu_samples_seen;
 PresentDrawn s_drawn;
 SDL_Texture* s_drawn_texture;  // the frame texture the frame went through
 
@@ -118,14 +118,18 @@ void hd_load_check(uint64_t draw_ticks, int width, int height) {
   HdGpuMetrics m;
   genesis_hd_gpu_metrics(s_hd_gpu, &m);
   if (m.gpu_samples > s_hd_gpu_samples_seen) {
-    const uint64_t ns = m.gpu_upload_ns + m.gpu_draw_ns;
-    // Timings arrive some frames late: those of frames drawn at an earlier
+    // Timings arrive some frames late: those of frames drawn at another
     // scale are passed over.
-    s_hd_gpu_ns = m.frames_drawn >= s_hd_gpu_valid_from
-                      ? (ns - s_hd_gpu_ns_seen) / (m.gpu_samples - s_hd_gpu_samples_seen)
-                      : 0;
+    uint64_t ns = 0, count = 0;
+    HdTimingSample sample;
+    const uint64_t kept = m.gpu_samples > GENESIS_HD_TIMING_SETS ? m.gpu_samples - GENESIS_HD_TIMING_SETS : 0;
+    for (uint64_t n = s_hd_gpu_samples_seen > kept ? s_hd_gpu_samples_seen : kept; n < m.gpu_samples; ++n) {
+      if (!genesis_hd_gpu_timing_sample(s_hd_gpu, n, &sample) || sample.scale != uint32_t(s_hd_scale)) continue;
+      ns += sample.gpu_upload_ns + sample.gpu_draw_ns;
+      count += 1;
+    }
+    s_hd_gpu_ns = count ? ns / count : 0;
     s_hd_gpu_samples_seen = m.gpu_samples;
-    s_hd_gpu_ns_seen = ns;
   }
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   const double rate = host_target_rate();
@@ -141,7 +145,6 @@ void hd_load_check(uint64_t draw_ticks, int width, int height) {
           double(budget) * 1000.0 / double(frequency), lower);
   s_hd_scale = lower;
   s_hd_gpu_ns = 0;
-  s_hd_gpu_valid_from = m.frames_drawn + HD_TIMING_SETS;
   runner_notice_showf(0, "Internal resolution lowered to %dx", lower);
 }
 
@@ -301,7 +304,7 @@ void runner_present_render_reset(void) {
   genesis_hd_gpu_destroy(s_hd_gpu);
   s_hd_gpu = nullptr;
   s_hd_guard = HdLoadGuard{};
-  s_hd_gpu_ns = s_hd_gpu_samples_seen = s_hd_gpu_ns_seen = 0;
+  s_hd_gpu_ns = s_hd_gpu_samples_seen = 0;
   s_hd_attempted = 0;
 }
 

@@ -12,6 +12,8 @@
 //                        widescreen_update_for_frame, the runner's side
 //                        columns, update_render_logical_size,
 //                        runner_window_fit, runner_window_fullscreen_mode,
+//                        the fullscreen check (host_fullscreen_requested,
+//                        host_fullscreen_check),
 //                        runner_custom_video_set, runner_ws_set_user,
 //                        replay_view
 //   runner_present.cpp   the frame texture and HD renderer state,
@@ -107,6 +109,13 @@ int runner_window_fit(SDL_Window* window, int32_t* width, int32_t* height, int* 
 // The window's fullscreen state as the fullscreen setting counts it: 0 a
 // window, 1 desktop fullscreen, 2 exclusive fullscreen. Null: 0.
 int32_t runner_window_fullscreen_mode(SDL_Window* window);
+// A fullscreen request was made of the window (at creation or by a toggle):
+// half a second later the frame loop looks whether the desktop granted it,
+// and when the window kept another size than SDL reports it goes back to a
+// window, so that the picture is laid out for the window there is.
+void host_fullscreen_requested(void);
+// That look (ticks: SDL_GetTicks64's milliseconds); 1 when it went back.
+int host_fullscreen_check(SDL_Window* window, SDL_Renderer* renderer, uint64_t ticks);
 // Debug command server: a mode for the table's configure (none or empty: kept)
 // and a window size (both 0: kept). 1 done; 0 refused.
 int runner_custom_video_set(const char* mode, int width, int height);

@@ -65,9 +65,6 @@ struct HdLoadGuard {
   uint32_t over;
   uint64_t over_ticks;
 };
-// The HD renderer's timing sets: a frame's GPU time is read at most this
-// many draws later.
-enum : uint32_t { HD_TIMING_SETS = 8 };
 // One drawn HD frame's time against the budget (ticks; frequency ticks a
 // second): 1 when at least two frames in a row, together at least half a
 // second, were over it (the count then starts again), else 0. A frame within

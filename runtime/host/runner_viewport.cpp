@@ -1,11 +1,13 @@
 // Widescreen viewport and render size: the frame buffers, the per-frame decision whether
 // the table's producer runs and how wide its canvas is (with the buffers and
 // texture grown to it), the runner's own side columns for games whose layout
-// offers them, the renderer's logical size, and the entries of the debug
-// command server and the feedback replay.
+// offers them, the renderer's logical size, the window's fit and fullscreen
+// state with the check of a fullscreen request the desktop did not grant,
+// and the entries of the debug command server and the feedback replay.
 //
 // Sections: buffers and state; frame decision; buffers,
-// side columns and the VDP; logical size; debug and replay entries.
+// side columns and the VDP; logical size; a fullscreen request the desktop
+// did not grant; debug and replay entries.
 #include <SDL.h>
 
 #include <climits>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/window.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
@@ -336,6 +339,44 @@ int32_t runner_window_fullscreen_mode(SDL_Window* window) {
   const Uint32 flags = window ? SDL_GetWindowFlags(window) : 0;
   if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return 1;
   return (flags & SDL_WINDOW_FULLSCREEN) ? 2 : 0;
+}
+
+// ---- A fullscreen request the desktop did not grant ----------------------------
+
+namespace {
+
+// When the last fullscreen request was made (SDL_GetTicks64), 0: none to look at.
+uint64_t s_fullscreen_asked_at;
+
+// A window manager has resized the window by then.
+enum : uint64_t { FULLSCREEN_SETTLE_MS = 500 };
+
+}  // namespace
+
+void host_fullscreen_requested(void) {
+  s_fullscreen_asked_at = SDL_GetTicks64();
+  if (!s_fullscreen_asked_at) s_fullscreen_asked_at = 1;
+}
+
+int host_fullscreen_check(SDL_Window* window, SDL_Renderer* renderer, uint64_t ticks) {
+  if (!s_fullscreen_asked_at || ticks - s_fullscreen_asked_at < FULLSCREEN_SETTLE_MS) return 0;
+  s_fullscreen_asked_at = 0;
+  if (!window || !renderer || !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) return 0;
+  // SDL takes the request as granted and lays out for the whole display; an
+  // X server without a window manager keeps the window at its size, so only
+  // a corner of the picture would show.
+  int w = 0, h = 0, laid_w = 0, laid_h = 0;
+  if (!platform_window_pixel_size(window, &w, &h) || SDL_GetRendererOutputSize(renderer, &laid_w, &laid_h) != 0)
+    return 0;
+  if (w == laid_w && h == laid_h) return 0;
+  fprintf(stderr, "[VIDEO] fullscreen not granted by the desktop: the window stayed %dx%d, not %dx%d; windowed\n", w,
+          h, laid_w, laid_h);
+  SDL_SetWindowFullscreen(window, 0);
+  // SDL took the display's size for the window's own when the request was
+  // made: the window keeps the size it has.
+  SDL_SetWindowSize(window, w, h);
+  update_render_logical_size(renderer);
+  return 1;
 }
 
 // ---- Debug and replay entries -----------------------------------------------------------

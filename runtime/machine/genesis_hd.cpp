@@ -419,14 +419,13 @@ void collect_query(GenesisHdGpu* gpu, uint32_t v) {
   for (int i = 0; i < 3; ++i) gl.GetQueryObjectui64v(q[i], GL_QUERY_RESULT, &t[i]);
   gpu->set_pending[v] = 0;
   if (t[0] > t[1] || t[1] > t[2]) return;
+  const HdTimingSample sample{gpu->set_frame[v], t[1] - t[0],       t[2] - t[1],       gpu->set_upload_bytes[v],
+                              gpu->set_cpu_ticks[v], gpu->set_scale[v], gpu->set_width[v], gpu->set_height[v]};
+  gpu->recent[gpu->stats.gpu_samples % HD_TIMING_SETS] = sample;
   gpu->stats.gpu_samples += 1;
-  gpu->stats.gpu_upload_ns += t[1] - t[0];
-  gpu->stats.gpu_draw_ns += t[2] - t[1];
-  if (gpu->samples && gpu->sample_count < HD_TIMING_SAMPLES) {
-    gpu->samples[gpu->sample_count++] =
-        HdTimingSample{gpu->set_frame[v], t[1] - t[0],       t[2] - t[1],       gpu->set_upload_bytes[v],
-                       gpu->set_cpu_ticks[v], gpu->set_scale[v], gpu->set_width[v], gpu->set_height[v]};
-  }
+  gpu->stats.gpu_upload_ns += sample.gpu_upload_ns;
+  gpu->stats.gpu_draw_ns += sample.gpu_draw_ns;
+  if (gpu->samples && gpu->sample_count < HD_TIMING_SAMPLES) gpu->samples[gpu->sample_count++] = sample;
 }
 
 }  // namespace
@@ -706,6 +705,14 @@ void genesis_hd_gpu_metrics(const GenesisHdGpu* gpu, HdGpuMetrics* out) {
     *out = gpu->stats;
   else
     *out = HdGpuMetrics{};
+}
+
+int genesis_hd_gpu_timing_sample(const GenesisHdGpu* gpu, uint64_t n, HdTimingSample* out) {
+  if (!gpu || !out) return 0;
+  const uint64_t taken = gpu->stats.gpu_samples;
+  if (n >= taken || taken - n > HD_TIMING_SETS) return 0;
+  *out = gpu->recent[n % HD_TIMING_SETS];
+  return 1;
 }
 
 // ---- destruction ---------------------------------------------------------------------------

@@ -44,6 +44,17 @@ struct HdGpuMetrics {
   uint32_t timestamps;    // 1 when GPU timestamps are available
 };
 
+// The GPU's timing sets: a frame's GPU times are read at most this many
+// draws after it.
+enum : uint32_t { GENESIS_HD_TIMING_SETS = 8 };
+
+// One frame timed on the GPU, with the internal scale and target size it
+// was drawn at.
+struct HdTimingSample {
+  uint64_t frame, gpu_upload_ns, gpu_draw_ns, upload_bytes, cpu_ticks;
+  uint32_t scale, width, height;
+};
+
 // The internal scale to use: requested when it is 1 to 64, else 1; but a
 // GENESIS_INTERNAL_SCALE of only decimal digits with a value of 1 to 64 wins.
 int genesis_hd_scale(int requested);
@@ -76,6 +87,10 @@ int genesis_hd_gpu_readback(GenesisHdGpu* gpu, void* pixels, size_t pitch);
 void genesis_hd_gpu_invalidate(GenesisHdGpu* gpu);
 // The statistics, or zeros for a null gpu.
 void genesis_hd_gpu_metrics(const GenesisHdGpu* gpu, HdGpuMetrics* out);
+// Timing sample n (0 the first; HdGpuMetrics::gpu_samples have been taken)
+// with its scale: 1 while it is one of the last GENESIS_HD_TIMING_SETS taken,
+// else 0 (out untouched; also for a null gpu).
+int genesis_hd_gpu_timing_sample(const GenesisHdGpu* gpu, uint64_t n, HdTimingSample* out);
 // Writes the GENESIS_HD_TIMINGS file, prints the statistics and frees
 // everything. GL objects are deleted only while the creation's context is
 // current. Null is harmless.

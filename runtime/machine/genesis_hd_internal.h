@@ -68,7 +68,7 @@ enum : uint32_t {
   HD_GL_ENTRY_POINTS = 45,
   HD_GL_REQUIRED = 40,
   HD_TEXTURES = 5,         // units: rows, spans, patterns, palettes, operators
-  HD_TIMING_SETS = 8,
+  HD_TIMING_SETS = GENESIS_HD_TIMING_SETS,
   HD_TIMING_SAMPLES = 4096,
   HD_SCALE_MAX = 64,
   HD_TEXTURE_WORDS_MAX = 16777216,  // u32 words of one texture's CPU copy
@@ -102,11 +102,6 @@ struct HdGlState {
   GLboolean enabled[8];         // blend, scissor, depth, stencil, cull, dither, sRGB, rasterizer discard
 };
 
-struct HdTimingSample {
-  uint64_t frame, gpu_upload_ns, gpu_draw_ns, upload_bytes, cpu_ticks;
-  uint32_t scale, width, height;
-};
-
 struct GenesisHdGpu {
   SDL_Renderer* renderer;
   void* context;        // the GL context current at creation
@@ -134,6 +129,7 @@ struct GenesisHdGpu {
   uint8_t pattern_known[65536];
   uint8_t palette_known[1024];
   HdGpuMetrics stats;
+  HdTimingSample recent[HD_TIMING_SETS];  // sample n at n % HD_TIMING_SETS
   HdTimingSample* samples;  // [HD_TIMING_SAMPLES], only with GENESIS_HD_TIMINGS at creation
   uint32_t sample_count;
 };

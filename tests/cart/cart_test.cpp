@@ -47,7 +47,7 @@ int wr8(void* u, uint32_t a, uint8_t v) {
 int wr16(void* u, uint32_t a, uint16_t v) {
   return wr8(u, a, (uint8_t)(v >> 8)) == 1 && wr8(u, a + 1, (uint8_t)v) == 1 ? 1 : 0;
 }
-const StepBus kBus = {rd8, rd16, wr8, wr16, rd16, nullptr, nullptr, nullptr};
+const StepBus kBus = {rd8, rd16, wr8, wr16, rd16, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class Cart : public ::testing::Test {
  protected:

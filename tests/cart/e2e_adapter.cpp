@@ -1,15 +1,17 @@
 // The end-to-end cartridge's game adapter, shaped like a game's: the start
-// routine that enters the step main loop,
-// the per-instruction retire hook over the cartridge's two step modules (ROM
-// code and the routine the cartridge copies into work RAM) and the interrupt
-// runner behind vint/hint. The step CPUs use the core's bus table.
+// routine that enters the step main loop, the per-instruction retire hook
+// over the cartridge's two step modules (ROM code and the routine the
+// cartridge copies into work RAM) through the games' own retire step and
+// interrupt runner (glue_retire.h). The step CPUs use the core's bus table.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
+#include "runtime/cpu/compiler.h"
 #include "runtime/cpu/glue_mainloop.h"
+#include "runtime/cpu/glue_retire.h"
 #include "runtime/cpu/step_cache.h"
 #include "runtime/cpu/step_cpu.h"
 #include "runtime/machine/machine.h"
@@ -25,9 +27,6 @@ namespace {
 enum : uint32_t {
   VECTOR_LEVEL4 = 0x70,
   VECTOR_LEVEL6 = 0x78,
-  OPCODE_RTE = 0x4E73,
-  IRQ_INSN_GUARD = 1000000,
-  STOPPED_CYCLES = 4,
 };
 
 StepCpu s_main_cpu;
@@ -36,38 +35,14 @@ int s_cached_lookup = 1;
 // no row outside its span, and a pc there (the work-RAM routine) need not be
 // searched for in it.
 int s_rom_module_valid;
-uint64_t s_irq_instructions;
 // VASK_E2E_MISS_FRAME=n: from serviced frame n on, the main CPU's retire
 // finds no row (a forced step-code miss); 0 never.
 uint64_t s_miss_frame;
 // 1 when the lookup is cached, the ROM module valid and no miss is forced.
 int s_plain_run;
 
-inline int lookup(StepCpu* cpu, const StepModule* module) {
-  return s_cached_lookup ? vask_step_cached(cpu, module) : m68k_step_module_execute(cpu, module);
-}
-
-// Inline into the step main loop (with the main CPU) and the interrupt runner.
-[[gnu::always_inline]] inline int retire(void* user, uint32_t* cycles) {
-  StepCpu* cpu = static_cast<StepCpu*>(user);
-  // The main CPU keeps its registers between instructions (g_cpu_changed).
-  if (cpu != &s_main_cpu || g_cpu_changed) {
-    if (cpu == &s_main_cpu) g_cpu_changed = 0;
-    memcpy(cpu, &g_cpu, STEP_CPU_REGISTER_BLOCK);
-  }
-  const uint32_t start = (uint32_t)cpu->cycles;
-  if (cpu == &s_main_cpu) {
-    // The step path owns the interrupts: a latched level becomes a real
-    // exception here, and the handler's first instruction runs in this call.
-    int level = genesis_native_pending_interrupt_inline();
-    if (level != 0) {
-      if (!m68k_step_interrupt(cpu, (unsigned)level)) {
-        fprintf(stderr, "[AOT-IRQ] INVALID core entry level=%u fault=%u\n", (unsigned)level, (unsigned)cpu->fault);
-        return 0;
-      }
-      memcpy(&g_cpu, cpu, STEP_CPU_REGISTER_BLOCK);
-    }
-  }
+// The cartridge's lookup: ROM code, then the routine in work RAM.
+inline int run_instruction(StepCpu* cpu) {
   const uint32_t rom_offset = cpu->pc - gamestep_module.code_base;
   int result = STEP_NOT_HANDLED;
   if (s_plain_run) [[likely]] {
@@ -76,53 +51,22 @@ inline int lookup(StepCpu* cpu, const StepModule* module) {
     if (result == STEP_NOT_HANDLED) result = vask_step_cached(cpu, &gameram_module);
   } else if (!(s_miss_frame && g_frame_count >= s_miss_frame && cpu == &s_main_cpu)) {
     if (!s_rom_module_valid || rom_offset < gamestep_module.code_size || cpu->jump)
-      result = lookup(cpu, &gamestep_module);
-    if (result == STEP_NOT_HANDLED) result = lookup(cpu, &gameram_module);
+      result = vask_step_lookup_execute(cpu, &gamestep_module, !s_cached_lookup);
+    if (result == STEP_NOT_HANDLED) result = vask_step_lookup_execute(cpu, &gameram_module, !s_cached_lookup);
   }
-  // A stopped CPU and a row not run leave the registers as g_cpu has them.
-  if (result != STEP_STOPPED && result != STEP_NOT_HANDLED) m68k_step_registers_out(&g_cpu, cpu);
-  if (result == STEP_EXECUTED) {
-    *cycles = (uint32_t)cpu->cycles - start;
-    return 1;
-  }
-  if (result == STEP_STOPPED) {
-    *cycles = STOPPED_CYCLES;
-    // Nothing observes the cartridge's PCs: the main loop may sleep.
-    return cpu == &s_main_cpu ? GENESIS_RETIRE_IDLE : 1;
-  }
-  fprintf(stderr, "[AOT] missing/invalid operation PC=$%06X opcode=$%04X result=%d\n", g_cpu.pc & 0xFFFFFFu,
-          (unsigned)glue_peek16(g_cpu.pc & 0xFFFFFFu), result);
-  return 0;
+  return result;
 }
 
-// Runs a handler to its RTE on a private step CPU; only used when the core
-// delivers an interrupt natively (never while the step main loop runs).
-void interrupt(uint32_t handler, uint32_t level) {
-  StepCpu cpu;
-  m68k_step_init(&cpu, &glue_step_bus, nullptr);
-  m68k_step_code_span(&cpu, glue_step_code_span);
-  const uint32_t frame = g_cpu.a[7];
-  g_cpu.pc = handler & 0xFFFFFFu;
-  s_main_cpu.stopped = 0;
-  for (uint32_t n = 0; n < IRQ_INSN_GUARD; ++n) {
-    const int at_frame = g_cpu.a[7] == frame;
-    const uint16_t opcode = at_frame ? glue_peek16(g_cpu.pc & 0xFFFFFFu) : 0;
-    uint32_t cycles = 0;
-    if (!retire(&cpu, &cycles)) glue_fatal("interrupt handler miss");
-    s_irq_instructions += 1;
-    g_native_insn_count += 1;
-    g_cycle_accumulator += cycles;
-    g_audio_cycle_counter += cycles;
-    if (at_frame && opcode == OPCODE_RTE) return;
-  }
-  fprintf(stderr, "[AOT] IRQ instruction guard level=%u PC=$%06X opcode=$%04X SP=$%06X frame_sp=$%06X\n",
-          (unsigned)level, g_cpu.pc & 0xFFFFFFu, (unsigned)glue_peek16(g_cpu.pc & 0xFFFFFFu), g_cpu.a[7] & 0xFFFFFFu,
-          frame & 0xFFFFFFu);
-  glue_fatal("interrupt handler past its instruction guard");
+// Inline into the step main loop (with the main CPU) and the interrupt
+// runner. Nothing observes the cartridge's PCs: a stopped main CPU is quiet.
+VASK_ALWAYS_INLINE inline int retire(void* user, uint32_t* cycles) {
+  return glue_retire_step(static_cast<StepCpu*>(user), &s_main_cpu, cycles, [] { return true; }, run_instruction);
 }
 
-void vint(void) { interrupt(glue_peek32(VECTOR_LEVEL6), 6); }
-void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
+// Only used when the core delivers an interrupt natively (never while the
+// step main loop runs).
+void vint(void) { glue_retire_interrupt(glue_peek32(VECTOR_LEVEL6), 6, retire, &s_main_cpu); }
+void hint(void) { glue_retire_interrupt(glue_peek32(VECTOR_LEVEL4), 4, retire, &s_main_cpu); }
 
 [[noreturn]] void run_from(uint32_t pc) {
   s_cached_lookup = vask_step_lookup_binary_from_env() ? 0 : 1;
@@ -130,6 +74,7 @@ void hint(void) { interrupt(glue_peek32(VECTOR_LEVEL4), 4); }
   const char* miss = getenv("VASK_E2E_MISS_FRAME");
   s_miss_frame = miss ? strtoull(miss, nullptr, 10) : 0;
   s_plain_run = s_cached_lookup && s_rom_module_valid && s_miss_frame == 0;
+  glue_retire_start();
   vask_step_cache_clear();
   vask_step_cache_fixed_code(glue_step_fixed_code);
   m68k_step_init(&s_main_cpu, &glue_step_bus, nullptr);

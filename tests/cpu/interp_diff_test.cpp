@@ -61,7 +61,7 @@ int bus_write16(void*, uint32_t a, uint16_t v) {
   gbus_write16(nullptr, a, v);
   return 1;
 }
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr};
+const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Random registers in supervisor mode, trace off; address registers mostly even.
 void fresh_registers(M68kCpu* r) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/cpu/step_cpu_internal.h"
+#include "runtime/cpu/step_execute_internal.h"
 #include "tests/cpu/step_test_bus.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(StepCacheTest, RowsInFixedMemoryAreComparedOnceWhenTheEntryIsFilled) {
     const char* name;
     uint32_t pc;
     bool differ_first;     // the words differ from memory before the first run
-    uint32_t words;        // what the entry knows
+    uint32_t word_check;   // what the entry knows
     int later;             // result after the words are changed behind the entry
   } cases[] = {
       {"fixed, matching", 0x1204, false, STEP_WORDS_FIXED, STEP_EXECUTED},
@@ -200,14 +201,14 @@ TEST_F(StepCacheTest, RowsInFixedMemoryAreComparedOnceWhenTheEntryIsFilled) {
     EXPECT_EQ(vask_step_cached(&cpu, &a.module), c.differ_first ? STEP_NOT_HANDLED : STEP_EXECUTED);
     const StepCacheEntry e = vask_step_cache_entry(vask_step_cache_index(&a.module, c.pc));
     ASSERT_EQ(e.pc, c.pc) << "the row is cached";
-    EXPECT_EQ(e.words, c.words);
+    EXPECT_EQ(e.word_check, c.word_check);
     // Changed behind the entry (fixed memory never changes in a run; the
     // test does it to show where the comparison happens).
     bus.poke16(c.pc, static_cast<uint16_t>(bus.peek16(c.pc) ^ 0x0100));
     cpu.pc = c.pc;
     EXPECT_EQ(vask_step_cached(&cpu, &a.module), c.later);
     // A differing row answers as m68k_step_execute would: stopped 2, a latched fault its code.
-    if (c.words == STEP_WORDS_DIFFER) {
+    if (c.word_check == STEP_WORDS_DIFFER) {
       cpu.pc = c.pc;
       cpu.stopped = 1;
       EXPECT_EQ(vask_step_cached(&cpu, &a.module), STEP_STOPPED);
@@ -223,12 +224,12 @@ TEST_F(StepCacheTest, RowsInFixedMemoryAreComparedOnceWhenTheEntryIsFilled) {
   init(cpu);
   cpu.pc = 0x1204;
   ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
-  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).words, uint32_t(STEP_WORDS_FIXED));
+  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).word_check, uint32_t(STEP_WORDS_FIXED));
   vask_step_cache_fixed_code(nullptr);
   vask_step_cache_clear();
   cpu.pc = 0x1204;
   ASSERT_EQ(vask_step_cached(&cpu, &a.module), STEP_EXECUTED);
-  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).words, uint32_t(STEP_WORDS_LIVE));
+  EXPECT_EQ(vask_step_cache_entry(vask_step_cache_index(&a.module, 0x1204)).word_check, uint32_t(STEP_WORDS_LIVE));
 }
 
 TEST_F(StepCacheTest, LookupSwitch) {
@@ -256,3 +257,84 @@ TEST_F(StepCacheTest, LookupSwitch) {
 }
 
 }  // namespace
+
+// ---- The cache's inline execute against m68k_step_execute -------------------
+
+namespace matched {
+
+// A row that writes memory, so that both sides' bus traffic can be compared.
+void step_store(StepCpu* cpu) {
+  cpu->d[3] += 0x11;
+  m68k_step_write16(cpu, 0x8000, cpu->d[3]);
+}
+// A row whose word read faults (odd address): nothing after it runs.
+void step_odd_read(StepCpu* cpu) {
+  cpu->d[4] = m68k_step_read16(cpu, 0x8001);
+  cpu->d[5] = 1;
+}
+
+bool same_record(const StepCpu& x, const StepCpu& y) {
+  return std::memcmp(&x, &y, STEP_CPU_REGISTER_BLOCK) == 0 && x.ssp == y.ssp && x.cycles == y.cycles &&
+         x.instructions == y.instructions && x.insn_pc == y.insn_pc && x.fault_address == y.fault_address &&
+         x.opcode == y.opcode && x.stopped == y.stopped && x.fault == y.fault && x.vector == y.vector &&
+         x.jump == y.jump && x.insn_cycles == y.insn_cycles && x.tracking == y.tracking &&
+         x.read_region.host == y.read_region.host && x.write_region.host == y.write_region.host;
+}
+
+}  // namespace matched
+
+// The six states m68k_step_execute_matched leaves to m68k_step_execute_validated,
+// the usual state it runs itself, and a faulting row: each gives the same
+// result, record, memory and data accesses as m68k_step_execute.
+TEST(StepExecuteMatched, MatchedEqualsExecute) {
+  static unsigned char running;  // stands for an instruction's exit point
+  static uint8_t window[16];
+  const struct {
+    const char* name;
+    StepFunction step;
+    void (*state)(StepCpu&);
+    int result;
+  } cases[] = {
+      {"usual", matched::step_store, [](StepCpu&) {}, STEP_EXECUTED},
+      {"instruction running", matched::step_store, [](StepCpu& c) { c.jump = &running; }, STEP_REENTERED},
+      {"fault latched", matched::step_store, [](StepCpu& c) { c.fault = STEP_ADDRESS_ERROR; }, STEP_ADDRESS_ERROR},
+      {"stopped", matched::step_store, [](StepCpu& c) { c.stopped = 1; }, STEP_STOPPED},
+      {"no fetch slot", matched::step_store, [](StepCpu& c) { c.bus_table.fetch16 = nullptr; }, STEP_NOT_HANDLED},
+      {"tracking on",
+       matched::step_store,
+       [](StepCpu& c) {
+         c.tracking = 1;
+         c.read_region = StepRegion{0x9000, sizeof window, window};
+       },
+       STEP_EXECUTED},
+      {"trace bit", matched::step_store, [](StepCpu& c) { c.sr |= 0x8000; }, STEP_EXECUTED},
+      {"faulting row", matched::step_odd_read, [](StepCpu&) {}, STEP_ADDRESS_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepTestBus bus_m, bus_e;
+    const StepBus table = StepTestBus::table();
+    StepCpu cpu_m, cpu_e;
+    for (StepTestBus* bus : {&bus_m, &bus_e}) {
+      bus->poke_words(0x1000, {0x3043, 0x1234});
+      bus->poke32(0x24, 0x2000);  // trace vector
+    }
+    const StepOperation row = step_test_row(0x1000, {0x3043, 0x1234}, 12, c.step);
+    m68k_step_init(&cpu_m, &table, &bus_m);
+    m68k_step_init(&cpu_e, &table, &bus_e);
+    for (StepCpu* cpu : {&cpu_m, &cpu_e}) {
+      cpu->sr = 0x2700;
+      cpu->pc = 0x1000;
+      cpu->a[7] = 0x4000;
+      cpu->d[3] = 0x100;
+      c.state(*cpu);
+    }
+    const int result_m = m68k_step_execute_matched(&cpu_m, &row);
+    const int result_e = m68k_step_execute(&cpu_e, &row);
+    EXPECT_EQ(result_m, c.result);
+    EXPECT_EQ(result_e, c.result);
+    EXPECT_TRUE(matched::same_record(cpu_m, cpu_e));
+    EXPECT_EQ(bus_m.data_log(), bus_e.data_log());
+    EXPECT_EQ(0, std::memcmp(bus_m.mem, bus_e.mem, 1u << 24));
+  }
+}

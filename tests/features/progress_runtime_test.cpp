@@ -265,6 +265,14 @@ TEST_F(Runtime, WatchedAddresses) {
   int32_t game = 0;
   EXPECT_EQ(rt::watched(0x01DCE5, &game), 0);
   EXPECT_EQ(rt::watched(0xFFFFFFFF, &game), 0);
+  // The hook's answer tells the retire hook whether it watched: 1 at every
+  // watched PC, 0 far from all of them.
+  auto hook = [this](uint32_t pc) {
+    return vask_progress_runtime_before(pc, ram_.data(), uint32_t(ram_.size()), regs_.d, regs_.a);
+  };
+  for (uint32_t pc : kd1) EXPECT_EQ(hook(pc), 1) << std::hex << pc;
+  for (uint32_t pc : kd2) EXPECT_EQ(hook(pc), 1) << std::hex << pc;
+  for (uint32_t pc : {0x000200u, 0x010000u, 0x040000u, 0xFF0000u}) EXPECT_EQ(hook(pc), 0) << std::hex << pc;
 }
 
 TEST_F(Runtime, Game1PromptSavesThroughPortZeroOnly) {

@@ -51,7 +51,7 @@ int write16(void* u, uint32_t a, uint16_t v) {
   b->writes++;
   return 1;
 }
-const StepBus kBus = {read8, read16, write8, write16, fetch16, nullptr, nullptr, nullptr};
+const StepBus kBus = {read8, read16, write8, write16, fetch16, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class QuickBranch : public ::testing::Test {
  protected:

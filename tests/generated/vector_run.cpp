@@ -46,7 +46,7 @@ int bus_write16(void* user, uint32_t a, uint16_t v) {
   store(b, a + 1, (uint8_t)v);
   return 1;
 }
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr};
+const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void put_word(VecBus& bus, uint32_t a, uint16_t w) {
   a &= 0xFFFFFF;

@@ -79,10 +79,10 @@ int vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) {
   call_journal_note("vask_progress_runtime_start");
   return 0;
 }
-void vask_progress_runtime_before(uint32_t pc, uint8_t*, uint32_t, uint32_t*, uint32_t*) {
+int vask_progress_runtime_before(uint32_t pc, uint8_t*, uint32_t, uint32_t*, uint32_t*) {
   g_fakes.before.push_back(pc);
+  return 1;
 }
-int vask_progress_runtime_watches(uint32_t) { return 1; }
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t buttons) {
   g_fakes.input_port = port;
   return uint16_t(buttons ^ g_fakes.input_xor);

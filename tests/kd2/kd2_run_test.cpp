@@ -81,7 +81,7 @@ TEST(Kd2RunDeathTest, AHandlerThatNeverReturnsHitsTheGuard) {
         if (!start()) return;
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
         HandFrame f(0x2000, kd2::START_PC, kd2::START_PC, 6);
-        vask::interrupt(0x000200, 6, kd2::retire, &kd2::main_cpu);
+        glue_retire_interrupt(0x000200, 6, kd2::retire, &kd2::main_cpu);
       },
       "\\[AOT\\] IRQ instruction guard level=6 PC=\\$00020C opcode=\\$60FA SP=\\$FF[0-9A-F]{4} "
       "frame_sp=\\$FF[0-9A-F]{4} SR=\\$2700 frame_sr=\\$2000 frame_pc=\\$000738\n");

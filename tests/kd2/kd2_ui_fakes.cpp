@@ -132,8 +132,7 @@ void vask_extras_ui_ending_save_prompt(uint32_t* pixels, int32_t w, int32_t h, i
 
 void vask_progress_runtime_settings(const char* path) { note(call("progress_runtime_settings", text(path))); }
 int vask_progress_runtime_start(int32_t, const uint8_t*, uint64_t) { return 0; }
-void vask_progress_runtime_before(uint32_t, uint8_t*, uint32_t, uint32_t*, uint32_t*) {}
-int vask_progress_runtime_watches(uint32_t) { return 1; }
+int vask_progress_runtime_before(uint32_t, uint8_t*, uint32_t, uint32_t*, uint32_t*) { return 1; }
 uint16_t vask_progress_runtime_input(int32_t port, uint16_t bits) {
   note(call("progress_runtime_input", num(port), num(bits)));
   return uint16_t(bits ^ g_fakes.filter_xor);

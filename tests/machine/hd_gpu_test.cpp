@@ -6,6 +6,8 @@
 // switches. The GL cases skip without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -736,6 +738,45 @@ TEST_F(HdGpu, TimingsFileAtDestroy) {
     EXPECT_GT(samples, 0);
   }
   std::remove(csv.c_str());
+}
+
+// The host reads the GPU's times through genesis_hd_gpu_timing_sample: each
+// sample comes with the scale its frame was drawn at, so times of frames
+// drawn before a scale change are told apart, and only the last
+// GENESIS_HD_TIMING_SETS are kept.
+TEST_F(HdGpu, TimingSamplesCarryTheirScale) {
+  if (!gpu->timestamps) GTEST_SKIP() << "no GPU timestamps";
+  MadeFrame f(320, 224);
+  f.fill_plane(0, f.pattern(0x12345678), 0, 0);
+  uint64_t serial = 0;
+  std::vector<uint32_t> scales;  // of every sample taken, in order
+  HdGpuMetrics m;
+  for (int scale : {2, 3}) {
+    for (int i = 0; i < 12; ++i) {
+      f.h->serial = ++serial;
+      ASSERT_NE(genesis_hd_gpu_render(gpu, f.h.get(), scale, nullptr), nullptr);
+      SDL_RenderPresent(s_renderer);
+      genesis_hd_gpu_metrics(gpu, &m);
+      for (uint64_t n = scales.size(); n < m.gpu_samples; ++n) {
+        HdTimingSample sample{};
+        ASSERT_EQ(genesis_hd_gpu_timing_sample(gpu, n, &sample), 1) << n;
+        EXPECT_EQ(sample.width, sample.scale * 320u);
+        EXPECT_LE(sample.frame, serial);
+        scales.push_back(sample.scale);
+      }
+    }
+  }
+  ASSERT_GT(scales.size(), 0u);
+  // Samples come in drawing order: every scale-2 frame before any scale-3 one.
+  EXPECT_TRUE(std::is_sorted(scales.begin(), scales.end()));
+  EXPECT_EQ(scales.back(), 3u);
+  HdTimingSample sample{};
+  EXPECT_EQ(genesis_hd_gpu_timing_sample(gpu, m.gpu_samples, &sample), 0) << "not taken yet";
+  if (m.gpu_samples > GENESIS_HD_TIMING_SETS) {
+    EXPECT_EQ(genesis_hd_gpu_timing_sample(gpu, m.gpu_samples - GENESIS_HD_TIMING_SETS - 1, &sample), 0)
+        << "no longer kept";
+  }
+  EXPECT_EQ(genesis_hd_gpu_timing_sample(nullptr, 0, &sample), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Normal play pinned: the cartridge and the synthetic game-1 and game-2
 # programs, 3,000 frames each as processes, against the pictures, replay
-# hashes, digests and state file recorded for them (the guard of the step
-# form's speed work).
+# hashes, digests and state file recorded for them: what the guest does,
+# frame by frame, whatever changes in how the step form runs it.
 if(TARGET TestcartAOT AND TARGET Vaskorin1AOT_synth AND TARGET kd2_synth_run)
   vask_gtest(play_hashes_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/play_hashes_test.cpp

@@ -2,10 +2,12 @@
 // synthetic game-1 program and the synthetic game-2 battle, each run as a
 // player's program headless for 3,000 frames, must give exactly the pictures,
 // replay hashes, co-simulation hash, machine digests and (for the cartridge)
-// state file recorded here. The values are those of the step form before its
-// speed work (the cartridge's sound ones since the FM core took the chip's
-// operator order, which changed no picture): any change to how the step form
-// runs that alters a single frame shows up as a different value.
+// state file recorded here. The values pin what a player sees, hears and
+// saves: the guest's every instruction, cycle and memory write as ff84b6d
+// ran them (the cartridge's sound ones as the FM core gives them since it
+// took the chip's operator order, which changed no picture), so any change
+// to how the step form runs that alters a single frame, a sample or a byte
+// of state shows up as a different value.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
