@@ -64,9 +64,9 @@ void psx_map_all_step(LauncherModel* m) {
     launcher_model_cancel_capture(m);
 }
 
-// Inside a host's own view: Escape or a new press of a pad's B on the
-// dashboard or the page the run opened on ends the run as closed, so that the
-// player is never left without a way back.
+// Inside a host's own view: a new press of a pad's B on the dashboard or the
+// page the run opened on ends the run as closed, as Escape does there
+// (escape_back), so that the player is never left without a way back.
 void host_home_keys(LauncherModel* m) {
   static uint32_t held = 0;
   uint32_t pads = 0;
@@ -79,7 +79,7 @@ void host_home_keys(LauncherModel* m) {
   if (m->view != LAUNCHER_VIEW_DASHBOARD && m->view != m->first_view) return;
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open()) return;
-  if (fui_imgui_key_pressed(FUI_IMGUI_KEY_ESCAPE) || pad_back) m->result_request = 2;  // closed
+  if (pad_back) m->result_request = 2;  // closed
 }
 
 void poll_pads(LauncherModel* m) {
