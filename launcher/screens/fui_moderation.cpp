@@ -119,7 +119,7 @@ int ferrox_moderation_load(const char* dir) {
   g_loaded = true;
   s_unreadable = s_unreadable_told = false;
   if (platform_path_missing(g_path)) return 0;
-  FILE* f = std::fopen(g_path, "rb");
+  FILE* f = platform_file_read_stream(g_path, 1);
   struct stat st;
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);

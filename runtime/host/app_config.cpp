@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "runtime/host/host_atomic_file.h"
 
 AppConfig g_app_config;
@@ -213,8 +214,16 @@ void read_key(int section, const char* key, const char* value) {
 }  // namespace
 
 int app_config_load(const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (!f) return 0;
+  // Regular files only: a FIFO in the user folder would stall the start.
+  FILE* f = path ? platform_file_read_stream(path, 1) : nullptr;
+  if (!f) {
+    static int s_refusal_said = 0;
+    if (path && errno != ENOENT && !s_refusal_said) {
+      s_refusal_said = 1;
+      fprintf(stderr, "[config] %s: %s; the settings are the defaults\n", path, platform_file_open_error(errno));
+    }
+    return 0;
+  }
   int section = SEC_NONE;
   char buffer[512];
   // A longer line arrives in 511-byte pieces, each taken as a line.
@@ -329,7 +338,7 @@ int app_config_save(const char* path) {
 int rom_cfg_read(const char* path, char* buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   buffer[0] = 0;
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path ? platform_file_read_stream(path, 1) : nullptr;
   if (!f) return 0;
   if (!fgets(buffer, int(size < INT_MAX ? size : INT_MAX), f)) buffer[0] = 0;
   fclose(f);

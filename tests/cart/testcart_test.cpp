@@ -120,6 +120,26 @@ class TestcartProcess : public ::testing::Test {
     return r;
   }
 
+  // Waits at most seconds for the end, then kills the program: code -2 says
+  // it was still running (blocked) then.
+  Outcome finish_within(const Running& p, int seconds) {
+    Outcome r;
+    if (p.pid < 0) return r;
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < seconds * 100 && (done = waitpid(p.pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (done == 0) {
+      kill(p.pid, SIGKILL);
+      waitpid(p.pid, &status, 0);
+      r.code = -2;
+    } else {
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    r.out = slurp(p.out_path);
+    r.err = slurp(p.err_path);
+    return r;
+  }
+
   // Runs program to its end; with interrupt_after, interrupts it once that
   // text has appeared on its stderr.
   Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
@@ -226,6 +246,54 @@ TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
     EXPECT_EQ(r.code, 1) << c.path;
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A FIFO (nothing ever writes to it) in place of a file the program reads
+// from the user folder: the start goes on, or ends, at once with the file
+// named and why, and the FIFO is left as it is.
+TEST_F(TestcartProcess, UserFolderFilesThatAreNoFilesNeverStallTheStart) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"settings.ini", {}, 0, "[config] " + file("settings.ini") + ": not a regular file; the settings are the defaults\n"},
+      {"debug.ini", {}, 0, "[debug] " + file("debug.ini") + ": not a regular file; ignored (no command server from it)\n"},
+      {"game.srm", {}, 0, "[SRAM] " + file("game.srm") + ": not a regular file; SRAM is not kept\n"},
+      {"script.txt", {"--input-script", "script.txt"}, 1,
+       "input_script: '" + file("script.txt") + "' is not a regular file\n"},
+      {"run.replay", {"--replay-diagnostic", "run.replay"}, 1,
+       "[feedback-replay] " + file("run.replay") + ": not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(file(c.name).c_str());  // the save an earlier case made
+    ASSERT_EQ(mkfifo(file(c.name).c_str(), 0644), 0);
+    std::vector<std::string> args = {"--max-frames", "30"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(VASK_E2E_IMAGE);
+    const Outcome r = finish_within(start(VASK_TESTCART, args), 20);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(occurrences(r.err, c.err), 1u) << r.err;
+    struct stat st {};
+    EXPECT_EQ(lstat(file(c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(file(c.name).c_str());
+  }
+}
+
+// The refusal of a replay path names its real cause: an absolute path is
+// refused as absolute also when it points into the user folder.
+TEST_F(TestcartProcess, AnAbsoluteReplayPathIsRefusedAsAbsolute) {
+  write_file(file("run.replay"), "GENESISREPLAY 1\n");
+  const Outcome r = testcart({"--replay-diagnostic", file("run.replay"), VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("[feedback-replay] " + file("run.replay") +
+                       ": report path is absolute; name it relative to the user folder\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("outside the user folder"), std::string::npos) << r.err;
 }
 
 // A replay without GENESIS_USER_DIR is refused before anything is written:
