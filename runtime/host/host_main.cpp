@@ -380,6 +380,7 @@ void pacing(const HostRun* run, const HostDebugIni& ini) {
   const HostOptions& o = run->startup.options;
   HostPacingStart start = {};
   start.option_fps = o.target_fps;
+  start.option_fps_given = o.target_fps_given;
   start.ini_fps = ini.target_fps;
   start.option_interlace = o.interlace_display;
   start.ini_interlace = ini.interlace_display;

@@ -430,6 +430,27 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
   }
 }
 
+// A --target-fps that is not a finite number of at least 1 is refused with a
+// line, as a fraction is, and the run is paced at the game's own rate.
+TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
+  const struct {
+    const char* value;
+    const char* line;
+  } cases[] = {
+      {"inf", "[pacer] --target-fps inf is not a frame rate; ignored\n"},
+      {"1e308", "[pacer] --target-fps 1e+308 fps is above 1000000 fps; ignored\n"},
+      {"nan", "[pacer] --target-fps nan is not a frame rate; ignored\n"},
+      {"0", "[pacer] --target-fps 0 fps is below 1 fps; ignored\n"},
+      {"0.5", "[pacer] --target-fps 0.5 fps is below 1 fps; ignored\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = testcart({"--max-frames", "3", "--target-fps", c.value, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << c.value << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string(c.line) + "[pacer] target frame rate: 59.9227 fps\n"), std::string::npos)
+        << c.value << "\n" << r.err;
+  }
+}
+
 // Rates below 1 fps are refused; a long wait (1 fps) still ends at once when
 // SIGTERM asks the program to quit.
 TEST_F(TestcartProcess, TinyTargetRatesAreRefusedAndLongWaitsEndAtATermSignal) {
