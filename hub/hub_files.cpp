@@ -1,5 +1,6 @@
 #include "hub/hub_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -95,6 +96,10 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
   const char* chosen = f->command_rom ? f->command_rom : f->cached_rom[game];
   if (chosen && chosen[0]) {
     const char* name = base_name(chosen);
+    if (std::strlen(chosen) >= LD_PATH_MAX) {
+      std::snprintf(out, cap, "its path is longer than %u bytes", unsigned(LD_PATH_MAX - 1));
+      return;
+    }
     if (!utf8_path(chosen)) {
       std::snprintf(out, cap, "its path is not UTF-8");
       return;
@@ -119,10 +124,14 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap) 
       return;
     }
     uint64_t size = 0;
-    const int fd = platform_path_missing(path) ? -1 : platform_file_open_regular(path, &size);
+    const bool missing = platform_path_missing(path);
+    const int fd = missing ? -1 : platform_file_open_regular(path, &size);
+    const int open_error = fd < 0 ? errno : 0;
     if (fd >= 0) platform_file_close(fd);
-    if (platform_path_missing(path))
+    if (missing)
       std::snprintf(out, cap, "%s was not found", name);
+    else if (fd < 0 && open_error == EINVAL)  // a FIFO, a device, a link to one
+      std::snprintf(out, cap, "%s is not a regular file", name);
     else if (ld_classify(path) == LD_KIND_NONE)
       std::snprintf(out, cap, "%s is not named as a ROM (.md, .bin, .gen, .68k)", name);
     else if (fd < 0)
