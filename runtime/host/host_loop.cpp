@@ -713,6 +713,7 @@ int pass(Loop* L) {
   SDL_Event e;
   while (window_poll_event(&e))
     if (!handle_event(L, e)) return 0;
+  runner_window_fit_settle(run->window, now_ms());
   cursor(run);
   if (!overlays(L)) return 0;
   // 9-12

@@ -262,6 +262,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
       SDL_SetWindowSize(run->window, width, height);
       SDL_SetWindowPosition(run->window, x, y);
     }
+    runner_window_fit_arm(SDL_GetTicks64());
   }
   host_state_set_window(run->window);
   if (flags & SDL_WINDOW_FULLSCREEN) host_fullscreen_requested();

@@ -1834,6 +1834,76 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsTheDisplay) {
   EXPECT_NEAR(double(shown.w) / shown.h, 4.0 / 3.0, 0.01) << shown.w << "x" << shown.h;
 }
 
+// The numbers after label in a tool's output ("Width: 1032", "= 1, 1, 20, 5").
+std::vector<int> numbers_after(const std::string& text, const std::string& label) {
+  std::vector<int> out;
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return out;
+  std::istringstream line(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+  std::string word;
+  while (line >> word) {
+    word.erase(std::remove(word.begin(), word.end(), ','), word.end());
+    if (!word.empty() && (isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-')) out.push_back(atoi(word.c_str()));
+  }
+  return out;
+}
+
+// Under a window manager (openbox, started here on the tests' display) the
+// window gets a frame only after it is made: scale 4 on the 1280 x 800
+// display is fitted once more when the frame is known, so the whole frame,
+// the title bar and the bottom edge included, lies on the display.
+TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) {
+  ASSERT_EQ(access("/usr/bin/openbox", X_OK), 0) << "openbox (scripts/setup)";
+  pid_t wm = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char program[] = "/usr/bin/openbox";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(posix_spawn(&wm, program, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  bool managed = false;
+  for (int i = 0; i < 500 && !managed; ++i) {
+    managed = run_child("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+              std::string::npos;
+    if (!managed) usleep(10000);
+  }
+  EXPECT_TRUE(managed) << "openbox did not start";
+
+  write_file(file("settings.ini"), "[video]\nwindow_scale = 4\nfullscreen = 0\n");
+  Running p = start_focused({VASK_E2E_IMAGE});
+  EXPECT_TRUE(wait_for(p, "[VIDEO] window fitted to the display with its frame: ")) << slurp(p.err_path);
+  wait_frames(p, 5);
+  const std::string id = find_x_window({"--name", "Synthetic Test Cart"}, 100, [] {
+    usleep(10000);
+    return true;
+  });
+  const std::string root = run_child("/usr/bin/xwininfo", {"-root"}).output;
+  const std::string info = run_child("/usr/bin/xwininfo", {"-id", id}).output;
+  const std::vector<int> extents =
+      numbers_after(run_child("/usr/bin/xprop", {"-id", id, "_NET_FRAME_EXTENTS"}).output, "=");
+  const std::vector<int> x = numbers_after(info, "Absolute upper-left X:"), y = numbers_after(info, "Absolute upper-left Y:");
+  const std::vector<int> w = numbers_after(info, "Width:"), h = numbers_after(info, "Height:");
+  const std::vector<int> screen_w = numbers_after(root, "Width:"), screen_h = numbers_after(root, "Height:");
+  const Picture shown = snap(p, "framed.bin");
+  Outcome r = finish(p, true);
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(extents.size(), 4u) << "left, right, top, bottom";
+  ASSERT_TRUE(x.size() && y.size() && w.size() && h.size() && screen_w.size() && screen_h.size()) << info << root;
+  const int left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
+  EXPECT_GT(top, 0) << "openbox draws a title bar";
+  EXPECT_GE(x[0] - left, 0);
+  EXPECT_GE(y[0] - top, 0);
+  EXPECT_LE(x[0] + w[0] + right, screen_w[0]);
+  EXPECT_LE(y[0] + h[0] + bottom, screen_h[0]) << "the bottom of the window is on the display";
+  EXPECT_EQ(shown.w, w[0]);
+  EXPECT_EQ(shown.h, h[0]);
+  EXPECT_NEAR(double(w[0]) / h[0], 4.0 / 3.0, 0.01) << w[0] << "x" << h[0];
+}
+
 // Tab held: the ">>" marker at the bottom right (24 x 18 at (288, 214) of the
 // 320 x 240 area, twice that in the 640 x 480 window); gone once let go.
 TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
