@@ -1460,47 +1460,65 @@ TEST_F(TestcartPresent, FullscreenTheDesktopRefusesStillShowsTheWholePicture) {
 
 // The largest internal scale on Mesa's software renderer: held to what its
 // textures take (51x), then stepped down by the measured cost of the frames
-// until a frame fits the budget, each step to fewer pixels than were drawn
-// and each named; 700 frames end well within a minute.
+// until a frame fits the budget, each step to fewer pixels than were drawn,
+// each named and each expecting no lower cost a pixel than one measured
+// before; 700 frames end well within a minute. Also with the 51x frames
+// forced to read as 60 ms (GENESIS_HD_COST_TEST): the first frame at the
+// scale that misreading chose is checked alone and the scale steps again.
 TEST_F(TestcartPresent, ScaleSixtyFourStepsDownByTheMeasuredCostAndKeepsPace) {
-  env_["GENESIS_INTERNAL_SCALE"] = "64";
-  const auto started = std::chrono::steady_clock::now();
-  const Outcome r = run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "700", VASK_E2E_IMAGE});
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=700\n"), std::string::npos) << r.err;
+  for (const char* misreading : {"", "51:60"}) {
+    SCOPED_TRACE(misreading);
+    env_["GENESIS_INTERNAL_SCALE"] = "64";
+    env_["GENESIS_HD_COST_TEST"] = misreading;
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome r = run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "700", VASK_E2E_IMAGE});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=700\n"), std::string::npos) << r.err;
 #ifdef VASK_SANITIZED
-  const long limit = 240;  // the whole machine runs several times slower here
+    const long limit = 240;  // the whole machine runs several times slower here
 #else
-  const long limit = 60;
+    const long limit = 60;
 #endif
-  EXPECT_LT(long(seconds.count()), limit) << "a guard against the stall, not a timing";
-  EXPECT_NE(r.err.find("[HD_GPU] internal scale 64x lowered to 51x: the renderer's textures hold 16384x16384\n"),
-            std::string::npos)
-      << r.err;
-  // Each target allocated, then each step with the pixels it was measured on.
-  std::istringstream lines(r.err);
-  unsigned long long drawn = 0;
-  int scale = 51, steps = 0;
-  for (std::string line; std::getline(lines, line);) {
-    unsigned rw, rh, w, h, s;
-    if (sscanf(line.c_str(), "[HD_GPU] target requested=%ux%u allocated=%ux%u scale=%u", &rw, &rh, &w, &h, &s) == 5) {
-      EXPECT_EQ(int(s), scale) << line;
-      drawn = 1ull * w * h;
+    EXPECT_LT(long(seconds.count()), limit) << "a guard against the stall, not a timing";
+    EXPECT_NE(r.err.find("[HD_GPU] internal scale 64x lowered to 51x: the renderer's textures hold 16384x16384\n"),
+              std::string::npos)
+        << r.err;
+    // Each target allocated, then each step with the pixels it was measured on.
+    std::istringstream lines(r.err);
+    unsigned long long drawn = 0;
+    int scale = 51, steps = 0;
+    double cost_a_pixel = 0;  // the highest measured, in ms
+    for (std::string line; std::getline(lines, line);) {
+      unsigned rw, rh, w, h, s;
+      if (sscanf(line.c_str(), "[HD_GPU] target requested=%ux%u allocated=%ux%u scale=%u", &rw, &rh, &w, &h, &s) ==
+          5) {
+        EXPECT_EQ(int(s), scale) << line;
+        drawn = 1ull * w * h;
+      }
+      double ms = 0, budget = 0;
+      int at = 0, lower = 0;
+      if (sscanf(line.c_str(), "[HD_GPU] %lf ms a frame at %dx (%ux%u pixels drawn), budget %lf ms; internal scale "
+                 "lowered to %dx", &ms, &at, &w, &h, &budget, &lower) == 6) {
+        EXPECT_EQ(at, scale) << line;
+        EXPECT_LT(lower, scale) << line;
+        EXPECT_LE(1ull * lower * lower * 320 * 224, drawn) << "never to more pixels than were drawn: " << line;
+        cost_a_pixel = std::max(cost_a_pixel, ms / (double(w) * h));
+        if (lower > 1) {
+          EXPECT_LE(double(lower) * lower * 320 * 224 * cost_a_pixel, budget * 1.01)
+              << "a step expects no lower cost a pixel than measured: " << line;
+        }
+        if (steps == 0 && misreading[0]) {
+          EXPECT_EQ(ms, 60.0) << line;
+        }
+        scale = lower;
+        ++steps;
+      }
     }
-    const size_t at = line.find("; internal scale lowered to ");
-    if (line.rfind("[HD_GPU] ", 0) == 0 && at != std::string::npos && line.find(" a frame at ") != std::string::npos) {
-      const int lower = atoi(line.c_str() + at + 28);
-      EXPECT_LT(lower, scale) << line;
-      EXPECT_LE(1ull * lower * lower * 320 * 224, drawn) << "never to more pixels than were drawn: " << line;
-      EXPECT_NE(line.find(" a frame at " + std::to_string(scale) + "x ("), std::string::npos) << line;
-      scale = lower;
-      ++steps;
-    }
+    EXPECT_GE(steps, misreading[0] ? 2 : 1) << r.err;
+    EXPECT_LE(steps, 6) << "a few steps, each chosen by the cost: " << r.err;
+    EXPECT_LT(scale, misreading[0] ? 13 : 51) << r.err;
   }
-  EXPECT_GE(steps, 1) << r.err;
-  EXPECT_LE(steps, 6) << "a few steps, each chosen by the cost: " << r.err;
-  EXPECT_LT(scale, 51);
 }
 
 }  // namespace
