@@ -235,6 +235,7 @@ void hotkey(Loop* L, const SDL_KeyboardEvent& key) {
   if (sym == SDLK_F12) {
     chip_trace_dump("chip_ring.txt");
     snd_trace_dump("snd_ring.txt");
+    runner_notice_show("The chip trace is not in this build", 1);
     return;
   }
   if (sym < SDLK_F1 || sym > SDLK_F9) return;

@@ -1922,6 +1922,26 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) 
   EXPECT_NEAR(double(w[0]) / h[0], 4.0 / 3.0, 0.01) << w[0] << "x" << h[0];
 }
 
+// F12 asks for the chip and sound traces, which no build of this system
+// keeps: standard error and the screen say so, and no file is written.
+TEST_F(TestcartMenuPicture, F12SaysTheTraceIsNotInThisBuild) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  keys(p, {"key", "F12"});
+  const Picture shown = snap(p, "f12.bin");
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n"
+                       "[SND] trace not compiled in: this build keeps no sound trace and writes no file\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("GEN_DEV_TRACE"), std::string::npos) << r.err;
+  const NoticeBand band = notice_band(shown);
+  EXPECT_GT(band.failed, 100) << "the notice's panel";
+  EXPECT_GT(band.ink, 100) << "its text";
+  EXPECT_FALSE(exists(file("chip_ring.txt")));
+  EXPECT_FALSE(exists(file("snd_ring.txt")));
+}
+
 // Tab held: the ">>" marker at the bottom right (24 x 18 at (288, 214) of the
 // 320 x 240 area, twice that in the 640 x 480 window); gone once let go.
 TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
