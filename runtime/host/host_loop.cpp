@@ -140,6 +140,32 @@ int states_refused_notice(void) {
   return 1;
 }
 
+// The rewind view, or a notice that says why it does not open: the game's own
+// refusal of snapshots, rewind switched off (and where it is switched on),
+// or no snapshots yet.
+int open_rewind_or_say(void) {
+  if (genesis_local_states_open_rewind()) return 1;
+  if (g_game_spec.snapshot_reason && g_game_spec.snapshot_reason()) {
+    runner_notice_show("Rewind is not available in this game", 1);
+    return 0;
+  }
+  switch (genesis_local_states_rewind_refusal()) {
+    case 1: {
+      const char* env = getenv("VUREZUDOVAZED_REWIND");
+      runner_notice_show(env && env[0] == '0' ? "Rewind is off: VUREZUDOVAZED_REWIND turns it off"
+                                              : "Rewind is off: enabled = 1 under rewind in settings.ini",
+                         1);
+      break;
+    }
+    case 2:
+      runner_notice_show("Rewind has no snapshots yet", 1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
 // A save to slot 1..9 by key or controller; a thumbnail when no backend.
 void quick_save(int slot) {
   char name[32];
@@ -338,11 +364,11 @@ int overlays(Loop* L) {
   const auto chord = [&](uint32_t bits) { return (mask & bits) == bits && (prev & bits) != bits; };
   int opened = 0;
   if (chord(0x3))
-    opened = genesis_local_states_open_rewind();
+    opened = open_rewind_or_say();
   else if (chord(0x5))
     opened = !states_refused_notice() && genesis_local_states_open_menu();
   else if (L->open_rewind_key)
-    opened = genesis_local_states_open_rewind();
+    opened = open_rewind_or_say();
   else if (L->open_menu_key)
     opened = !states_refused_notice() && genesis_local_states_open_menu();
   if (!opened) return 1;

@@ -1796,6 +1796,59 @@ TEST_F(TestcartMenuPicture, SlotMenuAndRewindTextKeepEveryStroke) {
   }
 }
 
+// The notices of the rewind and slot overlays: F8 with rewind switched off
+// says so and where it is switched on; a restore says how far back it went;
+// a save in the slot menu says so below the grid, never over the title.
+TEST_F(TestcartMenuPicture, OverlayNoticesSayWhatHappenedAndLeaveTheTitleClear) {
+  write_file(file("settings.ini"), "[rewind]\nenabled = 0\n");
+  Running off = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  wait_frames(off, 30);
+  keys(off, {"key", "F8"});
+  const Picture refused = snap(off, "rewind_off.bin");
+  Outcome r = finish(off, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[fixture] modal="), std::string::npos) << "no view opens: " << r.err;
+  NoticeBand band = notice_band(refused);
+  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: enabled = 1 under rewind in settings.ini\"";
+  EXPECT_GT(band.ink, 100);
+  remove(file("settings.ini").c_str());
+
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  wait_frames(p, 30);  // snapshots to go back to
+  modal_key("F8");
+  modal_key("Left");
+  modal_key("Return");
+  wait_frames(p, 3);
+  const Picture restored = snap(p, "restored.bin");
+  band = notice_band(restored);
+  EXPECT_GT(band.ok, 100) << "the notice \"Rewound 0.1 seconds\"";
+  EXPECT_GT(band.ink, 100);
+
+  modal_key("F7");
+  const Picture before = snap(p, "slots_before.bin");
+  modal_key("s");
+  const Picture after = snap(p, "slots_saved.bin");
+  modal_key("Escape");
+  r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(before.w, after.w);
+  ASSERT_EQ(before.h, after.h);
+  // The overlay's 640 x 448 picture in the 640 x 480 window: its title
+  // "SAVE STATES" at (22, 20), twice the font's size.
+  const int mx = (after.w - 640) / 2, my = (after.h - 448) / 2;
+  int title_changed = 0, below_grid = 0;
+  for (int y = 0; y < after.h; ++y)
+    for (int x = 0; x < after.w; ++x) {
+      if (before.at(x, y) == after.at(x, y)) continue;
+      if (y >= my + 16 && y < my + 40 && x >= mx + 18 && x < mx + 22 + 11 * 16) ++title_changed;
+      if (y >= my + 407 && x >= mx + 200 && x < mx + 440) ++below_grid;
+    }
+  EXPECT_EQ(title_changed, 0) << "nothing covers the title";
+  EXPECT_GT(below_grid, 100) << "the notice \"State 1 saved\" below the grid";
+  int inked = 0;
+  EXPECT_EQ(glyph_mismatches(after, mx + 22, my + 20, "SAVE STATES", 2, 0xF6C66Bu, &inked), 0);
+}
+
 // The in-game menu's Save state (slot 1, chosen at frame 40) writes the
 // slot's thumbnail with the state: F7 shows the picture in slot 1's cell, not
 // the "SAVED" placeholder.
@@ -1872,6 +1925,8 @@ std::vector<int> numbers_after(const std::string& text, const std::string& label
 // the title bar and the bottom edge included, lies on the display.
 TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) {
   ASSERT_EQ(access("/usr/bin/openbox", X_OK), 0) << "openbox (scripts/setup)";
+  // The earlier cases' windows are gone before a window manager comes.
+  for (int i = 0; i < 300 && !xdotool({"search", "--name", "Synthetic Test Cart"}).empty(); ++i) usleep(10000);
   pid_t wm = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -1881,22 +1936,38 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) 
   char* argv[] = {program, nullptr};
   ASSERT_EQ(posix_spawn(&wm, program, &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
+  // Managed once the root names a check window that exists and is
+  // openbox's (a property left by an ended window manager names none).
   bool managed = false;
   for (int i = 0; i < 500 && !managed; ++i) {
-    managed = run_child("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
-              std::string::npos;
+    const std::string root = run_child("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output;
+    const size_t at = root.find("# 0x");
+    if (at != std::string::npos) {
+      const std::string check = root.substr(at + 2, root.find_first_of(" \n,", at + 2) - at - 2);
+      managed = run_child("/usr/bin/xprop", {"-id", check, "_NET_WM_NAME"}).output.find("Openbox") !=
+                std::string::npos;
+    }
     if (!managed) usleep(10000);
   }
   EXPECT_TRUE(managed) << "openbox did not start";
+  usleep(300 * 1000);  // its start-up (the screen's existing windows) done
 
   write_file(file("settings.ini"), "[video]\nwindow_scale = 4\nfullscreen = 0\n");
   Running p = start_focused({VASK_E2E_IMAGE});
-  EXPECT_TRUE(wait_for(p, "[VIDEO] window fitted to the display with its frame: ")) << slurp(p.err_path);
-  wait_frames(p, 5);
   const std::string id = find_x_window({"--name", "Synthetic Test Cart"}, 100, [] {
     usleep(10000);
     return true;
   });
+  if (id.empty()) {
+    // Nothing below may wait on a window that is not there.
+    kill(p.pid, SIGKILL);
+    finish(p, false);
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    FAIL() << "no window under the window manager: " << slurp(p.err_path);
+  }
+  EXPECT_TRUE(wait_for(p, "[VIDEO] window fitted to the display with its frame: ")) << slurp(p.err_path);
+  wait_frames(p, 5);
   const std::string root = run_child("/usr/bin/xwininfo", {"-root"}).output;
   const std::string info = run_child("/usr/bin/xwininfo", {"-id", id}).output;
   const std::vector<int> extents =
@@ -1905,7 +1976,8 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) 
   const std::vector<int> w = numbers_after(info, "Width:"), h = numbers_after(info, "Height:");
   const std::vector<int> screen_w = numbers_after(root, "Width:"), screen_h = numbers_after(root, "Height:");
   const Picture shown = snap(p, "framed.bin");
-  Outcome r = finish(p, true);
+  kill(p.pid, SIGINT);
+  Outcome r = finish_within(p, 30);
   kill(wm, SIGTERM);
   waitpid(wm, nullptr, 0);
   EXPECT_EQ(r.code, 0) << r.err;
