@@ -145,23 +145,28 @@ const HdCostTest& hd_cost_test(void) {
 }
 
 // At the lowest scale: the frame rate reached over windows of two seconds;
-// when the HD pass keeps the game below 95% of its rate, a line and a notice,
-// once.
-void hd_lowest_scale_check(uint64_t now, uint64_t frequency, double rate) {
+// when the game runs below 95% of its rate and the HD pass itself takes at
+// least half of each frame's time (so it, not a busy machine, is the cause),
+// a line and a notice, once.
+void hd_lowest_scale_check(uint64_t now, uint64_t ticks, uint64_t frequency, double rate) {
   HdStepMemory& m = s_hd_step;
   if (m.slow_said) return;
   if (!m.window_at) {
     m.window_at = now;
     m.window_frames = 0;
+    m.window_ticks = 0;
     return;
   }
   ++m.window_frames;
+  m.window_ticks += ticks;
   const uint64_t elapsed = now - m.window_at;
   if (elapsed < 2 * frequency) return;
   const double reached = double(m.window_frames) * double(frequency) / double(elapsed);
+  const uint64_t hd_ticks = m.window_ticks;
   m.window_at = now;
   m.window_frames = 0;
-  if (reached >= 0.95 * rate) return;
+  m.window_ticks = 0;
+  if (reached >= 0.95 * rate || 2 * hd_ticks < elapsed) return;
   m.slow_said = 1;
   fprintf(stderr, "[HD_GPU] the HD renderer cannot keep %.2f frames a second even at 1x: %.1f reached\n", rate,
           reached);
@@ -193,14 +198,14 @@ void hd_load_check(uint64_t draw_ticks, int width, int height) {
   const uint64_t interval = s_hd_step.last_at ? now - s_hd_step.last_at : 0;
   s_hd_step.last_at = now;
   if (!frequency || rate <= 0.0) return;
-  if (s_hd_scale <= 1) {
-    hd_lowest_scale_check(now, frequency, rate);
-    return;
-  }
-  const uint64_t budget = uint64_t(double(frequency) / rate);
   uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
   const HdCostTest& test = hd_cost_test();
   if (test.scale == s_hd_scale) ticks = uint64_t(test.ms * double(frequency) / 1000.0);
+  if (s_hd_scale <= 1) {
+    hd_lowest_scale_check(now, ticks, frequency, rate);
+    return;
+  }
+  const uint64_t budget = uint64_t(double(frequency) / rate);
   if (hd_first_frame_slow(&s_hd_step, interval, budget)) {
     s_hd_guard = {};
     if (interval > ticks) ticks = interval;

@@ -86,6 +86,7 @@ struct HdStepMemory {
   uint64_t last_at;        // counter value at the previous drawn HD frame, 0 none
   uint64_t window_at;      // at the lowest scale: start of the window of frames counted, 0 none
   uint32_t window_frames;
+  uint64_t window_ticks;   // the HD pass's own time over those frames
   int32_t slow_said;       // the lowest scale's shortfall was said
 };
 // A step from scale, whose frame drew pixels target pixels in ticks: the cost

@@ -1521,6 +1521,18 @@ TEST_F(TestcartPresent, ScaleSixtyFourStepsDownByTheMeasuredCostAndKeepsPace) {
   }
 }
 
+// When even 1x cannot keep the rate and the HD pass takes the time (forced
+// here: 20 ms a frame against 1000 frames a second), it is said once.
+TEST_F(TestcartPresent, AnHdPassTooSlowAtOneTimesIsSaidOnce) {
+  env_["GENESIS_INTERNAL_SCALE"] = "1";
+  env_["GENESIS_HD_COST_TEST"] = "1:20";
+  const Outcome r =
+      run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "600", "--target-fps", "1000", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(occurrences(r.err, "[HD_GPU] the HD renderer cannot keep 1000.00 frames a second even at 1x: "), 1u)
+      << r.err;
+}
+
 }  // namespace
 
 // ---- The on-screen notice, read back under Xvfb (testcart_fixture) ---------
