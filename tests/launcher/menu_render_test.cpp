@@ -269,7 +269,7 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
   const uint32_t muted = colour(ember().text_muted);
   const auto inked = [&](const Picture& p, int32_t y0, int32_t x0, int32_t x1) {
     int n = 0;
-    for (int32_t y = y0; y < y0 + 7; ++y)
+    for (int32_t y = y0; y < y0 + 7 && y < 224; ++y)  // a line below the frame has no ink
       for (int32_t x = x0; x < x1; ++x) n += p.at(x, y) == muted;
     return n;
   };
