@@ -47,14 +47,20 @@ set(VASK_WITH_USER_DIR ${PROJECT_SOURCE_DIR}/tests/support/with_user_dir.sh)
 
 function(vask_gtest name)
   cmake_parse_arguments(T "TEMP_USER_DIR" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT TARGET vask_gtest_main)
+    # Google Test's main, but a program whose every case skipped ends with 77.
+    add_library(vask_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
+    target_link_libraries(vask_gtest_main PUBLIC GTest::gtest)
+  endif()
   # The vectors' folder is compiled in as the default; VASK_TESTDATA_DIR in the
   # environment wins at run time (tests/support/testdata.h).
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest vask_gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE VASK_TESTDATA_DEFAULT="${VASK_TESTDATA_DIR}")
   add_test(NAME ${name} COMMAND sh ${VASK_WITH_USER_DIR} $<TARGET_FILE:${name}>)
-  # 77: the program did not run its cases (tests/support/vectors_needed.h).
+  # 77: the program did not run its cases (every case skipped, or
+  # tests/support/vectors_needed.h).
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")

@@ -1,6 +1,7 @@
 #include "hub/hub_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +100,10 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
   if (chosen && chosen[0]) {
     const char* name = base_name(chosen);
     if (named) *named = name;
+    if (std::strlen(chosen) >= LD_PATH_MAX) {
+      std::snprintf(out, cap, "its path is longer than %u bytes", unsigned(LD_PATH_MAX - 1));
+      return;
+    }
     if (!utf8_path(chosen)) {
       std::snprintf(out, cap, "its path is not UTF-8");
       return;
@@ -123,14 +128,18 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
       return;
     }
     uint64_t size = 0;
-    const int fd = platform_path_missing(path) ? -1 : platform_file_open_regular(path, &size);
+    const bool missing = platform_path_missing(path);
+    const int fd = missing ? -1 : platform_file_open_regular(path, &size);
+    const int open_error = fd < 0 ? errno : 0;
     if (fd >= 0) platform_file_close(fd);
-    if (platform_path_missing(path)) {
+    if (missing) {
       // Where it was looked for: a relative --rom is taken below the root.
       const char* slash = std::strrchr(path, '/');
       const int folder = !slash ? 0 : slash == path ? 1 : int(slash - path);
       std::snprintf(out, cap, "%s was not found in %.*s", name, folder, path);
-    } else if (ld_classify(path) == LD_KIND_NONE)
+    } else if (fd < 0 && open_error == EINVAL)  // a FIFO, a device, a link to one
+      std::snprintf(out, cap, "%s is not a regular file", name);
+    else if (ld_classify(path) == LD_KIND_NONE)
       std::snprintf(out, cap, "%s is not named as a ROM (.md, .bin, .gen, .68k)", name);
     else if (fd < 0)
       std::snprintf(out, cap, "%s cannot be read as a file", name);

@@ -82,7 +82,8 @@ int platform_folder_exists(const char* path);
 int platform_folder_files(const char* path, std::vector<std::string>* names);
 
 // Appends the whole file at path to *out. 1 when it was read to its end;
-// 0 when it cannot be opened or a read fails (*out may then hold a part).
+// 0 when it cannot be opened, is not a regular file (errno EINVAL; never
+// waits on a FIFO or a device) or a read fails (*out may then hold a part).
 int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
 
 // Opens path for reading only if it is a regular file: opened without
@@ -91,6 +92,13 @@ int platform_file_read_all(const char* path, std::vector<uint8_t>* out);
 // the file's size in *size (may be null), or -1: cannot be opened, or not a
 // regular file (errno EINVAL).
 int platform_file_open_regular(const char* path, uint64_t* size);
+// A buffered stream for reading over path, opened as
+// platform_file_open_regular opens it: null when it cannot be opened or is
+// not a regular file (errno EINVAL). binary 1 for "rb", 0 for "r".
+FILE* platform_file_read_stream(const char* path, int binary);
+// The reason an open of the two calls above failed with error (errno): "not a
+// regular file" for EINVAL, else the system's text for the error.
+const char* platform_file_open_error(int error);
 // Reads up to length bytes, resuming after signals; fewer only at the file's
 // end. The count read (0 at the end), or -1 on a read error.
 long long platform_file_read(int fd, void* bytes, size_t length);

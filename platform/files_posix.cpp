@@ -321,7 +321,8 @@ FILE* platform_memory_reader_open(const void* bytes, size_t length) {
 }
 
 int platform_file_read_all(const char* path, std::vector<uint8_t>* out) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  // Regular files only: a FIFO or a device would stall the open or never end.
+  FILE* f = path ? platform_file_read_stream(path, 1) : nullptr;
   if (!f) return 0;
   uint8_t chunk[65536];
   size_t n;
@@ -353,6 +354,22 @@ int platform_file_open_regular(const char* path, uint64_t* size) {
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (size) *size = uint64_t(st.st_size);
   return fd;
+}
+
+FILE* platform_file_read_stream(const char* path, int binary) {
+  const int fd = platform_file_open_regular(path, nullptr);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, binary ? "rb" : "r");
+  if (!f) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return f;
+}
+
+const char* platform_file_open_error(int error) {
+  return error == EINVAL ? "not a regular file" : strerror(error);
 }
 
 long long platform_file_read(int fd, void* bytes, size_t length) {

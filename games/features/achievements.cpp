@@ -53,7 +53,7 @@ char s_text[kProfileMax + 1];
 constexpr size_t kWrittenLineMax = 40;
 
 // Opens path (any bytes) for reading.
-FILE* open_read(const char* path) { return fopen(path, "rb"); }
+FILE* open_read(const char* path) { return platform_file_read_stream(path, 1); }
 
 // Missing, as opposed to present but unreadable.
 bool missing(int error) { return error == ENOENT || error == ENOTDIR; }

@@ -11,6 +11,7 @@
 #include "games/features/display_options_internal.h"
 #include "games/features/store_file.h"
 #include "launcher/core/ferrox_mod_provider.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool field_is(const char* field, size_t size, const char* text) {
 // holds a zero byte.
 int readtext(char* text, size_t* length) {
   *length = 0;
-  FILE* f = fopen(s.path, "rb");
+  FILE* f = platform_file_read_stream(s.path, 1);
   if (!f) return errno == ENOENT || errno == ENOTDIR ? 1 : 0;
   const size_t n = fread(text, 1, vask_display::FILE_MAX_BYTES + 1, f);
   const bool failed = ferror(f) != 0;

@@ -13,6 +13,7 @@
 #include "games/features/language_options_internal.h"
 #include "games/features/store_file.h"
 #include "launcher/core/ferrox_mod_provider.h"
+#include "platform/files.h"
 #include "runtime/host/controller_profiles.h"
 #include "runtime/state/diagnostic_replay.h"
 
@@ -79,7 +80,7 @@ bool english_line(const char* line, int32_t* value) {
 // or holds text without a valid line (nothing of it may be replaced); a
 // missing or blank file is true.
 bool read_file(void) {
-  FILE* f = fopen(s.path, "r");
+  FILE* f = platform_file_read_stream(s.path, 0);
   if (!f) return errno == ENOENT || errno == ENOTDIR;
   char line[vask_language::LINE_CHARS + 1];
   bool counted = false, text = false;

@@ -121,7 +121,7 @@ int vask_progress_add(ProgressStore* store, const ProgressEntry* entry) {
 
 int vask_progress_load(ProgressStore* store, const char* path) {
   if (!store_valid(store) || !wide_path(path)) return 0;
-  FILE* f = fopen(path, "rb");
+  FILE* f = platform_file_read_stream(path, 1);
   if (!f) return 0;
   uint8_t bytes[PROGRESS_FILE_MAX];
   size_t size = fread(bytes, 1, sizeof bytes, f);

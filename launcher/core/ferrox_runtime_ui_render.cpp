@@ -248,8 +248,9 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
   }
   rect(f, L, 30 * s + drop, w - 16 * s, s, c.border, 255);
 
-  // The footer's hint, wrapped at whole words: up to three lines, or two above
-  // a status message. A hint longer than two lines raises the footer.
+  // The footer's hint, wrapped at whole words and shown whole (up to six
+  // lines), above the status message when one shows. A hint longer than two
+  // lines raises the footer.
   const char* hint = kHintItem;
   {
     size_t sel = ferrox_runtime_ui_view_selected_row(ui);
@@ -263,10 +264,11 @@ void render_menu(FerroxRuntimeUi* ui, const Frame& f, int32_t s, const Colours& 
   }
   const int message = ui->message_frames > 0;
   const int32_t text_w = w - 16 * s;
-  const char* wrapped[3] = {hint, nullptr, nullptr};
-  size_t wrapped_n[3] = {0, 0, 0};
+  enum { HINT_LINES_MAX = 6 };
+  const char* wrapped[HINT_LINES_MAX] = {hint};
+  size_t wrapped_n[HINT_LINES_MAX] = {};
   int hint_lines = 0;
-  for (const char* rest = hint; hint_lines < (message ? 2 : 3) && *rest; ++hint_lines) {
+  for (const char* rest = hint; hint_lines < HINT_LINES_MAX && *rest; ++hint_lines) {
     wrapped[hint_lines] = rest;
     wrapped_n[hint_lines] = fit_words(rest, text_w, s, &rest);
   }

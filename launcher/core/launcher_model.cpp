@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace {
 
 // ---- Copying the integration record -----------------------------------------------
@@ -424,7 +426,7 @@ void repair_display(LauncherModel* m) {
 
 bool opens(const char* path) {
   if (!path || !path[0]) return false;
-  FILE* f = fopen(path, "rb");
+  FILE* f = platform_file_read_stream(path, 1);
   if (!f) return false;
   fclose(f);
   return true;

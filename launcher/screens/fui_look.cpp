@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "launcher/core/fui_imgui_compat.h"
 
 const LauncherTheme* g_th = nullptr;
@@ -27,7 +28,7 @@ bool s_logged = false;
 
 bool readable(const char* path) {
   if (!path || !*path) return false;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = platform_file_read_stream(path, 1);
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -122,7 +122,8 @@ std::string s_unsaved;
 bool read_list(const char* path) {
   g_count = 0;
   if (platform_path_missing(path)) return true;
-  FILE* f = std::fopen(path, "rb");
+  // Regular files only: a FIFO would stall the read.
+  FILE* f = platform_file_read_stream(path, 1);
   struct stat st;
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);

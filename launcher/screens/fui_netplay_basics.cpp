@@ -216,7 +216,7 @@ bool np_save_network_settings(LauncherModel* model) {
 void np_load_network_settings(LauncherModel* model) {
   if (!model || network_settings_loaded) return;
   network_settings_loaded = true;
-  FILE* f = std::fopen(kNetworkSettingsPath, "rb");
+  FILE* f = platform_file_read_stream(kNetworkSettingsPath, 1);
   if (!f) return;
   char line[320];
   while (std::fgets(line, sizeof line, f)) {

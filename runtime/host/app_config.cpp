@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "runtime/host/host_atomic_file.h"
 
 AppConfig g_app_config;
@@ -215,7 +216,18 @@ void read_key(int section, const char* key, const char* value) {
 
 int app_config_load(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !platform_file_read_all(path, &bytes)) return 0;
+  // Regular files only (platform_file_read_all): a FIFO in the user folder
+  // would stall the start.
+  if (!path) return 0;
+  if (!platform_file_read_all(path, &bytes)) {
+    const int error = errno;
+    static int s_refusal_said = 0;
+    if (error != ENOENT && !s_refusal_said) {
+      s_refusal_said = 1;
+      fprintf(stderr, "[config] %s: %s; the settings are the defaults\n", path, platform_file_open_error(error));
+    }
+    return 0;
+  }
   int section = SEC_NONE;
   // Lines are taken whole however long, as the launcher reads and writes
   // them: the tail of a long comment is never read as a setting. Each is cut
@@ -335,7 +347,7 @@ int app_config_save(const char* path) {
 int rom_cfg_read(const char* path, char* buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   buffer[0] = 0;
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path ? platform_file_read_stream(path, 1) : nullptr;
   if (!f) return 0;
   if (!fgets(buffer, int(size < INT_MAX ? size : INT_MAX), f)) buffer[0] = 0;
   fclose(f);

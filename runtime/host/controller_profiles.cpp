@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "runtime/host/controller_profiles_internal.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_atomic_file.h"
@@ -87,7 +88,7 @@ void add_mapping_file(void) {
 
 void read_preferences(void) {
   if (!settings_file[0]) return;
-  FILE* f = fopen(settings_file, "r");
+  FILE* f = platform_file_read_stream(settings_file, 0);  // never waits on a FIFO
   if (!f) return;
   char line[LINE_BYTES];
   while (preference_count < CONTROLLER_PREFERENCES_MAX && fgets(line, sizeof line, f)) {

@@ -139,6 +139,32 @@ int states_refused_notice(void) {
   return 1;
 }
 
+// The rewind view, or a notice that says why it does not open: the game's own
+// refusal of snapshots, rewind switched off (and where it is switched on),
+// or no snapshots yet.
+int open_rewind_or_say(void) {
+  if (genesis_local_states_open_rewind()) return 1;
+  if (g_game_spec.snapshot_reason && g_game_spec.snapshot_reason()) {
+    runner_notice_show("Rewind is not available in this game", 1);
+    return 0;
+  }
+  switch (genesis_local_states_rewind_refusal()) {
+    case 1: {
+      const char* env = getenv("VUREZUDOVAZED_REWIND");
+      runner_notice_show(env && env[0] == '0' ? "Rewind is off: VUREZUDOVAZED_REWIND turns it off"
+                                              : "Rewind is off: enabled = 1 under rewind in settings.ini",
+                         1);
+      break;
+    }
+    case 2:
+      runner_notice_show("Rewind has no snapshots yet", 1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
 // A save to slot 1..9 by key or controller; a thumbnail when no backend.
 void quick_save(int slot) {
   char name[32];
@@ -234,6 +260,7 @@ void hotkey(Loop* L, const SDL_KeyboardEvent& key) {
   if (sym == SDLK_F12) {
     chip_trace_dump("chip_ring.txt");
     snd_trace_dump("snd_ring.txt");
+    runner_notice_show("The chip trace is not in this build", 1);
     return;
   }
   if (sym < SDLK_F1 || sym > SDLK_F9) return;
@@ -336,11 +363,11 @@ int overlays(Loop* L) {
   const auto chord = [&](uint32_t bits) { return (mask & bits) == bits && (prev & bits) != bits; };
   int opened = 0;
   if (chord(0x3))
-    opened = genesis_local_states_open_rewind();
+    opened = open_rewind_or_say();
   else if (chord(0x5))
     opened = !states_refused_notice() && genesis_local_states_open_menu();
   else if (L->open_rewind_key)
-    opened = genesis_local_states_open_rewind();
+    opened = open_rewind_or_say();
   else if (L->open_menu_key)
     opened = !states_refused_notice() && genesis_local_states_open_menu();
   if (!opened) return 1;
@@ -712,6 +739,7 @@ int pass(Loop* L) {
   SDL_Event e;
   while (window_poll_event(&e))
     if (!handle_event(L, e)) return 0;
+  runner_window_fit_settle(run->window, now_ms());
   cursor(run);
   if (!overlays(L)) return 0;
   // 9-12

@@ -262,6 +262,7 @@ int open_window(HostRun* run, int legacy, int32_t cells, int* code) {
       SDL_SetWindowSize(run->window, width, height);
       SDL_SetWindowPosition(run->window, x, y);
     }
+    runner_window_fit_arm(SDL_GetTicks64());
   }
   host_state_set_window(run->window);
   if (flags & SDL_WINDOW_FULLSCREEN) host_fullscreen_requested();
@@ -380,6 +381,7 @@ void pacing(const HostRun* run, const HostDebugIni& ini) {
   const HostOptions& o = run->startup.options;
   HostPacingStart start = {};
   start.option_fps = o.target_fps;
+  start.option_fps_given = o.target_fps_given;
   start.ini_fps = ini.target_fps;
   start.option_interlace = o.interlace_display;
   start.ini_interlace = ini.interlace_display;

@@ -128,7 +128,10 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
       o->port_given = 1;
     }
   } else if (is(a, "--target-fps")) {
-    if (v) o->target_fps = strtod(v, nullptr);
+    if (v) {
+      o->target_fps = strtod(v, nullptr);
+      o->target_fps_given = 1;
+    }
   } else if (is(a, "--snd-dump-frame")) {
     if (v) o->snd_dump_frame = dec32(v);
   } else if (is(a, "--snd-dump-vint")) {

@@ -25,11 +25,13 @@ struct HostPacingStart {
   double ini_fps;                // debug.ini's target_fps, 0 none
   const char* option_interlace;  // --interlace-display, null none ("" given empty)
   const char* ini_interlace;     // debug.ini's interlace_display, "" none
+  int32_t option_fps_given;      // --target-fps had a value (0 among them)
 };
 // The interlace display mode and its line, the target rate and its line
 // ("[pacer] target frame rate: %.4f fps"), and the guest pacer from the rate
 // or, with no rate given, exactly from the descriptor's clock. A given rate
-// below 1 fps is refused with a line and counts as not given.
+// that is not a finite number of 1 to 1000000 fps (0, a fraction, inf, nan)
+// is refused with a line and counts as not given.
 void host_pacing_start(const HostPacingStart* start);
 // The presentation trace of the interpolated presents (path null or empty:
 // none; a file that cannot be opened is not reported) and the present

@@ -142,8 +142,13 @@ void copy_text(char* out, size_t cap, const char* text) { snprintf(out, cap, "%s
 
 int host_debug_ini_read(const char* path, HostDebugIni* out) {
   memset(out, 0, sizeof *out);
-  FILE* f = path ? fopen(path, "r") : nullptr;
-  if (!f) return 0;
+  // Regular files only: a FIFO in the user folder would stall the start.
+  FILE* f = path ? platform_file_read_stream(path, 0) : nullptr;
+  if (!f) {
+    if (path && errno != ENOENT)
+      fprintf(stderr, "[debug] %s: %s; ignored (no command server from it)\n", path, platform_file_open_error(errno));
+    return 0;
+  }
   char line[257];
   while (fgets(line, sizeof line, f)) {
     // A line longer than 255 characters goes on as the next one.

@@ -102,14 +102,15 @@ void sound_dumps(uint32_t frame) {
     chip_trace_dump("chip_ring.txt");
     snd_trace_dump("snd_ring.txt");
     z80_ram_dump("z80_ram.bin");
-    fprintf(stderr, "[CHIP-TRACE] auto-dumped chip_ring at frame %u\n", frame);
+    fprintf(stderr, "[CHIP-TRACE] frame %u reached: no chip_ring written, the trace is not in this build\n", frame);
   }
   if (s_config.snd_dump_vint > 0 && !s_vint_dump_done && g_game_layout.frame_counter_addr != 0) {
     const uint32_t vint = glue_peek32(g_game_layout.frame_counter_addr);
     if (vint >= uint32_t(s_config.snd_dump_vint)) {
       s_vint_dump_done = 1;
       chip_trace_dump("chip_ring.txt");
-      fprintf(stderr, "[CHIP-TRACE] auto-dumped chip_ring at vint %u (frame %u)\n", vint, frame);
+      fprintf(stderr, "[CHIP-TRACE] vint %u reached (frame %u): no chip_ring written, the trace is not in this build\n",
+              vint, frame);
     }
   }
 }

@@ -127,7 +127,9 @@ SDL_Rect runner_panel_place(const RunnerPanelArea& area, const SDL_Rect& rect) {
 
 void runner_notice_fast_forward(int on) { s_fast_forward = on != 0; }
 
-void runner_notice_draw(SDL_Renderer* renderer, int picture_scale) {
+namespace {
+
+void draw_notice(SDL_Renderer* renderer, int picture_scale, int bottom) {
   if (!renderer) return;
   const RunnerPanelArea area = runner_panel_area(renderer, picture_scale);
   if (s_fast_forward) draw_marker(renderer, area);
@@ -138,8 +140,17 @@ void runner_notice_draw(SDL_Renderer* renderer, int picture_scale) {
   SDL_UpdateTexture(s_texture, &part, s_pixels, w * 4);
   SDL_Rect at;
   if (!runner_notice_rect(w, area.w, area.h, &at)) return;
+  if (bottom) at.y = area.h - at.h - 2;
   const SDL_Rect dest = runner_panel_place(area, at);
   SDL_RenderCopy(renderer, s_texture, &part, &dest);
+}
+
+}  // namespace
+
+void runner_notice_draw(SDL_Renderer* renderer, int picture_scale) { draw_notice(renderer, picture_scale, 0); }
+
+void runner_notice_draw_at_bottom(SDL_Renderer* renderer, int picture_scale) {
+  draw_notice(renderer, picture_scale, 1);
 }
 
 void runner_notice_destroy_texture(void) {

@@ -45,6 +45,10 @@ void runner_notice_fast_forward(int on);
 // the panel area (runner_panel_area), and the fast-forward marker. The
 // textures are made on first use; on failure nothing is drawn this time.
 void runner_notice_draw(SDL_Renderer* renderer, int picture_scale);
+// The same with the notice at the bottom of the area (2 units above its
+// edge), for an overlay whose title is at the top: in the slot menu it falls
+// below the grid of slots.
+void runner_notice_draw_at_bottom(SDL_Renderer* renderer, int picture_scale);
 // Drops the panels' textures (render targets reset, shutdown).
 void runner_notice_destroy_texture(void);
 

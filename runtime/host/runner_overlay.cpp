@@ -143,7 +143,11 @@ struct Modal {
 
 void accept(int mode) {
   // The rewind view changed the machine: what was queued belongs to the past.
-  if (genesis_local_states_accept() && mode == MODE_REWIND) audio_discard_playback();
+  const double back = genesis_local_states_rewind_seconds_back();
+  if (genesis_local_states_accept() && mode == MODE_REWIND) {
+    audio_discard_playback();
+    runner_notice_showf(0, "Rewound %.1f seconds", back);
+  }
 }
 
 // One event's rule; the filter has seen it.
@@ -254,7 +258,12 @@ int modal_picture(Modal* m) {
     SDL_RenderSetIntegerScale(r, integer);
     SDL_RenderSetLogicalSize(r, lw, lh);
   }
-  runner_notice_draw(r, runner_picture_scale());  // a save made in the slot menu says so
+  // A save made in the slot menu says so, below its grid, clear of the title;
+  // the rewind view's panel is at the bottom, so there the notice stays on top.
+  if (bottom)
+    runner_notice_draw(r, runner_picture_scale());
+  else
+    runner_notice_draw_at_bottom(r, runner_picture_scale());
   SDL_RenderPresent(r);
   return 1;
 }

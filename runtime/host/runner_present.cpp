@@ -9,7 +9,9 @@
 // present, modal and life cycle.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "launcher/core/ferrox_runtime_ui.h"
@@ -59,12 +61,29 @@ int hd_scale_for_cost(int scale, uint64_t pixels, uint64_t native_pixels, uint64
   return 1;
 }
 
+int hd_step_scale(HdStepMemory* m, int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks,
+                  uint64_t budget) {
+  if (scale <= 1 || !pixels) return 1;
+  const double measured = double(ticks) / double(pixels);
+  if (measured > m->ticks_per_pixel) m->ticks_per_pixel = measured;
+  const double held = m->ticks_per_pixel * double(pixels);
+  const uint64_t cost = held >= 1.8e19 ? UINT64_MAX / 2 : uint64_t(held) + 1;
+  m->check_first = 2;  // the next frame is the first at the new scale; the one after shows its time
+  return hd_scale_for_cost(scale, pixels, native_pixels, cost > ticks ? cost : ticks, budget);
+}
+
+int hd_first_frame_slow(HdStepMemory* m, uint64_t interval, uint64_t budget) {
+  if (m->check_first <= 0 || --m->check_first > 0) return 0;
+  return interval > 2 * budget;
+}
+
 namespace {
 
 GenesisHdGpu* s_hd_gpu;
 int32_t s_hd_attempted;  // creation tried since the last render reset
 uint64_t s_presents;
 HdLoadGuard s_hd_guard;
+HdStepMemory s_hd_step;
 // The GPU's own time of the frames timed since the last check at the
 // present scale (their timestamps arrive some frames late), in nanoseconds,
 // and the count of samples seen.
@@ -109,11 +128,57 @@ const SDL_Rect* canvas_destination(SDL_Renderer* renderer, int width, int height
   return rect;
 }
 
+// GENESIS_HD_COST_TEST "S:MS": every frame drawn at scale S is taken as MS
+// milliseconds, whatever was measured: the tests' forced misreading.
+struct HdCostTest {
+  int scale;
+  double ms;
+};
+const HdCostTest& hd_cost_test(void) {
+  static const HdCostTest t = [] {
+    HdCostTest v = {0, 0.0};
+    const char* text = getenv("GENESIS_HD_COST_TEST");
+    if (text && sscanf(text, "%d:%lf", &v.scale, &v.ms) != 2) v = {0, 0.0};
+    return v;
+  }();
+  return t;
+}
+
+// At the lowest scale: the frame rate reached over windows of two seconds;
+// when the game runs below 95% of its rate and the HD pass itself takes at
+// least half of each frame's time (so it, not a busy machine, is the cause),
+// a line and a notice, once.
+void hd_lowest_scale_check(uint64_t now, uint64_t ticks, uint64_t frequency, double rate) {
+  HdStepMemory& m = s_hd_step;
+  if (m.slow_said) return;
+  if (!m.window_at) {
+    m.window_at = now;
+    m.window_frames = 0;
+    m.window_ticks = 0;
+    return;
+  }
+  ++m.window_frames;
+  m.window_ticks += ticks;
+  const uint64_t elapsed = now - m.window_at;
+  if (elapsed < 2 * frequency) return;
+  const double reached = double(m.window_frames) * double(frequency) / double(elapsed);
+  const uint64_t hd_ticks = m.window_ticks;
+  m.window_at = now;
+  m.window_frames = 0;
+  m.window_ticks = 0;
+  if (reached >= 0.95 * rate || 2 * hd_ticks < elapsed) return;
+  m.slow_said = 1;
+  fprintf(stderr, "[HD_GPU] the HD renderer cannot keep %.2f frames a second even at 1x: %.1f reached\n", rate,
+          reached);
+  runner_notice_showf(0, "HD renderer too slow: %.0f of %.0f fps at 1x", reached, rate);
+}
+
 // A drawn HD frame's time (its draw call, plus the GPU's own time when it
 // reports one) against the frame budget; a load over the budget (two frames
 // and half a second in a row) lowers the internal scale at once to the
-// largest one whose pixels fit the budget at the cost measured, with a line
-// and a notice.
+// largest one whose pixels fit the budget at the highest cost a pixel
+// measured, with a line and a notice. The first frame at the new scale is
+// checked alone: slower than the budget, the scale steps again at once.
 void hd_load_check(uint64_t draw_ticks, int width, int height) {
   HdGpuMetrics m;
   genesis_hd_gpu_metrics(s_hd_gpu, &m);
@@ -133,12 +198,26 @@ void hd_load_check(uint64_t draw_ticks, int width, int height) {
   }
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   const double rate = host_target_rate();
-  if (!frequency || rate <= 0.0 || s_hd_scale <= 1) return;
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t interval = s_hd_step.last_at ? now - s_hd_step.last_at : 0;
+  s_hd_step.last_at = now;
+  if (!frequency || rate <= 0.0) return;
+  uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
+  const HdCostTest& test = hd_cost_test();
+  if (test.scale == s_hd_scale) ticks = uint64_t(test.ms * double(frequency) / 1000.0);
+  if (s_hd_scale <= 1) {
+    hd_lowest_scale_check(now, ticks, frequency, rate);
+    return;
+  }
   const uint64_t budget = uint64_t(double(frequency) / rate);
-  const uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
-  if (!hd_guard_frame(&s_hd_guard, ticks, budget, frequency)) return;
+  if (hd_first_frame_slow(&s_hd_step, interval, budget)) {
+    s_hd_guard = {};
+    if (interval > ticks) ticks = interval;
+  } else if (!hd_guard_frame(&s_hd_guard, ticks, budget, frequency)) {
+    return;
+  }
   const uint64_t pixels = uint64_t(m.target_width) * m.target_height;
-  const int lower = hd_scale_for_cost(s_hd_scale, pixels, uint64_t(width) * uint64_t(height), ticks, budget);
+  const int lower = hd_step_scale(&s_hd_step, s_hd_scale, pixels, uint64_t(width) * uint64_t(height), ticks, budget);
   fprintf(stderr,
           "[HD_GPU] %.1f ms a frame at %dx (%ux%u pixels drawn), budget %.1f ms; internal scale lowered to %dx\n",
           double(ticks) * 1000.0 / double(frequency), int(s_hd_scale), m.target_width, m.target_height,
@@ -304,6 +383,8 @@ void runner_present_render_reset(void) {
   genesis_hd_gpu_destroy(s_hd_gpu);
   s_hd_gpu = nullptr;
   s_hd_guard = HdLoadGuard{};
+  s_hd_step.last_at = 0;
+  s_hd_step.check_first = 0;
   s_hd_gpu_ns = s_hd_gpu_samples_seen = 0;
   s_hd_attempted = 0;
 }

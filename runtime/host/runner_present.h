@@ -106,6 +106,16 @@ void update_render_logical_size(SDL_Renderer* renderer);
 // was shrunk. *x and *y (either may be null): the client area's corner that
 // centres it in those bounds.
 int runner_window_fit(SDL_Window* window, int32_t* width, int32_t* height, int* x, int* y);
+// A window manager frames a new window only after SDL_CreateWindow returns,
+// so the fit above cannot count its borders yet: armed at now_ms (the
+// SDL_GetTicks64 milliseconds), the settle below looks again, once, as soon
+// as the borders are known (for at most two seconds; never without a window
+// manager).
+void runner_window_fit_arm(uint64_t now_ms);
+// Each frame: once the borders are known, when the window's outer frame
+// leaves the usable bounds it is shrunk and placed inside them, with the line
+// "[VIDEO] window fitted to the display with its frame: WxH". 1 then.
+int runner_window_fit_settle(SDL_Window* window, uint64_t now_ms);
 // The window's fullscreen state as the fullscreen setting counts it: 0 a
 // window, 1 desktop fullscreen, 2 exclusive fullscreen. Null: 0.
 int32_t runner_window_fullscreen_mode(SDL_Window* window);

@@ -76,6 +76,29 @@ int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget, uint64_t
 // fit the budget; 1 when none does.
 int hd_scale_for_cost(int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks, uint64_t budget);
 
+// What the step decision keeps from one step to the next.
+struct HdStepMemory {
+  double ticks_per_pixel;  // the highest cost a pixel measured so far, 0 none
+  int32_t check_first;     // frames until the first frame at a new scale is checked alone, 0 none
+  uint64_t last_at;        // counter value at the previous drawn HD frame, 0 none
+  uint64_t window_at;      // at the lowest scale: start of the window of frames counted, 0 none
+  uint32_t window_frames;
+  uint64_t window_ticks;   // the HD pass's own time over those frames
+  int32_t slow_said;       // the lowest scale's shortfall was said
+};
+// A step from scale, whose frame drew pixels target pixels in ticks: the cost
+// a pixel is the highest measured so far (a step chosen from a cost measured
+// at another scale never expects a lower one), remembered in *m; then
+// hd_scale_for_cost at that cost. Arms the check of the first frame at the
+// new scale.
+int hd_step_scale(HdStepMemory* m, int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks,
+                  uint64_t budget);
+// The first frame at a new scale, checked alone once it is known (its time
+// shows as the interval to the next drawn frame, interval ticks): 1 when it
+// was slower than twice the budget (a paced frame takes one), so a step
+// follows at once. Counts *m's check down; 0 while none is due.
+int hd_first_frame_slow(HdStepMemory* m, uint64_t interval, uint64_t budget);
+
 // The present path's HD state: a GPU renderer exists / creation was tried.
 int runner_present_hd_gpu_exists(void);
 int runner_present_hd_attempted(void);

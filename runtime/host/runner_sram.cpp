@@ -165,7 +165,10 @@ int runner_sram_init_and_load(const char* rom_path) {
   uint8_t* sram = sram_bytes();
   const size_t size = sram_size();
   int32_t loaded = 0;
-  if (FILE* f = fopen(s_sram_path, "rb")) {
+  // Regular files only: a FIFO would stall the start.
+  FILE* f = platform_file_read_stream(s_sram_path, 1);
+  const int open_error = f ? 0 : errno;
+  if (f) {
     long length = -1;
     if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
     if (length >= 0 && size_t(length) == size && fseek(f, 0, SEEK_SET) == 0) {
@@ -179,8 +182,15 @@ int runner_sram_init_and_load(const char* rom_path) {
       s_sram_keep_ignored = 1;
     }
     fclose(f);
-  } else {
+  } else if (open_error == ENOENT) {
     fprintf(stderr, "[SRAM] no save file yet (%s) - starting fresh\n", s_sram_path);
+  } else {
+    // Something that is no save file (a FIFO, a device, a folder) or cannot
+    // be read stays untouched: nothing is written over it.
+    fprintf(stderr, "[SRAM] %s: %s; SRAM is not kept\n", s_sram_path, platform_file_open_error(open_error));
+    s_sram_active = 0;
+    s_sram_path[0] = 0;
+    return 0;
   }
 
   if (genesis_replay_playing() && s_replay_path && !s_sram_boot_taken) {

@@ -272,7 +272,7 @@ int load_rejected(const char* path) {
 // The header and the payload (free with free) of a file that passes every
 // check of its header, length and CRC-32; null otherwise.
 uint8_t* read_boundary_file(const char* path, HostStateHeader* h) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = platform_file_read_stream(path, 1);  // never waits on a FIFO
   if (!f) return nullptr;
   uint8_t* payload = nullptr;
   const char* name = g_game_spec.state_backend_name;

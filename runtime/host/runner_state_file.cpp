@@ -62,7 +62,7 @@ int fiber_between_instructions(const char* tag, const char* verb) {
 // length bytes. The bytes (free with free), or null after the line that says
 // why.
 uint8_t* read_own_file(const char* path, size_t length) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = platform_file_read_stream(path, 1);  // never waits on a FIFO
   long size = -1;
   if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size <= 0) {

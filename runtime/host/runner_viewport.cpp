@@ -335,6 +335,44 @@ int runner_window_fit(SDL_Window* window, int32_t* width, int32_t* height, int* 
   return *width != w || *height != h;
 }
 
+namespace {
+
+uint64_t s_fit_until;  // SDL_GetTicks64 deadline of the settle, 0: none armed
+
+enum : uint64_t { WINDOW_FRAME_WAIT_MS = 2000 };
+
+}  // namespace
+
+void runner_window_fit_arm(uint64_t now_ms) { s_fit_until = now_ms + WINDOW_FRAME_WAIT_MS; }
+
+int runner_window_fit_settle(SDL_Window* window, uint64_t now_ms) {
+  if (!s_fit_until) return 0;
+  if (!window || now_ms > s_fit_until || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+    s_fit_until = 0;
+    return 0;
+  }
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || (top | left | bottom | right) == 0)
+    return 0;
+  s_fit_until = 0;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect area = {};
+  if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &area) != 0) return 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  if (x - left >= area.x && y - top >= area.y && x + w + right <= area.x + area.w &&
+      y + h + bottom <= area.y + area.h)
+    return 0;
+  int32_t fitted_w = w, fitted_h = h;
+  int fitted_x = x, fitted_y = y;
+  runner_window_fit(window, &fitted_w, &fitted_h, &fitted_x, &fitted_y);
+  if (fitted_w != w || fitted_h != h) SDL_SetWindowSize(window, fitted_w, fitted_h);
+  SDL_SetWindowPosition(window, fitted_x, fitted_y);
+  fprintf(stderr, "[VIDEO] window fitted to the display with its frame: %dx%d\n", int(fitted_w), int(fitted_h));
+  return 1;
+}
+
 int32_t runner_window_fullscreen_mode(SDL_Window* window) {
   const Uint32 flags = window ? SDL_GetWindowFlags(window) : 0;
   if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return 1;

@@ -505,8 +505,10 @@ int machine_rb_load(const void* buffer, size_t length) {
 
 // ---- diagnostics stubs ------------------------------------------------------
 
-void snd_trace_dump(const char*) { std::fputs("[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr); }
-void z80_ram_dump(const char*) { std::fputs("[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr); }
+void snd_trace_dump(const char*) {
+  std::fputs("[SND] trace not compiled in: this build keeps no sound trace and writes no file\n", stderr);
+}
+void z80_ram_dump(const char*) { std::fputs("[SND] z80 dump not compiled in: this build writes no Z80 RAM dump\n", stderr); }
 
 // ---- internal (tests) -------------------------------------------------------
 

@@ -13,5 +13,5 @@ uint32_t g_snd_trace = 1;
 void snd_trace_chip(int, uint8_t, uint8_t) {}
 
 void chip_trace_dump(const char*) {
-  std::fputs("[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n", stderr);
+  std::fputs("[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n", stderr);
 }

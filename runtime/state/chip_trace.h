@@ -24,6 +24,7 @@ extern uint32_t g_snd_trace;
 // Called by audio_event_push for every chip write: kind 1 PSG (port 0), kind 0
 // YM2612 (port 0-3). Does nothing in this build.
 void snd_trace_chip(int kind, uint8_t port, uint8_t value);
-// Would write the trace ring to path: prints "[CHIP] trace not compiled in
-// (build with GEN_DEV_TRACE=ON)" on stderr and writes no file.
+// Would write the trace ring to path: prints "[CHIP] trace not compiled in:
+// this build keeps no chip trace and writes no file" on stderr (no build of
+// this system has the trace) and writes no file.
 void chip_trace_dump(const char* path);

@@ -11,10 +11,12 @@
 // that leaves the user folder are refused with the line, never cut short.
 #include "runtime/state/input_script.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/host/host_services.h"
@@ -399,11 +401,13 @@ int input_script_load(const char* path) {
   }
   char full[1024] = "";
   const int resolved = resolve_runner_path(path, full, sizeof full);
-  FILE* file = resolved ? fopen(full, "r") : nullptr;
+  // Regular files only: a FIFO would stall the start, a device never end.
+  FILE* file = resolved ? platform_file_read_stream(full, 0) : nullptr;
+  const int open_error = file ? 0 : errno;
   const int parsed = file ? parse_file(file, full) : 0;
-  // A folder opens but cannot be read.
   const int unreadable = !file || ferror(file);
   if (file) fclose(file);
+  if (!file && resolved && open_error == EINVAL) fprintf(stderr, "input_script: '%s' is not a regular file\n", full);
   if (unreadable) fprintf(stderr, "input_script: cannot open '%s'\n", resolved ? full : path);
   if (unreadable || !parsed) {
     reset_state();

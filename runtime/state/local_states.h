@@ -30,6 +30,12 @@ void genesis_local_states_shutdown(void);
 // also: the running game refuses save states, runner_state_refusal).
 int genesis_local_states_open_rewind(void);
 int genesis_local_states_open_menu(void);
+// Why the rewind view would not open now: 0 it would, 1 rewind is off, 2
+// fewer than two snapshots are kept yet, 3 a modal is open.
+int genesis_local_states_rewind_refusal(void);
+// In the rewind view: how far back the selected snapshot lies, in seconds
+// (the view's own figure: age x interval / 60); 0 otherwise.
+double genesis_local_states_rewind_seconds_back(void);
 // The open modal's mode: 0 none, 1 the rewind view, 2 the slot menu.
 int genesis_local_states_is_open(void);
 // Moves the selection by delta (menu: slots, clamped 0..8; rewind: -1 one

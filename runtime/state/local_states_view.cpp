@@ -56,6 +56,18 @@ int genesis_local_states_open_rewind(void) {
   return 1;
 }
 
+int genesis_local_states_rewind_refusal(void) {
+  const LocalStates& m = g_local_states;
+  if (!m.ring) return 1;
+  if (m.count < 2) return 2;
+  return m.mode != LOCAL_STATES_CLOSED ? 3 : 0;
+}
+
+double genesis_local_states_rewind_seconds_back(void) {
+  const LocalStates& m = g_local_states;
+  return m.mode == LOCAL_STATES_REWIND ? double(m.selected) * double(m.interval) / 60.0 : 0.0;
+}
+
 void genesis_local_states_move(int delta) {
   LocalStates& m = g_local_states;
   if (m.mode == LOCAL_STATES_MENU) m.selected = clamp(m.selected + delta, 0, LOCAL_STATES_SLOTS - 1);

@@ -11,6 +11,7 @@
 // opening; the actions between frames; frames; shutdown and accessors.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,7 @@ const char k_inspect[] = "cannot inspect completed machine";
 const char k_no_result[] = "incomplete result after input (possible hang/crash)";
 const char k_mismatch[] = "riziderazu mismatch";
 const char k_outside[] = "report outside the user folder";
+const char k_absolute[] = "report path is absolute; name it relative to the user folder";
 const char k_mods[] = "cannot restore recorded mods";
 const char k_event[] = "recorded event cannot be played back";
 
@@ -64,19 +66,22 @@ const char* const k_partition_names[RB_REPLAY_PARTITIONS] = {"cpu/scheduler", "w
 enum : size_t { FULL_PATH_BYTES = REPLAY_FOLDER_BYTES + REPLAY_PATH_BYTES + 32 };
 
 // A replay path stays in the per-user folder: relative (no "/", "\" or
-// drive letter first) and without a ".." part.
-bool inside_user_folder(const char* path) {
-  if (!path || !path[0]) return false;
+// drive letter first) and without a ".." part. Null when it does, else the
+// refusal: an absolute path is refused as absolute, wherever it points.
+const char* path_refusal(const char* path) {
+  if (!path || !path[0]) return k_outside;
   const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
-  if (path[0] == '/' || path[0] == '\\' || drive) return false;
+  if (path[0] == '/' || path[0] == '\\' || drive) return k_absolute;
   for (const char* c = path; *c;) {
     const char* end = c;
     while (*end && *end != '/' && *end != '\\') ++end;
-    if (end - c == 2 && c[0] == '.' && c[1] == '.') return false;
+    if (end - c == 2 && c[0] == '.' && c[1] == '.') return k_outside;
     c = *end ? end + 1 : end;
   }
-  return true;
+  return nullptr;
 }
+
+bool inside_user_folder(const char* path) { return path_refusal(path) == nullptr; }
 
 // path with suffix under folder (empty: the runner's file folder) into out.
 // false when it does not fit.
@@ -121,10 +126,14 @@ bool line_is(const char* line, const char* word) {
   return strncmp(line, word, n) == 0 && (line[n] == 0 || (line[n] == '\n' && line[n + 1] == 0));
 }
 
-// Opens path for binary reading when it is at most limit bytes; *size.
+// Opens path for binary reading when it is a regular file of at most limit
+// bytes; *size. Anything else (a FIFO would stall the start) is named.
 FILE* open_bounded(const char* path, uint64_t limit, uint64_t* size) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return nullptr;
+  FILE* f = platform_file_read_stream(path, 1);
+  if (!f) {
+    if (errno != ENOENT) fprintf(stderr, "[feedback-replay] %s: %s\n", path, platform_file_open_error(errno));
+    return nullptr;
+  }
   long n = -1;
   if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
   if (n < 0 || uint64_t(n) > limit || fseek(f, 0, SEEK_SET) != 0) {
@@ -400,13 +409,16 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
   s.active = s.pending = s.failed = s.finished = 0;
   s.executions = 0;
   snprintf(s.path, sizeof s.path, "%s", replay_path);
-  if (!inside_user_folder(replay_path)) {
-    replay_fail(k_outside);
+  if (const char* refusal = path_refusal(replay_path)) {
+    replay_fail(refusal);
     return 0;
   }
   char path[FULL_PATH_BYTES];
-  FILE* f = resolve(nullptr, replay_path, ".mods.txt", path) ? fopen(path, "rb") : nullptr;
-  if (!f) return 0;
+  FILE* f = resolve(nullptr, replay_path, ".mods.txt", path) ? platform_file_read_stream(path, 1) : nullptr;
+  if (!f) {
+    if (errno != ENOENT) replay_fail_at(path, 0, platform_file_open_error(errno));
+    return 0;
+  }
   char shown[FULL_PATH_BYTES];
   snprintf(shown, sizeof shown, "%s.mods.txt", replay_path);
   int ok = switch_features_off(provider) ? 1 : 0;
@@ -427,8 +439,8 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
 int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_t rom_size) {
   s.failed = 0;
   snprintf(s.path, sizeof s.path, "%s", replay_path ? replay_path : "");
-  if (!inside_user_folder(replay_path)) {
-    replay_fail(k_outside);
+  if (const char* refusal = path_refusal(replay_path)) {
+    replay_fail(refusal);
     return 0;
   }
   char text_path[FULL_PATH_BYTES];
@@ -536,8 +548,8 @@ int replay_play_init(const char* user_folder, const char* replay_path, uint32_t 
     replay_fail(k_damaged);
     return 0;
   }
-  if (!inside_user_folder(replay_path)) {
-    replay_fail(k_outside);
+  if (const char* refusal = path_refusal(replay_path)) {
+    replay_fail(refusal);
     return 0;
   }
   char text_path[FULL_PATH_BYTES], sav_path[FULL_PATH_BYTES];

@@ -248,7 +248,8 @@ TEST_F(TestcartDiagnostics, SoundDumpAndCoverageFile) {
   const Outcome r = run(args);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(lines_starting(r.err, "[CHIP-TRACE] "),
-            std::vector<std::string>{"[CHIP-TRACE] auto-dumped chip_ring at frame 5"});
+            std::vector<std::string>{
+                "[CHIP-TRACE] frame 5 reached: no chip_ring written, the trace is not in this build"});
   EXPECT_FALSE(has(r.err, "[MODEHASH]")) << r.err;
   EXPECT_EQ(slurp(cov).compare(0, header.size(), header), 0) << slurp(cov);
   EXPECT_TRUE(has(r.err, "[EXECCOV] nothing was interpreted this run; '" + cov +

@@ -121,6 +121,26 @@ class TestcartProcess : public ::testing::Test {
     return r;
   }
 
+  // Waits at most seconds for the end, then kills the program: code -2 says
+  // it was still running (blocked) then.
+  Outcome finish_within(const Running& p, int seconds) {
+    Outcome r;
+    if (p.pid < 0) return r;
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < seconds * 100 && (done = waitpid(p.pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (done == 0) {
+      kill(p.pid, SIGKILL);
+      waitpid(p.pid, &status, 0);
+      r.code = -2;
+    } else {
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    r.out = slurp(p.out_path);
+    r.err = slurp(p.err_path);
+    return r;
+  }
+
   // Runs program to its end; with interrupt_after, interrupts it once that
   // text has appeared on its stderr.
   Outcome run(const char* program, const std::vector<std::string>& args, const char* interrupt_after = nullptr) {
@@ -227,6 +247,54 @@ TEST_F(TestcartProcess, RomPathThatIsNoFileIsRefused) {
     EXPECT_EQ(r.code, 1) << c.path;
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A FIFO (nothing ever writes to it) in place of a file the program reads
+// from the user folder: the start goes on, or ends, at once with the file
+// named and why, and the FIFO is left as it is.
+TEST_F(TestcartProcess, UserFolderFilesThatAreNoFilesNeverStallTheStart) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"settings.ini", {}, 0, "[config] " + file("settings.ini") + ": not a regular file; the settings are the defaults\n"},
+      {"debug.ini", {}, 0, "[debug] " + file("debug.ini") + ": not a regular file; ignored (no command server from it)\n"},
+      {"game.srm", {}, 0, "[SRAM] " + file("game.srm") + ": not a regular file; SRAM is not kept\n"},
+      {"script.txt", {"--input-script", "script.txt"}, 1,
+       "input_script: '" + file("script.txt") + "' is not a regular file\n"},
+      {"run.replay", {"--replay-diagnostic", "run.replay"}, 1,
+       "[feedback-replay] " + file("run.replay") + ": not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(file(c.name).c_str());  // the save an earlier case made
+    ASSERT_EQ(mkfifo(file(c.name).c_str(), 0644), 0);
+    std::vector<std::string> args = {"--max-frames", "30"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(VASK_E2E_IMAGE);
+    const Outcome r = finish_within(start(VASK_TESTCART, args), 20);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(occurrences(r.err, c.err), 1u) << r.err;
+    struct stat st {};
+    EXPECT_EQ(lstat(file(c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(file(c.name).c_str());
+  }
+}
+
+// The refusal of a replay path names its real cause: an absolute path is
+// refused as absolute also when it points into the user folder.
+TEST_F(TestcartProcess, AnAbsoluteReplayPathIsRefusedAsAbsolute) {
+  write_file(file("run.replay"), "GENESISREPLAY 1\n");
+  const Outcome r = testcart({"--replay-diagnostic", file("run.replay"), VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("[feedback-replay] " + file("run.replay") +
+                       ": report path is absolute; name it relative to the user folder\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("outside the user folder"), std::string::npos) << r.err;
 }
 
 // A replay without GENESIS_USER_DIR is refused before anything is written:
@@ -360,6 +428,27 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
     r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
     EXPECT_EQ(r.code, 1) << folder;
     EXPECT_EQ(r.err, "user folder '" + folder + "' cannot be used: not a folder\n") << "nothing else ran";
+  }
+}
+
+// A --target-fps that is not a finite number of at least 1 is refused with a
+// line, as a fraction is, and the run is paced at the game's own rate.
+TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
+  const struct {
+    const char* value;
+    const char* line;
+  } cases[] = {
+      {"inf", "[pacer] --target-fps inf is not a frame rate; ignored\n"},
+      {"1e308", "[pacer] --target-fps 1e+308 fps is above 1000000 fps; ignored\n"},
+      {"nan", "[pacer] --target-fps nan is not a frame rate; ignored\n"},
+      {"0", "[pacer] --target-fps 0 fps is below 1 fps; ignored\n"},
+      {"0.5", "[pacer] --target-fps 0.5 fps is below 1 fps; ignored\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = testcart({"--max-frames", "3", "--target-fps", c.value, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << c.value << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string(c.line) + "[pacer] target frame rate: 59.9227 fps\n"), std::string::npos)
+        << c.value << "\n" << r.err;
   }
 }
 
@@ -1429,47 +1518,77 @@ TEST_F(TestcartPresent, FullscreenTheDesktopRefusesStillShowsTheWholePicture) {
 
 // The largest internal scale on Mesa's software renderer: held to what its
 // textures take (51x), then stepped down by the measured cost of the frames
-// until a frame fits the budget, each step to fewer pixels than were drawn
-// and each named; 700 frames end well within a minute.
+// until a frame fits the budget, each step to fewer pixels than were drawn,
+// each named and each expecting no lower cost a pixel than one measured
+// before; 700 frames end well within a minute. Also with the 51x frames
+// forced to read as 60 ms (GENESIS_HD_COST_TEST): the first frame at the
+// scale that misreading chose is checked alone and the scale steps again.
 TEST_F(TestcartPresent, ScaleSixtyFourStepsDownByTheMeasuredCostAndKeepsPace) {
-  env_["GENESIS_INTERNAL_SCALE"] = "64";
-  const auto started = std::chrono::steady_clock::now();
-  const Outcome r = run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "700", VASK_E2E_IMAGE});
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=700\n"), std::string::npos) << r.err;
+  for (const char* misreading : {"", "51:60"}) {
+    SCOPED_TRACE(misreading);
+    env_["GENESIS_INTERNAL_SCALE"] = "64";
+    env_["GENESIS_HD_COST_TEST"] = misreading;
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome r = run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "700", VASK_E2E_IMAGE});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=700\n"), std::string::npos) << r.err;
 #ifdef VASK_SANITIZED
-  const long limit = 240;  // the whole machine runs several times slower here
+    const long limit = 240;  // the whole machine runs several times slower here
 #else
-  const long limit = 60;
+    const long limit = 60;
 #endif
-  EXPECT_LT(long(seconds.count()), limit) << "a guard against the stall, not a timing";
-  EXPECT_NE(r.err.find("[HD_GPU] internal scale 64x lowered to 51x: the renderer's textures hold 16384x16384\n"),
-            std::string::npos)
-      << r.err;
-  // Each target allocated, then each step with the pixels it was measured on.
-  std::istringstream lines(r.err);
-  unsigned long long drawn = 0;
-  int scale = 51, steps = 0;
-  for (std::string line; std::getline(lines, line);) {
-    unsigned rw, rh, w, h, s;
-    if (sscanf(line.c_str(), "[HD_GPU] target requested=%ux%u allocated=%ux%u scale=%u", &rw, &rh, &w, &h, &s) == 5) {
-      EXPECT_EQ(int(s), scale) << line;
-      drawn = 1ull * w * h;
+    EXPECT_LT(long(seconds.count()), limit) << "a guard against the stall, not a timing";
+    EXPECT_NE(r.err.find("[HD_GPU] internal scale 64x lowered to 51x: the renderer's textures hold 16384x16384\n"),
+              std::string::npos)
+        << r.err;
+    // Each target allocated, then each step with the pixels it was measured on.
+    std::istringstream lines(r.err);
+    unsigned long long drawn = 0;
+    int scale = 51, steps = 0;
+    double cost_a_pixel = 0;  // the highest measured, in ms
+    for (std::string line; std::getline(lines, line);) {
+      unsigned rw, rh, w, h, s;
+      if (sscanf(line.c_str(), "[HD_GPU] target requested=%ux%u allocated=%ux%u scale=%u", &rw, &rh, &w, &h, &s) ==
+          5) {
+        EXPECT_EQ(int(s), scale) << line;
+        drawn = 1ull * w * h;
+      }
+      double ms = 0, budget = 0;
+      int at = 0, lower = 0;
+      if (sscanf(line.c_str(), "[HD_GPU] %lf ms a frame at %dx (%ux%u pixels drawn), budget %lf ms; internal scale "
+                 "lowered to %dx", &ms, &at, &w, &h, &budget, &lower) == 6) {
+        EXPECT_EQ(at, scale) << line;
+        EXPECT_LT(lower, scale) << line;
+        EXPECT_LE(1ull * lower * lower * 320 * 224, drawn) << "never to more pixels than were drawn: " << line;
+        cost_a_pixel = std::max(cost_a_pixel, ms / (double(w) * h));
+        if (lower > 1) {
+          EXPECT_LE(double(lower) * lower * 320 * 224 * cost_a_pixel, budget * 1.01)
+              << "a step expects no lower cost a pixel than measured: " << line;
+        }
+        if (steps == 0 && misreading[0]) {
+          EXPECT_EQ(ms, 60.0) << line;
+        }
+        scale = lower;
+        ++steps;
+      }
     }
-    const size_t at = line.find("; internal scale lowered to ");
-    if (line.rfind("[HD_GPU] ", 0) == 0 && at != std::string::npos && line.find(" a frame at ") != std::string::npos) {
-      const int lower = atoi(line.c_str() + at + 28);
-      EXPECT_LT(lower, scale) << line;
-      EXPECT_LE(1ull * lower * lower * 320 * 224, drawn) << "never to more pixels than were drawn: " << line;
-      EXPECT_NE(line.find(" a frame at " + std::to_string(scale) + "x ("), std::string::npos) << line;
-      scale = lower;
-      ++steps;
-    }
+    EXPECT_GE(steps, misreading[0] ? 2 : 1) << r.err;
+    EXPECT_LE(steps, 6) << "a few steps, each chosen by the cost: " << r.err;
+    EXPECT_LT(scale, misreading[0] ? 13 : 51) << r.err;
   }
-  EXPECT_GE(steps, 1) << r.err;
-  EXPECT_LE(steps, 6) << "a few steps, each chosen by the cost: " << r.err;
-  EXPECT_LT(scale, 51);
+}
+
+// When even 1x cannot keep the rate and the HD pass takes the time (forced
+// here: 20 ms a frame against 1000 frames a second), it is said once.
+TEST_F(TestcartPresent, AnHdPassTooSlowAtOneTimesIsSaidOnce) {
+  env_["GENESIS_INTERNAL_SCALE"] = "1";
+  env_["GENESIS_HD_COST_TEST"] = "1:20";
+  const Outcome r =
+      run(VASK_TESTCART, {"--window-size", "640x480", "--max-frames", "600", "--target-fps", "1000", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(occurrences(r.err, "[HD_GPU] the HD renderer cannot keep 1000.00 frames a second even at 1x: "), 1u)
+      << r.err;
 }
 
 }  // namespace
@@ -1747,6 +1866,59 @@ TEST_F(TestcartMenuPicture, SlotMenuAndRewindTextKeepEveryStroke) {
   }
 }
 
+// The notices of the rewind and slot overlays: F8 with rewind switched off
+// says so and where it is switched on; a restore says how far back it went;
+// a save in the slot menu says so below the grid, never over the title.
+TEST_F(TestcartMenuPicture, OverlayNoticesSayWhatHappenedAndLeaveTheTitleClear) {
+  write_file(file("settings.ini"), "[rewind]\nenabled = 0\n");
+  Running off = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  wait_frames(off, 30);
+  keys(off, {"key", "F8"});
+  const Picture refused = snap(off, "rewind_off.bin");
+  Outcome r = finish(off, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[fixture] modal="), std::string::npos) << "no view opens: " << r.err;
+  NoticeBand band = notice_band(refused);
+  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: enabled = 1 under rewind in settings.ini\"";
+  EXPECT_GT(band.ink, 100);
+  remove(file("settings.ini").c_str());
+
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  wait_frames(p, 30);  // snapshots to go back to
+  modal_key("F8");
+  modal_key("Left");
+  modal_key("Return");
+  wait_frames(p, 3);
+  const Picture restored = snap(p, "restored.bin");
+  band = notice_band(restored);
+  EXPECT_GT(band.ok, 100) << "the notice \"Rewound 0.1 seconds\"";
+  EXPECT_GT(band.ink, 100);
+
+  modal_key("F7");
+  const Picture before = snap(p, "slots_before.bin");
+  modal_key("s");
+  const Picture after = snap(p, "slots_saved.bin");
+  modal_key("Escape");
+  r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(before.w, after.w);
+  ASSERT_EQ(before.h, after.h);
+  // The overlay's 640 x 448 picture in the 640 x 480 window: its title
+  // "SAVE STATES" at (22, 20), twice the font's size.
+  const int mx = (after.w - 640) / 2, my = (after.h - 448) / 2;
+  int title_changed = 0, below_grid = 0;
+  for (int y = 0; y < after.h; ++y)
+    for (int x = 0; x < after.w; ++x) {
+      if (before.at(x, y) == after.at(x, y)) continue;
+      if (y >= my + 16 && y < my + 40 && x >= mx + 18 && x < mx + 22 + 11 * 16) ++title_changed;
+      if (y >= my + 407 && x >= mx + 200 && x < mx + 440) ++below_grid;
+    }
+  EXPECT_EQ(title_changed, 0) << "nothing covers the title";
+  EXPECT_GT(below_grid, 100) << "the notice \"State 1 saved\" below the grid";
+  int inked = 0;
+  EXPECT_EQ(glyph_mismatches(after, mx + 22, my + 20, "SAVE STATES", 2, 0xF6C66Bu, &inked), 0);
+}
+
 // The in-game menu's Save state (slot 1, chosen at frame 40) writes the
 // slot's thumbnail with the state: F7 shows the picture in slot 1's cell, not
 // the "SAVED" placeholder.
@@ -1801,6 +1973,115 @@ TEST_F(TestcartMenuPicture, WindowScaleFourFitsTheDisplay) {
   EXPECT_LE(shown.w, 1280);
   EXPECT_LE(shown.h, 800);
   EXPECT_NEAR(double(shown.w) / shown.h, 4.0 / 3.0, 0.01) << shown.w << "x" << shown.h;
+}
+
+// The numbers after label in a tool's output ("Width: 1032", "= 1, 1, 20, 5").
+std::vector<int> numbers_after(const std::string& text, const std::string& label) {
+  std::vector<int> out;
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return out;
+  std::istringstream line(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+  std::string word;
+  while (line >> word) {
+    word.erase(std::remove(word.begin(), word.end(), ','), word.end());
+    if (!word.empty() && (isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-')) out.push_back(atoi(word.c_str()));
+  }
+  return out;
+}
+
+// Under a window manager (openbox, started here on the tests' display) the
+// window gets a frame only after it is made: scale 4 on the 1280 x 800
+// display is fitted once more when the frame is known, so the whole frame,
+// the title bar and the bottom edge included, lies on the display.
+TEST_F(TestcartMenuPicture, WindowScaleFourFitsWithItsFrameUnderAWindowManager) {
+  ASSERT_EQ(access("/usr/bin/openbox", X_OK), 0) << "openbox (scripts/setup)";
+  // The earlier cases' windows are gone before a window manager comes.
+  for (int i = 0; i < 300 && !xdotool({"search", "--name", "Synthetic Test Cart"}).empty(); ++i) usleep(10000);
+  pid_t wm = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char program[] = "/usr/bin/openbox";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(posix_spawn(&wm, program, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Managed once the root names a check window that exists and is
+  // openbox's (a property left by an ended window manager names none).
+  bool managed = false;
+  for (int i = 0; i < 500 && !managed; ++i) {
+    const std::string root = run_child("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output;
+    const size_t at = root.find("# 0x");
+    if (at != std::string::npos) {
+      const std::string check = root.substr(at + 2, root.find_first_of(" \n,", at + 2) - at - 2);
+      managed = run_child("/usr/bin/xprop", {"-id", check, "_NET_WM_NAME"}).output.find("Openbox") !=
+                std::string::npos;
+    }
+    if (!managed) usleep(10000);
+  }
+  EXPECT_TRUE(managed) << "openbox did not start";
+  usleep(300 * 1000);  // its start-up (the screen's existing windows) done
+
+  write_file(file("settings.ini"), "[video]\nwindow_scale = 4\nfullscreen = 0\n");
+  Running p = start_focused({VASK_E2E_IMAGE});
+  const std::string id = find_x_window({"--name", "Synthetic Test Cart"}, 100, [] {
+    usleep(10000);
+    return true;
+  });
+  if (id.empty()) {
+    // Nothing below may wait on a window that is not there.
+    kill(p.pid, SIGKILL);
+    finish(p, false);
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    FAIL() << "no window under the window manager: " << slurp(p.err_path);
+  }
+  EXPECT_TRUE(wait_for(p, "[VIDEO] window fitted to the display with its frame: ")) << slurp(p.err_path);
+  wait_frames(p, 5);
+  const std::string root = run_child("/usr/bin/xwininfo", {"-root"}).output;
+  const std::string info = run_child("/usr/bin/xwininfo", {"-id", id}).output;
+  const std::vector<int> extents =
+      numbers_after(run_child("/usr/bin/xprop", {"-id", id, "_NET_FRAME_EXTENTS"}).output, "=");
+  const std::vector<int> x = numbers_after(info, "Absolute upper-left X:"), y = numbers_after(info, "Absolute upper-left Y:");
+  const std::vector<int> w = numbers_after(info, "Width:"), h = numbers_after(info, "Height:");
+  const std::vector<int> screen_w = numbers_after(root, "Width:"), screen_h = numbers_after(root, "Height:");
+  const Picture shown = snap(p, "framed.bin");
+  kill(p.pid, SIGINT);
+  Outcome r = finish_within(p, 30);
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(extents.size(), 4u) << "left, right, top, bottom";
+  ASSERT_TRUE(x.size() && y.size() && w.size() && h.size() && screen_w.size() && screen_h.size()) << info << root;
+  const int left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
+  EXPECT_GT(top, 0) << "openbox draws a title bar";
+  EXPECT_GE(x[0] - left, 0);
+  EXPECT_GE(y[0] - top, 0);
+  EXPECT_LE(x[0] + w[0] + right, screen_w[0]);
+  EXPECT_LE(y[0] + h[0] + bottom, screen_h[0]) << "the bottom of the window is on the display";
+  EXPECT_EQ(shown.w, w[0]);
+  EXPECT_EQ(shown.h, h[0]);
+  EXPECT_NEAR(double(w[0]) / h[0], 4.0 / 3.0, 0.01) << w[0] << "x" << h[0];
+}
+
+// F12 asks for the chip and sound traces, which no build of this system
+// keeps: standard error and the screen say so, and no file is written.
+TEST_F(TestcartMenuPicture, F12SaysTheTraceIsNotInThisBuild) {
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  keys(p, {"key", "F12"});
+  const Picture shown = snap(p, "f12.bin");
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n"
+                       "[SND] trace not compiled in: this build keeps no sound trace and writes no file\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("GEN_DEV_TRACE"), std::string::npos) << r.err;
+  const NoticeBand band = notice_band(shown);
+  EXPECT_GT(band.failed, 100) << "the notice's panel";
+  EXPECT_GT(band.ink, 100) << "its text";
+  EXPECT_FALSE(exists(file("chip_ring.txt")));
+  EXPECT_FALSE(exists(file("snd_ring.txt")));
 }
 
 // Tab held: the ">>" marker at the bottom right (24 x 18 at (288, 214) of the

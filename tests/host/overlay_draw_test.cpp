@@ -2,6 +2,7 @@
 // advance, the glyph choice and the font's blank row and column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,6 +128,43 @@ TEST(OverlayDraw, BarIsDrawnAsABarNotAQuestionMark) {
   bar.push_back("........");
   EXPECT_EQ(char_at(8, 8, 0, 0, '|', 1), bar);
   EXPECT_NE(char_at(8, 8, 0, 0, '|', 1), glyph_rows('?'));
+}
+
+// The glyph turned half round inside its ink's box.
+std::vector<std::string> half_turn(const std::vector<std::string>& rows) {
+  int top = 8, bottom = -1, left = 8, right = -1;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      if (rows[size_t(r)][size_t(c)] == '#') {
+        top = std::min(top, r), bottom = std::max(bottom, r);
+        left = std::min(left, c), right = std::max(right, c);
+      }
+  std::vector<std::string> out(8, "........");
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) out[size_t(top + bottom - r)][size_t(left + right - c)] = rows[size_t(r)][size_t(c)];
+  return out;
+}
+
+int differing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  int n = 0;
+  for (size_t r = 0; r < 8; ++r)
+    for (size_t c = 0; c < 8; ++c) n += a[r][c] != b[r][c];
+  return n;
+}
+
+// "S SAVES" must not read "5 SAVES". What tells them apart at one pixel a
+// dot: the S is round at its ends and hooks back (top right, and so, being
+// the same turned half round, bottom left); the 5 has a flat top with square
+// corners and is nothing like itself turned round.
+TEST(OverlayDraw, SAnd5AreToldApart) {
+  const std::vector<std::string> s = glyph_rows('S'), five = glyph_rows('5');
+  EXPECT_EQ(half_turn(s), s);
+  EXPECT_EQ(s[0], "..###...") << "round top corners";
+  EXPECT_EQ(s[1][1], '#');
+  EXPECT_EQ(s[1][5], '#') << "the top hook";
+  EXPECT_EQ(five[0], ".#####..") << "a flat top";
+  EXPECT_GE(differing(half_turn(five), five), 8);
+  EXPECT_GE(differing(s, five), 8);
 }
 
 TEST(OverlayDraw, FontRowSevenAndColumnSevenRules) {

@@ -711,6 +711,28 @@ TEST(HdLoadGuard, StepsToTheScaleWhosePixelsFitTheBudget) {
     EXPECT_EQ(hd_scale_for_cost(c.scale, c.pixels, native, c.ticks, c.budget), c.lower) << c.what;
 }
 
+// A step never expects a lower cost a pixel than one measured before: a
+// frame misread as cheap at 51x (18 ms for 8160 x 5712 pixels) after one
+// read right (2 s) steps as the costly one does. A step arms the check of the
+// first frame at the new scale, whose time shows one frame later.
+TEST(HdLoadGuard, StepsHoldTheHighestCostAPixelAndCheckTheFirstFrame) {
+  const uint64_t native = 320 * 224, drawn51 = 8160ull * 5712, budget = 16683;
+  HdStepMemory m = {};
+  EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 18000, budget), 24) << "alone, the misreading";
+  m = {};
+  EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 2000000, budget), 2);
+  EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 18000, budget), 2) << "the higher cost a pixel holds";
+  EXPECT_EQ(hd_step_scale(&m, 4, 16 * native, native, 1000, budget), 2) << "also from another scale";
+  // The check of the first frame at the new scale: the frame after it shows
+  // its time; slower than twice the budget steps again, once.
+  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 0) << "the first frame is only drawn";
+  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 1) << "its time, over the budget";
+  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 0) << "checked once";
+  hd_step_scale(&m, 8, 64 * native, native, 20000, budget);
+  EXPECT_EQ(hd_first_frame_slow(&m, budget + 100, budget), 0);
+  EXPECT_EQ(hd_first_frame_slow(&m, budget + 100, budget), 0) << "a paced frame of about one budget";
+}
+
 // ---- In a window --------------------------------------------------------------------------------
 
 // SDL's software renderer, or (with a display) its OpenGL renderer.

@@ -80,6 +80,8 @@ void genesis_local_states_move(int delta) {
   s_module.move_times.push_back(s_now);
 }
 int genesis_local_states_selected_slot(void) { return 1; }
+double genesis_local_states_rewind_seconds_back(void) { return s_module.mode == 1 ? 0.5 : 0.0; }
+int genesis_local_states_rewind_refusal(void) { return 1; }
 int genesis_local_states_accept(void) {
   ++s_module.accepts;
   s_module.mode = 0;

@@ -1,6 +1,7 @@
 // The hub's INI reader, the remembered-ROM files and the refresh step over a
 // temporary tree with the known-dump table made from the tests' own images.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,8 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
   const std::string text = tree.file("else/KD1.txt", image("kd1.bin"));
   const std::string big = tree.sparse("else/Big.bin", LD_MAX_FILE_SIZE + 1);
   const std::string fifo = tree.fifo("else/Pipe.bin");
+  const std::string zero = tree.at("else/Zero.bin");
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   const struct {
     std::string remembered;  // game 1's
     std::string reason;
@@ -203,7 +206,8 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
        }() + ")"},
       {text, "KD1.txt is not named as a ROM (.md, .bin, .gen, .68k)"},
       {big, "Big.bin is larger than 16 MiB"},
-      {fifo, "Pipe.bin cannot be read as a file"},
+      {fifo, "Pipe.bin is not a regular file"},
+      {zero, "Zero.bin is not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -222,6 +226,13 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
   char why[256];
   hub_rom_missing_reason(files.get(), 0, why, sizeof why);
   EXPECT_EQ(std::string(why), "Missing.md was not found in " + tree.at("else"));
+  // A path too long to be handed on is refused as too long, not as text that
+  // is not UTF-8.
+  const std::string long_path = tree.root() + "/" + std::string(5000, 'a') + ".bin";
+  files->command_rom = long_path.c_str();
+  refresh();
+  hub_rom_missing_reason(files.get(), 0, why, sizeof why);
+  EXPECT_STREQ(why, "its path is longer than 2047 bytes");
 }
 
 }  // namespace

@@ -520,6 +520,23 @@ TEST_F(HubWindowTest, AFifoPageListNeverHangs) {
   EXPECT_EQ(finish(), 0) << output();
 }
 
+// A FIFO as the user folder's settings.ini: the hub opens its window at once
+// on the defaults and says why, once.
+TEST_F(HubWindowTest, AFifoSettingsFileNeverHangs) {
+  const HubTree tree("settings-fifo", "data", true, true);
+  const fs::path user = tree.root() / "user";
+  fs::create_directories(user);
+  ASSERT_EQ(mkfifo((user / "settings.ini").c_str(), 0600), 0);
+  start(tree, {}, {{"GENESIS_USER_DIR", user.string()}});
+  ASSERT_FALSE(focused_window().empty()) << output();
+  const std::string said = "[config] " + (user / "settings.ini").string() +
+                           ": not a regular file; the settings are the defaults\n";
+  EXPECT_TRUE(wait_until([&] { return output().find(said) != std::string::npos; })) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 0) << output();
+  EXPECT_EQ(output().find(said), output().rfind(said)) << output();
+}
+
 // What a message box stands over. The box's text goes to standard error
 // first: with that pipe full the hub stops right there, and the window shows
 // what the box would cover. The hub is started with its output into a pipe;

@@ -1,11 +1,12 @@
-// The game-1 descriptor slot by slot (which are filled, and each value, texts
-// byte for byte), its alias rows, its language record and identities, and
+// The game-1 descriptor: what its function slots do, each value (texts byte
+// for byte), its alias rows, its language record and identities, and
 // the two step modules made from the synthetic images.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "games/common/game_entries.h"
 #include "games/features/achievement_session.h"
@@ -27,53 +28,44 @@
 
 namespace {
 
-struct Slot {
-  int number;
-  const char* name;
-  bool filled;
-};
+// What the game-UI slots do, called through the descriptor: the menu's
+// Extras row opens the game's own screen, which the slots then report as
+// open and showing, draw into the picture and take the keys for, until Back
+// closes it; a row that is not the game's opens nothing.
+TEST(Kd1Descriptor, TheGameUiSlotsRunExtrasFromTheMenuRowToItsClose) {
+  const GameSpec& s = g_game_spec;
+  ASSERT_EQ(s.game_ui_open(), 0);
+  EXPECT_EQ(s.game_ui_action("vask.unknown"), 0);
+  EXPECT_EQ(s.game_ui_open(), 0);
+  ASSERT_EQ(s.game_ui_action("vask.extras"), 1);
+  EXPECT_EQ(s.game_ui_open(), 1);
+  EXPECT_EQ(s.game_ui_active(), 1);
+  std::vector<uint32_t> picture(320 * 224, 0xFF000000u);
+  s.game_ui_render(picture.data(), 320, 224, 320 * 4);
+  size_t drawn = 0;
+  for (uint32_t p : picture) drawn += p != 0xFF000000u;
+  EXPECT_GT(drawn, 1000u) << "the Extras screen is drawn over the picture";
+  s.game_ui_input(FERROX_UI_BACK, 1, 0);
+  s.game_ui_input(FERROX_UI_BACK, 0, 0);
+  EXPECT_EQ(s.game_ui_open(), 0) << "Back closes it";
+  EXPECT_EQ(s.game_ui_active(), 0);
+}
 
-// The synthetic program's descriptor: the Japanese image is configured, so
-// its alias row is listed.
-const Slot kSlots[] = {
-    {1, "video", true},                {2, "video_default", true},        {3, "aspect_w/h", true},
-    {4, "players", false},             {5, "settings", true},             {6, "game_mods", true},
-    {7, "reserved", false},            {8, "snapshot_reason", true},      {9, "state_backend_name", false},
-    {10, "state_collect", false},      {11, "state_write", false},        {12, "state_read", false},
-    {13, "boundary_ready", false},     {14, "boundary_mode", false},      {15, "title", true},
-    {16, "region", true},              {17, "runtime_items", true},       {18, "runtime_item_count", true},
-    {19, "game_runtime_get", true},    {20, "game_runtime_set", true},   {21, "game_ui_action", true},
-    {22, "title_active", true},        {23, "game_ui_open", true},       {24, "game_ui_active", true},
-    {25, "game_ui_input", true},      {26, "game_ui_render", true},      {27, "diagnostic_session", true},
-    {28, "controller_prepare", true},  {29, "controller_mask", true},     {30, "controller_removed", true},
-    {31, "exe_id", true},              {32, "boxart", false},             {33, "rom_crc32/size", true},
-    {34, "rom_aliases", true},         {35, "rom_alias_count", true},     {36, "floor_default", false},
-    {37, "pacing_default", true},      {38, "master_clock/cycles", true}, {39, "reserved", false},
-    {40, "sram_start/end", false},     {41, "sram_name", false},          {42, "sram_loaded", false},
-    {43, "sram_flushed", false},       {44, "replay_metadata", false},    {45, "entry", true},
-    {46, "vint", true},                {47, "hint", true},                {48, "restart_pc", false},
-    {49, "restart_hook", false},       {50, "resume", false},             {51, "resume_dispatcher_pc", false},
-    {52, "vblank_wait", false},        {53, "reserved", false},           {54, "after_restore", false},
-    {55, "frame_begin", false},        {56, "frame_end", true},           {57, "reserved", false},
-    {58, "reserved", false},           {59, "reserved", false},           {60, "dispatch_miss", false},
-    {61, "instruction_hook", false},   {62, "chunk_runner", false},       {63, "cmd_frame_record", false},
-    {64, "reserved", false},           {65, "commands", false},           {66, "command_count", false},
-    {67, "rb_save", false},            {68, "rb_load", false},            {69, "reserved", false},
-    {70, "reserved", false},           {71, "game_input_filter", true},   {72, "menu_tick", true},
-};
-static_assert(sizeof kSlots / sizeof kSlots[0] == GAME_SPEC_SLOTS);
-
-TEST(Kd1Descriptor, EachSlotIsFilledOrEmptyAsTheGameHasIt) {
-  uint64_t words[GAME_SPEC_SLOTS];
-  memcpy(words, &g_game_spec, sizeof words);
-  for (const Slot& s : kSlots) {
-    ASSERT_EQ(words[s.number - 1] != 0, s.filled) << "slot " << s.number << " " << s.name;
+// Each player's controller slots: a pad without a known profile keeps its
+// buttons, and a removed pad's player goes back to that.
+TEST(Kd1Descriptor, TheControllerSlotsLeaveAPlainPadAsItIs) {
+  const GameSpec& s = g_game_spec;
+  for (const uint16_t mask : {uint16_t(0), uint16_t(0x0081), uint16_t(0x0FFF)}) {
+    EXPECT_EQ(s.controller_mask(0, nullptr, mask), mask);
+    EXPECT_EQ(s.controller_mask(1, nullptr, mask), mask);
   }
+  s.controller_removed(0);
+  EXPECT_EQ(s.controller_mask(0, nullptr, 0x0081), 0x0081);
 }
 
 // The values the descriptor's table gives game 1, as written there; the
-// function slots are filled (above) and answer in the tests of what they do
-// (the shared slots below, kd1_hooks_test, kd1_video_test).
+// function slots answer in the tests of what they do (above, the shared
+// slots below, kd1_hooks_test, kd1_video_test).
 TEST(Kd1Descriptor, Values) {
   const GameSpec& s = g_game_spec;
   ASSERT_NE(s.video, nullptr);

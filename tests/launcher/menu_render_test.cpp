@@ -263,12 +263,13 @@ TEST(MenuRender, APageWithFolderMessageAndToast) {
 }
 
 // The footer hint at 320 x 224 (L 46, R 274, lines at y 193 and 202): wrapped
-// at whole words onto a second line, which a status message takes.
+// at whole words onto as many lines as it needs, all shown, above a status
+// message when one shows.
 TEST(MenuRender, FooterHintWrapsAtWholeWords) {
   const uint32_t muted = colour(ember().text_muted);
   const auto inked = [&](const Picture& p, int32_t y0, int32_t x0, int32_t x1) {
     int n = 0;
-    for (int32_t y = y0; y < y0 + 7; ++y)
+    for (int32_t y = y0; y < y0 + 7 && y < 224; ++y)  // a line below the frame has no ink
       for (int32_t x = x0; x < x1; ++x) n += p.at(x, y) == muted;
     return n;
   };
@@ -280,21 +281,36 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
     const char* what;
     const char* description;  // of the selected row; null: the section list
     bool message;
-    Line lines[3];            // end 0: no such line
+    Line lines[4];            // end 0: no such line
   };
   const char* const kLong = "Applies next launch. Unsupported hardware may show a black screen.";
   // Three lines: "Shift+F1..F6/F9 save, hold F1..F6/F9" / "to load, Ctrl+F7/F8 load 7 and 8. F7" / "slot menu."
   const char* const kThree = "Shift+F1..F6/F9 save, hold F1..F6/F9 to load, Ctrl+F7/F8 load 7 and 8. F7 slot menu.";
+  // Four lines: "Automatic detects known M30 devices." / "Select an M30 preset for" /
+  // "shared/generic IDs; Custom uses your" / "SDL bindings."
+  const char* const kFour = "Automatic detects known M30 devices. Select an M30 preset for shared/generic IDs; Custom "
+                            "uses your SDL bindings.";
   const Case cases[] = {
       // "UP/DOWN SELECT  LEFT/RIGHT CHANGE" / "ENTER ACCEPT"
-      {"the item hint", nullptr, false, {{193, 46 + 33 * 6}, {202, 46 + 12 * 6}, {211, 0}}},
+      {"the item hint", nullptr, false, {{193, 46 + 33 * 6}, {202, 46 + 12 * 6}, {211, 0}, {220, 0}}},
       // "APPLIES NEXT LAUNCH. UNSUPPORTED" / "HARDWARE MAY SHOW A BLACK SCREEN."
-      {"a description", kLong, false, {{193, 46 + 32 * 6}, {202, 46 + 33 * 6}, {211, 0}}},
+      {"a description", kLong, false, {{193, 46 + 32 * 6}, {202, 46 + 33 * 6}, {211, 0}, {220, 0}}},
       // Raised above the message at H - 18.
-      {"a description under a message", kLong, true, {{188, 46 + 32 * 6}, {197, 46 + 33 * 6}, {206, 0}}},
-      {"a short description", "Set the in-game mixer volume.", false, {{193, 46 + 29 * 6}, {202, 0}, {211, 0}}},
+      {"a description under a message", kLong, true, {{188, 46 + 32 * 6}, {197, 46 + 33 * 6}, {206, 0}, {215, 0}}},
+      {"a short description", "Set the in-game mixer volume.", false, {{193, 46 + 29 * 6}, {202, 0}, {211, 0}, {220, 0}}},
       // Raised so that the third line ends above the panel's edge.
-      {"three lines", kThree, false, {{191, 46 + 36 * 6}, {200, 46 + 36 * 6}, {209, 46 + 10 * 6}}},
+      {"three lines", kThree, false, {{191, 46 + 36 * 6}, {200, 46 + 36 * 6}, {209, 46 + 10 * 6}, {218, 0}}},
+      // Raised above the message too, its third line kept.
+      {"three lines under a message",
+       kThree,
+       true,
+       {{179, 46 + 36 * 6}, {188, 46 + 36 * 6}, {197, 46 + 10 * 6}, {206, 0}}},
+      // The layout help: its last line is shown as well, message or not.
+      {"four lines", kFour, false, {{182, 46 + 36 * 6}, {191, 46 + 24 * 6}, {200, 46 + 36 * 6}, {209, 46 + 13 * 6}}},
+      {"four lines under a message",
+       kFour,
+       true,
+       {{170, 46 + 36 * 6}, {179, 46 + 24 * 6}, {188, 46 + 36 * 6}, {197, 46 + 13 * 6}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +320,7 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
     if (c.message) ferrox_runtime_ui_set_status(m.ui, "OK");
     Picture p(320, 224);
     p.draw(m.ui);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE(k + 1);
       const Line& l = c.lines[k];
       if (l.end) {
@@ -314,7 +330,7 @@ TEST(MenuRender, FooterHintWrapsAtWholeWords) {
         EXPECT_EQ(inked(p, l.y, 46, 200), 0) << "no such line";
       }
     }
-    if (c.lines[2].end) p.save("footer_wrap_320x224.png");
+    if (c.lines[3].end) p.save(c.message ? "footer_wrap_message_320x224.png" : "footer_wrap_320x224.png");
   }
 }
 

@@ -624,8 +624,8 @@ TEST(MachineDiagnostics, DumpStubsExplainThemselves) {
   snd_trace_dump("x");
   z80_ram_dump("y");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n"
-            "[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n");
+            "[SND] trace not compiled in: this build keeps no sound trace and writes no file\n"
+            "[SND] z80 dump not compiled in: this build writes no Z80 RAM dump\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,33 @@ TEST_F(PlatformFiles, ExistsMeansARegularFile) {
   EXPECT_EQ(platform_file_exists(path("missing").c_str()), 0);
   EXPECT_EQ(platform_file_exists(""), 0);
   EXPECT_EQ(platform_file_exists(nullptr), 0);
+}
+
+// Readers open regular files only and never wait: a FIFO nothing writes to,
+// a folder and a link to a device are refused at once, with EINVAL.
+TEST_F(PlatformFiles, ReadStreamsOpenRegularFilesOnly) {
+  put("file", "text");
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", path("zero"));
+  FILE* f = platform_file_read_stream(path("file").c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(fread(text, 1, sizeof text, f), 4u);
+  EXPECT_STREQ(text, "text");
+  fclose(f);
+  for (const char* name : {"fifo", "folder", "zero"}) {
+    errno = 0;
+    EXPECT_EQ(platform_file_read_stream(path(name).c_str(), 0), nullptr) << name;
+    EXPECT_EQ(errno, EINVAL) << name;
+    EXPECT_STREQ(platform_file_open_error(errno), "not a regular file");
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(platform_file_read_all(path(name).c_str(), &bytes), 0) << name;
+    EXPECT_TRUE(bytes.empty()) << name;
+  }
+  errno = 0;
+  EXPECT_EQ(platform_file_read_stream(path("missing").c_str(), 1), nullptr);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(PlatformFiles, MissingOnlyWhenNothingIsThere) {

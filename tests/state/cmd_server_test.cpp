@@ -1250,9 +1250,9 @@ TEST_F(CmdServerProcess, SoundRows) {
   EXPECT_EQ(c.request("{\"id\":11,\"cmd\":\"quit\"}"), "{\"id\":11,\"ok\":true}");
   EXPECT_EQ(exit_code(), 0);
   const std::string e = err();
-  for (const char* notice : {"[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n",
-                             "[SND] trace not compiled in (build with GEN_DEV_TRACE=ON)\n",
-                             "[SND] z80 dump not compiled in (build with GEN_DEV_TRACE=ON)\n"})
+  for (const char* notice : {"[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n",
+                             "[SND] trace not compiled in: this build keeps no sound trace and writes no file\n",
+                             "[SND] z80 dump not compiled in: this build writes no Z80 RAM dump\n"})
     EXPECT_NE(e.find(notice), std::string::npos) << notice << e;
 }
 

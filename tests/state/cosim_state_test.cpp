@@ -246,8 +246,8 @@ TEST(ChipTrace, StubsWriteNothing) {
   chip_trace_dump(path.c_str());
   chip_trace_dump(nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n"
-            "[CHIP] trace not compiled in (build with GEN_DEV_TRACE=ON)\n");
+            "[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n"
+            "[CHIP] trace not compiled in: this build keeps no chip trace and writes no file\n");
   struct stat st;
   EXPECT_NE(stat(path.c_str(), &st), 0);
 

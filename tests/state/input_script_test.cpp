@@ -1,6 +1,7 @@
 // Input scripts: the line rules over small files in the test's own user
 // folder, and the tick against a fake guest memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -220,13 +221,18 @@ TEST_F(InputScriptLoad, FilesOutsideTheUserFolderOrMissing) {
               std::string("input_script: '") + name + "' is outside the user folder\n");
     EXPECT_FALSE(input_script_active());
   }
+  // Only a regular file is opened: the folder itself, or a FIFO nothing
+  // writes to, is refused at once with the reason.
+  ASSERT_EQ(mkfifo(path("pipe.txt").c_str(), 0600), 0);
   struct Case {
     const char* name;
-  } missing[] = {{"missing.txt"}, {"."}};  // the folder itself opens but cannot be read
+    bool irregular;
+  } missing[] = {{"missing.txt", false}, {".", true}, {"pipe.txt", true}};
   for (const Case& c : missing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(input_script_load(c.name), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input_script: cannot open '" + path(c.name) + "'\n");
+    const std::string reason = c.irregular ? "input_script: '" + path(c.name) + "' is not a regular file\n" : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), reason + "input_script: cannot open '" + path(c.name) + "'\n");
     EXPECT_FALSE(input_script_active());
   }
 }

@@ -1,0 +1,54 @@
+// The shared test main: a program whose every selected case skipped ends
+// with 77, which CTest (with SKIP_RETURN_CODE 77) lists as skipped; any case
+// that ran keeps Google Test's own code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/support/text_file.h"
+
+namespace {
+
+// The exit code of command (run by the shell) and its output.
+int shell(const std::string& command, std::string* output) {
+  const char* user = getenv("GENESIS_USER_DIR");
+  const std::string log = std::string(user ? user : "/tmp") + "/gtest_main_test.log";
+  const int status = system((command + " >'" + log + "' 2>&1").c_str());
+  *output = slurp(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SharedTestMain, EndCodeFollowsWhatRan) {
+  const struct {
+    const char* filter;
+    int code;
+  } cases[] = {
+      {"Skip.*", 77},      {"Skip.One", 77}, {"Skip.*:Pass.*", 0},
+      {"Skip.*:Fail.*", 1}, {"Pass.*", 0},    {"Nothing.*", 0},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(shell(std::string("'") + VASK_GTEST_FIXTURE + "' --gtest_filter='" + c.filter + "'", &output), c.code)
+        << c.filter << "\n" << output;
+  }
+}
+
+TEST(SharedTestMain, CTestListsAnAllSkippedProgramAsSkipped) {
+  const char* user = getenv("GENESIS_USER_DIR");
+  ASSERT_TRUE(user && user[0]) << "the test runs with its own GENESIS_USER_DIR";
+  const std::string folder = std::string(user) + "/ctest";
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  std::ofstream(folder + "/CTestTestfile.cmake")
+      << "add_test(all_skipped \"" << VASK_GTEST_FIXTURE << "\" \"--gtest_filter=Skip.*\")\n"
+      << "set_tests_properties(all_skipped PROPERTIES SKIP_RETURN_CODE 77)\n";
+  std::string output;
+  shell("cd '" + folder + "' && '" + VASK_CTEST + "'", &output);
+  EXPECT_NE(output.find("***Skipped"), std::string::npos) << output;
+  EXPECT_NE(output.find("all_skipped (Skipped)"), std::string::npos) << output;
+}
+
+}  // namespace
