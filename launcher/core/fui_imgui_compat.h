@@ -311,27 +311,22 @@ inline void fui_imgui_keep_nav_cursor_visible() {
 #endif
 }
 
-// Shows the focus rectangle from now until the mouse moves.
-inline void fui_imgui_show_nav_cursor() {
+// Shows or hides the focus rectangle; shown, it stays until the mouse moves.
+inline void fui_imgui_set_nav_cursor(bool shown) {
   ImGuiContext* g = ImGui::GetCurrentContext();
   if (!g) return;
 #if IMGUI_VERSION_NUM >= 19140
-  g->NavCursorVisible = true;
+  g->NavCursorVisible = shown;
 #else
-  g->NavDisableHighlight = false;
+  g->NavDisableHighlight = !shown;
 #endif
 }
 
+// Shows the focus rectangle from now until the mouse moves.
+inline void fui_imgui_show_nav_cursor() { fui_imgui_set_nav_cursor(true); }
+
 // Hides the focus rectangle as mouse use does.
-inline void fui_imgui_hide_nav_cursor() {
-  ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g) return;
-#if IMGUI_VERSION_NUM >= 19140
-  g->NavCursorVisible = false;
-#else
-  g->NavDisableHighlight = true;
-#endif
-}
+inline void fui_imgui_hide_nav_cursor() { fui_imgui_set_nav_cursor(false); }
 
 // Whether the focus rectangle is shown now (for tests).
 inline bool fui_imgui_nav_cursor_shown() {

@@ -472,7 +472,8 @@ TEST_F(TestcartPlayback, ScriptChangesOutsideThePadPlayBack) {
   }
 }
 
-// A replay path outside the user folder is refused before anything is read.
+// A replay path outside the user folder, or an absolute one (even inside it),
+// is refused with its own reason before anything is read.
 TEST_F(TestcartPlayback, ReplayPathOutsideTheUserFolder) {
   const std::string folder = dir_ + "/user";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -485,8 +486,9 @@ TEST_F(TestcartPlayback, ReplayPathOutsideTheUserFolder) {
         run_child(VASK_TESTCART, {"--replay-diagnostic", path, VASK_E2E_IMAGE},
                   {{"GENESIS_USER_DIR", folder}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
     EXPECT_EQ(r.exit_code, 1) << path << r.output;
-    EXPECT_EQ(count_of(r.output, "[feedback-replay] " + path + ": report outside the user folder\n"), 1u)
-        << r.output;
+    const char* reason = path[0] == '/' ? "report path is absolute; name it relative to the user folder"
+                                        : "report outside the user folder";
+    EXPECT_EQ(count_of(r.output, "[feedback-replay] " + path + ": " + reason + "\n"), 1u) << r.output;
     EXPECT_EQ(r.output.find("[SRAM]"), std::string::npos) << "refused before the SRAM load: " << r.output;
     expect_untouched(s_recorded, folder, "", path);
   }

@@ -31,6 +31,7 @@
 #include "tests/support/text_file.h"
 #include "tests/support/x_window.h"
 #include "tests/support/test_work_dir.h"
+#include "tests/support/killed_writers.h"
 
 extern char** environ;
 
@@ -316,11 +317,8 @@ TEST_F(TestcartProcess, ReplayWithoutUserFolderWritesNothingBesideTheProgram) {
 
 // A killed run's temporaries go at the next start, with one line.
 TEST_F(TestcartProcess, StartUpRemovesTheTemporariesOfEndedRuns) {
-  const pid_t ended = fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const std::string stale = file("native_save_1.bin.tmp-" + std::to_string(ended) + "-0x7ffd00001000-0");
   const std::string live = file("settings.ini.tmp-" + std::to_string(getpid()) + "-0x7ffd00001000-0");
   write_file(stale, "cut");
@@ -1475,6 +1473,9 @@ TEST_F(TestcartPresent, ColumnsVariantDrawsSideColumnsOrBlackBars) {
 // frame from its raster record, through the colour model when one is on.
 TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
   env_["GENESIS_INTERNAL_SCALE"] = "2";
+  // The frame's cost at 2x taken as nothing: a busy machine never lowers the
+  // scale, whose notice would stand over the picture compared here.
+  env_["GENESIS_HD_COST_TEST"] = "2:0";
   std::string err;
   const Readback hd = present(VASK_TESTCART_COLUMNS, {"--window-size", "640x480"}, &err);
   EXPECT_EQ(err.find("[HD_GPU] unavailable"), std::string::npos) << err;
@@ -1482,7 +1483,7 @@ TEST_F(TestcartPresent, HdRendererRedrawsTheFrameThroughTheColourModel) {
   ASSERT_NE(stats, std::string::npos) << err;
   EXPECT_GE(atoi(err.c_str() + stats + 16), 60) << "every frame redrawn";
   int checked = 0;
-  EXPECT_EQ(stretched_mismatches(hd.shown, hd.raw, nullptr, &checked), 0);
+  EXPECT_EQ(stretched_mismatches(hd.shown, hd.raw, nullptr, &checked), 0) << err;
   EXPECT_GT(checked, 10000);
   env_["GENESIS_SCREEN"] = "crt";
   const Readback crt = present(VASK_TESTCART_COLUMNS, {"--window-size", "640x480"}, &err);

@@ -41,6 +41,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
+#include "tests/support/killed_writers.h"
 
 namespace fs = std::filesystem;
 
@@ -295,9 +296,8 @@ TEST_F(HubWindowTest, DirectLaunchStartsTheFoundRomAndEndsWithTheGame) {
 // its own); a running process's temporary and other files stay.
 TEST_F(HubWindowTest, StartUpSweepsTemporariesOfEndedRuns) {
   const HubTree tree("sweep", "data", true, true);
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  waitpid(ended, nullptr, 0);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const auto temporary = [](const fs::path& target, long pid) {
     return target.string() + ".tmp-" + std::to_string(pid) + "-0x55d0e1f2a2b0-3";
   };

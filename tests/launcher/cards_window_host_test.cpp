@@ -27,10 +27,11 @@ bool have_display() {
   return d && d[0];
 }
 
-TEST(CardsWindowHost, ManagerOverTheLauncherAndAnExportThroughTheDesktopDialog) {
-  if (!have_display()) GTEST_SKIP() << "no display";
+// A fresh folder in the test's user folder with an empty "bin" and two cards
+// that hold one save each.
+fs::path card_folder(const char* name) {
   const char* user = std::getenv("GENESIS_USER_DIR");
-  const fs::path dir = fs::path(user && user[0] ? user : fs::temp_directory_path().c_str()) / "cards-window-host";
+  const fs::path dir = fs::path(user && user[0] ? user : fs::temp_directory_path().c_str()) / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "bin");
   FakeCards::Card card;
@@ -38,8 +39,16 @@ TEST(CardsWindowHost, ManagerOverTheLauncherAndAnExportThroughTheDesktopDialog) 
   save.file = "BASCUS-00001GAME";
   save.title = "First game";
   card.saves = {save};
-  ASSERT_TRUE(FakeCards::write_card((dir / "card1.txt").string(), card));
-  ASSERT_TRUE(FakeCards::write_card((dir / "card2.txt").string(), card));
+  if (!FakeCards::write_card((dir / "card1.txt").string(), card) ||
+      !FakeCards::write_card((dir / "card2.txt").string(), card))
+    return fs::path();
+  return dir;
+}
+
+TEST(CardsWindowHost, ManagerOverTheLauncherAndAnExportThroughTheDesktopDialog) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  const fs::path dir = card_folder("cards-window-host");
+  ASSERT_FALSE(dir.empty());
   const std::string zenity = (dir / "bin" / "zenity").string();
   std::ofstream(zenity) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "args").string() << "'\n"
                         << "echo '" << (dir / "exported").string() << "'\n";
@@ -86,17 +95,8 @@ TEST(CardsWindowHost, ManagerOverTheLauncherAndAnExportThroughTheDesktopDialog) 
 // The places are those of the manager in a 1100 x 700 window.
 TEST(CardsWindowHost, SaveAsAndContinueThenSigtermEndsInTheQuestion) {
   if (!have_display()) GTEST_SKIP() << "no display";
-  const char* user = std::getenv("GENESIS_USER_DIR");
-  const fs::path dir = fs::path(user && user[0] ? user : fs::temp_directory_path().c_str()) / "cards-window-sigterm";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "bin");
-  FakeCards::Card card;
-  FakeCards::Save save;
-  save.file = "BASCUS-00001GAME";
-  save.title = "First game";
-  card.saves = {save};
-  ASSERT_TRUE(FakeCards::write_card((dir / "card1.txt").string(), card));
-  ASSERT_TRUE(FakeCards::write_card((dir / "card2.txt").string(), card));
+  const fs::path dir = card_folder("cards-window-sigterm");
+  ASSERT_FALSE(dir.empty());
   const std::string browser = (dir / "browser.png").string(), question = (dir / "question.png").string();
   const std::string script = "size:1100x700;wait:5;click:300,400;wait:3;click:310,499;wait:3;click:1062,29;wait:5;"
                              "click:337,427;wait:10;shot:" + browser + ";wait:600;shot:" + question +

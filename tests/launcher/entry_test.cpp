@@ -19,6 +19,7 @@
 #include "launcher/core/launcher_settings.h"
 #include "tests/launcher/entry_backend.h"
 #include "tests/launcher/entry_support.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
@@ -251,9 +252,8 @@ TEST_F(Entry, MarksTheSessionsSteps) {
 // into (here the host's settings folder); a running process's temporary
 // stays.
 TEST_F(Entry, ARunSweepsTheTemporariesOfEndedRuns) {
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  waitpid(ended, nullptr, 0);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const std::string dead = config_ + ".tmp-" + std::to_string(ended) + "-0x55d0e1f2a2b0-0";
   const std::string live = binds_ + ".tmp-" + std::to_string(getpid()) + "-0x55d0e1f2a2b0-0";
   put(dead, "killed");

@@ -15,6 +15,7 @@
 #include "launcher/core/launcher_model.h"
 #include "tests/host/host_test_files.h"
 #include "tests/support/patch_encoder.h"
+#include "tests/support/killed_writers.h"
 
 namespace {
 
@@ -222,9 +223,8 @@ TEST_F(Patch, SamePatchTwiceRewritesOneCacheFile) {
   // A tampered cache file is overwritten: the cache is never trusted. The
   // temporary has the atomic replace's name, so what a killed run left goes
   // at the next start-up's sweep.
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  waitpid(ended, nullptr, 0);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const std::string leftover = first + ".tmp-" + std::to_string(ended) + "-0x7ffd1c2e3a40-0";
   write_file(leftover, "leftover of a killed run");
   write_file(first, "tampered");

@@ -22,17 +22,12 @@
 #include "launcher/screens/fui_moderation.h"
 #include "launcher/screens/fui_netplay_basics.h"
 #include "tests/support/small_fs.h"
+#include "tests/support/text_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 LauncherModel s_model;
 LauncherSystemProfile s_profile;

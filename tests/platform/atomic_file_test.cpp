@@ -234,11 +234,8 @@ TEST(AtomicFile, KilledWritersLeaveOneContentWhole) {
 // one and names of another making stay.
 TEST(AtomicFile, SweepRemovesOnlyTheTemporariesOfEndedProcesses) {
   TempDir dir;
-  const pid_t ended = fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const std::string dead = std::to_string(ended), live = std::to_string(platform_process_id());
   struct Case {
     std::string name;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/killed_writers.h"
 
 // The probe's removal, through the link's wrap: a child set to die there ends
 // as a run killed between the probe's write and its removal.
@@ -87,11 +88,8 @@ TEST(FolderCheck, AKilledProbeIsSwept) {
 // entries are skipped; each folder with removals is told.
 TEST(FolderCheck, SweepTakesEachFolderOnceAndTellsRemovals) {
   TempDir dir;
-  const pid_t ended = fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const pid_t ended = ended_process_id();
+  ASSERT_GT(ended, 0);
   const std::string a = dir.file("a"), b = dir.file("b"), c = dir.file("c");
   for (const std::string& folder : {a, b, c}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const std::string stale = "settings.ini.tmp-" + std::to_string(ended) + "-0x1f-";
