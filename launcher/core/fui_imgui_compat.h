@@ -328,6 +328,19 @@ inline void fui_imgui_show_nav_cursor() { fui_imgui_set_nav_cursor(true); }
 // Hides the focus rectangle as mouse use does.
 inline void fui_imgui_hide_nav_cursor() { fui_imgui_set_nav_cursor(false); }
 
+// Gives the focus, with its rectangle shown, to the first enabled item
+// submitted from here on in the current window and in the child regions
+// flattened into it; it is taken at the next NewFrame. Call it with no popup
+// open. There is no public call for it: the window's own default-focus
+// request (the one made when it appears) is made again.
+inline void fui_imgui_focus_first_item_from_here() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (!window) return;
+  ImGui::FocusWindow(window);  // the request is the focused window's
+  ImGui::NavInitWindow(window, true);
+  fui_imgui_show_nav_cursor();
+}
+
 // Whether the focus rectangle is shown now (for tests).
 inline bool fui_imgui_nav_cursor_shown() {
   ImGuiContext* g = ImGui::GetCurrentContext();

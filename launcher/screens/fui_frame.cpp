@@ -413,12 +413,31 @@ void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
 // was open when the last frame ended.
 uint32_t s_footer_pad_held = 0;
 bool s_popup_was_open = false;
-// The view the footer was last drawn for, and in which run (context): a new
-// view focuses PLAY.
+// The view the footer was last drawn for, and in which run (context, and
+// its frame, since a new context may take the old one's place): a new view
+// focuses PLAY.
 int32_t s_footer_view = -1;
 const ImGuiContext* s_footer_context = nullptr;
+int s_footer_frame = 0;
+
+bool footer_view_new(int32_t view) {
+  return view != s_footer_view || ImGui::GetCurrentContext() != s_footer_context ||
+         ImGui::GetFrameCount() <= s_footer_frame;
+}
+
+// With PLAY disabled a view opens with its first enabled control focused
+// instead, in reading order: the body's first, else the footer's. That
+// request is made before the body is drawn, so one the footer finds due
+// waits for the next frame; s_focus_first_made says it was made this frame.
+bool s_focus_first_due = false;
+bool s_focus_first_made = false;
 
 bool any_popup_open() { return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// The views whose footer ends with PLAY (or RESUME).
+bool view_has_play(int32_t view) {
+  return view != LAUNCHER_VIEW_NETPLAY && view != LAUNCHER_VIEW_LOBBY && view != LAUNCHER_VIEW_NETPLAY_MODE;
+}
 
 // True when the player asks to jump to the footer's first button. A pad
 // button counts on the frame it goes down; the press that closed a popup
@@ -481,6 +500,19 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
   ImGui::EndPopup();
 }
 
+// Between the header and the body: the first-control focus of a view whose
+// PLAY is disabled, when the view is new or the footer found it due. Not
+// while a popup or a modal is open (as for PLAY's focus).
+void focus_first_control_if_due(const LauncherModel* m) {
+  s_focus_first_made = false;
+  const bool new_view = footer_view_new(m->view);
+  const bool due = (s_focus_first_due || new_view) && view_has_play(m->view) && !play_enabled(m);
+  if (!due || any_popup_open()) return;
+  s_focus_first_due = false;
+  s_focus_first_made = true;
+  fui_imgui_focus_first_item_from_here();
+}
+
 void play_hover_reason(const LauncherModel* m) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   char reason[1200];
@@ -535,12 +567,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   // modal is open (1.86 must not focus a window behind a modal): then the
   // new view waits for it to close.
   const bool popup = any_popup_open();
-  const bool new_view = view != s_footer_view || ImGui::GetCurrentContext() != s_footer_context;
+  const bool new_view = footer_view_new(view);
   const bool focus_play = !popup && (new_view || ImGui::GetFocusID() == 0);
   if (!popup) {
     s_footer_view = view;
     s_footer_context = ImGui::GetCurrentContext();
+    s_footer_frame = ImGui::GetFrameCount();
   }
+  const bool enabled = play_enabled(m);
+  // A disabled PLAY takes no focus: the view's first enabled control does.
+  if (focus_play && !enabled && !s_focus_first_made && view_has_play(view)) s_focus_first_due = true;
   if (focus_play) fui_imgui_show_nav_cursor();
   const float g = p.x + avail - kFramePlayW;
   if (in_game) {
@@ -574,8 +610,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   if (view == LAUNCHER_VIEW_NETPLAY_MODE) return;
 
   ImGui::SetCursorScreenPos(ImVec2(g, y));
-  const bool enabled = play_enabled(m);
-  if (focus_first || focus_play) ImGui::SetKeyboardFocusHere();
+  if (focus_first || (focus_play && enabled)) ImGui::SetKeyboardFocusHere();
   if (neon_cta("##play", in_game ? "RESUME" : "PLAY", ImVec2(kFramePlayW, kFrameFooterRowH), enabled, true))
     press_play(m);
   {
@@ -587,7 +622,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
     b.label_min.x -= 10.5f;
     b.label_max.x += 10.5f;
   }
-  ImGui::SetItemDefaultFocus();
+  if (enabled) ImGui::SetItemDefaultFocus();
   if (!enabled) play_hover_reason(m);
 }
 
@@ -615,6 +650,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
   if (shown) {
     if (m->netplay_available) np_room_follow(m);
     draw_header(m, th);
+    focus_first_control_if_due(m);
     draw_body(m, th, width);
     draw_footer(m, th);
     if (!(s_launch_commit && s_launch_commit->job.active)) frame_draw_modals(m, th);

@@ -77,6 +77,12 @@ const char* const kGenesis2[] = {"--players", "2", "--pad-modes"};
 TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
   const std::vector<Row> rows = {
+      // With a ROM that is not there (PLAY disabled) the first setting has the
+      // focus: Enter opens the window scale's list at once (its ring is read
+      // below). First, before a row has the launcher remember a ROM.
+      {"settings without a ROM", {"--rom", work_ + "/missing.bin"},
+       "view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
+       "scale=3"},
       // Dashboard: up from PLAY into the controller card, across to "6-Button".
       {"dashboard 6-Button", players, keys("Up", 5) + keys("Right") + keys("Return"), "pad_modes=1,0"},
       {"dashboard Configure", players, keys("Up", 3) + keys("Return"), "view=2 player=0"},
@@ -111,6 +117,15 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
     const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
     EXPECT_NE(end.child.output.find(row.printed), std::string::npos) << row.name << "\n" << end.child.output;
   }
+  // The ring of the focus stands around the window scale's box (368..518 x
+  // 163..197) before any key: the lines just above and below it.
+  const Picture p = read("no_rom_settings");
+  ASSERT_EQ(p.w, 1100);
+  ASSERT_GE(p.h, 220);
+  int ring = 0;
+  for (int y : {158, 159, 160, 161, 162, 198, 199, 200, 201, 202})
+    for (int x = 380; x < 506; ++x) ring += near(p.at(x, y), theme_.focus, 40) ? 1 : 0;
+  EXPECT_GT(ring, 200) << "no focus ring around the first setting";
 }
 TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
