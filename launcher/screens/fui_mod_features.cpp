@@ -318,7 +318,8 @@ void draw_row(LauncherModel* m, const ModFeatureListItem& row, const LauncherThe
   const int32_t maturity = mod_feature_maturity(f);
   float marks = ImGui::GetFrameHeight();
   if (mod_feature_attention(f)) marks += st.ItemSpacing.x + ImGui::CalcTextSize("!").x;
-  if (maturity == 1 || maturity == 2) marks += st.ItemSpacing.x + ImGui::CalcTextSize(tr(maturity == 1 ? "EXP" : "DEV")).x;
+  if (maturity == 1 || maturity == 2)
+    marks += st.ItemSpacing.x + ImGui::CalcTextSize(tr(maturity == 1 ? "EXP" : "DEV")).x;
   char label[320];
   std::snprintf(label, sizeof label, "%s\n%s%s%s", f.label, package_title(f), f.version[0] ? "  " : "", f.version);
   ImGui::SetCursorPos(ImVec2(at.x + marks + st.ItemSpacing.x, at.y));
