@@ -324,14 +324,32 @@ void draw_mods_frame(LauncherModel* m, const LauncherTheme* th) {
   if (!mods) return;
   if (mods->notice_count && mods->notice_get) draw_notices(mods, th);
   if (mods->feature_count && mods->feature_get && mods->option_get && mods->feature_enable && mods->option_set) {
-    if (ImGui::RadioButton(tr("Features"), m->mods_page == 0)) m->mods_page = 0;
+    // A short window puts the features list beside the choice and the
+    // page's controls, so that several rows show without scrolling.
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const char* features = tr("Features");
+    const char* packages = tr("Installed packages");
+    const float radio = ImGui::GetFrameHeight() + st.ItemInnerSpacing.x;
+    const float choice_w = 2.0f * radio + ImGui::CalcTextSize(features, nullptr, true).x + st.ItemSpacing.x +
+                           ImGui::CalcTextSize(packages, nullptr, true).x;
+    const ImVec2 at = ImGui::GetCursorPos();
+    // The width without the body's scroll bar: beside the list the page needs none.
+    const float avail_w = ImGui::GetWindowWidth() - ImGui::GetWindowContentRegionMin().x - at.x;
+    const float avail_h = ImGui::GetContentRegionAvail().y;
+    const float indent = m->mods_page == 1 ? 0.0f : mod_features_beside_indent(m, choice_w, avail_w, avail_h);
+    if (indent > 0.0f) ImGui::Indent(indent);
+    if (ImGui::RadioButton(features, m->mods_page == 0)) m->mods_page = 0;
     ImGui::SameLine();
-    if (ImGui::RadioButton(tr("Installed packages"), m->mods_page == 1)) m->mods_page = 1;
+    if (ImGui::RadioButton(packages, m->mods_page == 1)) m->mods_page = 1;
     ImGui::Spacing();
+    if (indent > 0.0f && m->mods_page == 1) ImGui::Unindent(indent);
     if (m->mods_page == 1)
       draw_mod_packages(m, th);
+    else if (indent > 0.0f)
+      draw_mod_features_beside(m, th, at.x, at.y);
     else
       draw_mod_features(m, th);
+    if (indent > 0.0f && m->mods_page == 0) ImGui::Unindent(indent);
   } else {
     m->mods_page = 1;
     draw_mod_packages(m, th);

@@ -232,23 +232,60 @@ namespace {
 
 // A feature row of the list pane: its label over its package.
 constexpr float kFeatureRowH = 44.0f;
+// The panes' padding above and below their content beside the controls.
+constexpr float kBesidePadY = 4.0f;
+// The list pane's width.
+constexpr float kListW = 330.0f;
 
-void draw_header(LauncherModel* m, const LauncherTheme* th) {
+// The search field's width.
+constexpr float kSearchW = 300.0f;
+
+std::string install_label(const FerroxLauncherCModProvider* p) {
+  const std::string extension = p->package_extension && p->package_extension[0] ? p->package_extension : ".psxmod";
+  return "Install " + extension;
+}
+
+// The width of a button labelled text.
+float button_w(const char* text) {
+  return ImGui::CalcTextSize(text, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+// The height of a list pane that shows its first group's header and three
+// feature rows whole, with padding above and below its rows.
+float three_rows_h(float padding) {
+  const ImGuiStyle& st = ImGui::GetStyle();
+  return 2.0f * padding + ImGui::GetFrameHeightWithSpacing() + 3.0f * (kFeatureRowH + st.ItemSpacing.y);
+}
+
+// A bordered pane with pad_y above and below its content.
+void begin_pane(const char* id, ImVec2 size, float pad_y) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ImGui::GetStyle().WindowPadding.x, pad_y));
+  fui_imgui_begin_child(id, size, true);
+  ImGui::PopStyleVar();
+}
+
+// Controls of the header: the install button, "Disable all" and the search
+// field; each on the line of the one before, or below it when the line has
+// no room (beside the list pane).
+void draw_header(LauncherModel* m, const LauncherTheme* th, bool wrap) {
   const FerroxLauncherCModProvider* p = m->mods;
   const std::string extension = p->package_extension && p->package_extension[0] ? p->package_extension : ".psxmod";
   const char* filter = p->package_filter_text && p->package_filter_text[0] ? p->package_filter_text
                                                                             : "PSXFerrox mod package (.psxmod)";
-  char label[96];
-  std::snprintf(label, sizeof label, "Install %s", extension.c_str());
-  if (ImGui::Button(label)) {
+  const auto next = [wrap](float w) {
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (!wrap || ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + w <= right) ImGui::SameLine();
+  };
+  const std::string label = install_label(p);
+  if (ImGui::Button(label.c_str())) {
     ui_pick_file(m, tr("Install Mod Package"), {"*" + extension}, filter,
                  [m](const char* path) { mod_install_package(m, path); });
   }
-  ImGui::SameLine();
+  next(button_w(tr("Disable all")));
   if (ImGui::Button(tr("Disable all"))) mod_disable_all(m);
   tooltip(tr("Disable every installed mod feature"));
-  ImGui::SameLine();
-  ImGui::SetNextItemWidth(300.0f);
+  next(kSearchW);
+  ImGui::SetNextItemWidth(kSearchW);
   ImGui::InputTextWithHint("##mod_search", tr("Search features, groups, packages..."), m->mod_search,
                            sizeof m->mod_search);
   if (m->mod_status[0]) {
@@ -274,6 +311,22 @@ void draw_row(LauncherModel* m, const ModFeatureListItem& row, const LauncherThe
   const FerroxLauncherCModFeature& f = row.feature;
   ImGui::PushID(f.package_id);
   ImGui::PushID(f.id);
+  // The selectable from the row's top, the checkbox and its marks centred
+  // on its height before it.
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const ImVec2 at = ImGui::GetCursorPos();
+  const int32_t maturity = mod_feature_maturity(f);
+  float marks = ImGui::GetFrameHeight();
+  if (mod_feature_attention(f)) marks += st.ItemSpacing.x + ImGui::CalcTextSize("!").x;
+  if (maturity == 1 || maturity == 2)
+    marks += st.ItemSpacing.x + ImGui::CalcTextSize(tr(maturity == 1 ? "EXP" : "DEV")).x;
+  char label[320];
+  std::snprintf(label, sizeof label, "%s\n%s%s%s", f.label, package_title(f), f.version[0] ? "  " : "", f.version);
+  ImGui::SetCursorPos(ImVec2(at.x + marks + st.ItemSpacing.x, at.y));
+  if (ImGui::Selectable(label, row.index == m->mod_selected_feature, 0, ImVec2(0.0f, kFeatureRowH)))
+    m->mod_selected_feature = row.index;
+  const float next_y = ImGui::GetCursorPosY();
+  ImGui::SetCursorPos(ImVec2(at.x, at.y + std::max(0.0f, (kFeatureRowH - ImGui::GetFrameHeight()) * 0.5f)));
   bool enabled = f.enabled != 0;
   if (ImGui::Checkbox("##enabled", &enabled)) change_mod_feature(m, &f, enabled);
   if (ImGui::IsItemHovered()) {
@@ -286,19 +339,15 @@ void draw_row(LauncherModel* m, const ModFeatureListItem& row, const LauncherThe
     text_in(fui_col(th->warn), "!");
     if (f.status[0]) tooltip(f.status);
   }
-  draw_badge(mod_feature_maturity(f), th);
-  ImGui::SameLine();
-  char label[320];
-  std::snprintf(label, sizeof label, "%s\n%s%s%s", f.label, package_title(f), f.version[0] ? "  " : "", f.version);
-  if (ImGui::Selectable(label, row.index == m->mod_selected_feature, 0, ImVec2(0.0f, kFeatureRowH)))
-    m->mod_selected_feature = row.index;
+  draw_badge(maturity, th);
+  ImGui::SetCursorPos(ImVec2(at.x, next_y));
   ImGui::PopID();
   ImGui::PopID();
 }
 
 void draw_list(LauncherModel* m, const std::vector<ModFeatureListItem>& rows, int32_t listed,
-               const LauncherTheme* th, float height) {
-  fui_imgui_begin_child("##mod_feature_list", ImVec2(330.0f, height), true);
+               const LauncherTheme* th, float height, float pad_y) {
+  begin_pane("##mod_feature_list", ImVec2(kListW, height), pad_y);
   const bool searching = m->mod_search[0] != 0;
   size_t i = 0;
   while (i < rows.size()) {
@@ -371,9 +420,9 @@ void draw_diagnostics(LauncherModel* m, const FerroxLauncherCModFeature& f, cons
   }
 }
 
-void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, float height) {
+void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, float height, float pad_y) {
   const FerroxLauncherCModProvider* p = m->mods;
-  fui_imgui_begin_child("##mod_feature_detail", ImVec2(0.0f, height), true);
+  begin_pane("##mod_feature_detail", ImVec2(0.0f, height), pad_y);
   FerroxLauncherCModFeature f;
   if (listed == 0 || !read_feature(p, m->mod_selected_feature, &f) || !launcher_mod_feature_listed(p, &f)) {
     text_in(fui_col(th->text_muted), tr("Install or select a feature to configure it."));
@@ -452,18 +501,48 @@ void draw_detail(LauncherModel* m, int32_t listed, const LauncherTheme* th, floa
 
 void draw_mod_features(LauncherModel* m, const LauncherTheme* th) {
   if (!m || !th || m->job_running || !has_page_entries(m->mods)) return;
-  draw_header(m, th);
+  draw_header(m, th, false);
   int32_t listed = 0;
   const std::vector<ModFeatureListItem> rows = mod_feature_rows(m, &listed);
   // The panes fill the rest of the view, but never so short that fewer than
   // three feature rows show: a short window scrolls the view's body instead.
-  const ImGuiStyle& st = ImGui::GetStyle();
-  const float three_rows = 2.0f * st.WindowPadding.y + ImGui::GetFrameHeightWithSpacing() +
-                           3.0f * (kFeatureRowH + st.ItemSpacing.y);
-  const float height = std::max(ImGui::GetContentRegionAvail().y, three_rows);
-  draw_list(m, rows, listed, th, height);
+  const float pad = ImGui::GetStyle().WindowPadding.y;
+  const float height = std::max(ImGui::GetContentRegionAvail().y, three_rows_h(pad));
+  draw_list(m, rows, listed, th, height, pad);
   ImGui::SameLine();
-  draw_detail(m, listed, th, height);
+  draw_detail(m, listed, th, height, pad);
+}
+
+float mod_features_beside_indent(const LauncherModel* m, float choice_w, float avail_w, float avail_h) {
+  if (!m || m->job_running || !has_page_entries(m->mods)) return 0.0f;
+  const ImGuiStyle& st = ImGui::GetStyle();
+  // Below the choice and the header row (each followed by a spacing) and the status text.
+  float below = avail_h - 2.0f * (ImGui::GetFrameHeightWithSpacing() + st.ItemSpacing.y);
+  if (m->mod_status[0]) below -= ImGui::GetTextLineHeightWithSpacing();
+  if (below >= three_rows_h(st.WindowPadding.y)) return 0.0f;
+  const float indent = kListW + st.ItemSpacing.x;
+  const std::string install = install_label(m->mods);
+  const float controls = std::max({choice_w, kSearchW, button_w(install.c_str()) + st.ItemSpacing.x +
+                                                          button_w(tr("Disable all"))});
+  return avail_w - indent >= controls ? indent : 0.0f;
+}
+
+void draw_mod_features_beside(LauncherModel* m, const LauncherTheme* th, float list_x, float list_y) {
+  if (!m || !th || m->job_running || !has_page_entries(m->mods)) return;
+  draw_header(m, th, true);
+  int32_t listed = 0;
+  const std::vector<ModFeatureListItem> rows = mod_feature_rows(m, &listed);
+  const ImVec2 detail_at = ImGui::GetCursorPos();
+  const float detail_h = std::max(ImGui::GetContentRegionAvail().y, ImGui::GetTextLineHeight() + 2.0f * kBesidePadY);
+  const float bottom = detail_at.y + ImGui::GetContentRegionAvail().y;
+  ImGui::SetCursorPos(ImVec2(list_x, list_y));
+  // Three rows whole: the pane clips its content half its padding inside its edge.
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float three_rows = 1.5f * kBesidePadY + ImGui::GetFrameHeightWithSpacing() +
+                           2.0f * (kFeatureRowH + st.ItemSpacing.y) + kFeatureRowH;
+  draw_list(m, rows, listed, th, std::max(bottom - list_y, three_rows), kBesidePadY);
+  ImGui::SetCursorPos(detail_at);
+  draw_detail(m, listed, th, detail_h, kBesidePadY);
 }
 
 // ---- Quick Mods -----------------------------------------------------------------------

@@ -2,7 +2,7 @@
 # tables, and draw_ui over SDL's software renderer driven by mouse input,
 # with its pictures beside the test.
 vask_gtest(launcher_frame_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_features.cpp
   LIBS vask_launcher_screens SDL2::SDL2
   LABELS launcher)
 vask_launcher_fonts(launcher_frame_test NO_INSTALL)

@@ -21,6 +21,7 @@
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/fui_mod_prep.h"
 #include "launcher/screens/launcher_backend_state.h"
+#include "tests/launcher/fake_features.h"
 #include "tests/launcher/screens_test_support.h"
 #include "tests/support/fake_mod_provider.h"
 
@@ -747,6 +748,33 @@ TEST_F(Frame, NoLabelIsCutAtTheSmallSizes) {
       }
   s_model.mods = nullptr;
   s_model.credits_text = nullptr;
+  ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+}
+
+// The features page at the small sizes (its list pane beside the page's
+// controls at 700 x 420) and at the default size, in and out of a game: no
+// label is cut by its control's edge.
+TEST_F(Frame, FeaturesPageCutsNoLabelAtEverySize) {
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+  const ImVec2 sizes[] = {{700, 420}, {640, 420}, {1100, 620}};
+  for (bool in_game : {false, true})
+    for (const ImVec2& size : sizes) {
+      FakeFeatures features;
+      features.add_all_options();
+      set_up_model();
+      s_model.in_game = in_game;
+      s_model.mods = features.table();
+      launcher_model_set_view(&s_model, LAUNCHER_VIEW_MODS);
+      ImGui::GetIO().DisplaySize = size;
+      frames(3);
+      if (size.x == 700 && !in_game) shot("features_700x420");
+      const std::string what = std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) +
+                               (in_game ? " in game" : "");
+      std::vector<ImVec2> at;
+      EXPECT_EQ(cut_glyphs(&at), 0) << what << (at.empty() ? "" : ": first at ") << (at.empty() ? 0.0f : at[0].x)
+                                    << "," << (at.empty() ? 0.0f : at[0].y);
+      s_model.mods = nullptr;
+    }
   ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
 }
 
