@@ -208,6 +208,9 @@ bool begin_container(const char* id, ImVec2 size, ImGuiWindowFlags flags);
 void image_fit(const LauncherTexture* texture, float max_w, float max_h);
 // Text shortened from the left with "…" to fit width, whole UTF-8 characters only.
 void elide_left(const char* text, float width, char* out, size_t capacity);
+// The text, or its longest start of whole UTF-8 characters followed by "…"
+// that fits width in the current font ("…" alone when none does).
+std::string elide_end(const char* text, float width);
 // The rest of the line: folder (or "(not set)") in the muted colour, elided
 // from the left, and "Browse##<browse_id>" of browse_size at the right end;
 // true when Browse is pressed.

@@ -20,21 +20,6 @@ constexpr size_t kBlockedListBytes = 10496;
 bool s_was_connected = false;
 char s_last[kBlockedListBytes];
 
-// The text, or its longest start of whole UTF-8 characters followed by "…"
-// that fits width ("…" alone when none does).
-std::string fit_end(const char* text, float width) {
-  const std::string whole = text;
-  if (ImGui::CalcTextSize(whole.c_str()).x <= width) return whole;
-  size_t end = whole.size();
-  while (end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
-    std::string cut = whole.substr(0, end) + "\xE2\x80\xA6";
-    if (ImGui::CalcTextSize(cut.c_str()).x <= width) return cut;
-  }
-  return "\xE2\x80\xA6";
-}
-
 }  // namespace
 
 bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level) {
@@ -159,7 +144,7 @@ void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* th
         ImGui::TableNextColumn();
         char shown[96];
         emoji_display(label[0] ? label : "(unknown)", shown, sizeof shown);
-        const std::string fitted = fit_end(shown, ImGui::GetContentRegionAvail().x);
+        const std::string fitted = elide_end(shown, ImGui::GetContentRegionAvail().x);
         ImGui::TextUnformatted(fitted.c_str());
         if (fitted != shown && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown);
         ImGui::TableNextColumn();

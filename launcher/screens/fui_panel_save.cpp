@@ -41,7 +41,6 @@ constexpr int32_t kBlocks = 15;
 constexpr float kBlockGap = 4.0f;
 constexpr float kBlockMax = 18.0f;
 constexpr float kSlotButtonH = 32.0f;
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 // The card cells being drawn fill the column's height.
 bool s_cell_fill = false;
@@ -168,16 +167,7 @@ float memcard_picture_height(bool fill, float avail_width, float avail_height) {
 
 std::string save_file_label(const char* path, float width) {
   const char* name = last_component(path ? path : "");
-  std::string text(name, whole_prefix(name, 127));
-  if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
-  while (!text.empty()) {
-    size_t cut = text.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    const std::string shown = text + kEllipsis;
-    if (ImGui::CalcTextSize(shown.c_str()).x <= width) return shown;
-  }
-  return kEllipsis;
+  return elide_end(std::string(name, whole_prefix(name, 127)).c_str(), width);
 }
 
 std::string memcard_name(const LauncherModel* m, int32_t slot) {

@@ -419,6 +419,19 @@ void elide_left(const char* text, float width, char* out, size_t capacity) {
   copy_cut(kEllipsis, 3, out, capacity);
 }
 
+std::string elide_end(const char* text, float width) {
+  std::string shown = text ? text : "";
+  if (ImGui::CalcTextSize(shown.c_str()).x <= width) return shown;
+  size_t end = shown.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+    std::string cut = shown.substr(0, end) + "\xE2\x80\xA6";
+    if (ImGui::CalcTextSize(cut.c_str()).x <= width) return cut;
+  }
+  return "\xE2\x80\xA6";
+}
+
 bool folder_browse_row(const char* folder, const char* browse_id, ImVec2 browse_size, const LauncherTheme* theme) {
   const float gap = theme->space_sm;
   const float room = std::max(50.0f, ImGui::GetContentRegionAvail().x - browse_size.x - gap);
