@@ -1,9 +1,25 @@
 // ROM and patch discovery: scans the remembered ROM files, the root folder,
 // its "roms" and "mods" folders and the folders paths.ini lists, identifies
 // every ROM by size and CRC-32 against a table of known dumps and picks the
-// best ROM of each game. Bounded in files, entries visited, depth, file size
-// and list lengths; symbolic links below the root are never followed. Paths
-// are UTF-8 texts of at most LD_PATH_MAX - 1 bytes and compare byte for byte.
+// best ROM of each game. Paths are UTF-8 texts of at most LD_PATH_MAX - 1
+// bytes, made absolute by their text (against the working folder, "." and
+// ".." resolved without following links) and compared byte for byte.
+//
+// Bounds: results, folder entries visited per scan ("." and ".." count),
+// path and file length, listed folders over both paths.ini keys and a
+// paths.ini value that may have been cut (8,190 characters or more). Hitting
+// one sets the result's overflow flag, and then only the explicit
+// (remembered) ROMs are chosen. ROMs are read in 32 KiB blocks, patches only
+// for their first five bytes ("BPS1" or "PATCH").
+//
+// Only regular files are opened (without blocking, checked on the open
+// descriptor), so a FIFO or device named like a ROM is skipped. Symbolic
+// links below the scan root are never followed: an entry that is a link is
+// skipped, and a listed folder or paths.ini is refused when it or a folder on
+// its way below the root is a link; a file the player chose (a remembered ROM,
+// --rom) is taken at the file its links lead to instead. The root, what lies
+// above it and mount points are not tested (a home folder is often both);
+// a path outside the root is refused only when it is a link itself.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,11 @@
 """Checks the README and docs/ against the tree they describe.
 
   docs_test.py SOURCE_DIR links     the two set-up commands come first; every
-                                    relative link resolves (file and heading)
+                                    relative link resolves (file and heading),
+                                    in the folder maps too
+  docs_test.py SOURCE_DIR maps      every file of a folder with a map (its
+                                    README.md) is named by one of its rows, and
+                                    every file a row names is there
   docs_test.py SOURCE_DIR options [PROGRAM IMAGE]
                                     docs/running.md's option table names the
                                     option parser's options, no more, no less;
@@ -12,6 +16,7 @@
                                     the README's picture is the test
                                     cartridge's frame 180 as PROGRAM shows it
 """
+import fnmatch
 import os
 import re
 import struct
@@ -32,7 +37,87 @@ def markdown_files(src):
     files = [os.path.join(src, "README.md")]
     docs = os.path.join(src, "docs")
     files += sorted(os.path.join(docs, f) for f in os.listdir(docs) if f.endswith(".md"))
+    files += [os.path.join(src, m) for m in folder_maps(src)]
     return files
+
+
+def tree_files(src):
+    """The tree's files relative to src: git's list (tracked, and new ones it
+    does not ignore) in a checkout, else every file below src."""
+    try:
+        run = subprocess.run(["git", "-C", src, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                             capture_output=True, check=True)
+        files = [f for f in run.stdout.decode("utf-8", "replace").split("\0") if f]
+        if files:
+            return sorted(f for f in set(files) if os.path.isfile(os.path.join(src, f)))
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    out = []
+    for top, dirs, names in os.walk(src):
+        dirs[:] = [d for d in dirs if not d.startswith((".", "build"))]
+        out += [os.path.relpath(os.path.join(top, n), src) for n in names]
+    return sorted(out)
+
+
+def folder_maps(src, files=None):
+    """Every folder's README.md below the root, third-party code aside."""
+    files = tree_files(src) if files is None else files
+    return [f for f in files if os.path.basename(f) == "README.md" and "/" in f and not f.startswith("third_party/")]
+
+
+def map_rows(path):
+    """The backticked names of a map's table rows: (first cell's, every cell's)."""
+    first, every = [], []
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
+    for line in text.splitlines():
+        cells = line.split("|")
+        if not line.startswith("|") or len(cells) < 3:
+            continue
+        first += re.findall(r"`([^`]+)`", cells[1])
+        every += re.findall(r"`([^`]+)`", line)
+    return first, every
+
+
+def names(token, rel):
+    """Whether a row's name (a file, a pattern, or a folder ending in "/")
+    names rel, a path relative to the map's folder."""
+    if token.endswith("/"):
+        return rel.startswith(token)
+    return fnmatch.fnmatchcase(rel, token) or ("/" not in token and fnmatch.fnmatchcase(os.path.basename(rel), token))
+
+
+def check_maps(src):
+    files = tree_files(src)
+    maps = folder_maps(src, files)
+    folders = sorted((os.path.dirname(m) for m in maps), key=len, reverse=True)
+    errors = []
+    for m in sorted(maps):
+        folder = os.path.dirname(m)
+        inner = [f for f in folders if f.startswith(folder + "/")]
+        # A file below a folder with a map of its own is that map's.
+        own = [f[len(folder) + 1 :] for f in files if f.startswith(folder + "/")
+               and not any(f.startswith(i + "/") for i in inner)]
+        below = [f[len(folder) + 1 :] for f in files if f.startswith(folder + "/")]
+        first, every = map_rows(os.path.join(src, m))
+        if not first:
+            errors.append("%s: no table rows" % m)
+            continue
+        for rel in own:
+            if os.path.basename(rel) in ("README.md", "CMakeLists.txt"):
+                continue
+            if not any(names(t, rel) for t in every):
+                errors.append("%s: no row names %s" % (m, rel))
+        for t in first:
+            if not re.search(r"[./*]", t) or " " in t:
+                continue
+            if not any(names(t, rel) for rel in below):
+                errors.append("%s: a row names `%s`, which is not there" % (m, t))
+    for e in errors:
+        print("FAIL: " + e)
+    if not errors:
+        print("%d folder maps name their files" % len(maps))
+    return 1 if errors else 0
 
 
 def anchors(path):
@@ -254,6 +339,8 @@ def main(argv):
     src, what = argv[1], argv[2]
     if what == "links":
         return check_links(src)
+    if what == "maps":
+        return check_maps(src)
     if what == "options":
         names = check_options(src)
         return names or (check_option_values(src, argv[3], argv[4]) if len(argv) > 4 else 0)
