@@ -42,11 +42,10 @@ def markdown_files(src):
 
 
 def tree_files(src):
-    """The tree's files relative to src: git's list (tracked, and new ones it
-    does not ignore) in a checkout, else every file below src."""
+    """The tree's files relative to src: git's list in a checkout (files
+    removed from the working tree left out), else every file below src."""
     try:
-        run = subprocess.run(["git", "-C", src, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                             capture_output=True, check=True)
+        run = subprocess.run(["git", "-C", src, "ls-files", "-z"], capture_output=True, check=True)
         files = [f for f in run.stdout.decode("utf-8", "replace").split("\0") if f]
         if files:
             return sorted(f for f in set(files) if os.path.isfile(os.path.join(src, f)))
