@@ -1,3 +1,6 @@
+// Fibers: resume and yield, the block layout, refused sizes and misuse, the
+// reset, snapshots of a suspended fiber, and a stack overflow stopped by the
+// guard.
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -1,3 +1,5 @@
+// The running process: its program file and folder, and running a program
+// with its output and exit code captured.
 #include <gtest/gtest.h>
 
 #include <cstring>
