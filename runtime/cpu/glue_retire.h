@@ -11,16 +11,12 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
-#include "runtime/cpu/step_execute_internal.h"
 
 enum : uint32_t {
   GLUE_RETIRE_STOPPED_CYCLES = 4,  // a retire on a CPU stopped by STOP
   GLUE_RETIRE_IRQ_ENTRY_CYCLES = 44,
   GLUE_RETIRE_IRQ_INSN_GUARD = 1000000,  // instructions a handler may run before its RTE
 };
-
-// 1 when the environment variable is set, non-empty and does not start with "0".
-bool glue_env_flag(const char* name);
 
 // Called by the program's start routine before the step main loop: reads
 // VASK_IRQ_VERIFY for glue_retire_take_interrupt, which runs at every
