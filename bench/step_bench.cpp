@@ -51,8 +51,9 @@ const DenseModule& dense() {
 }
 
 StepCpu make_cpu() {
-  static const StepBus bus{nullptr, nullptr, nullptr, nullptr, bench_fetch16,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const StepBus bus{.read8 = nullptr, .read16 = nullptr, .write8 = nullptr, .write16 = nullptr,
+                           .fetch16 = bench_fetch16, .wait = nullptr, .ack_interrupt = nullptr,
+                           .reset_devices = nullptr, .read32 = nullptr, .write32 = nullptr};
   StepCpu cpu;
   m68k_step_init(&cpu, &bus, nullptr);
   cpu.sr = 0x2700;

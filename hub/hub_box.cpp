@@ -11,15 +11,11 @@
 
 #include "hub/hub_manual_view.h"
 #include "hub/hub_window.h"
+#include "platform/message_box.h"
 
 namespace {
 
 constexpr uint32_t kCream = hub_rgb(255, 249, 214), kSoft = hub_rgb(191, 219, 174);
-
-bool boxes_off() {
-  const char* v = std::getenv("VASK_NO_MESSAGE_BOX");
-  return v && v[0] && v[0] != '0';
-}
 
 }  // namespace
 
@@ -92,7 +88,7 @@ void hub_message_box(HubWindow* hub, const char* text, PlatformMessageKind kind)
   std::fputs(text, stderr);
   if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
-  if (boxes_off()) return;
+  if (platform_message_boxes_off()) return;
   hub->box_text = text;
   while (!hub->box_text.empty() && hub->box_text.back() == '\n') hub->box_text.pop_back();
   if (hub->box_text.empty()) return;  // nothing to show

@@ -50,17 +50,12 @@ bool user_folder_usable(const char* user, bool own = false) {
     platform_message_box("Vaskorin", "GENESIS_USER_DIR must be an absolute directory path", PLATFORM_MESSAGE_ERROR);
     return false;
   }
-  char path[LD_PATH_MAX];
-  std::snprintf(path, sizeof path, "%s", user);
-  size_t n = std::strlen(path);
-  while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  const char* reason = platform_folder_unusable(path);
-  if (!reason) return true;
   char message[LD_PATH_MAX + 300];
-  std::snprintf(message, sizeof message, "user folder '%s' cannot be used: %s%s", path, reason,
-                own ? " (without GENESIS_USER_DIR the program's folder keeps the settings and saves; set "
-                      "GENESIS_USER_DIR to a folder that can be written)"
-                    : "");
+  if (platform_user_folder_usable(user, message, sizeof message)) return true;
+  if (own)
+    std::snprintf(message + std::strlen(message), sizeof message - std::strlen(message), "%s",
+                  " (without GENESIS_USER_DIR the program's folder keeps the settings and saves; set "
+                  "GENESIS_USER_DIR to a folder that can be written)");
   platform_message_box("Vaskorin", message, PLATFORM_MESSAGE_ERROR);
   return false;
 }

@@ -11,6 +11,7 @@
 
 #include "hub/hub_box.h"
 #include "hub/hub_manuals.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -211,10 +212,7 @@ HubWindow& hub_window(void) {
   return hub;
 }
 
-bool hub_env_flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] && v[0] != '0';
-}
+bool hub_env_flag(const char* name) { return platform_env_flag(name) != 0; }
 
 int32_t hub_display_dpi(int display) {
   float h = 0;

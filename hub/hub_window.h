@@ -117,5 +117,5 @@ void hub_self_test(HubWindow* hub);
 // Writes the canvas as a 32-bit top-down BMP. false on any write failure.
 bool hub_write_bmp(const char* path, const HubCanvas& canvas);
 
-// A flag of the environment: set, non-empty and not starting with "0".
+// A switch of the environment, by the rule of platform_env_flag.
 bool hub_env_flag(const char* name);

@@ -175,6 +175,15 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
   return stored;
 }
 
+int platform_user_folder_usable(const char* folder, char* message, size_t capacity) {
+  std::string path = folder ? folder : "";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const char* reason = platform_folder_unusable(path.c_str());
+  if (!reason) return 1;
+  if (message && capacity) snprintf(message, capacity, "user folder '%s' cannot be used: %s", path.c_str(), reason);
+  return 0;
+}
+
 int platform_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag) {
   int total = 0;
   for (size_t i = 0; folders && i < count; ++i) {

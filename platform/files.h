@@ -175,6 +175,11 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
 // The reason is "not a folder" when a part of the path is a file, else the
 // system's description of the error (a static text).
 const char* platform_folder_unusable(const char* folder);
+// platform_folder_unusable for a program's user folder, told as the programs
+// tell it: the folder is taken without its trailing "/" ("/" stays), and when
+// it cannot be used "user folder '<folder>' cannot be used: <reason>" goes
+// into message (capacity bytes, cut to fit). 1 usable; 0 refused.
+int platform_user_folder_usable(const char* folder, char* message, size_t capacity);
 // The store with a caller's name buffer (at least the followed path's length
 // + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
 // address>-<attempt>" beside the file the path names.

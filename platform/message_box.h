@@ -10,3 +10,6 @@ enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR, PLATF
 // when no box can be shown). While it shows, SIGTERM and SIGINT end the
 // process (the box's own loop would never see SDL's quit event).
 void platform_message_box(const char* title, const char* text, PlatformMessageKind kind);
+// 1 when VASK_NO_MESSAGE_BOX keeps boxes closed: for a program's own boxes,
+// which follow the same switch.
+int platform_message_boxes_off(void);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process.h"
+
 static void end_by_signal(int signal_number) {
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -14,7 +16,7 @@ static void end_by_signal(int signal_number) {
 
 static bool boxes_off() {
   const char* v = std::getenv("VASK_NO_MESSAGE_BOX");
-  return v && v[0] && v[0] != '0';
+  return platform_flag_value(v);
 }
 
 void platform_message_box(const char* title, const char* text, PlatformMessageKind kind) {
@@ -41,3 +43,5 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   sigaction(SIGTERM, &old_term, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
 }
+
+int platform_message_boxes_off(void) { return boxes_off() ? 1 : 0; }

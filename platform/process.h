@@ -18,6 +18,12 @@ int platform_program_folder(char* out, unsigned long cap);
 // from the first call on). 1 when everything was written.
 int platform_stdout_write(const void* bytes, size_t length);
 
+// The rule of the debug switches: 1 when value is set, not empty and does not
+// start with "0"; else 0.
+int platform_flag_value(const char* value);
+// platform_flag_value of the environment variable name.
+int platform_env_flag(const char* name);
+
 // Removes the variable name from the process's environment (nothing when it
 // is not set). 1 when it is gone afterwards.
 int platform_env_remove(const char* name);

@@ -65,6 +65,10 @@ int platform_stdout_write(const void* bytes, size_t length) {
   return 1;
 }
 
+int platform_flag_value(const char* value) { return value && value[0] && value[0] != '0'; }
+
+int platform_env_flag(const char* name) { return name && platform_flag_value(std::getenv(name)); }
+
 int platform_env_remove(const char* name) {
   if (!name || !name[0] || std::strchr(name, '=')) return 0;
   return unsetenv(name) == 0;

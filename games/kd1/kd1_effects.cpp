@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.h"
+
 namespace {
 
 // ---- Hazard effects ---------------------------------------------------------------
@@ -35,11 +37,7 @@ constexpr uint32_t kStoryEnds[] = {0x001950, 0x01C5A4, 0x01C9CE, 0x01CAF6, 0x01C
 
 int story_active = 0;
 
-// As the adapter's other debug switches: set, not empty and not "0...".
-bool trace_on(void) {
-  const char* v = getenv("VASK_INTRO_FADE_TRACE");
-  return v && v[0] && v[0] != '0';
-}
+bool trace_on(void) { return platform_env_flag("VASK_INTRO_FADE_TRACE"); }
 
 inline uint32_t blend(uint32_t pixel, uint32_t backdrop, uint32_t u) {
   uint32_t out = pixel & 0xFF000000u;

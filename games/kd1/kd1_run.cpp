@@ -20,6 +20,7 @@
 #include "games/kd1/kd1_password_nav.h"
 #include "games/kd1/kd1_title_menu.h"
 #include "games/kd1/kd1_video.h"
+#include "platform/process.h"
 #include "runtime/cpu/glue_mainloop.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/machine/machine.h"
@@ -112,7 +113,7 @@ uint32_t navigation_seen;  // the last navigation state reported
 // at 8(A7): the source block begins with its byte count (word) and method
 // (byte). The switch is read at every call.
 void lz_trace(void) {
-  if (!glue_env_flag("VASK_LZ_TRACE")) return;
+  if (!platform_env_flag("VASK_LZ_TRACE")) return;
   const uint32_t a7 = g_cpu.a[7];
   const uint32_t source = glue_peek32(a7 + 8) & 0xFFFFFF;
   const uint32_t target = glue_peek32(a7 + 4) & 0xFFFFFF;

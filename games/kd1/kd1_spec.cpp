@@ -1,13 +1,7 @@
 // Game 1's descriptor g_game_spec and layout g_game_layout, with the accepted
-// alternate ROM revisions. The save-state refusal and the runtime-settings
-// rows are both games' (games/common/game_entries.h).
-//
-// The shared entries (UI action, open and input, the mods, the runtime
-// settings and the menu tick) are both games' (games/features/
-// game_ui_routes.h); an empty slot switches its feature off.
-#include "games/common/game_entries.h"
-#include "games/features/achievement_session.h"
-#include "games/features/game_ui_routes.h"
+// alternate ROM revisions. The slots both games fill alike are filled by
+// games/features/shared_slots.h; an empty slot switches its feature off.
+#include "games/features/shared_slots.h"
 #include "games/kd1/kd1.h"
 #include "games/kd1/kd1_internal.h"
 #include "games/kd1/kd1_video.h"
@@ -15,7 +9,6 @@
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/generated/step_modules.h"
 #include "runtime/host/game_spec.h"
-#include "runtime/host/controller_profiles.h"
 
 namespace kd1 {
 namespace {
@@ -69,30 +62,18 @@ namespace {
 // translated, whose CRC-32 it recorded in the module.
 GameSpec make_spec(void) {
   GameSpec s = {};
+  vask::fill_shared_slots(&s, kd1_language_has_spans());
   s.video = &kd1_video;
   s.video_default = "16:9";
   s.aspect_w = 4;
   s.aspect_h = 3;
   s.players = 0;
   s.settings = kd1::settings;
-  s.game_mods = vask::game_mods;
-  s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin";
   s.region = "NTSC-J (Japan)";
-  s.runtime_items = vask::language_items(kd1_language_has_spans());
-  s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
-  s.game_runtime_get = vask::game_runtime_get;
-  s.game_runtime_set = vask::game_runtime_set;
-  s.game_ui_action = vask::game_ui_action;
   s.title_active = kd1::title_active;
-  s.game_ui_open = vask::game_ui_open;
   s.game_ui_active = kd1::game_ui_active;
-  s.game_ui_input = vask::game_ui_input;
   s.game_ui_render = kd1::game_ui_render;
-  s.diagnostic_session = vask_achievement_session_diagnostic;
-  s.controller_prepare = vask_controller_prepare;
-  s.controller_mask = vask_controller_mask;
-  s.controller_removed = vask_controller_removed;
   s.exe_id = "Vaskorin1AOT";
   s.rom_crc32 = kd1step_module.rom_crc;
   s.rom_size = kd1::ROM_SIZE;
@@ -104,9 +85,7 @@ GameSpec make_spec(void) {
   s.entry = kd1::entry;
   s.vint = kd1::vint;
   s.hint = kd1::hint;
-  s.frame_end = vask_achievement_session_frame;
   s.game_input_filter = kd1::game_input_filter;
-  s.menu_tick = vask::menu_tick;
   return s;
 }
 

@@ -1,22 +1,16 @@
-// Game 2's descriptor g_game_spec, with the accepted alternate ROM revision;
-// the save-state refusal and the runtime-settings rows are both games'
-// (games/common/game_entries.h). The layout is kd2_layout.cpp's, or the
-// generated kd2special_layout unit's.
+// Game 2's descriptor g_game_spec, with the accepted alternate ROM revision.
+// The layout is kd2_layout.cpp's, or the generated kd2special_layout unit's.
 //
-// The controller slots reach the runner's controller profiles; the settings,
-// runtime-setting, game-UI and input slots reach the adapter's own hooks
-// (kd2_ui.cpp); the diagnostic and frame-end slots to the achievement
-// session; the video slot to the video producer's table (kd2_video.cpp). An
-// empty slot switches its feature off.
-#include "games/common/game_entries.h"
-#include "games/features/achievement_session.h"
-#include "games/features/game_ui_routes.h"
+// The slots both games fill alike are filled by games/features/
+// shared_slots.h; the settings, title, game-UI and input-filter slots reach
+// the adapter's own hooks (kd2_ui.cpp); the video slot the video producer's
+// table (kd2_video.cpp). An empty slot switches its feature off.
+#include "games/features/shared_slots.h"
 #include "games/kd2/kd2.h"
 #include "games/kd2/kd2_internal.h"
 #include "games/kd2/kd2_video.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/generated/step_modules.h"
-#include "runtime/host/controller_profiles.h"
 #include "runtime/host/game_spec.h"
 
 namespace kd2 {
@@ -52,30 +46,18 @@ namespace {
 // translated, whose CRC-32 it recorded in the module.
 GameSpec make_spec(void) {
   GameSpec s = {};
+  vask::fill_shared_slots(&s, kd2_language_has_spans());
   s.video = &kd2_video;
   s.video_default = "16:9";
   s.aspect_w = 4;
   s.aspect_h = 3;
   s.players = 0;
   s.settings = kd2::settings;
-  s.game_mods = vask::game_mods;
-  s.snapshot_reason = vask::snapshot_reason;
   s.title = "Vaskorin 2 Special";
   s.region = "NTSC-J (Japan)";
-  s.runtime_items = vask::language_items(kd2_language_has_spans());
-  s.runtime_item_count = vask::LANGUAGE_ITEM_COUNT;
-  s.game_runtime_get = vask::game_runtime_get;
-  s.game_runtime_set = vask::game_runtime_set;
-  s.game_ui_action = vask::game_ui_action;
   s.title_active = kd2::title_active;
-  s.game_ui_open = vask::game_ui_open;
   s.game_ui_active = kd2::game_ui_active;
-  s.game_ui_input = vask::game_ui_input;
   s.game_ui_render = kd2::game_ui_render;
-  s.diagnostic_session = vask_achievement_session_diagnostic;
-  s.controller_prepare = vask_controller_prepare;
-  s.controller_mask = vask_controller_mask;
-  s.controller_removed = vask_controller_removed;
   s.exe_id = "Vaskorin2AOT";
   s.rom_crc32 = kd2step_module.rom_crc;
   s.rom_size = kd2::ROM_SIZE;
@@ -89,9 +71,7 @@ GameSpec make_spec(void) {
   s.hint = kd2::hint;
   s.rb_save = kd2::rb_save;
   s.rb_load = kd2::rb_load;
-  s.frame_end = vask_achievement_session_frame;
   s.game_input_filter = kd2::game_input_filter;
-  s.menu_tick = vask::menu_tick;
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "launcher/core/launcher_services.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void decide() {
   const char* v = set_text("PSX_LAUNCHER_BOOT_TIMING");
   if (!v) v = set_text("REZ_BOOT_TIMING");
   s_on = 0;
-  if (!v || v[0] == '0') return;
+  if (!platform_flag_value(v)) return;
   s_freq = SDL_GetPerformanceFrequency();
   if (s_freq == 0) return;
   s_t0 = s_prev = SDL_GetPerformanceCounter();

@@ -52,7 +52,7 @@ void push_key(LauncherPlatform* platform, SDL_Keycode key) {
 }
 
 // The scripted pad: an SDL virtual game controller, attached at the first
-// pad command, so that its presses reach whatever reads opened pads (Dear
+// pad command of a run and detached when the run ends, so that its presses reach whatever reads opened pads (Dear
 // ImGui's back end, the footer's focus shortcut, the binding capture) as a
 // real pad's do. A button goes down at its command and up at the next
 // step, one frame later (a second press of the same button wants a "wait:"
@@ -89,6 +89,7 @@ void release_scripted_button() {
 }
 
 void detach_scripted_pad() {
+  s_pad_wait = 0;
   if (!s_pad) return;
   release_scripted_button();
   const SDL_JoystickID id = SDL_JoystickInstanceID(s_pad);
@@ -323,6 +324,8 @@ void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {
     model->result_request = kQuitResult;
   }
 }
+
+void launcher_debug_run_ended() { detach_scripted_pad(); }
 
 bool launcher_debug_step_pending(LauncherPlatform* platform) {
   release_scripted_button();

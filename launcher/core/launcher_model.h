@@ -629,6 +629,11 @@ int32_t launcher_model_each_cycle_label(const LauncherModel* model, LauncherMode
 // (view_changed 1); entering view 0 ends an active netplay (view_changed 0).
 // Leaving view 3 clears np_list_requested so that the rooms are listed again.
 void launcher_model_set_view(LauncherModel* model, int32_t view);
+// Going back where there is no step back inside a host's own view (host_home,
+// no game running): on the dashboard and on the view the run opened on it
+// ends the run as closed (result_request 2) and answers 1. Elsewhere 0, and
+// nothing changes. Escape and a pad's B both go back through it.
+int launcher_model_back_to_host(LauncherModel* model);
 // The controller view for a player (clamped 0..7).
 void launcher_model_open_config(LauncherModel* model, int32_t player);
 

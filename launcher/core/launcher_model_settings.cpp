@@ -112,6 +112,13 @@ void launcher_model_set_view(LauncherModel* m, int32_t view) {
   m->view = view;
 }
 
+int launcher_model_back_to_host(LauncherModel* m) {
+  if (!m || !m->host_home || m->in_game) return 0;
+  if (m->view != LAUNCHER_VIEW_DASHBOARD && m->view != m->first_view) return 0;
+  m->result_request = 2;  // closed
+  return 1;
+}
+
 void launcher_model_open_config(LauncherModel* m, int32_t player) {
   if (!m) return;
   launcher_model_set_view(m, LAUNCHER_VIEW_CONTROLLER);

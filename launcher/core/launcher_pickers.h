@@ -52,6 +52,9 @@ void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model);
 // The step without a model (only the commands that need none run); true
 // when the script has ended.
 bool launcher_debug_step_pending(LauncherPlatform* platform);
+// The end of a launcher run, however it ended: the scripted pad goes (the
+// next run's first pad command attaches it again).
+void launcher_debug_run_ended();
 
 // The current OpenGL frame (width x height from the lower-left corner) as
 // an RGB PNG at path. False for an empty size or on failure.

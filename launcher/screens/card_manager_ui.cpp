@@ -178,10 +178,8 @@ void sweep_card_folder(const std::filesystem::path& card) {
   if (card.empty()) return;
   const std::filesystem::path parent = card.parent_path();
   const std::string folder = parent.empty() ? std::string(".") : utf8_of(parent);
-  const int removed = platform_atomic_sweep_stale(folder.c_str());
-  if (removed > 0)
-    std::fprintf(stderr, "[launcher] removed %d stale temporary file%s of ended runs from %s\n", removed,
-                 removed == 1 ? "" : "s", folder.c_str());
+  const char* folders[] = {folder.c_str()};
+  platform_atomic_sweep_folders(folders, 1, "launcher");
 }
 
 }  // namespace

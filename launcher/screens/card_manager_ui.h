@@ -239,9 +239,6 @@ void request_export(int32_t slot);
 
 // ---- The window (card_manager_window.cpp)
 
-// The text whole when it is at most width wide in the current font, else its
-// longest prefix of whole UTF-8 characters that fits with "...", else "...".
-std::string fit(const std::string& text, float width);
 // The icon frame shown at time seconds: two frames turn every 0.32 s, any
 // other count every 0.22 s; 0 without frames.
 size_t icon_frame(size_t frames, double time);

@@ -2,7 +2,7 @@
 // card panes, the backup folders, the notice and the four modals. It reads
 // the state of card_manager_ui.h and changes it only through its operations.
 //
-// Sections: helpers; fit and icon frames; the pane; the modals; the window.
+// Sections: helpers; icon frames; the pane; the modals; the window.
 
 #include <algorithm>
 #include <cmath>
@@ -220,8 +220,8 @@ void draw_saves(int32_t slot, const cardview::View& v) {
       ImGui::EndPopup();
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const std::string title = fit(save.title, width);
-    const std::string file = fit(save.file, width);
+    const std::string title = elide_end(save.title.c_str(), width);
+    const std::string file = elide_end(save.file.c_str(), width);
     dl->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), title.c_str());
     dl->AddText(ImVec2(at.x, at.y + line), ImGui::GetColorU32(ImGuiCol_TextDisabled), file.c_str());
     ImGui::TableSetColumnIndex(2);
@@ -234,7 +234,7 @@ void draw_saves(int32_t slot, const cardview::View& v) {
 void draw_body(int32_t slot, const cardview::View& v) {
   ImGui::Text("Memory Card %d%s", slot + 1, v.dirty ? "  * Unsaved changes" : "");
   const std::string name = v.path.empty() ? std::string("No card selected") : shown(v.path.filename());
-  ImGui::TextUnformatted(fit(name, ImGui::GetContentRegionAvail().x).c_str());
+  ImGui::TextUnformatted(elide_end(name.c_str(), ImGui::GetContentRegionAvail().x).c_str());
   if (!v.path.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown(v.path).c_str());
 
   Flow buttons;
@@ -264,19 +264,7 @@ void draw_body(int32_t slot, const cardview::View& v) {
 
 }  // namespace
 
-// ---- Fit and icon frames
-
-std::string fit(const std::string& text, float width) {
-  if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
-  size_t end = text.size();
-  while (end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    const std::string cut = text.substr(0, end) + "...";
-    if (ImGui::CalcTextSize(cut.c_str()).x <= width) return cut;
-  }
-  return "...";
-}
+// ---- Icon frames
 
 size_t icon_frame(size_t frames, double time) {
   if (frames == 0) return 0;
@@ -537,7 +525,7 @@ void draw(LauncherModel* model) {
   pane(1, each, h);
   ImGui::EndChild();
   if (!notice.empty()) {
-    ImGui::TextUnformatted(fit(notice, ImGui::GetContentRegionAvail().x).c_str());
+    ImGui::TextUnformatted(elide_end(notice.c_str(), ImGui::GetContentRegionAvail().x).c_str());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", notice.c_str());
   }
   dialogs();

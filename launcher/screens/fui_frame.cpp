@@ -487,15 +487,12 @@ void press_play(LauncherModel* m) {
 }
 
 // Escape with nothing to close: what the view's "< Back" does, RESUME over a
-// running game's dashboard; inside a host's own view the dashboard and the
-// page the run opened on end the run as closed; the lobby and the dashboard
-// before a game have no step back.
+// running game's dashboard; inside a host's own view the run may end
+// (launcher_model_back_to_host); the lobby and the dashboard before a game
+// have no step back.
 void escape_back(LauncherModel* m) {
+  if (launcher_model_back_to_host(m)) return;
   const int32_t view = m->view;
-  if (m->host_home && !m->in_game && (view == LAUNCHER_VIEW_DASHBOARD || view == m->first_view)) {
-    m->result_request = 2;  // closed: back to the host's own view
-    return;
-  }
   if (view == LAUNCHER_VIEW_LOBBY) return;
   if (view != LAUNCHER_VIEW_DASHBOARD)
     launcher_model_set_view(m, frame_back_view(view));

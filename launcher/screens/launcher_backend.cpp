@@ -64,9 +64,9 @@ void psx_map_all_step(LauncherModel* m) {
     launcher_model_cancel_capture(m);
 }
 
-// Inside a host's own view: a new press of a pad's B on the dashboard or the
-// page the run opened on ends the run as closed, as Escape does there
-// (escape_back), so that the player is never left without a way back.
+// Inside a host's own view: a new press of a pad's B goes back as Escape
+// does there (launcher_model_back_to_host), so that the player is never left
+// without a way back.
 void host_home_keys(LauncherModel* m) {
   static uint32_t held = 0;
   uint32_t pads = 0;
@@ -75,11 +75,10 @@ void host_home_keys(LauncherModel* m) {
   const uint32_t b = 1u << SDL_CONTROLLER_BUTTON_B;
   const bool pad_back = (pads & b) && !(held & b);
   held = pads;
-  if (!m->host_home || m->in_game || m->result_request != 0) return;
-  if (m->view != LAUNCHER_VIEW_DASHBOARD && m->view != m->first_view) return;
+  if (!pad_back || m->result_request != 0) return;
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open()) return;
-  if (pad_back) m->result_request = 2;  // closed
+  launcher_model_back_to_host(m);
 }
 
 void poll_pads(LauncherModel* m) {
@@ -309,6 +308,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
   // End of the run.
   launcher_boot_timing_mark("fui:action_requested");
   card_manager_ui::shutdown();
+  launcher_debug_run_ended();
   launcher_input_shutdown();
   launcher_boot_timing_mark("fui:input_closed");
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/game_spec.h"
@@ -232,8 +233,7 @@ void m68k_trap_vector(uint32_t vector) { trap_abort(vector & 0xFFu, g_cpu.pc, 0)
 int genesis_force_interp(void) {
   static int cached = -1;
   if (cached < 0) {
-    const char* v = getenv("GENESIS_FORCE_INTERP");
-    cached = (v && v[0] && v[0] != '0') ? 1 : 0;
+    cached = platform_env_flag("GENESIS_FORCE_INTERP");
     if (cached) fprintf(stderr, "[FORCE_INTERP] enabled \xE2\x80\x94 m68k_interp drives the game\n");
   }
   return cached;

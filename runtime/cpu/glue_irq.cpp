@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process.h"
 #include "runtime/cpu/glue_internal.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/cpu/glue_mainloop.h"
@@ -52,8 +53,7 @@ enum : uint32_t {
 
 static int interleave_irq(void) {
   if (s_interleave_irq < 0) {
-    const char* v = getenv("GENESIS_INTERLEAVE_IRQ");
-    s_interleave_irq = (v && v[0] && v[0] != '0') ? 1 : 0;
+    s_interleave_irq = platform_env_flag("GENESIS_INTERLEAVE_IRQ");
   }
   return s_interleave_irq;
 }

@@ -2,12 +2,13 @@
 // interrupt runner: the interrupt self-test, the interrupt entry on the main
 // step CPU and its verify check, the missing-operation line, the runner.
 //
-// Sections: switches; interrupt entry; interrupt runner.
+// Sections: interrupt entry; interrupt runner.
 #include "runtime/cpu/glue_retire.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/machine/machine.h"
 
@@ -26,19 +27,12 @@ int verify_entries;                // VASK_IRQ_VERIFY as glue_retire_start found
 
 }  // namespace
 
-// ---- Switches -----------------------------------------------------------------
-
-bool glue_env_flag(const char* name) {
-  const char* v = getenv(name);
-  return v && v[0] && v[0] != '0';
-}
-
 // ---- Interrupt entry ----------------------------------------------------------
 
-void glue_retire_start(void) { verify_entries = glue_env_flag("VASK_IRQ_VERIFY") ? 1 : 0; }
+void glue_retire_start(void) { verify_entries = platform_env_flag("VASK_IRQ_VERIFY") ? 1 : 0; }
 
 void glue_retire_irq_selftest(void) {
-  if (!glue_env_flag("VASK_IRQ_SELFTEST")) return;
+  if (!platform_env_flag("VASK_IRQ_SELFTEST")) return;
   g_cpu.sr = SELFTEST_SR;
   g_cpu_changed = 1;
   g_machine.vdp.regs[0] |= VDP_REG0_HINT_ENABLE;
@@ -67,7 +61,7 @@ int glue_retire_take_interrupt(StepCpu* main_cpu, int level) {
               unsigned(level));
     }
   }
-  std::memcpy(&g_cpu, main_cpu, STEP_CPU_REGISTER_BLOCK);
+  m68k_step_registers_out(&g_cpu, main_cpu);
   return 1;
 }
 
@@ -147,7 +141,7 @@ void glue_retire_interrupt(uint32_t handler, uint32_t level, GenesisRetireFn ret
   m68k_step_init(&cpu, &glue_step_bus, nullptr);
   m68k_step_code_span(&cpu, glue_step_code_span);
   const uint32_t frame = g_cpu.a[7];
-  if (glue_env_flag("VASK_IRQ_VERIFY")) verify_frame(frame, level);
+  if (verify_entries) verify_frame(frame, level);
   g_cpu.pc = handler & 0xFFFFFF;
   main_cpu->stopped = 0;
   char reason[160];

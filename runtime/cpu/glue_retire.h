@@ -11,7 +11,6 @@
 
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
-#include "runtime/cpu/step_execute_internal.h"
 
 enum : uint32_t {
   GLUE_RETIRE_STOPPED_CYCLES = 4,  // a retire on a CPU stopped by STOP
@@ -19,12 +18,9 @@ enum : uint32_t {
   GLUE_RETIRE_IRQ_INSN_GUARD = 1000000,  // instructions a handler may run before its RTE
 };
 
-// 1 when the environment variable is set, non-empty and does not start with "0".
-bool glue_env_flag(const char* name);
-
 // Called by the program's start routine before the step main loop: reads
 // VASK_IRQ_VERIFY for glue_retire_take_interrupt, which runs at every
-// interrupt the step path takes (the interrupt runner reads it each run).
+// interrupt the step path takes, and for the interrupt runner.
 void glue_retire_start(void);
 // With VASK_IRQ_SELFTEST set: SR $2300, horizontal interrupts on in VDP
 // register 0 and a level-4 interrupt latched, before the first instruction.
@@ -95,9 +91,9 @@ inline int glue_retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Q
 // Runs the handler at `handler` on a private step CPU through retire until
 // the RTE executed at the exception frame A7 points to on entry (an RTE below
 // it belongs to a nested exception). Clears main_cpu's stopped flag first (an
-// interrupt wakes the CPU from STOP). With VASK_IRQ_VERIFY set the frame is
-// checked first (saved PC, mask at the level, saved mask below it), or, for a
-// handler the core delivers outside an instruction boundary, that A7 is the
-// layout's scratch stack top. Ends the run (glue_fatal, exit code 2) on a
+// interrupt wakes the CPU from STOP). With VASK_IRQ_VERIFY (as
+// glue_retire_start read it) the frame is checked first (saved PC, mask at
+// the level, saved mask below it), or, for a handler the core delivers
+// outside an instruction boundary, that A7 is the layout's scratch stack top. Ends the run (glue_fatal, exit code 2) on a
 // failed retire, a failed check or past 1,000,000 instructions.
 void glue_retire_interrupt(uint32_t handler, uint32_t level, GenesisRetireFn retire, StepCpu* main_cpu);

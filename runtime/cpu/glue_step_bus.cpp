@@ -25,9 +25,16 @@ int ack_interrupt(void*, int level) {
 
 }  // namespace
 
-const StepBus glue_step_bus = {glue_step_read8,  glue_step_read16, glue_step_write8, glue_step_write16,
-                               fetch16,          nullptr,          ack_interrupt,    nullptr,
-                               glue_step_read32, glue_step_write32};
+const StepBus glue_step_bus = {.read8 = glue_step_read8,
+                               .read16 = glue_step_read16,
+                               .write8 = glue_step_write8,
+                               .write16 = glue_step_write16,
+                               .fetch16 = fetch16,
+                               .wait = nullptr,
+                               .ack_interrupt = ack_interrupt,
+                               .reset_devices = nullptr,
+                               .read32 = glue_step_read32,
+                               .write32 = glue_step_write32};
 
 const uint8_t* glue_step_code_span(void*, uint32_t address, uint32_t length) {
   return gbus_plain_span(&g_machine.bus_io, address, length);

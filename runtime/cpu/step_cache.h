@@ -11,7 +11,7 @@
 
 #include "runtime/cpu/step_cpu.h"
 // The inline hit runs the shared execute body.
-#include "runtime/cpu/step_execute_internal.h"
+#include "runtime/cpu/step_execute_body.h"
 
 // Empties all entries (called once at game start). The fixed-code callback stays.
 void vask_step_cache_clear(void);

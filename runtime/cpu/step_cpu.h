@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+struct M68kCpu;
 struct StepCpu;
 
 // ---- Records --------------------------------------------------------------
@@ -113,6 +115,11 @@ static_assert(offsetof(StepCpu, a) == 32 && offsetof(StepCpu, sr) == 64 &&
               offsetof(StepCpu, pc) == 68 && offsetof(StepCpu, usp) == 72 &&
               offsetof(StepCpu, ssp) == STEP_CPU_REGISTER_BLOCK,
               "StepCpu must begin with the M68kCpu register file");
+
+// Copies the register file (the M68kCpu block) out of a StepCpu.
+inline void m68k_step_registers_out(M68kCpu* out, const StepCpu* cpu) {
+  std::memcpy(out, cpu, STEP_CPU_REGISTER_BLOCK);
+}
 
 // One row: constant generated data.
 struct StepOperation {

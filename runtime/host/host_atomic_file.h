@@ -27,12 +27,10 @@ inline int genesis_atomic_file_stage(const char* path, const void* bytes, size_t
   return platform_atomic_file_stage(path, bytes, length, name, name_capacity);
 }
 // Removes the temporaries of this store's naming ("<name>.tmp-<pid>-<id>-<n>")
-// directly inside folder whose process no longer runs: what a killed store
-// leaves. The number removed (0 when the folder cannot be read).
-inline int genesis_atomic_sweep_stale(const char* folder) { return platform_atomic_sweep_stale(folder); }
-// The sweep over count folders, each once, each with removals told on the
-// error stream as "[<tag>] removed N stale temporary file(s) of ended runs
-// from <folder>". The number removed in all.
+// whose process no longer runs (what a killed store leaves), directly inside
+// each of count folders once, each folder's removals told on the error stream
+// as "[<tag>] removed N stale temporary file(s) of ended runs from <folder>".
+// The number removed in all.
 inline int genesis_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag) {
   return platform_atomic_sweep_folders(folders, count, tag);
 }

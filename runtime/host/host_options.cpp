@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/runtime_evidence.h"
 
@@ -238,7 +239,7 @@ int host_options_parse(int argc, char* const* argv, HostEnvLookup env, const Hos
     }
     snprintf(out->user_dir, sizeof out->user_dir, "%s/", user);
   }
-  out->yield_log = host_env_truthy(env("GENESIS_YIELD_LOG"));
+  out->yield_log = platform_flag_value(env("GENESIS_YIELD_LOG"));
   for (int i = 1; i < argc; ++i)
     if (!parse_argument(argc, argv, &i, video, out, exit)) return 0;
   if (!normalise_run_kind(out, exit)) return 0;
@@ -249,8 +250,6 @@ int host_options_parse(int argc, char* const* argv, HostEnvLookup env, const Hos
   out->launcher_suppressed = launcher_suppressed(*out, env);
   return 1;
 }
-
-int host_env_truthy(const char* value) { return value && value[0] && value[0] != '0'; }
 
 // --- memory write log and yield log ---
 
@@ -279,7 +278,7 @@ void host_mem_write_log_parse(const char* spec, HostMemWriteLog* out) {
 }
 
 int host_yield_log_path(const char* env_value, const char* user_folder, char* out, size_t capacity) {
-  int n = host_env_truthy(env_value) && strcmp(env_value, "1") != 0
+  int n = platform_flag_value(env_value) && strcmp(env_value, "1") != 0
               ? snprintf(out, capacity, "%s", env_value)
               : snprintf(out, capacity, "%syield_log_native.log", user_folder ? user_folder : "");
   return n >= 0 && size_t(n) < capacity;
@@ -301,7 +300,7 @@ void host_env_read(HostEnvLookup env, HostEnv* out) {
     if ((w[0] == 'o' || w[0] == 'O') && (w[1] == 'n' || w[1] == 'N')) out->widescreen_on = 1;
   }
   if (const char* c = env("GENESIS_WIDESCREEN_COLUMNS")) out->widescreen_columns = dec32(c) > 0 ? dec32(c) : 0;
-  out->ws_bgdiag = host_env_truthy(env("GENESIS_WS_BGDIAG"));
+  out->ws_bgdiag = platform_flag_value(env("GENESIS_WS_BGDIAG"));
   out->ws_bar_black = 1;
   if (const char* bars = text("GENESIS_WS_BARS")) {
     if (is(bars, "backdrop")) out->ws_bar_black = 0;
@@ -311,13 +310,13 @@ void host_env_read(HostEnvLookup env, HostEnv* out) {
   out->internal_scale = env("GENESIS_INTERNAL_SCALE") != nullptr;
   if (const char* w = env("GENESIS_ENGINE_WORKERS")) out->engine_workers_off = is(w, "off") || is(w, "0");
   out->screen = text("GENESIS_SCREEN");
-  out->rb_digest_every = host_env_truthy(env("GENESIS_RB_DIGEST_EVERY"));
+  out->rb_digest_every = platform_flag_value(env("GENESIS_RB_DIGEST_EVERY"));
   out->present_trace = text("GENESIS_PRESENT_TRACE");
   out->present_snap = text("GENESIS_PRESENT_SNAP");
   if (const char* f = env("GENESIS_PRESENT_SNAP_FRAME")) out->present_snap_frame = dec32(f);
   out->host_settings_test = text("GENESIS_HOST_SETTINGS_TEST") != nullptr;
-  out->auto_ramdump = host_env_truthy(env("GENESIS_AUTO_RAMDUMP"));
-  out->host_timing_dump = host_env_truthy(env("GENESIS_HOST_TIMING_DUMP"));
-  out->run_done = host_env_truthy(env("GENESIS_RUN_DONE"));
+  out->auto_ramdump = platform_flag_value(env("GENESIS_AUTO_RAMDUMP"));
+  out->host_timing_dump = platform_flag_value(env("GENESIS_HOST_TIMING_DUMP"));
+  out->run_done = platform_flag_value(env("GENESIS_RUN_DONE"));
   out->screenshot_at_exit = text("GENESIS_SCREENSHOT_AT_EXIT");
 }

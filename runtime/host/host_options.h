@@ -77,8 +77,6 @@ int host_options_build_info_only(int argc, char* const* argv);
 int host_options_parse(int argc, char* const* argv, HostEnvLookup env, const HostVideoEntries* video,
                        HostOptions* out, HostExit* exit);
 
-// A diagnostic switch: present, non-empty and not starting with "0".
-int host_env_truthy(const char* value);
 // The --mem-write-log grammar: "A[-B],...[@frames]" (at most 255 characters
 // used, 32 ranges, numbers in C notation).
 void host_mem_write_log_parse(const char* spec, HostMemWriteLog* out);

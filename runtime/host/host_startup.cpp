@@ -17,13 +17,8 @@ const char* host_startup_user_folder(const HostStartup* s) {
 
 int host_user_folder_ready(const char* folder, HostExit* exit) {
   static char message[700];
-  char path[520];
-  snprintf(path, sizeof path, "%s", folder ? folder : "");
-  size_t n = strlen(path);
-  while (n > 1 && path[n - 1] == '/') path[--n] = 0;
-  const char* reason = platform_folder_unusable(path);
-  if (!reason) return 1;
-  snprintf(message, sizeof message, "user folder '%s' cannot be used: %s\n", path, reason);
+  if (platform_user_folder_usable(folder, message, sizeof message - 1)) return 1;
+  strcat(message, "\n");
   exit->message = message;
   exit->code = 1;
   return 0;

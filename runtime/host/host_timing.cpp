@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "runtime/sound/audio.h"
 
 HostTimingLog s_host_timing_log;
@@ -31,10 +32,7 @@ void host_hitch_update(uint32_t frame, uint32_t total_us, const HostFrameTiming*
   s_last_conceals = audio.conceal_events;
 }
 
-int host_timing_dump_requested(void) {
-  const char* v = getenv("GENESIS_HOST_TIMING_DUMP");
-  return v && v[0] && v[0] != '0';
-}
+int host_timing_dump_requested(void) { return platform_env_flag("GENESIS_HOST_TIMING_DUMP"); }
 
 void host_timing_dump(const HostTimingLog* log, FILE* stream) {
   if (!log || !stream) return;

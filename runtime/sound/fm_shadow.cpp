@@ -15,6 +15,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/process.h"
 #include "runtime/sound/audio_shadow.h"
 #include "runtime/sound/fm/fm_chip.h"
 #include "runtime/sound/fm_shadow_internal.h"
@@ -45,11 +46,6 @@ ShadowVerifier s_vf;
 FmShadowTap s_tap;
 void* s_tap_user;
 
-bool switch_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] && v[0] != '0';
-}
-
 // ---- set-up ----------------------------------------------------------------
 
 void initialise() {
@@ -73,7 +69,7 @@ inline void ensure_init() {
 }  // namespace
 
 int fm_shadow_init(void) {
-  s_enabled = switch_set("GENESIS_AUDIO_SHADOW");
+  s_enabled = platform_env_flag("GENESIS_AUDIO_SHADOW");
   const char* ladder = std::getenv("GENESIS_FM_LADDER");
   s_ladder_correct = ladder && std::strcmp(ladder, "off") == 0;
   if (!s_enabled) return 0;

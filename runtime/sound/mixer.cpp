@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process.h"
 #include "runtime/sound/audio_event.h"
 #include "runtime/sound/fm_shadow.h"
 #include "runtime/sound/mixer_internal.h"
@@ -80,21 +81,12 @@ struct MainJob {
 
 // ---- environment -------------------------------------------------------------
 
-namespace {
-
-bool switch_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] && v[0] != '0';
-}
-
-}  // namespace
-
 void mixer_read_environment(void) {
   s_environment_read = true;
-  s_toggles.no_spread = switch_set("GENESIS_MIXER_NO_SPREAD");
-  s_toggles.no_pairguard = switch_set("GENESIS_MIXER_NO_PAIRGUARD");
-  s_toggles.no_leftover = switch_set("GENESIS_MIXER_NO_LEFTOVER");
-  s_toggles.no_clamp = switch_set("GENESIS_MIXER_NO_CLAMP");  // reported only
+  s_toggles.no_spread = platform_env_flag("GENESIS_MIXER_NO_SPREAD");
+  s_toggles.no_pairguard = platform_env_flag("GENESIS_MIXER_NO_PAIRGUARD");
+  s_toggles.no_leftover = platform_env_flag("GENESIS_MIXER_NO_LEFTOVER");
+  s_toggles.no_clamp = platform_env_flag("GENESIS_MIXER_NO_CLAMP");  // reported only
   if (s_toggles.no_spread || s_toggles.no_pairguard || s_toggles.no_leftover || s_toggles.no_clamp)
     std::fprintf(stderr, "[MIXER-TOGGLE] no_spread=%d no_pairguard=%d no_leftover=%d no_clamp=%d\n",
                  s_toggles.no_spread, s_toggles.no_pairguard, s_toggles.no_leftover, s_toggles.no_clamp);

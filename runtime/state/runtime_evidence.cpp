@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "runtime/host/engine_worker.h"
 #include "runtime/host/host_services.h"
 #include "runtime/state/runtime_evidence_internal.h"
@@ -649,8 +650,7 @@ void runtime_evidence_request_fresh(void) { s_fresh = 1; }
 void runtime_evidence_init(const char* exe_id, const char* title, const uint8_t* rom, size_t length) {
   if (s_inited) return;
   s_inited = 1;
-  const char* fresh = getenv("GENESIS_EVIDENCE_FRESH");
-  if (fresh && fresh[0] && fresh[0] != '0') s_fresh = 1;
+  if (platform_env_flag("GENESIS_EVIDENCE_FRESH")) s_fresh = 1;
 
   make_game_names(exe_id, title);
   const uint32_t rom_hash = evidence_fnv1a32(rom, rom ? length : 0, EVIDENCE_FNV32_BASIS);

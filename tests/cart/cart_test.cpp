@@ -47,7 +47,9 @@ int wr8(void* u, uint32_t a, uint8_t v) {
 int wr16(void* u, uint32_t a, uint16_t v) {
   return wr8(u, a, (uint8_t)(v >> 8)) == 1 && wr8(u, a + 1, (uint8_t)v) == 1 ? 1 : 0;
 }
-const StepBus kBus = {rd8, rd16, wr8, wr16, rd16, nullptr, nullptr, nullptr, nullptr, nullptr};
+const StepBus kBus = {.read8 = rd8, .read16 = rd16, .write8 = wr8, .write16 = wr16, .fetch16 = rd16,
+                      .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = nullptr,
+                      .read32 = nullptr, .write32 = nullptr};
 
 class Cart : public ::testing::Test {
  protected:

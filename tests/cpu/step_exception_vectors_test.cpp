@@ -224,8 +224,10 @@ struct Group {
 
 // Runs one vector; returns "" on a pass, else what differed.
 std::string run_vector(const Vector& v, StepFunction step, FlatBus& bus) {
-  const StepBus table{FlatBus::read8, FlatBus::read16, FlatBus::write8, FlatBus::write16,
-                      FlatBus::read16, nullptr, nullptr, FlatBus::reset, nullptr, nullptr};
+  const StepBus table{.read8 = FlatBus::read8, .read16 = FlatBus::read16, .write8 = FlatBus::write8,
+                      .write16 = FlatBus::write16, .fetch16 = FlatBus::read16,
+                      .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = FlatBus::reset,
+                      .read32 = nullptr, .write32 = nullptr};
   for (auto [address, value] : v.initial.memory) bus.poke16(address, value);
   uint32_t insn = (v.initial.pc - 4) & 0xFFFFFF;
   bus.poke16(insn, static_cast<uint16_t>(v.initial.prefetch[0]));

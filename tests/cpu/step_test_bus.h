@@ -156,11 +156,15 @@ struct StepTestBus {
   }
 
   static StepBus table() {
-    return StepBus{read8, read16, write8, write16, fetch16, wait, ack, reset, nullptr, nullptr};
+    return StepBus{.read8 = read8, .read16 = read16, .write8 = write8, .write16 = write16, .fetch16 = fetch16,
+                   .wait = wait, .ack_interrupt = ack, .reset_devices = reset,
+                   .read32 = nullptr, .write32 = nullptr};
   }
   // The table with the long slots too.
   static StepBus table_with_longs() {
-    return StepBus{read8, read16, write8, write16, fetch16, wait, ack, reset, read32, write32};
+    return StepBus{.read8 = read8, .read16 = read16, .write8 = write8, .write16 = write16, .fetch16 = fetch16,
+                   .wait = wait, .ack_interrupt = ack, .reset_devices = reset,
+                   .read32 = read32, .write32 = write32};
   }
 };
 

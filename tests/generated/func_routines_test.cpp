@@ -118,7 +118,10 @@ int bus_write16(void*, uint32_t a, uint16_t v) {
   gbus_write16(nullptr, a, v);
   return 1;
 }
-const StepBus kBus = {bus_read8, bus_read16, bus_write8, bus_write16, bus_read16, nullptr, nullptr, nullptr, nullptr, nullptr};
+const StepBus kBus = {.read8 = bus_read8, .read16 = bus_read16, .write8 = bus_write8, .write16 = bus_write16,
+                      .fetch16 = bus_read16,
+                      .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = nullptr,
+                      .read32 = nullptr, .write32 = nullptr};
 
 // Seeded registers in supervisor mode, interrupts masked; address registers
 // point into work RAM.

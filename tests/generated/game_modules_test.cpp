@@ -121,7 +121,9 @@ TEST(GameModules, RamReturnRowPopsTheReturnAddress) {
   g_ram[0x71] = 0x75;
   const uint8_t ret[4] = {0xAB, 0x01, 0x23, 0x46};  // a non-zero top byte is masked off
   for (int i = 0; i < 4; i++) g_ram[0xFF00 + i] = ret[i];
-  StepBus bus = {nullptr, ram_read16, nullptr, nullptr, ram_read16, nullptr, nullptr, nullptr, nullptr, nullptr};
+  StepBus bus = {.read8 = nullptr, .read16 = ram_read16, .write8 = nullptr, .write16 = nullptr, .fetch16 = ram_read16,
+                 .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = nullptr,
+                 .read32 = nullptr, .write32 = nullptr};
   StepCpu cpu;
   m68k_step_init(&cpu, &bus, nullptr);
   cpu.sr = 0x2700;

@@ -100,7 +100,9 @@ int fetch(void* u, uint32_t a, uint16_t* out) {
 }
 void reset_devices(void* u) { static_cast<EdgeBus*>(u)->resets++; }
 
-const StepBus kBus = {rd8, rd16, wr8, wr16, fetch, nullptr, nullptr, reset_devices, nullptr, nullptr};
+const StepBus kBus = {.read8 = rd8, .read16 = rd16, .write8 = wr8, .write16 = wr16, .fetch16 = fetch,
+                      .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = reset_devices,
+                      .read32 = nullptr, .write32 = nullptr};
 
 constexpr uint32_t kSsp = 0x00FF8000u;
 constexpr uint32_t kUsp = 0x00FF4000u;

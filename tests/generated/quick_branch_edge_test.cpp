@@ -51,7 +51,9 @@ int write16(void* u, uint32_t a, uint16_t v) {
   b->writes++;
   return 1;
 }
-const StepBus kBus = {read8, read16, write8, write16, fetch16, nullptr, nullptr, nullptr, nullptr, nullptr};
+const StepBus kBus = {.read8 = read8, .read16 = read16, .write8 = write8, .write16 = write16, .fetch16 = fetch16,
+                      .wait = nullptr, .ack_interrupt = nullptr, .reset_devices = nullptr,
+                      .read32 = nullptr, .write32 = nullptr};
 
 class QuickBranch : public ::testing::Test {
  protected:

@@ -339,13 +339,6 @@ TEST(HostOptions, MemoryWriteLogGrammar) {
 }
 
 TEST(HostOptions, EnvironmentSnapshot) {
-  EXPECT_EQ(host_env_truthy(nullptr), 0);
-  EXPECT_EQ(host_env_truthy(""), 0);
-  EXPECT_EQ(host_env_truthy("0"), 0);
-  EXPECT_EQ(host_env_truthy("0yes"), 0);
-  EXPECT_EQ(host_env_truthy("1"), 1);
-  EXPECT_EQ(host_env_truthy("no"), 1);  // any first character but "0"
-
   struct Wide {
     const char* value;
     uint32_t on;

@@ -22,6 +22,7 @@
 #include "hub/hub_box.h"
 #include "hub/hub_manuals.h"
 #include "hub/hub_window.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/test_work_dir.h"
 
 namespace fs = std::filesystem;
@@ -410,30 +411,12 @@ TEST(HubManuals, AFifoNeverBlocks) {
 // already down when the box opened does nothing until pressed again).
 TEST(HubBox, KeysClicksQuitsAndPadPresses) {
   const HubRect ok{100, 200, 140, 38};
-  auto key = [](SDL_Keycode k, int repeat = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    e.key.repeat = uint8_t(repeat);
-    return e;
+  using sdl_events::window;
+  auto key = [](SDL_Keycode k, uint8_t repeat = 0) { return sdl_events::key(k, SDL_SCANCODE_UNKNOWN, repeat); };
+  auto click = [](int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
+    return sdl_events::button(SDL_MOUSEBUTTONUP, button, x, y);
   };
-  auto click = [](int x, int y, int button = SDL_BUTTON_LEFT) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = uint8_t(button);
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-  };
-  auto window = [](uint32_t id, uint8_t event) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = id;
-    e.window.event = event;
-    return e;
-  };
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
+  const SDL_Event quit = sdl_events::plain(SDL_QUIT);
   const struct {
     const char* name;
     SDL_Event event;

@@ -1072,11 +1072,12 @@ TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
   const fs::path rom = tree.root() / "roms/test-cartridge.bin";
   std::ofstream(rom, std::ios::binary) << std::string(65536, 'T');
   std::ofstream(tree.user() / "rom-Vaskorin1AOT.cfg") << rom.string() << "\n";
-  const std::string hover = (tree.root() / "play-hover.png").string(), dash = (tree.root() / "dashboard.png").string();
-  // The settings page, PLAY clicked (the pointer stays on it), then the
+  const std::string plain = (tree.root() / "play-plain.png").string(),
+                    hover = (tree.root() / "play-hover.png").string(), dash = (tree.root() / "dashboard.png").string();
+  // The settings page, then PLAY clicked (the pointer stays on it), then the
   // dashboard.
   start(tree, {},
-        {{"REZ_SCRIPT", "wait:20;click:971,558;wait:10;shot:" + hover +
+        {{"REZ_SCRIPT", "wait:20;shot:" + plain + ";click:971,558;wait:10;shot:" + hover +
                             ";click:1020,47;wait:10;shot:" + dash + ";wait:6000"}});
   const std::string id = focused_window();
   ASSERT_FALSE(id.empty()) << output();
@@ -1086,21 +1087,29 @@ TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
   ASSERT_TRUE(wait_until([&] { return !running() || fs::exists(dash); }) && running()) << output();
   EXPECT_EQ(output().find("No usable ROM"), std::string::npos) << output();
   // The hover text stands above PLAY (as it does while PLAY has the focus,
-  // which a new view gives it): the tooltip's fill covers the band above it.
-  int w = 0, h = 0;
+  // which a new view gives it): against the page before the pointer came,
+  // the band above PLAY changed, to one fill.
+  int w = 0, h = 0, plain_w = 0, plain_h = 0;
   const std::vector<uint8_t> b = read_png_rgba(hover, &w, &h);
+  const std::vector<uint8_t> before = read_png_rgba(plain, &plain_w, &plain_h);
   ASSERT_EQ(w, 1100);
   ASSERT_GE(h, 540);
-  const auto px = [&](int x, int y) {
-    const uint8_t* q = &b[(size_t(y) * w + x) * 4];
+  ASSERT_EQ(plain_w, w);
+  ASSERT_EQ(plain_h, h);
+  const auto px = [&](const std::vector<uint8_t>& picture, int x, int y) {
+    const uint8_t* q = &picture[(size_t(y) * w + x) * 4];
     return uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
   };
-  const uint32_t fill = px(1085, 445);
-  EXPECT_NE(fill, px(300, 450));
-  size_t covered = 0;
+  const uint32_t fill = px(b, 1085, 445);
+  size_t changed = 0, changed_to_fill = 0;
   for (int y = 440; y < 530; ++y)
-    for (int x = 530; x < 1090; ++x) covered += px(x, y) == fill;
-  EXPECT_GT(covered, 20000u);
+    for (int x = 530; x < 1090; ++x) {
+      if (px(b, x, y) == px(before, x, y)) continue;
+      ++changed;
+      changed_to_fill += px(b, x, y) == fill;
+    }
+  EXPECT_GT(changed, 20000u);
+  EXPECT_GT(changed_to_fill * 10, changed * 8) << "the tooltip's fill, with its text";
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }

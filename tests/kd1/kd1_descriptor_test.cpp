@@ -87,9 +87,17 @@ TEST(Kd1Descriptor, Values) {
                               "vask.quit_game",    "system.quit"};
   ASSERT_EQ(s.runtime_item_count, 10u);
   for (size_t i = 0; i < 10; ++i) EXPECT_STREQ(s.runtime_items[i].key, keys[i]) << i;
-  // English is offered only with the language record's spans.
+  // English is offered only with the language record's spans; game 1's
+  // record has none, so the player sees the row with the reason and one
+  // caption that Left, Right and Enter cannot change.
   EXPECT_EQ(kd1_language_has_spans(), kd1_language_image.span_count != 0 ? 1 : 0);
-  EXPECT_EQ(s.runtime_items, vask::language_items(kd1_language_has_spans()));
+  const FerroxRuntimeUiItem& english = s.runtime_items[1];
+  EXPECT_STREQ(english.label, "English translation");
+  EXPECT_STREQ(english.description, "No English patch data in this build.");
+  EXPECT_EQ(english.kind, uint32_t(FERROX_RUNTIME_UI_CHOICE));
+  EXPECT_EQ(english.min, english.max);
+  ASSERT_EQ(english.choice_count, 1u);
+  EXPECT_STREQ(english.choices[0], "Not in this build");
   EXPECT_STREQ(s.exe_id, "Vaskorin1AOT");
   EXPECT_EQ(s.rom_size, 0x100000u);
   EXPECT_STREQ(s.pacing_default, "accurate");

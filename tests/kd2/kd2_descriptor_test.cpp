@@ -197,12 +197,12 @@ TEST(Kd2Descriptor, RuntimeSettingsRows) {
   }
 }
 
-// The descriptor's table follows the language record, and the settings hook
-// changes no row. A build with spans gets the same rows with the English
-// toggle in place of the unavailable row.
+// The descriptor's table follows the language record: without spans (this
+// record has none) the player gets the row that says why, as
+// RuntimeSettingsRows reads it. A build with spans gets the same rows with
+// the English toggle in place of the unavailable row.
 TEST(Kd2Descriptor, RuntimeRowsFollowTheLanguageRecord) {
   EXPECT_EQ(kd2_language_has_spans(), kd2_language_image.span_count != 0 ? 1 : 0);
-  EXPECT_EQ(g_game_spec.runtime_items, vask::language_items(kd2_language_has_spans()));
   const FerroxRuntimeUiItem* with = vask::language_items(1);
   const FerroxRuntimeUiItem* without = vask::language_items(0);
   ASSERT_NE(with, without);

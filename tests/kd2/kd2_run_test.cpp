@@ -67,6 +67,7 @@ TEST(Kd2RunDeathTest, AFrameThatDoesNotHoldTheInterruptedPcIsRefused) {
         if (!start()) return;
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
         setenv("VASK_IRQ_VERIFY", "1", 1);
+        glue_retire_start();  // the start routine's read of the switch
         HandFrame f(0x2000, 0x000200, kd2::START_PC, 6);
         kd2::vint();
       },
@@ -102,6 +103,7 @@ TEST(Kd2RunDeathTest, VerifyLetsScratchStackHandlersRunAfterARestart) {
         if (!start()) _exit(2);
         for (int n = 0; n < 3; ++n) e2e_run_frame(0);
         setenv("VASK_IRQ_VERIFY", "1", 1);
+        glue_retire_start();
         glue_restart_game_fiber(kd2::START_PC);
         const uint32_t frames = e2e_peek32(FRAME_COUNT);
         for (int n = 0; n < 5; ++n) e2e_run_frame(0);
@@ -192,12 +194,19 @@ TEST_F(Kd2Run, AStoppedCpuRetiresAtFourCyclesUntilALevelIsLatched) {
 }
 
 // The vertical handler takes a TRAP whose RTE runs below the frame; only the
-// RTE at the frame ends the runner. The verify check passes, and says so once.
+// RTE at the frame ends the runner. The verify check passes, and says so once;
+// the switch counts as the start routine read it, not as it is when the
+// runner runs.
 TEST_F(Kd2Run, VintReturnsOnlyAtTheOuterRte) {
   setenv("VASK_IRQ_VERIFY", "1", 1);
   ::testing::internal::CaptureStderr();
-  for (int call = 0; call < 2; ++call) {
+  for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE(call);
+    if (call == 1) {
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "set after the start: not read";
+      glue_retire_start();
+      ::testing::internal::CaptureStderr();
+    }
     const uint32_t frames = e2e_peek32(FRAME_COUNT);
     const uint32_t traps = e2e_peek32(TRAP_COUNT);
     const uint64_t executed = g_native_insn_count;
@@ -213,6 +222,7 @@ TEST_F(Kd2Run, VintReturnsOnlyAtTheOuterRte) {
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[AOT-IRQ] PASS level=6 real exception frame\n");
   unsetenv("VASK_IRQ_VERIFY");
+  glue_retire_start();
 }
 
 struct GlyphCase {

@@ -26,6 +26,7 @@
 #include "tests/host/virtual_pad.h"
 #include "tests/launcher/backend_counting.h"
 #include "tests/launcher/platform_fixture.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ TEST_F(BackendRunTest, CloseDuringAModelJobWaitsForTheJob) {
     g_presents = 0;
     g_on_present = [&](int n) {
       if (n == 2) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
+        SDL_Event quit = sdl_events::plain(SDL_QUIT);
         SDL_PushEvent(&quit);
       }
       if (n == 6) model_->job_running = 0;  // the job ends
@@ -177,8 +177,7 @@ TEST_F(BackendRunTest, ModelJobWithoutAScriptLeavesTheLauncherOpen) {
   g_on_present = [&](int n) {
     if (n == 3) model_->job_running = 0;
     if (n == 6) {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
+      SDL_Event quit = sdl_events::plain(SDL_QUIT);
       SDL_PushEvent(&quit);
     }
   };
@@ -191,8 +190,7 @@ TEST_F(BackendRunTest, CloseWithAnUnsavedCardWaitsForTheCardManager) {
   g_on_present = [&](int n) {
     if (n == 1) {
       card_manager_ui::cards[1].dirty = true;
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
+      SDL_Event quit = sdl_events::plain(SDL_QUIT);
       SDL_PushEvent(&quit);
     }
     if (n == 2) {
@@ -228,16 +226,15 @@ TEST_F(BackendRunTest, LoopEndingWhileTheModelJobRunsGivesNothing) {
 
 TEST_F(BackendRunTest, RegisteredCloseEventEndsTheRun) {
   EXPECT_EQ(run(false, [](LauncherModel*) {
-              SDL_Event e{};
-              e.type = launcher_backend_close_event() ? launcher_backend_close_event() : Uint32(SDL_QUIT);
+              SDL_Event e = sdl_events::plain(launcher_backend_close_event() ? launcher_backend_close_event()
+                                                                              : Uint32(SDL_QUIT));
               SDL_PushEvent(&e);
             }),
             2);
   // The type is registered at the first run and pushed before the second.
   g_presents = 0;
   EXPECT_EQ(run(false, [](LauncherModel*) {
-              SDL_Event e{};
-              e.type = launcher_backend_close_event();
+              SDL_Event e = sdl_events::plain(launcher_backend_close_event());
               SDL_PushEvent(&e);
             }),
             2);
@@ -282,8 +279,7 @@ TEST_F(BackendEventTest, MousePositionsComeToLogicalUnits) {
   };
   for (const Case& c : cases) {
     platform_.window_ratio = c.ratio;
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
+    SDL_Event motion = sdl_events::plain(SDL_MOUSEMOTION);
     motion.motion.x = c.x, motion.motion.y = c.y, motion.motion.xrel = c.xrel, motion.motion.yrel = c.yrel;
     EXPECT_EQ(backend_route_event(run_, &motion), BACKEND_EVENT_IMGUI);
     EXPECT_EQ(motion.motion.x, c.want_x) << c.ratio;
@@ -291,10 +287,7 @@ TEST_F(BackendEventTest, MousePositionsComeToLogicalUnits) {
     EXPECT_EQ(motion.motion.xrel, c.want_xrel) << c.ratio;
     EXPECT_EQ(motion.motion.yrel, c.want_yrel) << c.ratio;
     for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-      SDL_Event button{};
-      button.type = type;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.x = c.x, button.button.y = c.y;
+      SDL_Event button = sdl_events::button(type, SDL_BUTTON_LEFT, c.x, c.y);
       backend_route_event(run_, &button);
       EXPECT_EQ(button.button.x, c.want_x) << c.ratio;
       EXPECT_EQ(button.button.y, c.want_y) << c.ratio;
@@ -321,8 +314,7 @@ TEST_F(BackendEventTest, QuitAndTheRegisteredCloseRequestClose) {
     platform_.close_requested = 0;
     prep_.close_when_finished = 0;
     prep_.job.active = c.prep_job;
-    SDL_Event e{};
-    e.type = c.type;
+    SDL_Event e = sdl_events::plain(c.type);
     EXPECT_EQ(backend_route_event(run_, &e), BACKEND_EVENT_IMGUI) << std::hex << c.type;
     EXPECT_EQ(platform_.close_requested != 0, c.close_requested) << std::hex << c.type << " job " << c.prep_job;
     EXPECT_EQ(prep_.close_when_finished != 0, c.close_when_finished) << std::hex << c.type << " job " << c.prep_job;
@@ -338,33 +330,14 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
     uint32_t owner;     // afterwards
     const char* value;  // afterwards
   };
-  auto key = [](Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint8 repeat) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scancode;
-    e.key.repeat = repeat;
-    return e;
-  };
-  auto button = [](Uint32 type, Uint8 b) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = b;
-    return e;
-  };
-  auto wheel = [](int y, Uint32 direction) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = direction;
-    return e;
-  };
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
+  using sdl_events::button;
+  using sdl_events::key;
+  using sdl_events::wheel;
+  const SDL_Event motion = sdl_events::plain(SDL_MOUSEMOTION);
   const Case cases[] = {
-      {"escape", key(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0), false, BACKEND_EVENT_OPTION_CAPTURE, 0, ""},
-      {"scancode 4", key(SDL_KEYDOWN, SDLK_a, SDL_Scancode(4), 0), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "key:4"},
-      {"scancode 600", key(SDL_KEYDOWN, SDLK_UNKNOWN, SDL_Scancode(600), 0), false, BACKEND_EVENT_OPTION_CAPTURE, 7,
+      {"escape", key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0), false, BACKEND_EVENT_OPTION_CAPTURE, 0, ""},
+      {"scancode 4", key(SDLK_a, SDL_Scancode(4), 0), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "key:4"},
+      {"scancode 600", key(SDLK_UNKNOWN, SDL_Scancode(600), 0), false, BACKEND_EVENT_OPTION_CAPTURE, 7,
        "old"},
       {"button 1", button(SDL_MOUSEBUTTONDOWN, 1), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "mouse:1"},
       {"button 6", button(SDL_MOUSEBUTTONDOWN, 6), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
@@ -373,9 +346,9 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
       {"wheel down", wheel(-2, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"flipped wheel", wheel(1, SDL_MOUSEWHEEL_FLIPPED), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"no vertical turn", wheel(0, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"key release", key(SDL_KEYUP, SDLK_a, SDL_Scancode(4), 0), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
+      {"key release", key(SDLK_a, SDL_Scancode(4), 0, SDL_KEYUP), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
       {"button release", button(SDL_MOUSEBUTTONUP, 1), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"key repeat", key(SDL_KEYDOWN, SDLK_a, SDL_Scancode(4), 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
+      {"key repeat", key(SDLK_a, SDL_Scancode(4), 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
       {"motion", motion, false, BACKEND_EVENT_IMGUI, 7, "old"},
   };
   for (const Case& c : cases) {
@@ -393,7 +366,7 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
     s_mod_binding_capture = ModBindingCapture{};
     s_mod_binding_capture.owner = prep_job ? 7 : 0;
     prep_.job.active = prep_job;
-    SDL_Event e = key(SDL_KEYDOWN, SDLK_a, SDL_Scancode(4), 0);
+    SDL_Event e = key(SDLK_a, SDL_Scancode(4), 0);
     EXPECT_EQ(backend_route_event(run_, &e), BACKEND_EVENT_IMGUI) << prep_job;
     EXPECT_STREQ(s_mod_binding_capture.value, "");
   }
@@ -471,11 +444,7 @@ TEST_F(BackendEventTest, EscapeGoesBackWhenNothingElseTakesIt) {
   for (const Case& c : cases) {
     s_escape_back = false;
     c.set();
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    e.key.repeat = c.repeat;
+    SDL_Event e = sdl_events::key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, c.repeat);
     EXPECT_EQ(backend_route_event(run_, &e), c.route) << c.name;
     EXPECT_EQ(s_escape_back, c.back) << c.name;
     EXPECT_EQ(m->capture_active, 0) << c.name << ": the capture is cancelled";
@@ -510,12 +479,8 @@ TEST_F(BackendEventTest, TabMovesTheFocusAsTheArrowsDo) {
   };
   for (const Case& c : cases) {
     ImGui::GetIO().WantTextInput = c.typing;
-    SDL_Event e{};
-    e.type = c.type;
-    e.key.keysym.sym = SDLK_TAB;
-    e.key.keysym.scancode = SDL_SCANCODE_TAB;
+    SDL_Event e = sdl_events::key(SDLK_TAB, SDL_SCANCODE_TAB, c.repeat, c.type);
     e.key.keysym.mod = c.mod;
-    e.key.repeat = c.repeat;
     EXPECT_EQ(backend_route_event(run_, &e), BACKEND_EVENT_IMGUI) << c.name;
     EXPECT_EQ(e.key.keysym.sym, c.becomes) << c.name;
     EXPECT_EQ(e.key.keysym.mod & KMOD_SHIFT, 0) << c.name;

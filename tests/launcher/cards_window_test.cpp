@@ -41,45 +41,6 @@ fs::path temp_dir(const char* name) {
 
 // ---- Tables
 
-class CardsText : public RendererContext {
- protected:
-  void SetUp() override {
-    RendererContext::SetUp();
-    open_renderer(320, 60);
-    screens_apply(&theme_, 1.0f);
-  }
-};
-
-TEST_F(CardsText, FitKeepsWholeCharactersAndEndsInDots) {
-  render([] {}, 0, 0, 0);  // a frame for the font
-  ImGui::NewFrame();
-  const std::string name = "Memory card \xE3\x81\x82\xE3\x81\x84\xE3\x81\x86 final.mcd";
-  const float whole = ImGui::CalcTextSize(name.c_str()).x;
-  const float dots = ImGui::CalcTextSize("...").x;
-  EXPECT_EQ(cm::fit(name, whole), name);  // exactly fitting: whole
-  EXPECT_EQ(cm::fit(name, whole + 50.0f), name);
-  EXPECT_EQ(cm::fit("", 0.0f), "");
-  EXPECT_EQ(cm::fit(name, dots - 1.0f), "...");  // below any character
-  EXPECT_EQ(cm::fit(name, dots), "...");
-  // Cut inside the three-byte characters: each result ends at a whole one.
-  for (float w = dots; w < whole; w += 1.0f) {
-    const std::string cut = cm::fit(name, w);
-    ASSERT_GE(cut.size(), 3u);
-    ASSERT_EQ(cut.substr(cut.size() - 3), "...");
-    const std::string prefix = cut.substr(0, cut.size() - 3);
-    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0);
-    EXPECT_LE(ImGui::CalcTextSize(cut.c_str()).x, w);
-    EXPECT_NO_THROW(cardview::utf8_bytes(fs::path(prefix))) << prefix;
-    // The longest such prefix: one more character would not fit.
-    if (prefix.size() < name.size()) {
-      size_t next = prefix.size() + 1;
-      while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
-      EXPECT_GT(ImGui::CalcTextSize((name.substr(0, next) + "...").c_str()).x, w);
-    }
-  }
-  ImGui::EndFrame();
-}
-
 TEST(CardsIcons, FrameByTime) {
   const struct {
     size_t frames;

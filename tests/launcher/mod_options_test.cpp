@@ -20,6 +20,7 @@
 #include "tests/launcher/fake_features.h"
 #include "tests/launcher/pick_file_recorder.h"
 #include "tests/launcher/screens_test_support.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -446,20 +447,8 @@ TEST_F(ModOptions, CaptureTakesTheRunLoopsEvents) {
   platform.window_ratio = 1.0f;
   LauncherModPreparation prep;
   BackendRun run{&platform, &s_model, nullptr, &prep, 0x9000};
-  auto key = [](SDL_Keycode sym, SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = code;
-    return e;
-  };
-  auto wheel = [](int y, Uint32 direction) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = direction;
-    return e;
-  };
+  using sdl_events::key;
+  using sdl_events::wheel;
   struct Case {
     const char* name;
     int32_t wheel_flag;

@@ -460,4 +460,35 @@ TEST(LauncherModelSetUp, CommitGivesTheWorkingSettingsBackByteForByte) {
   EXPECT_EQ(memcmp(&back, &s_model.settings, sizeof back), 0);
 }
 
+// Going back inside a host's own view: on the dashboard and on the view the
+// run opened on it ends the run as closed; elsewhere, over a game and
+// outside a host's view it changes nothing.
+TEST(LauncherModelViews, BackToTheHost) {
+  const struct {
+    const char* name;
+    uint8_t host_home, in_game;
+    int32_t first_view, view;
+    int answer;
+  } cases[] = {
+      {"the dashboard", 1, 0, LAUNCHER_VIEW_SETTINGS, LAUNCHER_VIEW_DASHBOARD, 1},
+      {"the first view", 1, 0, LAUNCHER_VIEW_SETTINGS, LAUNCHER_VIEW_SETTINGS, 1},
+      {"another view", 1, 0, LAUNCHER_VIEW_SETTINGS, LAUNCHER_VIEW_CREDITS, 0},
+      {"over a game", 1, 1, LAUNCHER_VIEW_DASHBOARD, LAUNCHER_VIEW_DASHBOARD, 0},
+      {"no host view", 0, 0, LAUNCHER_VIEW_DASHBOARD, LAUNCHER_VIEW_DASHBOARD, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    static LauncherModel m;
+    memset(&m, 0, sizeof m);
+    m.host_home = c.host_home;
+    m.in_game = c.in_game;
+    m.first_view = c.first_view;
+    m.view = c.view;
+    EXPECT_EQ(launcher_model_back_to_host(&m), c.answer);
+    EXPECT_EQ(m.result_request, c.answer ? 2 : 0);
+    EXPECT_EQ(m.view, c.view);
+  }
+  EXPECT_EQ(launcher_model_back_to_host(nullptr), 0);
+}
+
 }  // namespace

@@ -271,6 +271,39 @@ TEST_F(Widgets, ElideLeftDropsWholeCharacters) {
   });
 }
 
+// The longest start of whole characters that fits with "…", tried at every
+// width across a name of three-byte characters.
+TEST_F(Widgets, ElideEndKeepsWholeCharacters) {
+  screens_apply(&theme_, 1.0f);
+  frame([&] {
+    const std::string dots = "\xE2\x80\xA6";
+    const std::string name = "Memory card \xE3\x81\x82\xE3\x81\x84\xE3\x81\x86 final.mcd";
+    const float whole = ImGui::CalcTextSize(name.c_str()).x;
+    const float dots_w = ImGui::CalcTextSize(dots.c_str()).x;
+    EXPECT_EQ(elide_end(name.c_str(), whole), name);  // exactly fitting: whole
+    EXPECT_EQ(elide_end(name.c_str(), whole + 50.0f), name);
+    EXPECT_EQ(elide_end("", 0.0f), "");
+    EXPECT_EQ(elide_end(nullptr, 10.0f), "");
+    EXPECT_EQ(elide_end(name.c_str(), dots_w - 1.0f), dots);  // below any character
+    EXPECT_EQ(elide_end(name.c_str(), dots_w), dots);
+    for (float w = dots_w; w < whole; w += 1.0f) {
+      const std::string cut = elide_end(name.c_str(), w);
+      ASSERT_GE(cut.size(), dots.size());
+      ASSERT_EQ(cut.substr(cut.size() - dots.size()), dots);
+      const std::string prefix = cut.substr(0, cut.size() - dots.size());
+      EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0);
+      EXPECT_LE(ImGui::CalcTextSize(cut.c_str()).x, w);
+      EXPECT_TRUE(whole_utf8(prefix)) << prefix;
+      // The longest such start: one more character would not fit.
+      if (prefix.size() < name.size()) {
+        size_t next = prefix.size() + 1;
+        while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+        EXPECT_GT(ImGui::CalcTextSize((name.substr(0, next) + dots).c_str()).x, w);
+      }
+    }
+  });
+}
+
 TEST_F(Widgets, GlowOnlyOnThemesWithDepth) {
   screens_apply(&theme_, 1.0f);
   LauncherTheme genesis;

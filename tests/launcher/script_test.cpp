@@ -131,6 +131,33 @@ TEST_F(Script, SyntheticControllerEvents) {
   }
 }
 
+// The scripted pad goes with the run however the run ends (here the player
+// closes the launcher while the script still waits), and the next run's pad
+// command attaches it again.
+TEST_F(Script, TheScriptedPadGoesWhenTheRunEnds) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  const int before = SDL_NumJoysticks();
+  init("padbutton:0;wait:500;quit;padbutton:1;quit");
+  for (int step = 0; step < 70 && g_cmd_index < 2; ++step) launcher_debug_step(nullptr, &s_model);
+  ASSERT_EQ(g_cmd_index, 2) << "the press ran";
+  EXPECT_EQ(SDL_NumJoysticks(), before + 1) << "attached for the press";
+  s_model.result_request = 2;  // closed
+  launcher_debug_run_ended();
+  EXPECT_EQ(SDL_NumJoysticks(), before) << "detached with the run";
+
+  launcher_model_init(&s_model, nullptr, nullptr, nullptr);
+  g_wait_frames = 0;
+  g_cmd_index = 3;
+  init("padbutton:0;wait:500;quit;padbutton:1;quit");
+  for (int step = 0; step < 70 && g_cmd_index < 4; ++step) launcher_debug_step(nullptr, &s_model);
+  ASSERT_EQ(g_cmd_index, 4);
+  EXPECT_EQ(SDL_NumJoysticks(), before + 1) << "attached again";
+  EXPECT_EQ(run_to_quit(), 1);
+  EXPECT_EQ(SDL_NumJoysticks(), before) << "and gone at the script's end";
+  launcher_debug_run_ended();
+  EXPECT_EQ(SDL_NumJoysticks(), before);
+}
+
 TEST_F(Script, KeysTextAndUnknowns) {
   // The key map comes with the video subsystem.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");

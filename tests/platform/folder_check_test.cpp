@@ -60,6 +60,32 @@ TEST(FolderCheck, ReasonsByTableAndNothingLeftBehind) {
   }
 }
 
+// The refusal both program kinds show: the folder without its trailing "/",
+// the reason after it, the text cut to the buffer.
+TEST(FolderCheck, UserFolderRefusalText) {
+  TempDir dir;
+  write_file(dir.file("plain"), "x");
+  const std::string plain = dir.file("plain");
+  const struct {
+    std::string folder;
+    size_t capacity;
+    int usable;
+    std::string message;
+  } cases[] = {
+      {dir.file("made//"), 200, 1, ""},
+      {plain + "//", 200, 0, "user folder '" + plain + "' cannot be used: not a folder"},
+      {plain + "/below/", 200, 0, "user folder '" + plain + "/below' cannot be used: not a folder"},
+      {plain, 12, 0, "user folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    char message[256] = {};
+    EXPECT_EQ(platform_user_folder_usable(c.folder.c_str(), message, c.capacity), c.usable);
+    EXPECT_EQ(std::string(message), c.message);
+  }
+  EXPECT_EQ(platform_user_folder_usable(plain.c_str(), nullptr, 0), 0) << "no buffer: the answer only";
+}
+
 // A run killed after the probe is written leaves a temporary of the store's
 // naming, never a file of a name of its own; the next start-up sweep takes it.
 TEST(FolderCheck, AKilledProbeIsSwept) {

@@ -2,6 +2,7 @@
 // with its output and exit code captured.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/process.h"
@@ -52,4 +53,23 @@ TEST(PlatformProcess, MissingProgramIsNotStarted) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(code, -1);
   EXPECT_EQ(platform_process_run(nullptr, out, sizeof out, &code), 0);
+}
+
+// A switch counts as set when it is non-empty and does not start with "0".
+TEST(PlatformProcess, SwitchRule) {
+  const struct {
+    const char* value;  // null: unset
+    int set;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"0yes", 0}, {"1", 1}, {"no", 1}, {" 0", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    EXPECT_EQ(platform_flag_value(c.value), c.set);
+    if (c.value)
+      setenv("VASK_TEST_SWITCH", c.value, 1);
+    else
+      unsetenv("VASK_TEST_SWITCH");
+    EXPECT_EQ(platform_env_flag("VASK_TEST_SWITCH"), c.set);
+  }
+  unsetenv("VASK_TEST_SWITCH");
+  EXPECT_EQ(platform_env_flag(nullptr), 0);
 }

@@ -509,7 +509,7 @@ TEST_F(LocalStates, KilledSaveNeverShowsAPictureOfAnotherState) {
     else
       EXPECT_EQ(picture_at(x + 6, y + 5), g_local_states.slots[2].thumb[0]) << c.point;
     genesis_local_states_cancel();
-    EXPECT_EQ(genesis_atomic_sweep_stale(user_dir().c_str()), 1) << "the child's staged thumbnail";
+    EXPECT_EQ(platform_atomic_sweep_stale(user_dir().c_str()), 1) << "the child's staged thumbnail";
     write_file(slot_file(3), old_state);
   }
   captured([] { ASSERT_EQ(genesis_local_states_quick_save(3), 1); });
