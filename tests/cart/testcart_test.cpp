@@ -1613,6 +1613,56 @@ NoticeBand notice_band(const Picture& shown) {
   return b;
 }
 
+// The starting scale's first frames are judged by their own time as soon
+// as each is presented (forced here through GENESIS_HD_COST_TEST at 8x on
+// TestcartAOT_columns, the plain cartridge, whose first frame is shown
+// natively): one frame of 600 ms, a picture already standing still, steps at
+// once, so the next is drawn at the lower scale; two of 40 ms in a row step
+// before the third; frames of 20 ms, over the budget but not twice it, are
+// left to the load guard's half second. The step's notice stands on the last
+// present, read back.
+TEST_F(TestcartPresent, TheStartingScalesFirstFramesStepDownByTheirOwnTime) {
+  struct Case {
+    const char* cost;
+    const char* frames;
+    const char* step;    // the step's line, null: none
+    const char* target;  // the lower scale's target, drawn within the frames
+  } cases[] = {
+      {"8:600", "3", "[HD_GPU] 600.0 ms a frame at 8x (2560x1792 pixels drawn), budget 16.7 ms; internal scale "
+                     "lowered to 1x\n",
+       "[HD_GPU] target requested=320x224 allocated=320x224 scale=1 "},
+      {"8:40", "4", "[HD_GPU] 40.0 ms a frame at 8x (2560x1792 pixels drawn), budget 16.7 ms; internal scale "
+                    "lowered to 5x\n",
+       "[HD_GPU] target requested=1600x1120 allocated=1600x1120 scale=5 "},
+      {"8:20", "10", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cost);
+    env_["GENESIS_INTERNAL_SCALE"] = "8";
+    env_["GENESIS_HD_COST_TEST"] = c.cost;
+    env_["VASK_FAKE_READBACK_AT"] = c.frames;
+    remove(file("readback.bin").c_str());
+    const Outcome r = run(VASK_TESTCART_COLUMNS, {"--window-size", "640x480", "--max-frames", c.frames, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[HD_GPU] target requested=2560x1792 allocated=2560x1792 scale=8 "), std::string::npos)
+        << r.err;
+    Readback shown;
+    const std::string bytes = slurp(file("readback.bin"));
+    size_t at = 0;
+    ASSERT_TRUE(parse_picture(bytes, &at, "shown", &shown.shown)) << r.err;
+    const NoticeBand band = notice_band(shown.shown);
+    if (c.step) {
+      EXPECT_NE(r.err.find(c.step), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.target), std::string::npos) << "a frame drawn at the lower scale: " << r.err;
+      EXPECT_GT(band.ok, 100) << "the notice \"Internal resolution lowered to ...\"";
+      EXPECT_GT(band.ink, 100);
+    } else {
+      EXPECT_EQ(r.err.find("internal scale lowered"), std::string::npos) << r.err;
+      EXPECT_EQ(band.ok, 0) << "no notice";
+    }
+  }
+}
+
 // A script's save at frame 40 and the menu's load of a slot never saved
 // (a script's failed load would end the run) each put their notice in the
 // band of the 60th present; without either the band holds none of its
