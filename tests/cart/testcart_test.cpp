@@ -1642,7 +1642,8 @@ TEST_F(TestcartPresent, TheStartingScalesFirstFramesStepDownByTheirOwnTime) {
     env_["GENESIS_HD_COST_TEST"] = c.cost;
     env_["VASK_FAKE_READBACK_AT"] = c.frames;
     remove(file("readback.bin").c_str());
-    const Outcome r = run(VASK_TESTCART_COLUMNS, {"--window-size", "640x480", "--max-frames", c.frames, VASK_E2E_IMAGE});
+    const Outcome r =
+        run(VASK_TESTCART_COLUMNS, {"--window-size", "640x480", "--max-frames", c.frames, VASK_E2E_IMAGE});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("[HD_GPU] target requested=2560x1792 allocated=2560x1792 scale=8 "), std::string::npos)
         << r.err;
