@@ -20,6 +20,7 @@
 #include "runtime/host/game_video.h"
 #include "runtime/host/gamepad.h"
 #include "runtime/host/host_loop.h"
+#include "runtime/host/host_main_internal.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/input_map.h"
@@ -378,8 +379,14 @@ int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t v) {
     const int32_t scale = v < 1 ? 1 : v > 8 ? 8 : v;
     c.window_scale = scale;
     if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
-      // Never larger than the display's usable bounds.
-      int32_t w = 320 * scale, h = 224 * scale;
+      // The window start-up opens at this scale, so that the picture fills
+      // it at a whole scale: 320 x 224 against a 4:3 picture would show it
+      // squeezed to 299 columns, dropping some of every font's. Never larger
+      // than the display's usable bounds.
+      const int wide = game_video_full(s.video) && s.video->enabled() != 0;
+      const HostWindowPlan plan = host_window_plan(scale, wide, s.aspect_w, s.aspect_h, s_ws_user_on,
+                                                   layout().ws_enable != 0, s_ws_user_cells, 0, 0);
+      int32_t w = plan.width, h = plan.height;
       int x = 0, y = 0;
       const int fitted = runner_window_fit(window, &w, &h, &x, &y);
       s_window_resize_request[0] = w;

@@ -2,8 +2,8 @@
 // save-state modal.
 //
 // Sections: hold state and the event filter; the panel on the window; the
-// modal's geometry; the modal's passes (events, pad edges and repeat, the
-// picture); the modal and its release wait.
+// modal's geometry and the window grown for it; the modal's passes (events,
+// pad edges and repeat, the picture); the modal and its release wait.
 #include "runtime/host/runner_overlay.h"
 
 #include <SDL.h>
@@ -97,7 +97,7 @@ void genesis_load_hold_destroy_texture(void) {
   s_load_hold_texture = nullptr;
 }
 
-// ---- The modal's geometry ---------------------------------------------------------
+// ---- The modal's geometry and the window grown for it ------------------------------
 
 SDL_Rect local_states_overlay_output_rect(int out_w, int out_h, int overlay_w, int overlay_h, int bottom,
                                           int* filtered) {
@@ -122,7 +122,71 @@ SDL_Rect local_states_overlay_output_rect(int out_w, int out_h, int overlay_w, i
   return SDL_Rect{x, y, int(w), int(h)};
 }
 
+int local_states_grown_window(int window_w, int window_h, int out_w, int out_h, int pic_w, int pic_h, int room_w,
+                              int room_h, int* w, int* h) {
+  if (window_w <= 0 || window_h <= 0 || out_w <= 0 || out_h <= 0 || pic_w <= 0 || pic_h <= 0) return 0;
+  if (out_w >= pic_w && out_h >= pic_h) return 0;
+  // The side that needs the larger factor sets it; rounded up, so that the
+  // output reaches the picture's size on both sides.
+  int64_t num = pic_w, den = out_w;
+  if (int64_t(pic_h) * out_w > int64_t(pic_w) * out_h) {
+    num = pic_h;
+    den = out_h;
+  }
+  const int64_t gw = (int64_t(window_w) * num + den - 1) / den, gh = (int64_t(window_h) * num + den - 1) / den;
+  if ((room_w > 0 && gw > room_w) || (room_h > 0 && gh > room_h) || gw > 65535 || gh > 65535) return 0;
+  if (w) *w = int(gw);
+  if (h) *h = int(gh);
+  return 1;
+}
+
 namespace {
+
+// The window as the modal found it, when it grew it.
+struct WindowBefore {
+  int grown;
+  int x, y, w, h;
+};
+
+// A window whose output is smaller than the picture (Window scale 1: 320 x
+// 240 for 640 x 448) grows while the modal shows, as the in-game launcher's
+// does, so that the picture goes on at its own size: shrunk, its font would
+// lose columns ("S" reading as "5", "B" as "8"). Not in fullscreen or
+// maximised, and only when it fits the display, where it is kept.
+WindowBefore grow_window(SDL_Renderer* renderer, SDL_Window* window) {
+  WindowBefore before = {};
+  if (!renderer || !window) return before;
+  if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return before;
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return before;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect area = {};
+  const int bounded = SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) == 0 && area.w > 0 && area.h > 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  int w = 0, h = 0;
+  if (!local_states_grown_window(ww, wh, ow, oh, LOCAL_STATES_OVERLAY_W, LOCAL_STATES_OVERLAY_H,
+                                 bounded ? area.w - left - right : 0, bounded ? area.h - top - bottom : 0, &w, &h))
+    return before;
+  before.grown = 1;
+  before.w = ww;
+  before.h = wh;
+  SDL_GetWindowPosition(window, &before.x, &before.y);
+  SDL_SetWindowSize(window, w, h);
+  if (bounded) {
+    const int x = SDL_max(SDL_min(before.x, area.x + area.w - right - w), area.x + left);
+    const int y = SDL_max(SDL_min(before.y, area.y + area.h - bottom - h), area.y + top);
+    if (x != before.x || y != before.y) SDL_SetWindowPosition(window, x, y);
+  }
+  return before;
+}
+
+void put_window_back(SDL_Window* window, const WindowBefore& before) {
+  if (!window || !before.grown) return;
+  SDL_SetWindowSize(window, before.w, before.h);
+  SDL_SetWindowPosition(window, before.x, before.y);
+}
 
 // ---- The modal's passes ---------------------------------------------------------------
 
@@ -315,6 +379,7 @@ void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* runni
   }
   SDL_SetTextureBlendMode(m.overlay, SDL_BLENDMODE_BLEND);
   m.window = SDL_RenderGetWindow(renderer);
+  const WindowBefore before = grow_window(renderer, m.window);
   audio_set_playback_enabled(0);
   m.previous_mask = gamepad_overlay_mask();
   while (*running && genesis_local_states_is_open()) {
@@ -330,6 +395,7 @@ void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* runni
     m.previous_held = held;
   }
   SDL_DestroyTexture(m.overlay);
+  put_window_back(m.window, before);
   // Requests made while the modal ran are not for the game.
   gamepad_consume_quicksave();
   gamepad_consume_quickload();

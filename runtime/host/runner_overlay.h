@@ -35,7 +35,8 @@ void draw_load_hold(SDL_Renderer* renderer);
 void genesis_load_hold_destroy_texture(void);
 // Runs the slot menu or the rewind view the save-slot module has open until
 // it closes, over the last frame (texture: the frame texture), then waits
-// until the keys and buttons that could have closed it are up. A quit event
+// until the keys and buttons that could have closed it are up. A window too
+// small for the picture at its own size is grown meanwhile and put back. A quit event
 // clears *running. Playback is off meanwhile and afterwards as turbo and the
 // command server want it.
 void local_states_modal(SDL_Renderer* renderer, SDL_Texture* texture, int* running, int turbo);

@@ -68,13 +68,30 @@ int hd_step_scale(HdStepMemory* m, int scale, uint64_t pixels, uint64_t native_p
   if (measured > m->ticks_per_pixel) m->ticks_per_pixel = measured;
   const double held = m->ticks_per_pixel * double(pixels);
   const uint64_t cost = held >= 1.8e19 ? UINT64_MAX / 2 : uint64_t(held) + 1;
-  m->check_first = 2;  // the next frame is the first at the new scale; the one after shows its time
+  hd_first_frames_arm(m);
   return hd_scale_for_cost(scale, pixels, native_pixels, cost > ticks ? cost : ticks, budget);
 }
 
-int hd_first_frame_slow(HdStepMemory* m, uint64_t interval, uint64_t budget) {
-  if (m->check_first <= 0 || --m->check_first > 0) return 0;
-  return interval > 2 * budget;
+void hd_first_frames_arm(HdStepMemory* m) {
+  m->first_left = HD_FIRST_FRAMES;
+  m->first_slow = 0;
+}
+
+int hd_first_frames_slow(HdStepMemory* m, uint64_t ticks, uint64_t budget, uint64_t frequency) {
+  if (m->first_left <= 0) return 0;
+  --m->first_left;
+  // A present that waits for the display's refresh takes up to one budget.
+  if (ticks <= 2 * budget) {
+    m->first_slow = 0;
+    return 0;
+  }
+  // Two in a row, so that one stall of another cause (a shader compiled on
+  // first use, the window being mapped) does not lower the scale for good;
+  // one alone when the picture already stood still for half a second.
+  if (++m->first_slow < 2 && ticks <= frequency / 2) return 0;
+  m->first_left = 0;
+  m->first_slow = 0;
+  return 1;
 }
 
 namespace {
@@ -84,6 +101,10 @@ int32_t s_hd_attempted;  // creation tried since the last render reset
 uint64_t s_presents;
 HdLoadGuard s_hd_guard;
 HdStepMemory s_hd_step;
+// The HD frame drawn and not yet presented: its scale (0 none), when its
+// draw began and the ticks from then until it was copied to the window.
+int s_hd_drawn_scale;
+uint64_t s_hd_drawn_at, s_hd_drawn_ticks;
 // The GPU's own time of the frames timed since the last check at the
 // present scale (their timestamps arrive some frames late), in nanoseconds,
 // and the count of samples seen.
@@ -173,12 +194,50 @@ void hd_lowest_scale_check(uint64_t now, uint64_t ticks, uint64_t frequency, dou
   runner_notice_showf(0, "HD renderer too slow: %.0f of %.0f fps at 1x", reached, rate);
 }
 
+// A step down from the present scale, whose frame took ticks (counter
+// ticks, budget a frame) for the target's pixels: to the largest scale
+// whose pixels fit the budget at the highest cost a pixel measured, with a
+// line and a notice.
+void hd_lower(uint64_t ticks, uint64_t budget, uint64_t frequency, int width, int height) {
+  HdGpuMetrics m;
+  genesis_hd_gpu_metrics(s_hd_gpu, &m);
+  const uint64_t pixels = uint64_t(m.target_width) * m.target_height;
+  const int lower = hd_step_scale(&s_hd_step, s_hd_scale, pixels, uint64_t(width) * uint64_t(height), ticks, budget);
+  fprintf(stderr,
+          "[HD_GPU] %.1f ms a frame at %dx (%ux%u pixels drawn), budget %.1f ms; internal scale lowered to %dx\n",
+          double(ticks) * 1000.0 / double(frequency), int(s_hd_scale), m.target_width, m.target_height,
+          double(budget) * 1000.0 / double(frequency), lower);
+  s_hd_scale = lower;
+  s_hd_gpu_ns = 0;
+  s_hd_guard = {};
+  runner_notice_showf(0, "Internal resolution lowered to %dx", lower);
+}
+
+// Once an HD frame is presented, when it is one of the first at its scale
+// (the starting one too): its own wall time, from its draw through its copy
+// to the window and its present (where drivers wait for the GPU to finish
+// it; the pacing wait between them is left out), judged at once. The draw
+// call alone returns at once and the GPU's own times arrive frames late, so
+// a frame of seconds would otherwise stand still for many of them. Too
+// slow, the next frame is drawn at a lower scale.
+void hd_first_frames_check(uint64_t present_ticks) {
+  const int scale = s_hd_drawn_scale;
+  s_hd_drawn_scale = 0;
+  if (scale != s_hd_scale || scale <= 1 || s_hd_step.first_left <= 0) return;
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const double rate = host_target_rate();
+  if (!frequency || rate <= 0.0) return;
+  uint64_t ticks = s_hd_drawn_ticks + present_ticks;
+  const HdCostTest& test = hd_cost_test();
+  if (test.scale == scale) ticks = uint64_t(test.ms * double(frequency) / 1000.0);
+  const uint64_t budget = uint64_t(double(frequency) / rate);
+  if (hd_first_frames_slow(&s_hd_step, ticks, budget, frequency))
+    hd_lower(ticks, budget, frequency, s_drawn.width, s_drawn.height);
+}
+
 // A drawn HD frame's time (its draw call, plus the GPU's own time when it
 // reports one) against the frame budget; a load over the budget (two frames
-// and half a second in a row) lowers the internal scale at once to the
-// largest one whose pixels fit the budget at the highest cost a pixel
-// measured, with a line and a notice. The first frame at the new scale is
-// checked alone: slower than the budget, the scale steps again at once.
+// and half a second in a row) lowers the internal scale at once.
 void hd_load_check(uint64_t draw_ticks, int width, int height) {
   HdGpuMetrics m;
   genesis_hd_gpu_metrics(s_hd_gpu, &m);
@@ -198,33 +257,17 @@ void hd_load_check(uint64_t draw_ticks, int width, int height) {
   }
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   const double rate = host_target_rate();
-  const uint64_t now = SDL_GetPerformanceCounter();
-  const uint64_t interval = s_hd_step.last_at ? now - s_hd_step.last_at : 0;
-  s_hd_step.last_at = now;
   if (!frequency || rate <= 0.0) return;
   uint64_t ticks = draw_ticks + s_hd_gpu_ns * frequency / 1000000000u;
   const HdCostTest& test = hd_cost_test();
   if (test.scale == s_hd_scale) ticks = uint64_t(test.ms * double(frequency) / 1000.0);
   if (s_hd_scale <= 1) {
-    hd_lowest_scale_check(now, ticks, frequency, rate);
+    hd_lowest_scale_check(SDL_GetPerformanceCounter(), ticks, frequency, rate);
     return;
   }
   const uint64_t budget = uint64_t(double(frequency) / rate);
-  if (hd_first_frame_slow(&s_hd_step, interval, budget)) {
-    s_hd_guard = {};
-    if (interval > ticks) ticks = interval;
-  } else if (!hd_guard_frame(&s_hd_guard, ticks, budget, frequency)) {
-    return;
-  }
-  const uint64_t pixels = uint64_t(m.target_width) * m.target_height;
-  const int lower = hd_step_scale(&s_hd_step, s_hd_scale, pixels, uint64_t(width) * uint64_t(height), ticks, budget);
-  fprintf(stderr,
-          "[HD_GPU] %.1f ms a frame at %dx (%ux%u pixels drawn), budget %.1f ms; internal scale lowered to %dx\n",
-          double(ticks) * 1000.0 / double(frequency), int(s_hd_scale), m.target_width, m.target_height,
-          double(budget) * 1000.0 / double(frequency), lower);
-  s_hd_scale = lower;
-  s_hd_gpu_ns = 0;
-  runner_notice_showf(0, "Internal resolution lowered to %dx", lower);
+  if (!hd_guard_frame(&s_hd_guard, ticks, budget, frequency)) return;
+  hd_lower(ticks, budget, frequency, width, height);
 }
 
 // A 256-pixel picture widened in place to 320 (from the right, so every
@@ -293,20 +336,28 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   // canvas is active. (The game's own UI counts as drawn over it: the HD
   // redraw of the raster record would not show it.)
   SDL_Texture* drawn = texture;
+  s_hd_drawn_scale = 0;
   if (s_hd_requested && !overlays && !s_video_frame.video) {
     if (!s_hd_gpu && !s_hd_attempted) {
       s_hd_attempted = 1;
       s_hd_gpu = genesis_hd_gpu_create(renderer, texture);
-      if (!s_hd_gpu) fputs("[HD_GPU] unavailable; native presentation retained\n", stderr);
+      if (s_hd_gpu)
+        hd_first_frames_arm(&s_hd_step);
+      else
+        fputs("[HD_GPU] unavailable; native presentation retained\n", stderr);
     }
     if (s_hd_gpu) {
       if (const HdRasterHeader* frame = gvdp_hd_acquire()) {
         if (int(frame->width) == width && int(frame->height) == height) {
           const ColorLut* lut = s_color_lut_on ? &s_color_lut : nullptr;
+          const int scale = s_hd_scale;
           const uint64_t started = SDL_GetPerformanceCounter();
-          SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, s_hd_scale, lut);
-          if (hd) hd_load_check(SDL_GetPerformanceCounter() - started, width, height);
+          SDL_Texture* hd = genesis_hd_gpu_render(s_hd_gpu, frame, scale, lut);
+          const uint64_t ticks = SDL_GetPerformanceCounter() - started;
           if (hd) {
+            s_hd_drawn_at = started;
+            s_hd_drawn_scale = scale;
+            hd_load_check(ticks, width, height);
             SDL_SetTextureScaleMode(hd, s_frame_texture_filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             int tw = 0, th = 0;
             SDL_QueryTexture(hd, nullptr, nullptr, &tw, &th);
@@ -329,6 +380,8 @@ const uint32_t* runner_present_frame(SDL_Renderer* renderer, SDL_Texture* textur
   SDL_Rect rect;
   const SDL_Rect* destination = canvas_destination(renderer, width, height, &rect);
   SDL_RenderCopy(renderer, drawn, &source, destination);
+  // A driver may wait here for the HD target's drawing to finish.
+  if (s_hd_drawn_scale) s_hd_drawn_ticks = SDL_GetPerformanceCounter() - s_hd_drawn_at;
   s_drawn = {pixels, width, height, drawn == texture ? 1 : 0, menu_open};
   s_drawn_texture = texture;
   return pixels;
@@ -342,8 +395,17 @@ void runner_present_show(SDL_Renderer* renderer) {
   draw_load_hold(renderer);
   runner_notice_draw(renderer, runner_picture_scale());
   SDL_Window* window = SDL_RenderGetWindow(renderer);
-  if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
-  SDL_RenderPresent(renderer);
+  if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
+    s_hd_drawn_scale = 0;
+    return;
+  }
+  if (!s_hd_drawn_scale) {
+    SDL_RenderPresent(renderer);
+  } else {
+    const uint64_t started = SDL_GetPerformanceCounter();
+    SDL_RenderPresent(renderer);
+    hd_first_frames_check(SDL_GetPerformanceCounter() - started);
+  }
   ++s_presents;
 }
 
@@ -383,8 +445,8 @@ void runner_present_render_reset(void) {
   genesis_hd_gpu_destroy(s_hd_gpu);
   s_hd_gpu = nullptr;
   s_hd_guard = HdLoadGuard{};
-  s_hd_step.last_at = 0;
-  s_hd_step.check_first = 0;
+  s_hd_step.first_left = s_hd_step.first_slow = 0;
+  s_hd_drawn_scale = 0;
   s_hd_gpu_ns = s_hd_gpu_samples_seen = 0;
   s_hd_attempted = 0;
 }

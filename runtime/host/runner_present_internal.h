@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/host/runner_present.h"
+#include "runtime/machine/genesis_hd.h"
 
 struct GameLayout;
 
@@ -76,11 +77,15 @@ int hd_guard_frame(HdLoadGuard* guard, uint64_t ticks, uint64_t budget, uint64_t
 // fit the budget; 1 when none does.
 int hd_scale_for_cost(int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks, uint64_t budget);
 
+// The first frames at a scale judged by their wall time: those before the
+// GPU's own timing of the scale can arrive.
+enum : int32_t { HD_FIRST_FRAMES = int32_t(GENESIS_HD_TIMING_SETS) };
+
 // What the step decision keeps from one step to the next.
 struct HdStepMemory {
   double ticks_per_pixel;  // the highest cost a pixel measured so far, 0 none
-  int32_t check_first;     // frames until the first frame at a new scale is checked alone, 0 none
-  uint64_t last_at;        // counter value at the previous drawn HD frame, 0 none
+  int32_t first_left;      // first frames at the scale still to be judged by their wall time
+  int32_t first_slow;      // of those, slow ones in a row
   uint64_t window_at;      // at the lowest scale: start of the window of frames counted, 0 none
   uint32_t window_frames;
   uint64_t window_ticks;   // the HD pass's own time over those frames
@@ -89,15 +94,20 @@ struct HdStepMemory {
 // A step from scale, whose frame drew pixels target pixels in ticks: the cost
 // a pixel is the highest measured so far (a step chosen from a cost measured
 // at another scale never expects a lower one), remembered in *m; then
-// hd_scale_for_cost at that cost. Arms the check of the first frame at the
-// new scale.
+// hd_scale_for_cost at that cost. The new scale's first frames are judged
+// (hd_first_frames_arm).
 int hd_step_scale(HdStepMemory* m, int scale, uint64_t pixels, uint64_t native_pixels, uint64_t ticks,
                   uint64_t budget);
-// The first frame at a new scale, checked alone once it is known (its time
-// shows as the interval to the next drawn frame, interval ticks): 1 when it
-// was slower than twice the budget (a paced frame takes one), so a step
-// follows at once. Counts *m's check down; 0 while none is due.
-int hd_first_frame_slow(HdStepMemory* m, uint64_t interval, uint64_t budget);
+// The next HD_FIRST_FRAMES frames are the first at a scale (a new renderer's
+// starting scale, or one stepped to).
+void hd_first_frames_arm(HdStepMemory* m);
+// One of the first frames at a scale, judged by its wall time (ticks: its
+// draw and its present; budget ticks a frame, frequency ticks a second): 1
+// when it and the one before it each took more than twice the budget (a
+// present that waits for the display's refresh takes up to one), or it alone
+// more than half a second; the judging then ends until the next arm. 0
+// otherwise, and once the first frames are past.
+int hd_first_frames_slow(HdStepMemory* m, uint64_t ticks, uint64_t budget, uint64_t frequency);
 
 // The present path's HD state: a GPU renderer exists / creation was tried.
 int runner_present_hd_gpu_exists(void);

@@ -1613,6 +1613,57 @@ NoticeBand notice_band(const Picture& shown) {
   return b;
 }
 
+// The starting scale's first frames are judged by their own time as soon
+// as each is presented (forced here through GENESIS_HD_COST_TEST at 8x on
+// TestcartAOT_columns, the plain cartridge, whose first frame is shown
+// natively): one frame of 600 ms, a picture already standing still, steps at
+// once, so the next is drawn at the lower scale; two of 40 ms in a row step
+// before the third; frames of 20 ms, over the budget but not twice it, are
+// left to the load guard's half second. The step's notice stands on the last
+// present, read back.
+TEST_F(TestcartPresent, TheStartingScalesFirstFramesStepDownByTheirOwnTime) {
+  struct Case {
+    const char* cost;
+    const char* frames;
+    const char* step;    // the step's line, null: none
+    const char* target;  // the lower scale's target, drawn within the frames
+  } cases[] = {
+      {"8:600", "3", "[HD_GPU] 600.0 ms a frame at 8x (2560x1792 pixels drawn), budget 16.7 ms; internal scale "
+                     "lowered to 1x\n",
+       "[HD_GPU] target requested=320x224 allocated=320x224 scale=1 "},
+      {"8:40", "4", "[HD_GPU] 40.0 ms a frame at 8x (2560x1792 pixels drawn), budget 16.7 ms; internal scale "
+                    "lowered to 5x\n",
+       "[HD_GPU] target requested=1600x1120 allocated=1600x1120 scale=5 "},
+      {"8:20", "10", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cost);
+    env_["GENESIS_INTERNAL_SCALE"] = "8";
+    env_["GENESIS_HD_COST_TEST"] = c.cost;
+    env_["VASK_FAKE_READBACK_AT"] = c.frames;
+    remove(file("readback.bin").c_str());
+    const Outcome r =
+        run(VASK_TESTCART_COLUMNS, {"--window-size", "640x480", "--max-frames", c.frames, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[HD_GPU] target requested=2560x1792 allocated=2560x1792 scale=8 "), std::string::npos)
+        << r.err;
+    Readback shown;
+    const std::string bytes = slurp(file("readback.bin"));
+    size_t at = 0;
+    ASSERT_TRUE(parse_picture(bytes, &at, "shown", &shown.shown)) << r.err;
+    const NoticeBand band = notice_band(shown.shown);
+    if (c.step) {
+      EXPECT_NE(r.err.find(c.step), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.target), std::string::npos) << "a frame drawn at the lower scale: " << r.err;
+      EXPECT_GT(band.ok, 100) << "the notice \"Internal resolution lowered to ...\"";
+      EXPECT_GT(band.ink, 100);
+    } else {
+      EXPECT_EQ(r.err.find("internal scale lowered"), std::string::npos) << r.err;
+      EXPECT_EQ(band.ok, 0) << "no notice";
+    }
+  }
+}
+
 // A script's save at frame 40 and the menu's load of a slot never saved
 // (a script's failed load would end the run) each put their notice in the
 // band of the 60th present; without either the band holds none of its
@@ -1865,6 +1916,83 @@ TEST_F(TestcartMenuPicture, SlotMenuAndRewindTextKeepEveryStroke) {
     Outcome r = finish(p, true);
     EXPECT_EQ(r.code, 0) << r.err;
   }
+}
+
+// Window scale 1 (320 x 240): the slot menu and the rewind view grow the
+// window to 640 x 480 while they show, so their text has every stroke of the
+// font at scale 1 (halved, "S SAVES" read "5 SAVES", "SLOT 8" "BLOT B",
+// "ENTER RESTORE" "ENTER MESTORE"); the window is 320 x 240 again once each
+// closes.
+TEST_F(TestcartMenuPicture, SlotMenuAndRewindAtWindowScaleOneGrowTheWindowAndKeepEveryStroke) {
+  write_file(file("settings.ini"), "[video]\nwindow_scale = 1\nfullscreen = 0\n");
+  Running p = start_focused({VASK_E2E_IMAGE});
+  wait_frames(p, 30);  // snapshots for the rewind view
+  const Picture game = snap(p, "game.bin");
+  EXPECT_EQ(game.w, 320);
+  EXPECT_EQ(game.h, 240);
+
+  modal_key("F7");
+  const Picture menu = snap(p, "slots.bin");
+  ASSERT_EQ(menu.w, 640);
+  ASSERT_EQ(menu.h, 480);
+  const int my = 16;  // 640 x 448, centred
+  const char* const help = "SELECT A SLOT  |  ENTER LOADS  |  S SAVES  |  ESC BACK";
+  int inked = 0;
+  EXPECT_EQ(glyph_mismatches(menu, 23, my + 44, help, 1, kOverlayInk, &inked), 0);
+  EXPECT_GT(inked, 300);
+  // Slot 8: the eighth cell, its label in gold, its placeholder in ink.
+  EXPECT_EQ(glyph_mismatches(menu, 227 + 132, my + 300 + 12, "SLOT 8", 1, 0xF6C66Bu, &inked), 0);
+  EXPECT_EQ(glyph_mismatches(menu, 227 + 43, my + 300 + 44, "EMPTY", 1, kOverlayInk, &inked), 0);
+  // The S of "S SAVES" and the B of "BACK" are not a 5 and an 8; the 8 of
+  // "SLOT 8" is not a B.
+  const int s_x = 23 + 34 * FONT8_ADVANCE, b_x = 23 + 50 * FONT8_ADVANCE, eight_x = 227 + 132 + 5 * FONT8_ADVANCE;
+  EXPECT_EQ(glyph_mismatches(menu, s_x, my + 44, "S", 1, kOverlayInk, &inked), 0);
+  EXPECT_GT(glyph_mismatches(menu, s_x, my + 44, "5", 1, kOverlayInk, &inked), 0);
+  EXPECT_EQ(glyph_mismatches(menu, b_x, my + 44, "B", 1, kOverlayInk, &inked), 0);
+  EXPECT_GT(glyph_mismatches(menu, b_x, my + 44, "8", 1, kOverlayInk, &inked), 0);
+  EXPECT_GT(glyph_mismatches(menu, eight_x, my + 312, "B", 1, 0xF6C66Bu, &inked), 0);
+  modal_key("Escape");
+  const Picture back = snap(p, "back.bin");
+  EXPECT_EQ(back.w, 320) << "the window put back";
+  EXPECT_EQ(back.h, 240);
+
+  modal_key("F8");
+  const Picture rewind = snap(p, "rewind.bin");
+  ASSERT_EQ(rewind.w, 640);
+  ASSERT_EQ(rewind.h, 480);
+  const int ry = 32;  // at the bottom
+  EXPECT_EQ(glyph_mismatches(rewind, 20, ry + 436, "ENTER RESTORE  |  ESC CANCEL", 1, kOverlayInk, &inked), 0);
+  EXPECT_GT(inked, 150);
+  EXPECT_EQ(glyph_mismatches(rewind, 20, ry + 288, "REWIND", 2, 0xF6C66Bu, &inked), 0);
+  modal_key("Escape");
+  const Picture after = snap(p, "after.bin");
+  EXPECT_EQ(after.w, 320);
+  EXPECT_EQ(after.h, 240);
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The in-game menu's Window scale row at 1 gives the window start-up gives
+// at scale 1, 320 x 240 for this 4:3 cartridge: the menu's 244-column panel
+// shows at its own size, every column of its font kept (in 320 x 224 the
+// 4:3 picture was squeezed to 299 columns: "WINDOWED" read "WINDCWED").
+TEST_F(TestcartMenuPicture, WindowScaleRowAtOneGivesTheFourThreeWindow) {
+  LauncherTheme ember;
+  launcher_theme_by_name(&ember, "vask-ember");
+  const uint32_t highlight = rgb_of(ember.highlight);
+  write_file(file("settings.ini"), "[video]\nwindow_scale = 2\nfullscreen = 0\n");
+  Running p = start_focused({VASK_E2E_IMAGE});
+  for (const char* key : {"Escape", "Return", "Down", "Left"}) keys(p, {"key", key});
+  const Picture menu = snap(p, "menu.bin");
+  EXPECT_EQ(menu.w, 320);
+  EXPECT_EQ(menu.h, 240);
+  int left = 0, right = 0;
+  EXPECT_GT(count_colour(menu, highlight, &left, &right), 300);
+  EXPECT_EQ(right - left + 1, 244) << "the panel at its own width";
+  for (const char* key : {"Escape", "Escape"}) keys(p, {"key", key});
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(slurp(file("settings.ini")).find("\nwindow_scale = 1\n"), std::string::npos) << slurp(file("settings.ini"));
 }
 
 // The notices of the rewind and slot overlays: F8 with rewind switched off

@@ -594,6 +594,21 @@ TEST_F(Bridge, WindowHooks) {
     EXPECT_EQ(s_window_resize_request[0], c.w) << c.v;
     EXPECT_EQ(s_window_resize_request[1], c.h) << c.v;
   }
+  // A 4:3 descriptor: the window start-up opens at that scale, which its
+  // picture fills at a whole scale (in 320 x 224 the 4:3 picture would be
+  // squeezed to 299 columns, dropping some of every font's).
+  spec.aspect_w = 4;
+  spec.aspect_h = 3;
+  const struct {
+    int32_t v, w, h;
+  } four_three[] = {{1, 320, 240}, {2, 640, 480}};
+  for (const auto& c : four_three) {
+    EXPECT_EQ(set("display.window_scale", c.v), 1);
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, c.w) << "4:3 at " << c.v;
+    EXPECT_EQ(h, c.h) << "4:3 at " << c.v;
+  }
+  spec.aspect_w = spec.aspect_h = 0;
   EXPECT_EQ(set("display.fullscreen", 1), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, unsigned(SDL_WINDOW_FULLSCREEN_DESKTOP));
   // A desktop-fullscreen window reports the same size resized or not: the

@@ -713,9 +713,8 @@ TEST(HdLoadGuard, StepsToTheScaleWhosePixelsFitTheBudget) {
 
 // A step never expects a lower cost a pixel than one measured before: a
 // frame misread as cheap at 51x (18 ms for 8160 x 5712 pixels) after one
-// read right (2 s) steps as the costly one does. A step arms the check of the
-// first frame at the new scale, whose time shows one frame later.
-TEST(HdLoadGuard, StepsHoldTheHighestCostAPixelAndCheckTheFirstFrame) {
+// read right (2 s) steps as the costly one does.
+TEST(HdLoadGuard, StepsHoldTheHighestCostAPixel) {
   const uint64_t native = 320 * 224, drawn51 = 8160ull * 5712, budget = 16683;
   HdStepMemory m = {};
   EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 18000, budget), 24) << "alone, the misreading";
@@ -723,14 +722,47 @@ TEST(HdLoadGuard, StepsHoldTheHighestCostAPixelAndCheckTheFirstFrame) {
   EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 2000000, budget), 2);
   EXPECT_EQ(hd_step_scale(&m, 51, drawn51, native, 18000, budget), 2) << "the higher cost a pixel holds";
   EXPECT_EQ(hd_step_scale(&m, 4, 16 * native, native, 1000, budget), 2) << "also from another scale";
-  // The check of the first frame at the new scale: the frame after it shows
-  // its time; slower than twice the budget steps again, once.
-  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 0) << "the first frame is only drawn";
-  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 1) << "its time, over the budget";
-  EXPECT_EQ(hd_first_frame_slow(&m, 5 * budget, budget), 0) << "checked once";
-  hd_step_scale(&m, 8, 64 * native, native, 20000, budget);
-  EXPECT_EQ(hd_first_frame_slow(&m, budget + 100, budget), 0);
-  EXPECT_EQ(hd_first_frame_slow(&m, budget + 100, budget), 0) << "a paced frame of about one budget";
+}
+
+// The first frames at a scale, the starting one and each stepped to, by
+// their wall time (a counter of 1000000 ticks a second, a budget of 16683):
+// two in a row over twice the budget, or one over half a second, step at
+// once; a single stall of a tenth of a second does not, nor do paced frames
+// of about one budget; after the first frames nothing is judged by wall time.
+TEST(HdLoadGuard, TheFirstFramesAtAScaleAreJudgedByTheirWallTime) {
+  const uint64_t budget = 16683, second = 1000000;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> times;  // each frame's, in ticks
+    int stepped_at;  // index of the frame that steps, -1 none
+  } cases[] = {
+      {"two frames of 0.3 s", {300000, 300000}, 1},
+      {"one frame of 0.6 s: a still picture at once", {600000}, 0},
+      {"a stall of 0.1 s, then paced frames", {100000, 17000, 16000, 100000, 16683, 17100, 16000, 16600}, -1},
+      {"slow frames apart", {40000, 16683, 40000, 16683, 40000, 16683, 40000, 16683}, -1},
+      {"just over twice, twice", {2 * budget + 1, 2 * budget + 1}, 1},
+      {"twice the budget exactly", {2 * budget, 2 * budget, 2 * budget}, -1},
+      {"paced, then slow after the first frames", std::vector<uint64_t>(HD_FIRST_FRAMES, 16683), -1},
+  };
+  for (const Case& c : cases) {
+    HdStepMemory m = {};
+    hd_first_frames_arm(&m);
+    int stepped = -1;
+    for (size_t i = 0; i < c.times.size(); ++i)
+      if (hd_first_frames_slow(&m, c.times[i], budget, second) && stepped < 0) stepped = int(i);
+    EXPECT_EQ(stepped, c.stepped_at) << c.what;
+    if (stepped < 0) {
+      // Past its first frames (or judged), a scale is left to the load guard.
+      for (int i = int(c.times.size()); i < HD_FIRST_FRAMES; ++i) hd_first_frames_slow(&m, 16683, budget, second);
+      EXPECT_EQ(hd_first_frames_slow(&m, second, budget, second), 0) << c.what << ": after the first frames";
+    } else {
+      EXPECT_EQ(hd_first_frames_slow(&m, second, budget, second), 0) << c.what << ": judged once";
+    }
+  }
+  HdStepMemory m = {};
+  EXPECT_EQ(hd_first_frames_slow(&m, second, budget, second), 0) << "not armed: no renderer yet";
+  hd_step_scale(&m, 8, 64 * 320 * 224, 320 * 224, 40000, budget);
+  EXPECT_EQ(hd_first_frames_slow(&m, second, budget, second), 1) << "a step arms the new scale's first frames";
 }
 
 // ---- In a window --------------------------------------------------------------------------------

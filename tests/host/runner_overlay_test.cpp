@@ -161,6 +161,41 @@ TEST(RunnerOverlayGeometry, ModalOverlayRectangle) {
   }
 }
 
+// The window grown while the modal shows: the least size of its shape whose
+// output holds the 640 x 448 picture, in window units (a high-density
+// output has more pixels than the window has units); none when the output
+// holds it already or the grown window would not fit the room.
+TEST(RunnerOverlayGeometry, WindowGrownForThePicture) {
+  struct Case {
+    const char* what;
+    int window_w, window_h, out_w, out_h, room_w, room_h;
+    int grown, w, h;
+  } cases[] = {
+      {"Window scale 1", 320, 240, 320, 240, 1280, 770, 1, 640, 480},
+      {"320 x 224", 320, 224, 320, 224, 1280, 770, 1, 640, 448},
+      {"the height sets it", 640, 240, 640, 240, 1280, 770, 1, 1195, 448},
+      {"not a whole factor", 500, 400, 500, 400, 0, 0, 1, 640, 512},
+      {"twice the pixels a unit", 320, 240, 640, 480, 1280, 770, 0, 0, 0},
+      {"a dense output still too small", 200, 150, 400, 300, 1280, 770, 1, 320, 240},
+      {"large enough", 640, 448, 640, 448, 1280, 770, 0, 0, 0},
+      {"larger", 1280, 800, 1280, 800, 1280, 770, 0, 0, 0},
+      {"no room for it", 320, 240, 320, 240, 600, 470, 0, 0, 0},
+      {"just room", 320, 240, 320, 240, 640, 480, 1, 640, 480},
+      {"no size", 0, 0, 0, 0, 1280, 770, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = -1, h = -1;
+    EXPECT_EQ(local_states_grown_window(c.window_w, c.window_h, c.out_w, c.out_h, LOCAL_STATES_OVERLAY_W,
+                                        LOCAL_STATES_OVERLAY_H, c.room_w, c.room_h, &w, &h),
+              c.grown)
+        << c.what;
+    if (c.grown) {
+      EXPECT_EQ(w, c.w) << c.what;
+      EXPECT_EQ(h, c.h) << c.what;
+    }
+  }
+}
+
 // ---- SDL: the filter, the panel, the modal ----------------------------------------------
 
 constexpr uint32_t kEdge = 0xF6C66Bu;  // the panel's outline, RGB
