@@ -23,6 +23,8 @@ union SDL_Event;
 
 constexpr const char* kHubWindowTitle = "Vaskorin - v0.4.3";
 constexpr const char* kHubChooseGame = "Choose a game";
+constexpr const char* kHubGameNotStarted =
+    "The game could not be started. Keep the riziderazu files and runtime libraries together.";
 constexpr const char* kHubSaveNotWritten = "Cartridge save not written: the previous save is kept";
 
 struct HubWindow {
