@@ -57,6 +57,9 @@ void report_no_rom(HubWindow* hub, int game) {
   if (hub->destroyed) return;  // the window was closed: standard error only
   hub->status = line;
   hub->status_name = name;
+  // Where to choose a file is advice the narrowest window may leave out.
+  const char* advice = std::strstr(line, "; choose one in Settings");
+  hub->status_head = advice ? std::string(line, size_t(advice - line)) : std::string();
   hub->dirty = true;
 }
 

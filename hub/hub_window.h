@@ -53,6 +53,7 @@ struct HubWindow {
   HubCanvas canvas;
   std::string status = kHubChooseGame;
   std::string status_name;  // a file name in status, shortened in its middle when the line is too wide
+  std::string status_head;  // status without its closing advice, shown when the whole is too wide
   bool status_visible = true;
   std::string box_text;  // the message box shown over the view, or empty
   bool box_ok_pressed = false;

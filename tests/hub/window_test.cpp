@@ -1255,7 +1255,8 @@ TEST_F(HubWindowTest, ThePadDismissesTheDirectLaunchsBox) {
 
 // Dumps the scan saw and refused are named when a launch finds no ROM: one
 // with a CRC-32 no known dump has, a good one reached through a link; and
-// the reason says where the chooser is.
+// the reason says where the chooser is, advice that gives way to the reason
+// in the smallest window.
 TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
   const HubTree tree("refused-dump", "data", true, false);
   const std::string wrong(65536, 'T');
@@ -1293,6 +1294,12 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
     XPicture p;
     EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, c.file); })) << output();
     keep_picture(p, tree.root() / (std::string(c.file) + "-status.png"));
+    // At the smallest window the advice gives way to the reason.
+    xdotool({"windowsize", id, "700", "430"});
+    const std::string head = line.substr(0, line.size() - hint.size());
+    EXPECT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 700 && status_shows(p, tree, head, c.file, true); }))
+        << output();
+    keep_picture(p, tree.root() / (std::string(c.file) + "-status-small.png"));
     EXPECT_FALSE(fs::exists(tree.log()));
     kill(pid_, SIGTERM);
     EXPECT_EQ(finish(), 0) << output();
