@@ -1207,7 +1207,7 @@ TEST(HubBoxPad, ChildRun) {
   ASSERT_TRUE(SDL_GetWindowWMInfo(hub.window, &wm));
   const std::string id = std::to_string(static_cast<unsigned long>(wm.info.x11.window));
   std::atomic<int> seen{0};  // 1 the box showed, 2 it went away
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, quit_sent{false};
   std::thread presser([&] {
     const uint32_t fill = hub_rgb(22, 58, 46);
     for (int i = 0; i < kWaitSteps && !done; ++i, usleep(10000)) {
@@ -1221,6 +1221,7 @@ TEST(HubBoxPad, ChildRun) {
       }
     }
     if (!done) {
+      quit_sent = true;
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -1232,6 +1233,7 @@ TEST(HubBoxPad, ChildRun) {
   done = true;
   presser.join();
   EXPECT_GE(seen.load(), 1) << "the box showed in the hub's window";
+  EXPECT_FALSE(quit_sent.load()) << "the pad's A dismissed the box";
   EXPECT_EQ(hub.exit_code, 3);
   SDL_JoystickClose(pad);
   SDL_JoystickDetachVirtual(index);
@@ -1242,13 +1244,16 @@ TEST(HubBoxPad, ChildRun) {
 // the hub then ends with the game's code.
 TEST_F(HubWindowTest, ThePadDismissesTheDirectLaunchsBox) {
   const HubTree tree("direct-box-pad", "data", true, true);
-  const ChildResult r = run_child("/proc/self/exe", {"--gtest_filter=HubBoxPad.ChildRun"},
-                                  {{"HUB_PAD_TREE", tree.root().string()},
-                                   {"GENESIS_USER_DIR", tree.user().string()},
-                                   {"HUB_FAKE_EXIT", "3"},
-                                   {"VASK_NO_MESSAGE_BOX", "0"},
-                                   {"SDL_VIDEODRIVER", "x11"},
-                                   {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  Env env = {{"HUB_PAD_TREE", tree.root().string()},
+             {"GENESIS_USER_DIR", tree.user().string()},
+             {"HUB_FAKE_EXIT", "3"},
+             {"VASK_NO_MESSAGE_BOX", "0"},
+             {"SDL_VIDEODRIVER", "x11"},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+#ifdef VASK_SANITIZED
+  env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
+#endif
+  const ChildResult r = run_child("/proc/self/exe", {"--gtest_filter=HubBoxPad.ChildRun"}, env);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Vaskorin 2 Special ended with exit status 3.\n"), std::string::npos) << r.output;
 }
