@@ -15,20 +15,25 @@
 namespace {
 
 // The list of the children the thread showing the box made
-// ("/proc/<pid>/task/<tid>/children"), made before the box shows: SDL's box
-// runs in a child process of its own, which a signal ending this process has
-// to end too, or the box stays on screen.
+// ("/proc/<pid>/task/<tid>/children"), and the ones it had before the box:
+// SDL's box runs in a child process of its own, which a signal ending this
+// process has to end too, or the box stays on screen. Read with calls a
+// signal handler may make.
 char s_children[64];
 pid_t s_box_owner = 0;
+constexpr int kKnownMax = 64;
+long s_known[kKnownMax];
+int s_known_count = 0;
 
-void end_children(int signal_number) {
-  if (getpid() != s_box_owner) return;  // the box's own process, which inherited the handler
+// Calls each(pid) for every child in the list; false when it cannot be read.
+template <typename Each>
+bool each_child(Each each) {
   const int fd = open(s_children, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char list[512];
+  if (fd < 0) return false;
+  char list[1024];
   const ssize_t n = read(fd, list, sizeof list - 1);
   close(fd);
-  if (n <= 0) return;
+  if (n < 0) return false;
   list[n] = 0;
   long pid = 0;
   for (const char* p = list;; ++p) {
@@ -36,10 +41,20 @@ void end_children(int signal_number) {
       pid = pid * 10 + (*p - '0');
       continue;
     }
-    if (pid > 0) kill(pid_t(pid), signal_number);
+    if (pid > 0) each(pid);
     pid = 0;
     if (!*p) break;
   }
+  return true;
+}
+
+void end_children(int signal_number) {
+  if (getpid() != s_box_owner) return;  // the box's own process, which inherited the handler
+  each_child([signal_number](long pid) {
+    for (int i = 0; i < s_known_count; ++i)
+      if (s_known[i] == pid) return;
+    kill(pid_t(pid), signal_number);
+  });
 }
 
 void end_by_signal(int signal_number) {
@@ -132,6 +147,10 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   s_box_owner = getpid();
   std::snprintf(s_children, sizeof s_children, "/proc/%ld/task/%ld/children", long(s_box_owner),
                 long(syscall(SYS_gettid)));
+  s_known_count = 0;
+  each_child([](long pid) {
+    if (s_known_count < kKnownMax) s_known[s_known_count++] = pid;
+  });
   struct sigaction end = {}, old_term = {}, old_int = {};
   end.sa_handler = end_by_signal;
   sigemptyset(&end.sa_mask);
