@@ -302,6 +302,11 @@ std::string hub_text_fit_middle(TTF_Font* font, const std::string& text, const s
   return line;
 }
 
+int32_t hub_text_width(TTF_Font* font, const std::string& text) {
+  int w = 0, h = 0;
+  return font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 ? int32_t(w) : 0;
+}
+
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,
                              uint32_t argb, HubAlign align) {
   if (!font || text.empty() || r.w <= 0 || r.h <= 0) return;

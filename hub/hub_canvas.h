@@ -74,6 +74,8 @@ void hub_canvas_text_left(HubCanvas* c, TTF_Font* font, const std::string& text,
 // from both sides of the cut, so that what stands before and after the part
 // always shows. Unchanged when it fits, or without a font or that part.
 std::string hub_text_fit_middle(TTF_Font* font, const std::string& text, const std::string& part, int32_t width);
+// The width of text in one line, 0 without a font or when it cannot be told.
+int32_t hub_text_width(TTF_Font* font, const std::string& text);
 // Word-wrapped lines (and line breaks) from the rectangle's top, each centred
 // or aligned left.
 void hub_canvas_text_wrapped(HubCanvas* c, TTF_Font* font, const std::string& text, const HubRect& r,

@@ -149,13 +149,28 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
       std::snprintf(out, cap, "%s could not be read", name);
     return;
   }
+  // What the scan saw and refused, and where the player chooses a file: the
+  // settings open on their display page, the chooser is on the dashboard.
+  static const char kChoose[] = "choose one in Settings (< Back, then Browse For ROM)";
+  const DiscoveredFile* unsupported = nullptr;
+  for (uint64_t i = 0; i < r.count && i < LD_MAX_RESULTS && !unsupported; i++)
+    if (r.files[i].kind == LD_KIND_ROM && r.files[i].game == 0) unsupported = &r.files[i];
   if (const DiscoveredFile* d = unusable_dump(r, game + 1)) {
     if (named) *named = base_name(d->path);
-    std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings", base_name(d->path));
-  } else if (r.overflow)
-    std::snprintf(out, cap, "the folders hold more files than one scan reads; choose the ROM in Settings");
-  else
-    std::snprintf(out, cap, "no dump of this game was found; choose one in Settings");
+    std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings (< Back, then "
+                  "Browse For ROM)", base_name(d->path));
+  } else if (r.overflow) {
+    std::snprintf(out, cap, "the folders hold more files than one scan reads; %s", kChoose);
+  } else if (r.links > 0 && r.link[0]) {
+    if (named) *named = base_name(r.link);
+    std::snprintf(out, cap, "%s is a link; links are not followed; %s", base_name(r.link), kChoose);
+  } else if (unsupported) {
+    if (named) *named = base_name(unsupported->path);
+    std::snprintf(out, cap, "%s is not a supported dump (CRC-32 %08X); %s", base_name(unsupported->path),
+                  unsigned(unsupported->crc32), kChoose);
+  } else {
+    std::snprintf(out, cap, "no dump of this game was found; %s", kChoose);
+  }
 }
 
 namespace {

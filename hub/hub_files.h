@@ -38,7 +38,9 @@ void find_files(HubFiles* files, char* status, size_t status_cap);
 
 // Why game 0 or 1 has no ROM after the last refresh, in the player's words
 // (the chosen file missing, unreadable, another game's, unsupported, a path
-// that is not UTF-8, no dump found, the scan's limits), into out.
+// that is not UTF-8; without one what the scan refused: its limits, a link,
+// an unsupported dump, else no dump found, with where to choose one), into
+// out.
 // name (when given) gets the file name the reason names, or is emptied.
 void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap, std::string* name = nullptr);
 

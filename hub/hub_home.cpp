@@ -150,10 +150,14 @@ void paint_home(HubHome* home, HubCanvas* c) {
                           l.note, hub_rgb(191, 219, 174));
 }
 
-void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten) {
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten,
+                  const std::string& head) {
   const HubRect& r = home->home_layout.status;
-  hub_canvas_text_left(c, home->status_font, hub_text_fit_middle(home->status_font, text, shorten, r.w), r,
-                       hub_rgb(191, 219, 174));
+  std::string line = hub_text_fit_middle(home->status_font, text, shorten, r.w);
+  if (!head.empty() && head.size() < text.size() && text.compare(0, head.size(), head) == 0 &&
+      hub_text_width(home->status_font, line) > r.w)
+    line = hub_text_fit_middle(home->status_font, head, shorten, r.w);
+  hub_canvas_text_left(c, home->status_font, line, r, hub_rgb(191, 219, 174));
 }
 
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item) {

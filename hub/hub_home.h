@@ -74,8 +74,10 @@ void image_paint(HubCanvas* c, const HubPicture& picture, const HubRect& r);
 void paint_home(HubHome* home, HubCanvas* c);
 // Paints the status line: the text from its rectangle's top left, clipped;
 // when too wide, its part shorten (a file name) is cut in its middle so that
-// what follows it shows.
-void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten = {});
+// what follows it shows, and when still too wide its beginning head (advice
+// that may go) is painted instead, the same way.
+void paint_status(HubHome* home, HubCanvas* c, const std::string& text, const std::string& shorten = {},
+                  const std::string& head = {});
 // Paints one owner-drawn button into a canvas of its size; 1 when painted,
 // 0 for any other control.
 int draw_item_direct(HubHome* home, const HubControl& control, HubCanvas* item);

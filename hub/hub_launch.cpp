@@ -57,6 +57,9 @@ void report_no_rom(HubWindow* hub, int game) {
   if (hub->destroyed) return;  // the window was closed: standard error only
   hub->status = line;
   hub->status_name = name;
+  // Where to choose a file is advice the narrowest window may leave out.
+  const char* advice = std::strstr(line, "; choose one in Settings");
+  hub->status_head = advice ? std::string(line, size_t(advice - line)) : std::string();
   hub->dirty = true;
 }
 
@@ -138,8 +141,7 @@ void launch(HubWindow* hub, int game) {
   pid_t pid = 0;
   if (!spawn(program, argv, dir[0] ? dir : "/", &pid)) {
     paint_before_box(hub);
-    hub_message_box(hub, "The game could not be started. Keep the riziderazu files and runtime libraries together.",
-                    PLATFORM_MESSAGE_ERROR);
+    hub_message_box(hub, kHubGameNotStarted, PLATFORM_MESSAGE_ERROR);
     return;
   }
   hub->game_process = pid;
@@ -160,27 +162,40 @@ void hub_watch_game(HubWindow* hub) {
   const pid_t r = waitpid(hub->game_process, &status, WNOHANG);
   if (r == 0 || (r < 0 && errno == EINTR)) return;
   // Ended: by an exit code, or by a signal (no code of its own).
-  const int code = r == hub->game_process && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const bool reaped = r == hub->game_process;
+  const int signal_number = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const int code = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   hub->game_process = 0;
   hub->timer1 = false;
-  const bool failed = code > 0 && code != 42;
+  const bool failed = signal_number != 0 || (code > 0 && code != 42);
   // 4: the game ended with a cartridge save it could not write (the disk
   // full, the folder read-only): a failure, told here too.
   const bool save_lost = code == 4;
   if (save_lost) std::fprintf(stderr, "[hub] %s\n", kHubSaveNotWritten);
   char why[2600] = {};
   if (failed) {
+    // The reason the game left in its log in this run, else what the code
+    // says; a log with nothing new is not named.
     char reason[2400];
     if (!hub_game_refusal(hub->game_log, hub->game_log_mark, reason, sizeof reason)) {
       if (save_lost) std::snprintf(reason, sizeof reason, "%s.", kHubSaveNotWritten);
-      else std::snprintf(reason, sizeof reason, "It left no reason in %s.", hub->game_log);
+      else if (code == 126 || code == 127)  // not executable, or its loader failed (a library missing)
+        std::snprintf(reason, sizeof reason, "%s", kHubGameNotStarted);
+      else reason[0] = 0;
     }
-    std::snprintf(why, sizeof why, "%s ended with exit status %d.\n\n%s", kGameTitles[hub->game_index], code, reason);
+    int n = 0;
+    if (signal_number) {
+      const char* name = platform_signal_name(signal_number);
+      n = std::snprintf(why, sizeof why, "%s stopped unexpectedly (signal %d%s%s).", kGameTitles[hub->game_index],
+                        signal_number, name ? ", " : "", name ? name : "");
+    } else {
+      n = std::snprintf(why, sizeof why, "%s ended with exit status %d.", kGameTitles[hub->game_index], code);
+    }
+    if (reason[0] && n > 0 && size_t(n) < sizeof why) std::snprintf(why + n, sizeof why - size_t(n), "\n\n%s", reason);
   }
-  if (hub->direct_launch || code == 42) {
-    // A direct launch ends with its game's status (quit to desktop is no failure).
-    if (hub->direct_launch) hub->exit_code = code == 42 ? 0 : code < 0 ? 1 : code;
-    if (failed) platform_message_box("Vaskorin", why, PLATFORM_MESSAGE_ERROR);
+  if (code == 42 || (hub->direct_launch && !failed)) {
+    // Quit to desktop, or a direct launch's game that ended well: the hub ends.
+    if (hub->direct_launch) hub->exit_code = 0;
     hub_destroy(hub);
     return;
   }
@@ -188,8 +203,11 @@ void hub_watch_game(HubWindow* hub) {
   // nothing, also when the loop gets to them only now.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-  SDL_ShowWindow(hub->window);
-  SDL_RaiseWindow(hub->window);
+  // A direct launch that failed shows its window only for the box.
+  if (!hub->direct_launch || !hub_env_flag("REZ_TEST_HIDDEN")) {
+    SDL_ShowWindow(hub->window);
+    SDL_RaiseWindow(hub->window);
+  }
   enable_cards(hub, true);
   hub->status = save_lost ? kHubSaveNotWritten : kHubChooseGame;
   hub_set_focus(hub, kHubCard1);
@@ -197,6 +215,11 @@ void hub_watch_game(HubWindow* hub) {
   if (failed) {
     paint_before_box(hub);
     hub_message_box(hub, why, PLATFORM_MESSAGE_ERROR);
+  }
+  if (hub->direct_launch) {
+    // It ends with its game's status; a game ended by a signal has none: 1.
+    hub->exit_code = signal_number ? 1 : code;
+    hub_destroy(hub);
   }
 }
 

@@ -376,7 +376,7 @@ void hub_paint(HubWindow* hub, HubCanvas* c) {
     paint_manuals(hub, c);
   else
     paint_home(&hub->home, c);
-  if (hub->status_visible) paint_status(&hub->home, c, hub->status, hub->status_name);
+  if (hub->status_visible) paint_status(&hub->home, c, hub->status, hub->status_name, hub->status_head);
   HubHome* home = &hub->home;
   hub_controls_paint(&home->controls, c,
                      [home](const HubControl& ctl, HubCanvas* item) { return draw_item_direct(home, ctl, item) == 1; });

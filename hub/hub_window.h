@@ -23,6 +23,8 @@ union SDL_Event;
 
 constexpr const char* kHubWindowTitle = "Vaskorin - v0.4.3";
 constexpr const char* kHubChooseGame = "Choose a game";
+constexpr const char* kHubGameNotStarted =
+    "The game could not be started. Keep the riziderazu files and runtime libraries together.";
 constexpr const char* kHubSaveNotWritten = "Cartridge save not written: the previous save is kept";
 
 struct HubWindow {
@@ -51,6 +53,7 @@ struct HubWindow {
   HubCanvas canvas;
   std::string status = kHubChooseGame;
   std::string status_name;  // a file name in status, shortened in its middle when the line is too wide
+  std::string status_head;  // status without its closing advice, shown when the whole is too wide
   bool status_visible = true;
   std::string box_text;  // the message box shown over the view, or empty
   bool box_ok_pressed = false;

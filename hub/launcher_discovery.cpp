@@ -150,6 +150,14 @@ void inspect(Scan& s, const char* path, uint32_t priority) {
 
 void walk(Scan& s, const char* folder, uint32_t priority, int depth);
 
+// A link the scan refuses, told when no dump is found; one that leads
+// nowhere is not worth telling.
+void note_link(DiscoveryResult* r, const char* path) {
+  char target[LD_PATH_MAX];
+  if (!platform_path_resolved(path, target, sizeof target)) return;
+  if (r->links++ == 0 && std::strlen(path) < sizeof r->link) std::memcpy(r->link, path, std::strlen(path) + 1);
+}
+
 struct WalkVisit {
   Scan* scan;
   const char* folder;
@@ -165,10 +173,12 @@ int visit_entry(void* user, const char* name, PlatformEntryKind kind) {
     return 0;
   }
   const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-  if (!dots && kind != PLATFORM_ENTRY_LINK) {
+  if (!dots) {
     char child[LD_PATH_MAX];
     if (join(w.folder, name, child, sizeof child)) {
-      if (kind == PLATFORM_ENTRY_FOLDER) {
+      if (kind == PLATFORM_ENTRY_LINK) {
+        if (ld_classify(name) == LD_KIND_ROM) note_link(r, child);
+      } else if (kind == PLATFORM_ENTRY_FOLDER) {
         if (w.depth > 0) walk(*w.scan, child, w.priority, w.depth - 1);
       } else {
         // Files and anything else: the open takes only regular files.
@@ -181,7 +191,10 @@ int visit_entry(void* user, const char* name, PlatformEntryKind kind) {
 
 void walk(Scan& s, const char* folder, uint32_t priority, int depth) {
   if (std::strlen(folder) >= LD_PATH_MAX) return;
-  if (ld_guard_refuses(s.root, folder)) return;
+  if (ld_guard_refuses(s.root, folder)) {
+    if (platform_path_is_link(folder)) note_link(s.result, folder);
+    return;
+  }
   if (s.result->visited > LD_MAX_VISITED) return;
   WalkVisit w{&s, folder, priority, depth};
   platform_folder_each(folder, visit_entry, &w);

@@ -84,6 +84,8 @@ struct DiscoveryResult {
   uint64_t count;
   uint32_t visited;  // folder entries visited
   int32_t overflow;  // 1 when any limit was hit
+  uint32_t links;    // links the scan saw and refused (ROM files, folders) that lead somewhere
+  char link[LD_PATH_MAX];  // the first of them, empty when none
 };
 
 // Runs a scan into *result, which it clears first. 1 when the scan ran (also

@@ -7,8 +7,9 @@
 enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR, PLATFORM_MESSAGE_INFO };
 
 // Shows text in a box titled title and returns once it is closed (or at once
-// when no box can be shown). While it shows, SIGTERM and SIGINT end the
-// process (the box's own loop would never see SDL's quit event).
+// when no box can be shown). Lines are wrapped at blanks to fit the screen.
+// While it shows, SIGTERM and SIGINT end the process (the box's own loop
+// would never see SDL's quit event), and the box's own process with it.
 void platform_message_box(const char* title, const char* text, PlatformMessageKind kind);
 // 1 when VASK_NO_MESSAGE_BOX keeps boxes closed: for a program's own boxes,
 // which follow the same switch.

@@ -1,22 +1,132 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/message_box_internal.h"
 #include "platform/process.h"
 
-static void end_by_signal(int signal_number) {
+namespace {
+
+// The list of the children the thread showing the box made
+// ("/proc/<pid>/task/<tid>/children"), and the ones it had before the box:
+// SDL's box runs in a child process of its own, which a signal ending this
+// process has to end too, or the box stays on screen. Read with calls a
+// signal handler may make.
+char s_children[64];
+pid_t s_box_owner = 0;
+constexpr int kKnownMax = 64;
+long s_known[kKnownMax];
+int s_known_count = 0;
+
+// Calls each(pid) for every child in the list; false when it cannot be read.
+template <typename Each>
+bool each_child(Each each) {
+  const int fd = open(s_children, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char list[1024];
+  const ssize_t n = read(fd, list, sizeof list - 1);
+  close(fd);
+  if (n < 0) return false;
+  list[n] = 0;
+  long pid = 0;
+  for (const char* p = list;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      pid = pid * 10 + (*p - '0');
+      continue;
+    }
+    if (pid > 0) each(pid);
+    pid = 0;
+    if (!*p) break;
+  }
+  return true;
+}
+
+void end_children(int signal_number) {
+  if (getpid() != s_box_owner) return;  // the box's own process, which inherited the handler
+  each_child([signal_number](long pid) {
+    for (int i = 0; i < s_known_count; ++i)
+      if (s_known[i] == pid) return;
+    kill(pid_t(pid), signal_number);
+  });
+}
+
+void end_by_signal(int signal_number) {
+  end_children(signal_number);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
-static bool boxes_off() {
+bool boxes_off() {
   const char* v = std::getenv("VASK_NO_MESSAGE_BOX");
   return platform_flag_value(v);
+}
+
+// Characters of a line of the box: SDL's box is as wide as its longest line
+// and is never wrapped by SDL, so a line wider than the screen loses its end.
+// About 10 pixels a character leaves room for its wide font; 80 at most reads
+// well.
+int box_columns() {
+  int columns = 80;
+  SDL_Rect r;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0)
+    columns = SDL_min(columns, SDL_max(20, (r.w - 100) / 10));
+  return columns;
+}
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string platform_message_wrap(const char* text, int columns) {
+  if (!text) return std::string();
+  if (columns < 1) columns = 1;
+  std::string out;
+  const char* line = text;
+  for (;;) {
+    const char* end = std::strchr(line, '\n');
+    if (!end) end = line + std::strlen(line);
+    // One source line, cut into pieces of at most columns characters.
+    const char* p = line;
+    while (p < end) {
+      const char* q = p;
+      int count = 0;
+      const char* blank = nullptr;  // the last blank within the piece
+      const char* slash = nullptr;  // just after the last "/" within it
+      while (q < end && count < columns) {
+        if (*q == ' ') blank = q;
+        if (*q == '/') slash = q + 1;
+        ++q;
+        while (q < end && continuation(static_cast<unsigned char>(*q))) ++q;
+        ++count;
+      }
+      if (q < end && *q == ' ') blank = q;  // the piece ends right before a blank
+      const char* cut = q;
+      const char* next = q;
+      if (q < end) {
+        if (blank && blank > p) {
+          cut = blank;
+          next = blank + 1;
+        } else if (slash && slash < q) {
+          cut = next = slash;
+        }
+      }
+      out.append(p, size_t(cut - p));
+      p = next;
+      if (p < end) out += '\n';
+    }
+    if (!*end) break;
+    out += '\n';
+    line = end + 1;
+  }
+  return out;
 }
 
 void platform_message_box(const char* title, const char* text, PlatformMessageKind kind) {
@@ -31,15 +141,23 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   const Uint32 flags = kind == PLATFORM_MESSAGE_ERROR  ? SDL_MESSAGEBOX_ERROR
                       : kind == PLATFORM_MESSAGE_INFO ? SDL_MESSAGEBOX_INFORMATION
                                                       : 0;
+  const std::string wrapped = platform_message_wrap(text, box_columns());
   // The box runs a loop of its own that never sees the quit event SDL's
   // handler makes of SIGTERM or SIGINT: while it is up those signals end the
-  // process as they would without SDL.
+  // process, and the box's process with it, as they would without SDL.
+  s_box_owner = getpid();
+  std::snprintf(s_children, sizeof s_children, "/proc/%ld/task/%ld/children", long(s_box_owner),
+                long(syscall(SYS_gettid)));
+  s_known_count = 0;
+  each_child([](long pid) {
+    if (s_known_count < kKnownMax) s_known[s_known_count++] = pid;
+  });
   struct sigaction end = {}, old_term = {}, old_int = {};
   end.sa_handler = end_by_signal;
   sigemptyset(&end.sa_mask);
   sigaction(SIGTERM, &end, &old_term);
   sigaction(SIGINT, &end, &old_int);
-  SDL_ShowSimpleMessageBox(flags, title ? title : "", text, nullptr);
+  SDL_ShowSimpleMessageBox(flags, title ? title : "", wrapped.c_str(), nullptr);
   sigaction(SIGTERM, &old_term, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
 }

@@ -52,6 +52,10 @@ int platform_process_run(const char* const* argv, char* out, unsigned long cap, 
 // it started, 0 when it could not be (a missing or non-executable file).
 int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid);
 
+// The name of signal number signal_number ("SIGSEGV"), or null for one
+// this system gives no name here.
+const char* platform_signal_name(int signal_number);
+
 // User plus system CPU time the process has used, in seconds; 0 when the
 // system cannot say.
 double platform_process_cpu_seconds(void);

@@ -174,6 +174,20 @@ uint64_t platform_process_cpu_cycles(void) {
   return count;
 }
 
+const char* platform_signal_name(int signal_number) {
+  static const struct {
+    int number;
+    const char* name;
+  } kNames[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+                {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+                {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+                {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"}};
+  for (const auto& n : kNames)
+    if (n.number == signal_number) return n.name;
+  return nullptr;
+}
+
 int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid) {
   if (!program || !argv || !argv[0] || !folder) return 0;
   posix_spawn_file_actions_t actions;

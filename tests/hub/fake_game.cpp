@@ -4,8 +4,11 @@
 // $HUB_FAKE_HOLD names an existing file, appends $HUB_FAKE_REFUSAL as a
 // "start-up refused" entry to the crash log of its user folder
 // ($GENESIS_USER_DIR/last_error.log), as the game programs do when they
-// refuse to start, and exits with $HUB_FAKE_EXIT (default 0).
+// refuse to start, and exits with $HUB_FAKE_EXIT (default 0), or ends by
+// the signal $HUB_FAKE_SIGNAL names (a number) without a core file.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +39,13 @@ int main(int argc, char** argv) {
       std::fprintf(f, "\n\n========== start-up refused @ 2026-01-02 03:04:05 ==========\n%s\n", refusal);
       std::fclose(f);
     }
+  }
+  const char* signal_number = std::getenv("HUB_FAKE_SIGNAL");
+  if (signal_number && signal_number[0]) {
+    const struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    signal(std::atoi(signal_number), SIG_DFL);
+    raise(std::atoi(signal_number));
   }
   const char* code = std::getenv("HUB_FAKE_EXIT");
   return code && code[0] ? std::atoi(code) : 0;

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -175,7 +177,8 @@ TEST_F(Refresh, DumpsWhosePathIsNotUtf8AreNotChosen) {
   EXPECT_STREQ(files->selected_rom[0], "");
   char why[256];
   hub_rom_missing_reason(files.get(), 0, why, sizeof why);
-  EXPECT_STREQ(why, "the path of KD1-\xFF.bin is not UTF-8; rename it or choose another in Settings");
+  EXPECT_STREQ(why, "the path of KD1-\xFF.bin is not UTF-8; rename it or choose another in Settings (< Back, then "
+                   "Browse For ROM)");
   const std::string named = tree.file("roms/sub/KD1.bin", image("kd1.bin"));
   EXPECT_EQ(refresh(), "KD1: ready   |   KD2: locate ROM   |   0 patches found");
   EXPECT_EQ(std::string(files->selected_rom[0]), named);
@@ -196,7 +199,7 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
     std::string remembered;  // game 1's
     std::string reason;
   } cases[] = {
-      {"", "no dump of this game was found; choose one in Settings"},
+      {"", "no dump of this game was found; choose one in Settings (< Back, then Browse For ROM)"},
       {tree.at("else/Gone.bin"), "Gone.bin was not found in " + tree.at("else")},
       {kd2, "KD2.bin is a dump of the other game"},
       {odd, "Odd.bin is not a supported dump (CRC-32 " + [&] {
@@ -233,6 +236,48 @@ TEST_F(Refresh, WhyAGameHasNoRom) {
   refresh();
   hub_rom_missing_reason(files.get(), 0, why, sizeof why);
   EXPECT_STREQ(why, "its path is longer than 2047 bytes");
+}
+
+// Without a chosen file the reason names what the scan saw and refused,
+// and where the chooser is: an unsupported dump, a link, the scan's limits.
+TEST_F(Refresh, WhyTheScanFoundNoRom) {
+  std::strcpy(files->root_dir, tree.root().c_str());
+  const std::string hint = "; choose one in Settings (< Back, then Browse For ROM)";
+  const std::string wrong = "a cartridge of our own";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", zcrc(wrong));
+  const std::string kd1 = tree.file("elsewhere/kd1.bin", image("kd1.bin"));
+  const struct {
+    const char* name;
+    std::function<void(const TempTree&)> make;
+    std::string reason;
+  } cases[] = {
+      {"an unsupported dump in roms/", [&](const TempTree& t) { t.file("roms/Vaskorin (Japan).bin", wrong); },
+       "Vaskorin (Japan).bin is not a supported dump (CRC-32 " + std::string(crc) + ")" + hint},
+      {"a good dump through a link", [&](const TempTree& t) { t.link("roms/kd1.bin", kd1); },
+       "kd1.bin is a link; links are not followed" + hint},
+      {"roms/ itself a link", [&](const TempTree& t) { t.link("roms", tree.at("elsewhere")); },
+       "roms is a link; links are not followed" + hint},
+      {"more files than one scan reads",
+       [&](const TempTree& t) {
+         for (int i = 0; i < 140; ++i) t.file("roms/other-" + std::to_string(i) + ".bin", "other " + std::to_string(i));
+         t.file("roms/kd1.bin", image("kd1.bin"));
+       },
+       "the folders hold more files than one scan reads" + hint},
+      {"nothing at all", [](const TempTree&) {}, "no dump of this game was found" + hint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove_all(tree.at("roms"), ec);
+    c.make(tree);
+    EXPECT_EQ(refresh(), "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found");
+    char why[512];
+    std::string named = "stale";
+    hub_rom_missing_reason(files.get(), 0, why, sizeof why, &named);
+    EXPECT_EQ(std::string(why), c.reason);
+    EXPECT_EQ(c.reason.rfind(named, 0), 0u) << named << ": the name the status line may shorten";
+  }
 }
 
 }  // namespace

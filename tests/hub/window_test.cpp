@@ -3,7 +3,10 @@
 // on the X display CTest runs under, keys and clicks through xdotool: the
 // direct launch and its refusal, the home view's launches by click, Enter
 // and Tab, the window hidden while a game runs, the home view back after an
-// exit code or a kill, the end on exit code 42, no zombie; the fake beside
+// exit code or a kill, the end on exit code 42, no zombie; the box over the
+// home view for a game ended by a signal or unable to run, a direct launch's
+// box in the window dismissed by keys and by a virtual pad, the dumps the
+// scan refused named; the fake beside
 // the hub and a "DATA" folder; the self test's lines and its BMP captures,
 // the manuals' book among them.
 //
@@ -19,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +39,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "hub/hub_box.h"
+#include "hub/hub_window.h"
 #include "hub/hub_home.h"
 #include <X11/Xlib.h>
 
@@ -703,7 +714,8 @@ TEST_F(HubWindowTest, LinkedRememberedRomsAndNoRomAtAll) {
   const std::string id = focused_window();
   ASSERT_FALSE(id.empty()) << output();
   xdotool({"key", "Return"});
-  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings";
+  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings (< Back, "
+                          "then Browse For ROM)";
   EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + why + "\n") != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, why); })) << output();
   EXPECT_FALSE(fs::exists(tree.log()));
@@ -1049,19 +1061,254 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 
-  // Without a reason in the log the status alone is told, and where the
-  // reason was looked for.
+  // Without a new reason in the log the status alone is told; the log is
+  // not named.
   start(tree, {"--game", "kd2"}, {{"HUB_FAKE_EXIT", "3"}});
   EXPECT_EQ(finish(), 3) << output();
-  EXPECT_NE(output().find("Vaskorin 2 Special ended with exit status 3.\n\nIt left no reason in " +
-                          (tree.user() / "last_error.log").string() + ".\n"),
-            std::string::npos)
-      << output();
+  EXPECT_NE(output().find("Vaskorin 2 Special ended with exit status 3.\n"), std::string::npos) << output();
+  EXPECT_EQ(output().find("last_error.log"), std::string::npos) << output();
   start(tree, {"--game", "kd1"}, env);
   EXPECT_EQ(finish(), 1) << output();
   EXPECT_NE(output().find(box), std::string::npos) << output();
   start(tree, {"--game", "kd1"}, {{"HUB_FAKE_EXIT", "42"}});
   EXPECT_EQ(finish(), 0) << output() << "quit to desktop";
+}
+
+// The window's picture with the hub's box for text painted over another
+// picture of it (the same view without the box), as the hub paints it.
+XPicture with_box(const XPicture& under, const HubTree& tree, const std::string& text) {
+  HubHome home;
+  home.dir = tree.data().string();
+  hub_home_controls(&home);
+  fonts(&home);
+  layout(&home, under.w, under.h);
+  HubCanvas c;
+  c.resize(under.w, under.h);
+  for (int32_t y = 0; y < under.h; ++y)
+    for (int32_t x = 0; x < under.w; ++x) c.px[size_t(y) * size_t(under.w) + size_t(x)] = 0xFF000000u | under.at(x, y);
+  hub_box_paint(&home, &c, text, false);
+  XPicture out = under;
+  for (int32_t y = 0; y < under.h; ++y)
+    for (int32_t x = 0; x < under.w; ++x) out.px[size_t(y) * size_t(under.w) + size_t(x)] = c.at(x, y) & 0xFFFFFFu;
+  return out;
+}
+
+size_t differing(const XPicture& a, const XPicture& b) {
+  if (a.w != b.w || a.h != b.h) return size_t(-1);
+  size_t n = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) n += a.px[i] != b.px[i];
+  return n;
+}
+
+// A game ended by a signal and one that could not run (126 and 127: not
+// executable, or its loader found a library missing): the box over the home
+// view says so in words, with the reason the game left in this run's log
+// and never a log with nothing new. The box's picture is the home view
+// seen once it is dismissed, with the box painted over it. A direct launch
+// ends with 1 for a signal, with the code otherwise.
+TEST_F(HubWindowTest, AGameEndedBySignalOrUnableToRunIsExplained) {
+  const HubTree tree("game-signal", "data", true, true);
+  const std::string reason = "the stack ran over at frame 12";
+  const std::string not_started =
+      "The game could not be started. Keep the riziderazu files and runtime libraries together.";
+  const struct {
+    const char* name;
+    Env env;
+    std::string box;
+    int direct_code;
+  } cases[] = {
+      {"SIGSEGV", {{"HUB_FAKE_SIGNAL", std::to_string(SIGSEGV)}},
+       "Vaskorin stopped unexpectedly (signal " + std::to_string(SIGSEGV) + ", SIGSEGV).", 1},
+      {"SIGABRT with a reason", {{"HUB_FAKE_SIGNAL", std::to_string(SIGABRT)}, {"HUB_FAKE_REFUSAL", reason}},
+       "Vaskorin stopped unexpectedly (signal " + std::to_string(SIGABRT) + ", SIGABRT).\n\n" + reason, 1},
+      {"127", {{"HUB_FAKE_EXIT", "127"}}, "Vaskorin ended with exit status 127.\n\n" + not_started, 127},
+      {"126", {{"HUB_FAKE_EXIT", "126"}}, "Vaskorin ended with exit status 126.\n\n" + not_started, 126},
+  };
+  const uint32_t fill = hub_rgb(22, 58, 46);  // the box's
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(tree.user() / "last_error.log");
+    fs::remove(tree.log());
+    Env env = c.env;
+    env.emplace_back("VASK_NO_MESSAGE_BOX", "0");
+    start(tree, {}, env);
+    const std::string id = focused_window();
+    ASSERT_FALSE(id.empty()) << output();
+    ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runs_reach(1)) << output();
+    XPicture boxed;
+    ASSERT_TRUE(wait_until([&] { return boxed = x_capture(id), boxed.w == 1100 && boxed.count(fill) > 20000; }))
+        << output();
+    EXPECT_NE(output().find(c.box + "\n"), std::string::npos) << output();
+    EXPECT_EQ(output().find("last_error.log"), std::string::npos) << output();
+    keep_picture(boxed, tree.root() / (std::string(c.name) + "-box.png"));
+    xdotool({"key", "--window", id, "Return"});
+    XPicture home;
+    ASSERT_TRUE(wait_until([&] { return home = x_capture(id), home.w == 1100 && home.count(fill) == 0; })) << output();
+    EXPECT_TRUE(status_shows(home, tree, "Choose a game"));
+    EXPECT_EQ(differing(boxed, with_box(home, tree, c.box)), 0u) << "the box over the home view, nothing else";
+    EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u) << "the Return that dismissed it started nothing";
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0) << output();
+
+    fs::remove(tree.user() / "last_error.log");
+    start(tree, {"--game", "kd1"}, c.env);
+    EXPECT_EQ(finish(), c.direct_code) << output();
+    EXPECT_NE(output().find(c.box + "\n"), std::string::npos) << output();
+  }
+}
+
+// A direct launch whose game fails shows the box in the hub's own window
+// (over the home view), not in a box of the system's; Return dismisses it
+// and the hub ends with the game's code.
+TEST_F(HubWindowTest, ADirectLaunchsFailureIsToldInTheWindow) {
+  const HubTree tree("direct-box", "data", true, true);
+  start(tree, {"--game", "kd2"}, {{"HUB_FAKE_EXIT", "3"}, {"VASK_NO_MESSAGE_BOX", "0"}});
+  const std::string id = focused_window();
+  ASSERT_FALSE(id.empty()) << output();
+  const std::string box = "Vaskorin 2 Special ended with exit status 3.";
+  XPicture p;
+  ASSERT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 1100 && p.count(hub_rgb(22, 58, 46)) > 20000; }))
+      << output();
+  keep_picture(p, tree.root() / "direct-box.png");
+  EXPECT_TRUE(cards_shown(p));
+  EXPECT_NE(output().find(box + "\n"), std::string::npos) << output();
+  EXPECT_TRUE(running());
+  xdotool({"key", "--window", id, "Return"});
+  EXPECT_EQ(finish(), 3) << output();
+  EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u);
+}
+
+// The child of the case below: the hub's direct launch of game 2 run in this
+// process over the tree HUB_PAD_TREE names, with an SDL virtual pad whose A
+// a thread holds down once the box shows in the hub's window and lets go
+// once it is gone. A safety quit after two minutes tells a box no pad ended.
+TEST(HubBoxPad, ChildRun) {
+  const char* at = std::getenv("HUB_PAD_TREE");
+  if (!at) GTEST_SKIP() << "run by the case below";
+  const fs::path root = at;
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  static HubWindow hub;
+  hub.options.game = 2;
+  hub.direct_launch = true;
+  std::snprintf(hub.files.exe_dir, LD_PATH_MAX, "%s", (root / "data").c_str());
+  std::snprintf(hub.files.root_dir, LD_PATH_MAX, "%s", root.c_str());
+  std::snprintf(hub.profile_dir, LD_PATH_MAX, "%s", (root / "user").c_str());
+  std::snprintf(hub.config_path, LD_PATH_MAX, "%s", (root / "user/settings.ini").c_str());
+  ASSERT_TRUE(hub_create(&hub));
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(hub.window, &wm));
+  const std::string id = std::to_string(static_cast<unsigned long>(wm.info.x11.window));
+  std::atomic<int> seen{0};  // 1 the box showed, 2 it went away
+  std::atomic<bool> done{false}, quit_sent{false};
+  std::thread presser([&] {
+    const uint32_t fill = hub_rgb(22, 58, 46);
+    for (int i = 0; i < kWaitSteps && !done; ++i, usleep(10000)) {
+      const XPicture p = x_capture(id);
+      if (seen == 0 && p.count(fill) > 20000) {
+        seen = 1;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+      } else if (seen == 1 && p.w > 0 && p.count(fill) == 0) {
+        seen = 2;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+      }
+    }
+    if (!done) {
+      quit_sent = true;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  });
+  launch(&hub, 1);
+  ASSERT_NE(hub.game_process, 0) << "the fake game started";
+  hub_run(&hub);
+  done = true;
+  presser.join();
+  EXPECT_GE(seen.load(), 1) << "the box showed in the hub's window";
+  EXPECT_FALSE(quit_sent.load()) << "the pad's A dismissed the box";
+  EXPECT_EQ(hub.exit_code, 3);
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  SDL_Quit();
+}
+
+// A direct launch's failure box in the window is dismissed by the pad's A;
+// the hub then ends with the game's code.
+TEST_F(HubWindowTest, ThePadDismissesTheDirectLaunchsBox) {
+  const HubTree tree("direct-box-pad", "data", true, true);
+  Env env = {{"HUB_PAD_TREE", tree.root().string()},
+             {"GENESIS_USER_DIR", tree.user().string()},
+             {"HUB_FAKE_EXIT", "3"},
+             {"VASK_NO_MESSAGE_BOX", "0"},
+             {"SDL_VIDEODRIVER", "x11"},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+#ifdef VASK_SANITIZED
+  env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
+#endif
+  const ChildResult r = run_child("/proc/self/exe", {"--gtest_filter=HubBoxPad.ChildRun"}, env);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Vaskorin 2 Special ended with exit status 3.\n"), std::string::npos) << r.output;
+}
+
+// Dumps the scan saw and refused are named when a launch finds no ROM: one
+// with a CRC-32 no known dump has, a good one reached through a link; and
+// the reason says where the chooser is, advice that gives way to the reason
+// in the smallest window.
+TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
+  const HubTree tree("refused-dump", "data", true, false);
+  const std::string wrong(65536, 'T');
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", [&] {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : wrong) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = c >> 1 ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  }());
+  const std::string hint = "; choose one in Settings (< Back, then Browse For ROM)";
+  const struct {
+    const char* file;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+  } cases[] = {
+      {"Vaskorin (Japan).bin", [&](const fs::path& at) { std::ofstream(at, std::ios::binary) << wrong; },
+       "Vaskorin (Japan).bin is not a supported dump (CRC-32 " + std::string(crc) + ")" + hint},
+      {"kd1.bin", [](const fs::path& at) { fs::create_symlink(fs::path(VASK_HUB_IMAGE_DIR) / "kd1.bin", at); },
+       "kd1.bin is a link; links are not followed" + hint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(tree.root() / "roms");
+    fs::create_directories(tree.root() / "roms");
+    c.make(tree.root() / "roms" / c.file);
+    start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
+    const std::string id = focused_window();
+    ASSERT_FALSE(id.empty()) << output();
+    xdotool({"key", "Return"});
+    const std::string line = "No usable ROM for Vaskorin: " + c.reason;
+    EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + line + "\n") != std::string::npos; })) << output();
+    XPicture p;
+    EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, c.file); })) << output();
+    keep_picture(p, tree.root() / (std::string(c.file) + "-status.png"));
+    // At the smallest window the advice gives way to the reason.
+    xdotool({"windowsize", id, "700", "430"});
+    const std::string head = line.substr(0, line.size() - hint.size());
+    EXPECT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 700 && status_shows(p, tree, head, c.file, true); }))
+        << output();
+    keep_picture(p, tree.root() / (std::string(c.file) + "-status-small.png"));
+    EXPECT_FALSE(fs::exists(tree.log()));
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0) << output();
+  }
 }
 
 // A ROM the hub would refuse (the installed build knows no dump at all), as
@@ -1251,32 +1498,41 @@ TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
   EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
 }
 
-// The box that refuses the user folder stands before any window of the hub:
-// a SIGTERM ends the hub while it shows, the first time.
+// The box that refuses the user folder stands before any window of the hub,
+// its long text wrapped to the screen: a SIGTERM ends the hub while it
+// shows, the first time, and the box's own process with it.
 TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   const HubTree tree("term-box", "data", true, true);
-  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", "/proc"}});
-  // The box is the only top-level window shown: the hub has none yet.
-  auto box_shown = [] {
+  std::string user = "/proc";
+  while (user.size() < 400) user += "/a-folder-that-cannot-be-made";
+  start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", user}});
+  // The widest top-level window shown (0 when none): the box, the hub has none yet.
+  auto box_width = [] {
     Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
+    if (!d) return 0;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
-    bool found = false;
+    int widest = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
+      for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes a{};
-        found = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) widest = std::max(widest, a.width);
       }
       if (children) XFree(children);
     }
     XCloseDisplay(d);
-    return found;
+    return widest;
   };
-  ASSERT_TRUE(wait_until([&] { return !running() || box_shown(); }) && running()) << output();
-  EXPECT_NE(output().find("user folder '/proc' cannot be used: "), std::string::npos) << output();
+  ASSERT_TRUE(wait_until([&] { return !running() || box_width() > 0; }) && running()) << output();
+  EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const int screen_w = DisplayWidth(d, DefaultScreen(d));
+  XCloseDisplay(d);
+  EXPECT_LE(box_width(), screen_w) << "the text is wrapped to the screen";
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 128 + SIGTERM) << output();
+  EXPECT_TRUE(wait_until([&] { return box_width() == 0; })) << "the box went with the hub";
 }
 
 // A direct launch without any ROM opens the settings; closed, it ends with 1
@@ -1285,7 +1541,8 @@ TEST_F(HubWindowTest, ADirectLaunchWithoutARomSaysWhy) {
   const HubTree tree("direct-no-rom", "data", true, false);
   start(tree, {"--game", "kd1", "--no-launcher"}, {{"REZ_TEST_HIDDEN", "1"}, {"REZ_SCRIPT", "wait:3;quit"}});
   EXPECT_EQ(finish(), 1) << output();
-  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings\n";
+  const std::string why = "No usable ROM for Vaskorin: no dump of this game was found; choose one in Settings (< Back, "
+                          "then Browse For ROM)\n";
   EXPECT_EQ(occurrences(output(), "[hub] " + why), 1u) << output();
   EXPECT_EQ(occurrences(output(), why), 2u) << output() << "the line and the box";
   EXPECT_FALSE(fs::exists(tree.log()));
