@@ -430,7 +430,8 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
 }
 
 // A --target-fps that is not a finite number of at least 1 is refused with a
-// line, as a fraction is, and the run is paced at the game's own rate.
+// line that names it, as a fraction is, and the run is paced at the game's own
+// rate.
 TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
   const struct {
     const char* value;
@@ -441,6 +442,10 @@ TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
       {"nan", "[pacer] --target-fps nan is not a frame rate; ignored\n"},
       {"0", "[pacer] --target-fps 0 fps is below 1 fps; ignored\n"},
       {"0.5", "[pacer] --target-fps 0.5 fps is below 1 fps; ignored\n"},
+      // Not wholly a number: quoted as typed, not as the 0 it reads as.
+      {"abc", "[pacer] --target-fps \"abc\" is not a frame rate; ignored\n"},
+      {"0.5x", "[pacer] --target-fps \"0.5x\" is not a frame rate; ignored\n"},
+      {"", "[pacer] --target-fps \"\" is not a frame rate; ignored\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = testcart({"--max-frames", "3", "--target-fps", c.value, VASK_E2E_IMAGE});
@@ -1879,8 +1884,14 @@ TEST_F(TestcartMenuPicture, OverlayNoticesSayWhatHappenedAndLeaveTheTitleClear) 
   Outcome r = finish(off, true);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[fixture] modal="), std::string::npos) << "no view opens: " << r.err;
+  // The launcher's row first, then the file's key (not "= 1", which reads as
+  // the value it has now).
+  EXPECT_NE(r.err.find("[rewind] off: tick Rewind under Display in the launcher's Settings, or set enabled = 1 "
+                       "under [rewind] in settings.ini\n"),
+            std::string::npos)
+      << r.err;
   NoticeBand band = notice_band(refused);
-  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: enabled = 1 under rewind in settings.ini\"";
+  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: Settings > Rewind, or ini rewind enabled\"";
   EXPECT_GT(band.ink, 100);
   remove(file("settings.ini").c_str());
 
