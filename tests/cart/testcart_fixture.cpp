@@ -5,10 +5,11 @@
 //   VASK_FAKE_LAUNCHER_RESULT  the launcher's answer (default 2, failed to start)
 //   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
 //   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
+//   VASK_FAKE_LAUNCHER_REWIND  inside the game, the launcher turns Rewind on
 //   VASK_FAKE_OVERLAY          "A-B:MASK": a virtual controller, attached at the
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
-//                              (up to four ranges, comma-separated)
+//                              (up to eight ranges, comma-separated)
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
 //                              cartridge's frame counter, the title detection, the
 //                              FNV-1a 64 of work RAM as the frame begins, whether
@@ -63,6 +64,7 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   const char* result = getenv("VASK_FAKE_LAUNCHER_RESULT");
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
   if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
+  if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_REWIND")) settings->RewindEnabled = 1;
   if (out_rom_path && out_size) snprintf(out_rom_path, out_size, "%s", rom ? rom : "");
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }
@@ -114,11 +116,11 @@ struct OverlayRange {
   unsigned long long from, to, mask;
 };
 
-// Up to four ranges, comma-separated; the count read.
+// Up to eight ranges, comma-separated; the count read.
 int overlay_ranges(OverlayRange* out) {
   const char* text = getenv("VASK_FAKE_OVERLAY");
   int n = 0;
-  for (const char* p = text; p && n < 4; p = strchr(p, ',') ? strchr(p, ',') + 1 : nullptr) {
+  for (const char* p = text; p && n < 8; p = strchr(p, ',') ? strchr(p, ',') + 1 : nullptr) {
     if (sscanf(p, "%llu-%llu:%llx", &out[n].from, &out[n].to, &out[n].mask) != 3) break;
     ++n;
   }
@@ -126,7 +128,7 @@ int overlay_ranges(OverlayRange* out) {
 }
 
 void scripted_overlay(uint32_t tick) {
-  static OverlayRange s_ranges[4];
+  static OverlayRange s_ranges[8];
   static const int s_count = overlay_ranges(s_ranges);
   if (s_count == 0) return;
   if (s_pad_id < 0) {
