@@ -213,6 +213,9 @@ const char* platform_folder_unusable(const char* folder) {
       platform_file_remove(name.data());
       return nullptr;
     }
+    // The folder is there, yet a new file in it "does not exist": a file
+    // system of the system's own (/proc, /sys) that makes no files.
+    if (errno == ENOENT) return "no files can be created in it (a system folder such as /proc)";
   }
   return errno == ENOTDIR ? "not a folder" : strerror(errno);
 }

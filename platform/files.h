@@ -172,7 +172,8 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
 // that it can hold files (permissions, read-only mounts). The probe is a
 // temporary of the store's naming ("user-folder-check.tmp-<pid>-..."), so
 // what a run killed before the removal leaves is taken by the sweep below.
-// The reason is "not a folder" when a part of the path is a file, else the
+// The reason is "not a folder" when a part of the path is a file, a sentence
+// of its own when the folder exists but makes no files (/proc), else the
 // system's description of the error (a static text).
 const char* platform_folder_unusable(const char* folder);
 // platform_folder_unusable for a program's user folder, told as the programs

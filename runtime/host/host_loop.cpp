@@ -150,10 +150,23 @@ int open_rewind_or_say(void) {
   }
   switch (genesis_local_states_rewind_refusal()) {
     case 1: {
+      // The launcher's row first, the file's key second; the notice has room
+      // for 56 characters, the line says it whole.
       const char* env = getenv("VUREZUDOVAZED_REWIND");
-      runner_notice_show(env && env[0] == '0' ? "Rewind is off: VUREZUDOVAZED_REWIND turns it off"
-                                              : "Rewind is off: enabled = 1 under rewind in settings.ini",
-                         1);
+      if (env && env[0] == '0') {
+        runner_notice_show("Rewind is off: VUREZUDOVAZED_REWIND turns it off", 1);
+        fprintf(stderr, "[rewind] off: VUREZUDOVAZED_REWIND=%s turns it off\n", env);
+      } else if (g_app_config.rewind_enabled) {
+        // Switched on in the launcher during this run: the history is set
+        // up once, at start-up.
+        runner_notice_show("Rewind is off until the game starts again", 1);
+        fprintf(stderr, "[rewind] off in this run: it was turned on after the start and begins at the next one\n");
+      } else {
+        runner_notice_show("Rewind is off: Settings > Rewind, or ini rewind enabled", 1);
+        fprintf(stderr,
+                "[rewind] off: tick Rewind under Display in the launcher's Settings, or set enabled = 1 under "
+                "[rewind] in settings.ini\n");
+      }
       break;
     }
     case 2:

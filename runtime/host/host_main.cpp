@@ -382,6 +382,7 @@ void pacing(const HostRun* run, const HostDebugIni& ini) {
   HostPacingStart start = {};
   start.option_fps = o.target_fps;
   start.option_fps_given = o.target_fps_given;
+  start.option_fps_text = o.target_fps_text;
   start.ini_fps = ini.target_fps;
   start.option_interlace = o.interlace_display;
   start.ini_interlace = ini.interlace_display;

@@ -132,6 +132,7 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     if (v) {
       o->target_fps = strtod(v, nullptr);
       o->target_fps_given = 1;
+      o->target_fps_text = v;
     }
   } else if (is(a, "--snd-dump-frame")) {
     if (v) o->snd_dump_frame = dec32(v);

@@ -45,6 +45,7 @@ struct HostOptions {
   int32_t port_given;            // --port had a value (0 among them)
   double target_fps;
   int32_t target_fps_given;      // --target-fps had a value (0 among them)
+  const char* target_fps_text;   // that value as typed (argv's), null none
   int32_t snd_dump_frame;
   int32_t snd_dump_vint;
   uint32_t script_start_frame;   // for s_script_start_frame

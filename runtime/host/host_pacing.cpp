@@ -29,11 +29,17 @@ uint64_t s_frequency;
 // any reason to wait): the line, and 0, as if none were given.
 // A given rate counts only as a finite number of at least 1 fps, and at most
 // a million (a frame shorter than a microsecond has no wait left to pace):
-// inf or 1e308 would run unpaced, nan or 0 fall back without a word.
-double usable_rate(double fps, int given, const char* source) {
+// inf or 1e308 would run unpaced, nan or 0 fall back without a word. text is
+// the rate as typed (null: not known): one that is not wholly a number is
+// quoted, not the 0 or the leading digits it reads as.
+double usable_rate(double fps, int given, const char* source, const char* text) {
   if (!given && fps == 0.0) return 0.0;
   if (std::isfinite(fps) && fps >= 1.0 && fps <= 1e6) return fps;
-  if (!std::isfinite(fps))
+  char* end = nullptr;
+  if (text) strtod(text, &end);
+  if (text && (end == text || *end))
+    fprintf(stderr, "[pacer] %s \"%s\" is not a frame rate; ignored\n", source, text);
+  else if (!std::isfinite(fps))
     fprintf(stderr, "[pacer] %s %g is not a frame rate; ignored\n", source, fps);
   else if (fps > 1e6)
     fprintf(stderr, "[pacer] %s %g fps is above 1000000 fps; ignored\n", source, fps);
@@ -117,8 +123,8 @@ void host_pacing_start(const HostPacingStart* start) {
   s_interlace_display_mode =
       host_interlace_mode_choose(start->option_interlace, start->ini_interlace, s_interlace_display_mode);
   const uint32_t clock = g_game_spec.master_clock_hz, cycles = g_game_spec.cycles_per_frame;
-  const double option_fps = usable_rate(start->option_fps, start->option_fps_given, "--target-fps");
-  const double ini_fps = usable_rate(start->ini_fps, 0, "debug.ini target_fps");
+  const double option_fps = usable_rate(start->option_fps, start->option_fps_given, "--target-fps", start->option_fps_text);
+  const double ini_fps = usable_rate(start->ini_fps, 0, "debug.ini target_fps", nullptr);
   s_target_rate = host_pacing_rate(option_fps, ini_fps, clock, cycles);
   fprintf(stderr, "[pacer] target frame rate: %.4f fps\n", s_target_rate);
   s_frequency = SDL_GetPerformanceFrequency();

@@ -26,12 +26,14 @@ struct HostPacingStart {
   const char* option_interlace;  // --interlace-display, null none ("" given empty)
   const char* ini_interlace;     // debug.ini's interlace_display, "" none
   int32_t option_fps_given;      // --target-fps had a value (0 among them)
+  const char* option_fps_text;   // --target-fps as typed, null none
 };
 // The interlace display mode and its line, the target rate and its line
 // ("[pacer] target frame rate: %.4f fps"), and the guest pacer from the rate
 // or, with no rate given, exactly from the descriptor's clock. A given rate
 // that is not a finite number of 1 to 1000000 fps (0, a fraction, inf, nan)
-// is refused with a line and counts as not given.
+// is refused with a line and counts as not given; a --target-fps that is not
+// wholly a number ("abc", "0.5x") is quoted as typed in that line.
 void host_pacing_start(const HostPacingStart* start);
 // The presentation trace of the interpolated presents (path null or empty:
 // none; a file that cannot be opened is not reported) and the present

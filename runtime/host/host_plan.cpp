@@ -88,7 +88,7 @@ const FerroxRuntimeUiItem kAlwaysRows[] = {
 };
 const FerroxRuntimeUiItem kStateRows[] = {
     {"states.slot", "Save states", "Slot",
-     "Shift+F1..F6/F9 save, hold F1..F6/F9 to load, Ctrl+F7/F8 load 7 and 8. F7 slot menu, F8 rewind.",
+     "Shift+F1..F6/F9 save, hold F1..F6/F9 to load, hold Ctrl+F7/F8 for 7 and 8. F7 slot menu, F8 rewind.",
      FERROX_RUNTIME_UI_RANGE, 1, 9, 1, nullptr, 0, nullptr},
     {"states.save", "Save states", "Save state",
      "Capture the next completed gameplay tick in this slot (overwrites its previous quickstate).", FERROX_RUNTIME_UI_ACTION,

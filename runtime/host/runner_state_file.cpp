@@ -11,6 +11,7 @@
 // restarts the fiber after a load, which makes its position irrelevant.
 #include "runtime/host/runner_state_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,12 +64,15 @@ int fiber_between_instructions(const char* tag, const char* verb) {
 // why.
 uint8_t* read_own_file(const char* path, size_t length) {
   FILE* f = platform_file_read_stream(path, 1);  // never waits on a FIFO
+  const int open_error = f ? 0 : errno;
   long size = -1;
   if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size <= 0) {
     if (f) fclose(f);
-    s_why = "no state saved there";
-    fprintf(stderr, "[LOAD] empty/missing %s\n", path);
+    // The reason after the name: a FIFO or a folder is "not a regular file".
+    const char* reason = f ? (size == 0 ? "the file is empty" : "cannot be read") : platform_file_open_error(open_error);
+    s_why = open_error == EINVAL ? "not a regular file" : "no state saved there";
+    fprintf(stderr, "[LOAD] empty/missing %s (%s)\n", path, reason);
     return nullptr;
   }
   char magic[OWN_SAVE_MAGIC_SIZE];
@@ -215,7 +219,8 @@ int load_direct(const char* path) {
   char full[HOST_STATE_PATH_MAX + 1];
   if (!resolve_runner_path(path, full, sizeof full)) {
     s_why = "bad file name";
-    fprintf(stderr, "[LOAD] empty/missing %s\n", path ? path : "");
+    fprintf(stderr, "[LOAD] empty/missing %s (%s)\n", path ? path : "",
+            path && path[0] ? "the name is too long" : "no file named");
     return 0;
   }
   // Magic and exact length first: the sections' sizes are the ones this

@@ -134,19 +134,22 @@ uint8_t button_bit(const char* word) {
   return 0;
 }
 
-// A path that stays in the user folder: not absolute ("/", "\" or a drive
-// letter and ":") and without a ".." component.
-bool inside_user_folder(const char* path) {
+// Why a path does not stay in the user folder, or null when it does: an
+// absolute one ("/", "\" or a drive letter and ":") is refused as absolute
+// wherever it points, a relative one with a ".." component as outside.
+const char* user_folder_refusal(const char* path) {
   const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
-  if (path[0] == '/' || path[0] == '\\' || drive) return false;
+  if (path[0] == '/' || path[0] == '\\' || drive) return "is absolute; name it relative to the user folder";
   for (const char* p = path; *p;) {
     const char* end = p;
     while (*end && *end != '/' && *end != '\\') ++end;
-    if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
+    if (end - p == 2 && p[0] == '.' && p[1] == '.') return "is outside the user folder";
     p = *end ? end + 1 : end;
   }
-  return true;
+  return nullptr;
 }
+
+bool inside_user_folder(const char* path) { return user_folder_refusal(path) == nullptr; }
 
 // ---- The keyword table and one line's directive ----------------------------------
 
@@ -395,8 +398,8 @@ const InputScriptDirective* input_script_directives(int32_t* count) {
 int input_script_load(const char* path) {
   reset_state();
   if (!path) path = "";
-  if (!inside_user_folder(path)) {
-    fprintf(stderr, "input_script: '%s' is outside the user folder\n", path);
+  if (const char* refusal = user_folder_refusal(path)) {
+    fprintf(stderr, "input_script: '%s' %s\n", path, refusal);
     return 0;
   }
   char full[1024] = "";

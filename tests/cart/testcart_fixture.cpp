@@ -5,9 +5,11 @@
 //   VASK_FAKE_LAUNCHER_RESULT  the launcher's answer (default 2, failed to start)
 //   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
 //   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
+//   VASK_FAKE_LAUNCHER_REWIND  inside the game, the launcher turns Rewind on
 //   VASK_FAKE_OVERLAY          "A-B:MASK": a virtual controller, attached at the
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
+//                              (up to eight ranges, comma-separated)
 //   VASK_FAKE_FRAME_TRACE      one "[frame]" line a frame: tick, pad 1, the
 //                              cartridge's frame counter, the title detection, the
 //                              FNV-1a 64 of work RAM as the frame begins, whether
@@ -62,6 +64,7 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   const char* result = getenv("VASK_FAKE_LAUNCHER_RESULT");
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
   if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
+  if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_REWIND")) settings->RewindEnabled = 1;
   if (out_rom_path && out_size) snprintf(out_rom_path, out_size, "%s", rom ? rom : "");
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }
@@ -87,6 +90,14 @@ const struct {
     {GAMEPAD_OVERLAY_BACK, SDL_CONTROLLER_BUTTON_BACK},
     {GAMEPAD_OVERLAY_RIGHT_STICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
     {GAMEPAD_OVERLAY_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+    {GAMEPAD_OVERLAY_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {GAMEPAD_OVERLAY_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {GAMEPAD_OVERLAY_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    {GAMEPAD_OVERLAY_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {GAMEPAD_OVERLAY_A, SDL_CONTROLLER_BUTTON_A},
+    {GAMEPAD_OVERLAY_B, SDL_CONTROLLER_BUTTON_B},
+    {GAMEPAD_OVERLAY_X, SDL_CONTROLLER_BUTTON_X},
+    {GAMEPAD_OVERLAY_START, SDL_CONTROLLER_BUTTON_START},
 };
 
 // The virtual controller of VASK_FAKE_OVERLAY: attached on the first frame
@@ -101,11 +112,25 @@ void set_buttons(uint32_t mask) {
   for (const auto& b : kOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
 }
 
+struct OverlayRange {
+  unsigned long long from, to, mask;
+};
+
+// Up to eight ranges, comma-separated; the count read.
+int overlay_ranges(OverlayRange* out) {
+  const char* text = getenv("VASK_FAKE_OVERLAY");
+  int n = 0;
+  for (const char* p = text; p && n < 8; p = strchr(p, ',') ? strchr(p, ',') + 1 : nullptr) {
+    if (sscanf(p, "%llu-%llu:%llx", &out[n].from, &out[n].to, &out[n].mask) != 3) break;
+    ++n;
+  }
+  return n;
+}
+
 void scripted_overlay(uint32_t tick) {
-  static unsigned long long s_from, s_to, s_mask;
-  static const int s_parsed =
-      getenv("VASK_FAKE_OVERLAY") && sscanf(getenv("VASK_FAKE_OVERLAY"), "%llu-%llu:%llx", &s_from, &s_to, &s_mask) == 3;
-  if (!s_parsed) return;
+  static OverlayRange s_ranges[8];
+  static const int s_count = overlay_ranges(s_ranges);
+  if (s_count == 0) return;
   if (s_pad_id < 0) {
     // The window of SDL's dummy driver never has the keyboard focus, without
     // which SDL drops button presses.
@@ -121,8 +146,11 @@ void scripted_overlay(uint32_t tick) {
     if (index < 0) fprintf(stderr, "[fixture] virtual controller refused: %s\n", SDL_GetError());
     return;
   }
-  if (tick > s_to) s_let_go = 0;
-  set_buttons(tick >= s_from && tick <= s_to && !s_let_go ? uint32_t(s_mask) : 0);
+  uint32_t mask = 0;
+  for (int i = 0; i < s_count; ++i)
+    if (tick >= s_ranges[i].from && tick <= s_ranges[i].to) mask |= uint32_t(s_ranges[i].mask);
+  if (!mask) s_let_go = 0;  // the let-go lasts to the end of its range
+  set_buttons(s_let_go ? 0 : mask);
 }
 
 // VASK_FAKE_MODAL_CLOSE: the modal runs on the main thread without frames,

@@ -209,10 +209,13 @@ TEST_F(TestcartScript, BadScriptEndsTheRunAtStartUp) {
       {"script.txt", "input_script: parse error at line 2 of " + file("script.txt") + ": HOLD A B\n"},
       {"missing.txt", "input_script: cannot open '" + file("missing.txt") + "'\n"},
       {"../script.txt", "input_script: '../script.txt' is outside the user folder\n"},
+      {"", "input_script: '" + file("script.txt") + "' is absolute; name it relative to the user folder\n"},
   };
   for (const Case& c : cases) {
     std::ofstream(file("script.txt"), std::ios::binary) << "WAIT 1\nHOLD A B\n";
-    ChildResult r = run_script(c.script_arg);
+    // An empty argument stands for the absolute path of the same file.
+    const std::string arg = c.script_arg[0] ? c.script_arg : file("script.txt");
+    ChildResult r = run_script(arg.c_str());
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_TRUE(has(r.output, c.message)) << r.output;
     EXPECT_FALSE(has(r.output, "[VIDEO] window")) << r.output;

@@ -430,7 +430,8 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
 }
 
 // A --target-fps that is not a finite number of at least 1 is refused with a
-// line, as a fraction is, and the run is paced at the game's own rate.
+// line that names it, as a fraction is, and the run is paced at the game's own
+// rate.
 TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
   const struct {
     const char* value;
@@ -441,6 +442,10 @@ TEST_F(TestcartProcess, TargetRatesThatAreNoRatesAreRefusedWithALine) {
       {"nan", "[pacer] --target-fps nan is not a frame rate; ignored\n"},
       {"0", "[pacer] --target-fps 0 fps is below 1 fps; ignored\n"},
       {"0.5", "[pacer] --target-fps 0.5 fps is below 1 fps; ignored\n"},
+      // Not wholly a number: quoted as typed, not as the 0 it reads as.
+      {"abc", "[pacer] --target-fps \"abc\" is not a frame rate; ignored\n"},
+      {"0.5x", "[pacer] --target-fps \"0.5x\" is not a frame rate; ignored\n"},
+      {"", "[pacer] --target-fps \"\" is not a frame rate; ignored\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = testcart({"--max-frames", "3", "--target-fps", c.value, VASK_E2E_IMAGE});
@@ -933,6 +938,64 @@ TEST_F(TestcartProcess, MenuQuitActionsEndThroughTheirExitCodes) {
     const std::string first = std::string("[fixture] menu action ") + c.key + " -> 0\n";
     const std::string second = std::string("[fixture] menu action ") + c.key + " -> 1\n";
     EXPECT_NE(r.err.find(first + second), std::string::npos) << "confirmed by the second press\n" << r.err;
+  }
+}
+
+// Without a menu-tick hook the pad drives the menu by itself: Back opens it
+// at once (so Back has no fast-forward here), the d-pad moves and only A
+// accepts: A walks to SYSTEM > QUIT GAME and confirms it (exit 0 before the
+// frame limit); Start in its place chooses nothing.
+TEST_F(TestcartProcess, PadOpensTheMenuWithBackAndAcceptsWithAOnly) {
+  const struct {
+    const char* accept;
+    bool quits;
+  } cases[] = {{"80", true}, {"400", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accept);
+    const std::string a = c.accept;
+    // Back; Down three times (DISPLAY to SYSTEM); accept; Down (QUIT GAME);
+    // accept twice (the second confirms).
+    env_["VASK_FAKE_OVERLAY"] =
+        "30-32:1,40-42:10,50-52:10,60-62:10,70-72:" + a + ",80-82:10,90-92:" + a + ",100-102:" + a;
+    env_["VASK_FAKE_FRAME_TRACE"] = "1";
+    const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "200", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("tick=30 p1=000"), std::string::npos) << r.err;
+    const size_t open = r.err.find(" menu=1 ");
+    ASSERT_NE(open, std::string::npos) << r.err;
+    const size_t tick = r.err.rfind("tick=", open);
+    EXPECT_LE(std::stoi(r.err.substr(tick + 5)), 32) << "Back opens the menu at once: " << r.err.substr(tick, 80);
+    EXPECT_EQ(r.err.find("[session] loop ended: running=0 frame=200\n") == std::string::npos, c.quits) << r.err;
+    EXPECT_EQ(r.err.find("tick=150 ") == std::string::npos, c.quits) << r.err;
+  }
+  env_.erase("VASK_FAKE_OVERLAY");
+  env_.erase("VASK_FAKE_FRAME_TRACE");
+}
+
+// The pad's rewind chord with rewind off says where it is switched on, and,
+// once the in-game launcher has switched it on, that it begins at the next
+// start (the history is set up once, at start-up).
+TEST_F(TestcartProcess, RewindOffSaysWhereItIsSwitchedOnAndWhenItBegins) {
+  const struct {
+    bool turned_on;
+    const char* line;
+  } cases[] = {
+      {false, "[rewind] off: tick Rewind under Display in the launcher's Settings, or set enabled = 1 under [rewind] "
+              "in settings.ini\n"},
+      {true, "[rewind] off in this run: it was turned on after the start and begins at the next one\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(file("settings.ini"), "[rewind]\nenabled = 0\n");
+    env_["VASK_FAKE_MENU_ACTION"] = "10:host.settings";
+    env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";  // back to the game
+    if (c.turned_on) env_["VASK_FAKE_LAUNCHER_REWIND"] = "1";
+    env_["VASK_FAKE_OVERLAY"] = "40-45:3";  // Back with the right stick click
+    const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+    env_.erase("VASK_FAKE_LAUNCHER_REWIND");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("in_game=1"), std::string::npos) << "the launcher ran inside the game: " << r.err;
+    EXPECT_EQ(occurrences(r.err, c.line), 1u) << r.err;
+    EXPECT_EQ(r.err.find("[rewind] off", r.err.find(c.line) + 1), std::string::npos) << "one line: " << r.err;
   }
 }
 
@@ -2007,8 +2070,14 @@ TEST_F(TestcartMenuPicture, OverlayNoticesSayWhatHappenedAndLeaveTheTitleClear) 
   Outcome r = finish(off, true);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find("[fixture] modal="), std::string::npos) << "no view opens: " << r.err;
+  // The launcher's row first, then the file's key (not "= 1", which reads as
+  // the value it has now).
+  EXPECT_NE(r.err.find("[rewind] off: tick Rewind under Display in the launcher's Settings, or set enabled = 1 "
+                       "under [rewind] in settings.ini\n"),
+            std::string::npos)
+      << r.err;
   NoticeBand band = notice_band(refused);
-  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: enabled = 1 under rewind in settings.ini\"";
+  EXPECT_GT(band.failed, 100) << "the notice \"Rewind is off: Settings > Rewind, or ini rewind enabled\"";
   EXPECT_GT(band.ink, 100);
   remove(file("settings.ini").c_str());
 

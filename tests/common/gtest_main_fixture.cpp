@@ -6,3 +6,4 @@ TEST(Skip, One) { GTEST_SKIP() << "nothing to run here"; }
 TEST(Skip, Two) { GTEST_SKIP() << "nothing to run here"; }
 TEST(Pass, One) { SUCCEED(); }
 TEST(Fail, One) { ADD_FAILURE() << "failing on purpose"; }
+TEST(Helper, RunByAnother) { GTEST_SKIP() << "run by Pass.One"; }

@@ -51,4 +51,45 @@ TEST(SharedTestMain, CTestListsAnAllSkippedProgramAsSkipped) {
   EXPECT_NE(output.find("all_skipped (Skipped)"), std::string::npos) << output;
 }
 
+// scripts/test's check of window tests, per case: one skipped case of a
+// window test fails the run although the program passed; the same case of a
+// plain test, and a helper case another case runs, do not.
+TEST(SharedTestMain, ASkippedCaseOfAWindowTestFailsTheCheck) {
+  const char* user = getenv("GENESIS_USER_DIR");
+  ASSERT_TRUE(user && user[0]) << "the test runs with its own GENESIS_USER_DIR";
+  const struct {
+    const char* name;
+    const char* filter;
+    bool window;
+    bool fails;
+  } tests[] = {
+      {"window_mixed", "Pass.*:Skip.One", true, true},
+      {"plain_mixed", "Pass.*:Skip.One", false, false},
+      {"window_helper", "Pass.*:Helper.*", true, false},
+      {"window_passed", "Pass.*", true, false},
+  };
+  for (const auto& t : tests) {
+    SCOPED_TRACE(t.name);
+    const std::string folder = std::string(user) + "/skips_" + t.name;
+    ASSERT_EQ(system(("mkdir -p '" + folder + "/skips'").c_str()), 0);
+    std::ofstream(folder + "/CTestTestfile.cmake")
+        << "add_test(" << t.name << " \"" << VASK_GTEST_FIXTURE << "\" \"--gtest_filter=" << t.filter << "\")\n"
+        << "set_tests_properties(" << t.name << " PROPERTIES SKIP_RETURN_CODE 77"
+        << (t.window ? " RESOURCE_LOCK x_display" : "") << ")\n";
+    std::string output;
+    EXPECT_EQ(shell("cd '" + folder + "' && VASK_SKIP_REPORT='" + folder + "/skips' '" + VASK_CTEST +
+                        "' --output-junit junit.xml",
+                    &output),
+              0)
+        << output;
+    const int code = shell("cd '" + folder + "' && VASK_CTEST='" + VASK_CTEST + "' python3 '" + VASK_WINDOW_SKIPS +
+                               "' junit.xml skips",
+                           &output);
+    EXPECT_EQ(code, t.fails ? 1 : 0) << output;
+    const std::string line =
+        std::string("window case skipped under the virtual display: ") + t.name + " Skip.One: nothing to run here\n";
+    EXPECT_EQ(output, t.fails ? line : "");
+  }
+}
+
 }  // namespace

@@ -131,7 +131,7 @@ TEST(HostCatalogue, SlotRowHelpSaysWhatTheKeysDo) {
     if (strcmp(rows[i].key, "states.slot") == 0) slot = &rows[i];
   ASSERT_NE(slot, nullptr);
   const std::string help = slot->description;
-  for (const char* part : {"Shift+F1", "hold F1", "Ctrl+F7", "F7 slot menu", "F8 rewind"})
+  for (const char* part : {"Shift+F1", "hold F1", "hold Ctrl+F7/F8 for 7 and 8", "F7 slot menu", "F8 rewind"})
     EXPECT_NE(help.find(part), std::string::npos) << part << " in: " << help;
   EXPECT_EQ(help.find("F1..F9 loads"), std::string::npos) << "F7 and F8 load nothing: " << help;
 }

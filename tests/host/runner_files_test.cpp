@@ -243,14 +243,16 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     const char* message;
     const char* also;  // the refusing part's own line, or null
     const char* why;   // the notice's reason
+    bool fifo = false;  // a FIFO stands there instead of a file
   } cases[] = {
       {"magic_only.bin", valid.substr(0, 8), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
       {"one_more.bin", valid + std::string(1, '\0'), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
       {"one_less.bin", valid.substr(0, valid.size() - 1), false, "[LOAD] failed/truncated ", nullptr, "damaged file"},
       {"foreign.bin", "GFOWNS2", false, " is not an own-backend save (old format?)\n", nullptr, "not a state file"},
       {"short.bin", "GFO", false, " is not an own-backend save (old format?)\n", nullptr, "not a state file"},
-      {"empty.bin", "", false, "[LOAD] empty/missing ", nullptr, "no state saved there"},
-      {"absent.bin", "", true, "[LOAD] empty/missing ", nullptr, "no state saved there"},
+      {"empty.bin", "", false, "[LOAD] empty/missing ", " (the file is empty)\n", "no state saved there"},
+      {"absent.bin", "", true, "[LOAD] empty/missing ", " (No such file or directory)\n", "no state saved there"},
+      {"fifo.bin", "", true, "[LOAD] empty/missing ", " (not a regular file)\n", "not a regular file", true},
       {"bad_psg.bin", bad_psg, false, "[LOAD] failed/truncated ", "[psg] state load refused: audition mask above 15\n", "damaged file"},
       {"odd_pc.bin", with_u32(76, g_cpu.pc | 1), false, "[LOAD] refused: PC $", " is not an instruction of this program\n", "not a state of this program"},
       {"high_pc.bin", with_u32(76, g_cpu.pc | 0x01000000), false, "[LOAD] refused: PC $01", nullptr, "not a state of this program"},
@@ -282,6 +284,9 @@ TEST_F(StateFile, RefusedFilesLeaveTheMachineUnchanged) {
     const std::string path = user_file(c.name);
     std::remove(path.c_str());
     if (!c.absent) write_file(path, c.bytes);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    }
     const uint64_t before = machine_digest();
     const std::string ram(reinterpret_cast<const char*>(g_ram), sizeof g_ram);
     const int restores = s_after_restore;

@@ -155,8 +155,7 @@ TEST_F(UiPickHost, TheBuiltInBrowserTakesATypedFile) {
   ASSERT_NE(r.output.find("[dbg] shot -> " + shot), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("picked="), std::string::npos) << "the run's end answers nothing: " << r.output;
   int x = 0, y = 0;
-  // Until the window frame draws "##builtin_picker_modal" the shot shows no browser.
-  if (!find_action_button(shot, &x, &y)) GTEST_SKIP() << "the window frame draws no built-in browser";
+  ASSERT_TRUE(find_action_button(shot, &x, &y)) << "the window frame draws no built-in browser: " << shot;
   r = host({"--pick", "open:" + roms},
            typing + "click:" + std::to_string(x) + "," + std::to_string(y) + ";wait:3;quit");
   EXPECT_NE(r.output.find("picked=" + roms + "/game.bin\n"), std::string::npos) << r.output;

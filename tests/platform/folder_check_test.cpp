@@ -38,7 +38,7 @@ TEST(FolderCheck, ReasonsByTableAndNothingLeftBehind) {
       {dir.file("a/b/c/"), nullptr},
       {dir.file("plain"), "not a folder"},
       {dir.file("plain/below"), "not a folder"},
-      {"/proc", ""},  // takes no files, even for root
+      {"/proc", "no files can be created in it (a system folder such as /proc)"},  // even for root
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -213,12 +213,22 @@ TEST_F(InputScriptLoad, DirectiveLimit) {
 TEST_F(InputScriptLoad, FilesOutsideTheUserFolderOrMissing) {
   std::string err;
   load_text("WAIT 1\n", &err);
-  const char* outside[] = {"/etc/passwd", "\\s.txt", "C:s.txt", "../s.txt", "sub/../../s.txt"};
-  for (const char* name : outside) {
+  // An absolute path is refused as absolute, even one that names a file in
+  // the user folder.
+  const std::string inside = path("s.txt");
+  const struct {
+    std::string name;
+    const char* why;
+  } outside[] = {{"/etc/passwd", "is absolute; name it relative to the user folder"},
+                 {inside, "is absolute; name it relative to the user folder"},
+                 {"\\s.txt", "is absolute; name it relative to the user folder"},
+                 {"C:s.txt", "is absolute; name it relative to the user folder"},
+                 {"../s.txt", "is outside the user folder"},
+                 {"sub/../../s.txt", "is outside the user folder"}};
+  for (const auto& c : outside) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(input_script_load(name), 0) << name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("input_script: '") + name + "' is outside the user folder\n");
+    EXPECT_EQ(input_script_load(c.name.c_str()), 0) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input_script: '" + c.name + "' " + c.why + "\n");
     EXPECT_FALSE(input_script_active());
   }
   // Only a regular file is opened: the folder itself, or a FIFO nothing

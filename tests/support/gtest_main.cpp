@@ -1,10 +1,54 @@
 // The main of every test program: Google Test's own, except that a run whose
 // every selected case skipped ends with 77, the tests' SKIP_RETURN_CODE, so
-// CTest lists the program as skipped instead of passed.
+// CTest lists the program as skipped instead of passed; and that, with
+// VASK_SKIP_REPORT naming a folder, each skipped case is told there in
+// "<program>.skips", one "Suite.Case<TAB>reason" a line (scripts/test checks
+// that no window test skipped a case under its display).
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class SkipReport : public ::testing::EmptyTestEventListener {
+ public:
+  SkipReport(const char* folder, const char* program) {
+    const char* slash = strrchr(program, '/');
+    path_ = std::string(folder) + "/" + (slash ? slash + 1 : program) + ".skips";
+  }
+
+  // Appended at once, a line in one write: a program that dies later, or its
+  // children writing the same file, lose nothing. A file that cannot be
+  // written is no failure of the tests.
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const ::testing::TestResult* result = info.result();
+    if (!result->Skipped()) return;
+    std::string reason;
+    for (int i = 0; i < result->total_part_count(); ++i)
+      if (result->GetTestPartResult(i).skipped()) reason += result->GetTestPartResult(i).message();
+    for (char& c : reason)
+      if (c == '\n' || c == '\t') c = ' ';
+    const std::string line = std::string(info.test_suite_name()) + "." + info.name() + "\t" + reason + "\n";
+    if (FILE* f = fopen(path_.c_str(), "a")) {
+      fwrite(line.data(), 1, line.size(), f);
+      fclose(f);
+    }
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  const char* folder = getenv("VASK_SKIP_REPORT");
+  if (folder && folder[0] && argc > 0)
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipReport(folder, argv[0]));
   const int result = RUN_ALL_TESTS();
   const ::testing::UnitTest* run = ::testing::UnitTest::GetInstance();
   const int selected = run->test_to_run_count();
