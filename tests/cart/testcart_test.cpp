@@ -729,7 +729,22 @@ TEST_F(TestcartProcess, ASaveThatCannotBeOpenedEndsWithExitStatusFour) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string save = file(c.save);
+    // Another user runs in a folder of its own: the test's may lie below
+    // folders only root may enter.
+    const bool other_user = c.kind == NO_RIGHTS && geteuid() == 0;
+    if (other_user && access("/usr/bin/setpriv", X_OK) != 0) {
+      std::printf("[ SKIPPED  ] mode 000: running as root and no setpriv to run as another user\n");
+      continue;
+    }
+    std::string folder = dir_;
+    if (other_user) {
+      char pattern[] = "/tmp/vask-no-rights-XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr);
+      folder = pattern;
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+      env_["GENESIS_USER_DIR"] = folder;
+    }
+    const std::string save = folder + "/" + c.save;
     std::string program = VASK_TESTCART_FIXTURE;
     std::vector<std::string> args = {"--max-frames", "40", c.kind == LONG_NAME ? long_rom : VASK_E2E_IMAGE};
     if (c.kind == FOLDER) {
@@ -739,20 +754,14 @@ TEST_F(TestcartProcess, ASaveThatCannotBeOpenedEndsWithExitStatusFour) {
     } else if (c.kind == NO_RIGHTS) {
       write_file(save, std::string(1024, 'S'));
       ASSERT_EQ(chmod(save.c_str(), 0), 0);
-      if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) {
-          chmod(save.c_str(), 0600);
-          unlink(save.c_str());
-          std::printf("[ SKIPPED  ] mode 000: running as root and no setpriv to run as another user\n");
-          continue;
-        }
-        ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+      if (other_user) {
+        ASSERT_EQ(chown(save.c_str(), 65534, 65534), 0);
         args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
         program = "/usr/bin/setpriv";
       }
     }
     const Outcome r = run(program.c_str(), args);
-    if (c.kind == NO_RIGHTS && geteuid() == 0) chown(dir_.c_str(), 0, 0);
+    env_["GENESIS_USER_DIR"] = dir_;
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_EQ(occurrences(r.err, "[SRAM] " + save + ": " + c.reason + "; SRAM is not kept\n"), 1u) << r.err;
     EXPECT_EQ(occurrences(r.err, "[SRAM] the cartridge save is off (" + c.save + ": " + c.reason +
@@ -773,6 +782,7 @@ TEST_F(TestcartProcess, ASaveThatCannotBeOpenedEndsWithExitStatusFour) {
       EXPECT_EQ(slurp(save), std::string(1024, 'S')) << "left as it was";
     }
     EXPECT_EQ(c.kind == FOLDER ? rmdir(save.c_str()) : unlink(save.c_str()), 0);
+    if (other_user) std::filesystem::remove_all(folder);
   }
 }
 
