@@ -284,8 +284,10 @@ int store_rom_choice(const char* path, const char* rom) {
 }  // namespace
 
 void runtime_settings_notice(uint64_t now_ms) {
+  const int settings = s_settings.pending && s_settings.untold;
+  if (!settings && !(s_rom_choice.pending && s_rom_choice.untold)) return;
   if (runner_notice_text(now_ms)) return;  // one at a time: the next frames show the rest
-  if (s_settings.pending && s_settings.untold) {
+  if (settings) {
     s_settings.untold = 0;
     runner_notice_showf(1, "Settings not saved: %s", s_settings.reason);
   } else if (s_rom_choice.pending && s_rom_choice.untold) {
@@ -298,7 +300,7 @@ int runtime_settings_flush(void) {
   if (s_settings.pending && !store_settings(s_settings.path))
     fprintf(stderr, "[NOTE] settings.ini could not be written; this session's setting changes are lost\n");
   if (s_rom_choice.pending && !store_rom_choice(s_rom_choice.path, s_rom_choice_text))
-    fprintf(stderr, "[config] the ROM chosen in the game is not remembered: %s\n", s_rom_choice_text);
+    fprintf(stderr, "[config] the chosen ROM is not remembered for the next start: %s\n", s_rom_choice_text);
   return !s_settings.pending && !s_rom_choice.pending;
 }
 
