@@ -96,7 +96,12 @@ int platform_file_open_regular(const char* path, uint64_t* size);
 // platform_file_open_regular opens it: null when it cannot be opened or is
 // not a regular file (errno EINVAL). binary 1 for "rb", 0 for "r".
 FILE* platform_file_read_stream(const char* path, int binary);
-// The reason an open of the two calls above failed with error (errno): "not a
+// A buffered stream appending to path, the file made (0644 less the umask)
+// when missing, only if it is a regular file: opened without blocking (a FIFO
+// or a device never stalls the open) and checked on the open descriptor. Null
+// when it cannot be opened or is not a regular file (errno EINVAL).
+FILE* platform_file_append_stream(const char* path);
+// The reason an open of the calls above failed with error (errno): "not a
 // regular file" for EINVAL, else the system's text for the error.
 const char* platform_file_open_error(int error);
 // Reads up to length bytes, resuming after signals; fewer only at the file's

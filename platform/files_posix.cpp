@@ -368,6 +368,33 @@ FILE* platform_file_read_stream(const char* path, int binary) {
   return f;
 }
 
+FILE* platform_file_append_stream(const char* path) {
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "a");
+  if (!f) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return f;
+}
+
 const char* platform_file_open_error(int error) {
   return error == EINVAL ? "not a regular file" : strerror(error);
 }

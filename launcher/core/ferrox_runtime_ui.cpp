@@ -182,10 +182,20 @@ int confirm_step(FerroxRuntimeUi* ui, const FerroxRuntimeUiItem* item, const cha
   return 0;
 }
 
+// A change the host took: written first, so that "Saved" follows only a
+// write that worked; a failed one says "Not saved: <reason>" in the same slot
+// for as long as a status (the host keeps the value and writes it again).
 void applied(FerroxRuntimeUi* ui) {
-  show_message(ui, "Saved", SAVED_FRAMES);
   ui->pending_confirm = nullptr;
-  if (ui->desc.save) ui->desc.save(ui->desc.user);
+  char reason[FERROX_UI_MESSAGE_SIZE] = "";
+  if (!ui->desc.save || ui->desc.save(ui->desc.user, reason, sizeof reason)) {
+    show_message(ui, "Saved", SAVED_FRAMES);
+    return;
+  }
+  reason[sizeof reason - 1] = 0;
+  char text[FERROX_UI_MESSAGE_SIZE + 16];
+  snprintf(text, sizeof text, "Not saved%s%s", reason[0] ? ": " : "", reason);
+  show_message(ui, text, CONFIRM_FRAMES);
 }
 
 // ---- Showing and hiding -------------------------------------------------------------------

@@ -56,7 +56,9 @@ enum : uint32_t {
 typedef int (*FerroxRuntimeUiGetValue)(void* user, const FerroxRuntimeUiItem* item, int32_t* value);
 typedef int (*FerroxRuntimeUiSetValue)(void* user, const FerroxRuntimeUiItem* item, int32_t value);
 typedef int (*FerroxRuntimeUiItemCall)(void* user, const FerroxRuntimeUiItem* item);
-typedef int (*FerroxRuntimeUiSave)(void* user);
+// Stores the host's settings after a change: nonzero when stored, else 0 with
+// the reason (may stay empty) in reason (reason_size bytes).
+typedef int (*FerroxRuntimeUiSave)(void* user, char* reason, size_t reason_size);
 typedef void (*FerroxRuntimeUiCaptureChanged)(void* user, int32_t open);
 typedef int (*FerroxRuntimeUiGetText)(void* user, const FerroxRuntimeUiItem* item, char* buffer, size_t size);
 typedef int (*FerroxRuntimeUiSetText)(void* user, const FerroxRuntimeUiItem* item, const char* text);
@@ -72,7 +74,7 @@ struct FerroxRuntimeUiDesc {
   FerroxRuntimeUiSetValue set_value;
   FerroxRuntimeUiItemCall action;          // runs an action row
   FerroxRuntimeUiItemCall is_enabled;      // optional: every row enabled without it
-  FerroxRuntimeUiSave save;                // optional: after every applied change
+  FerroxRuntimeUiSave save;                // optional: after every applied change, before "Saved"
   FerroxRuntimeUiCaptureChanged capture_changed;  // optional: 1 on opening, 0 on closing
   FerroxRuntimeUiGetText get_text;         // optional: text rows
   FerroxRuntimeUiSetText set_text;         // optional: text rows
@@ -179,8 +181,9 @@ int ferrox_runtime_ui_item_enabled(const FerroxRuntimeUi* ui, const FerroxRuntim
 int ferrox_runtime_ui_current_value(const FerroxRuntimeUi* ui, const FerroxRuntimeUiItem* item, int32_t* out);
 void ferrox_runtime_ui_current_text(const FerroxRuntimeUi* ui, const FerroxRuntimeUiItem* item, char* buffer,
                                     size_t size);
-// Hands text to the host; on success "Saved" and the save callback, 1. Text
-// entry goes on: the caller ends it.
+// Hands text to the host; on success the save callback, then "Saved" (or
+// "Not saved: <reason>" when it failed), 1. Text entry goes on: the caller
+// ends it.
 int ferrox_runtime_ui_commit_text(FerroxRuntimeUi* ui, const FerroxRuntimeUiItem* item, const char* text);
 int ferrox_runtime_ui_wants_text_input(const FerroxRuntimeUi* ui);
 

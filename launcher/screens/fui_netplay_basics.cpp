@@ -182,6 +182,10 @@ namespace {
 // A lobby_url read from the file that is longer than the model's field: the
 // field holds its start for the screens, the client and the file get it whole.
 std::string s_long_lobby_url;
+// A lobby_url line too long to be read (without its line feed): never used,
+// written back unchanged after the URL the model holds until the player saves
+// one in Network Settings.
+std::string s_refused_lobby_line;
 
 }  // namespace
 
@@ -200,7 +204,10 @@ bool np_save_network_settings(LauncherModel* model) {
   if (!model) return false;
   platform_folder_create("saves");
   platform_folder_create("saves/netplay");
-  const std::string text = "lobby_url=" + one_line(np_lobby_url_text(model)) + "\npreferred_ip=" +
+  const std::string url = one_line(np_lobby_url_text(model));
+  std::string lobby_lines = url.empty() && !s_refused_lobby_line.empty() ? "" : "lobby_url=" + url + "\n";
+  if (!s_refused_lobby_line.empty()) lobby_lines += s_refused_lobby_line + "\n";
+  const std::string text = lobby_lines + "preferred_ip=" +
                            one_line(model->np_preferred_ip[0] ? model->np_preferred_ip : model->np_host_address) +
                            "\npreferred_port=" + one_line(model->np_host_port) + "\n";
   if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) {
@@ -213,22 +220,28 @@ bool np_save_network_settings(LauncherModel* model) {
   return false;
 }
 
+void np_lobby_url_saved(void) { s_refused_lobby_line.clear(); }
+
 void np_load_network_settings(LauncherModel* model) {
   if (!model || network_settings_loaded) return;
   network_settings_loaded = true;
+  s_refused_lobby_line.clear();
   FILE* f = platform_file_read_stream(kNetworkSettingsPath, 1);
   if (!f) return;
   char line[320];
   while (std::fgets(line, sizeof line, f)) {
     // The rest of an over-long line is skipped, never read as a line of its own.
     const bool over_long = std::strlen(line) + 1 == sizeof line && line[sizeof line - 2] != '\n';
-    if (over_long)
-      for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
-      }
+    std::string whole;
+    if (over_long) {
+      whole = line;
+      for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) whole += char(c);
+    }
     if (over_long && std::strncmp(line, "lobby_url=", 10) == 0) {
       // Only its start was read: a server address cut short is not used.
       network_settings_note = "The lobby server URL in \"saves/netplay/network settings\" is too long and was not used.";
       std::fputs("[launcher] netplay: the network settings file's lobby_url line is too long; not used\n", stderr);
+      s_refused_lobby_line = whole;
       continue;
     }
     if (char* lf = std::strchr(line, '\n')) *lf = 0;

@@ -23,8 +23,13 @@ extern std::string network_settings_note;
 // Rewrites the file whole (folders made first); false when it could not be,
 // told on the status line ("<file> not saved: <reason>") and the error stream.
 bool np_save_network_settings(LauncherModel* model);
-// Reads the file into the model once per process; later calls do nothing.
+// Reads the file into the model once per process; later calls do nothing. A
+// lobby_url line too long to read is not used (network_settings_note says
+// so) and every later write keeps it as it was, until np_lobby_url_saved.
 void np_load_network_settings(LauncherModel* model);
+// The player saved a lobby server URL (Network Settings): a kept lobby_url
+// line the reader refused is dropped from the next write on.
+void np_lobby_url_saved(void);
 // The lobby server URL: np_lobby_url, or the whole URL the file gave when it
 // is longer than that field and the field still holds its start.
 const char* np_lobby_url_text(const LauncherModel* model);

@@ -248,6 +248,7 @@ void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherThe
   if (empty) ImGui::EndDisabled();
   if ((save || enter) && !empty && model->np_network_settings_open) {
     if (t->set_lobby_url) t->set_lobby_url(t->user_data, np_lobby_url_text(model));
+    np_lobby_url_saved();
     np_save_network_settings(model);
     np_connect_and_list(model);
     close_modal(&model->np_network_settings_open);

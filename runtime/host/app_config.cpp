@@ -356,9 +356,12 @@ int rom_cfg_read(const char* path, char* buffer, size_t size) {
   return buffer[0] != 0;
 }
 
-void rom_cfg_write(const char* path, const char* text) {
-  if (!text || !text[0]) return;
+int rom_cfg_write(const char* path, const char* text) {
+  if (!text || !text[0]) return 1;
   std::string bytes = std::string(text) + "\n";
-  if (!path || !genesis_atomic_file_store(path, bytes.data(), bytes.size()))
-    fprintf(stderr, "[config] could not write %s\n", path ? path : "(no path)");
+  if (path && genesis_atomic_file_store(path, bytes.data(), bytes.size())) return 1;
+  const int error = path ? errno : EINVAL;
+  fprintf(stderr, "[config] could not write %s\n", path ? path : "(no path)");
+  errno = error;
+  return 0;
 }

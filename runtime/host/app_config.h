@@ -64,5 +64,6 @@ int app_config_presentation_rate(int index);
 // 0, a missing file or a blank line.
 int rom_cfg_read(const char* path, char* buffer, size_t size);
 // Stores text and one line feed as the whole file; nothing for null or empty
-// text. A failure prints one line naming the file.
-void rom_cfg_write(const char* path, const char* text);
+// text. 1 when stored (or nothing to store); 0 after one line naming the
+// file, with errno telling why.
+int rom_cfg_write(const char* path, const char* text);

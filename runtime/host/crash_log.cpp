@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
 #include "runtime/host/crash_report.h"
 #include "runtime/host/crash_report_internal.h"
 #include "runtime/host/host_services.h"
@@ -26,7 +27,9 @@ FILE* crash_log_open_entry(const char* kind) {
   if (s_log_disabled) return nullptr;
   char path[1024];
   if (!resolve_runner_path(s_log_path, path, sizeof path)) return nullptr;
-  FILE* log = fopen(path, "a");
+  // A regular file only, opened without blocking: a FIFO in its place would
+  // hold a refused start forever.
+  FILE* log = platform_file_append_stream(path);
   if (!log) return nullptr;
   char when[32];
   const time_t now = time(nullptr);

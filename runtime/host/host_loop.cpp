@@ -203,7 +203,7 @@ void toggle_fullscreen(const HostRun* run) {
   const int32_t mode = runner_window_fullscreen_mode(run->window);
   if (mode != g_app_config.fullscreen) {
     g_app_config.fullscreen = mode;
-    runtime_ui_save(nullptr);
+    runtime_ui_save(nullptr, nullptr, 0);
   }
 }
 
@@ -435,11 +435,17 @@ void in_game_launcher(Loop* L) {
   const int self_test = L->settings_test_started;
   if (self_test) settings_snapshot(run, &s_settings_before);
   static char s_result[1024];
+  // A ROM chosen here is the next start's: the launcher shows it from then on.
+  static char s_next_rom[1024];
   s_result[0] = 0;
   char title[200];
   snprintf(title, sizeof title, "%s", spec_title("Genesis"));
-  const int result = run_ferrox_launcher(title, run->rom_path, s_result, sizeof s_result, nullptr,
+  const char* shown_rom = s_next_rom[0] ? s_next_rom : run->rom_path;
+  const int result = run_ferrox_launcher(title, shown_rom, s_result, sizeof s_result, nullptr,
                                          run->startup.settings_path, run->startup.rom_cfg_path, 2);
+  if (result == 0 && s_result[0])
+    snprintf(s_next_rom, sizeof s_next_rom, "%s",
+             run->rom_path && strcmp(s_result, run->rom_path) == 0 ? "" : s_result);
   gamepad_init_players(g_game_spec.players);
   if (self_test) {
     if (!settings_unchanged(run, s_settings_before)) {
@@ -705,6 +711,7 @@ void script_exit(HostRun* run) {
   int code = input_script_exit_code();
   fprintf(stderr, "[input_script] exiting per script directive (code=%d)\n", code);
   if (runner_sram_shutdown(o.benchmark) && code == 0) code = RUNNER_EXIT_SAVE_UNWRITTEN;
+  runtime_settings_flush();
   audio_wav_stop();
   if (!genesis_host_stream_flush_all()) fprintf(stderr, "[capture] final write failed\n");
   genesis_replay_shutdown();
@@ -822,6 +829,7 @@ int pass(Loop* L) {
   } else {
     // 35-38: SRAM goes to its file once it has stayed unchanged for 30 frames.
     runner_sram_frame(next);
+    runtime_settings_notice(SDL_GetTicks64());
     L->timing.persistence = take_span(L);
     host_fullscreen_check(run->window, run->renderer, SDL_GetTicks64());
     const uint32_t* shown = runner_present_frame(run->renderer, run->texture, menu());

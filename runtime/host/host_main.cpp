@@ -668,6 +668,7 @@ int shut_down(HostRun* run) {
   genesis_host_wait_shutdown();
   // 4: a benchmark's end writes no SRAM.
   const int save_lost = runner_sram_shutdown(o.benchmark);
+  runtime_settings_flush();
   // 5
   if (s_debug_enabled) cmd_server_shutdown();
   if (run->framelog) fclose(run->framelog);

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "runtime/host/host_services.h"
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge_internal.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_overlay.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/host/runner_state_file.h"
@@ -229,6 +231,86 @@ void fill_integration(FerroxLauncherCIntegration* out, IntegrationTexts* texts, 
 
 }  // namespace
 
+// ---- Writes that did not reach the disk ----------------------------------------------
+
+namespace {
+
+// settings.ini without the values g_app_config holds (a full disk, a folder
+// made read-only): written again by the next change and at the end, told in
+// the game window once it is up. The same for a ROM choice the remembered-ROM
+// file did not take.
+struct Unsaved {
+  int pending;
+  int untold;  // the game window has not said it yet
+  char reason[64];
+  char path[1024];
+};
+Unsaved s_settings;
+Unsaved s_rom_choice;
+char s_rom_choice_text[1024];
+
+void unsaved(Unsaved* u, const char* path, int error) {
+  u->pending = 1;
+  snprintf(u->reason, sizeof u->reason, "%s", path && path[0] ? strerror(error) : "path too long");
+  snprintf(u->path, sizeof u->path, "%s", path ? path : "");
+}
+
+void saved(Unsaved* u) {
+  u->pending = 0;
+  u->untold = 0;
+}
+
+// Writes g_app_config to path; a failure is kept for the retry.
+int store_settings(const char* path) {
+  if (path && path[0] && app_config_save(path)) {
+    saved(&s_settings);
+    return 1;
+  }
+  unsaved(&s_settings, path, errno);
+  fprintf(stderr, "[NOTE] Could not save runtime settings.ini\n");
+  return 0;
+}
+
+int store_rom_choice(const char* path, const char* rom) {
+  if (rom_cfg_write(path, rom)) {
+    saved(&s_rom_choice);
+    return 1;
+  }
+  unsaved(&s_rom_choice, path, errno);
+  snprintf(s_rom_choice_text, sizeof s_rom_choice_text, "%s", rom);
+  s_rom_choice.untold = 1;
+  return 0;
+}
+
+}  // namespace
+
+void runtime_settings_notice(uint64_t now_ms) {
+  const int settings = s_settings.pending && s_settings.untold;
+  if (!settings && !(s_rom_choice.pending && s_rom_choice.untold)) return;
+  if (runner_notice_text(now_ms)) return;  // one at a time: the next frames show the rest
+  if (settings) {
+    s_settings.untold = 0;
+    runner_notice_showf(1, "Settings not saved: %s", s_settings.reason);
+  } else if (s_rom_choice.pending && s_rom_choice.untold) {
+    s_rom_choice.untold = 0;
+    runner_notice_showf(1, "ROM choice not saved: %s", s_rom_choice.reason);
+  }
+}
+
+int runtime_settings_flush(void) {
+  if (s_settings.pending && !store_settings(s_settings.path))
+    fprintf(stderr, "[NOTE] settings.ini could not be written; this session's setting changes are lost\n");
+  if (s_rom_choice.pending && !store_rom_choice(s_rom_choice.path, s_rom_choice_text))
+    fprintf(stderr, "[config] the chosen ROM is not remembered for the next start: %s\n", s_rom_choice_text);
+  return !s_settings.pending && !s_rom_choice.pending;
+}
+
+void runtime_settings_reset(void) {
+  s_settings = Unsaved{};
+  s_rom_choice = Unsaved{};
+  s_rom_choice_text[0] = 0;
+}
+
 // ---- Running the launcher and handing back ----------------------------------------
 
 int run_ferrox_launcher(const char* title, const char* default_rom_path, char* out, size_t out_size,
@@ -262,8 +344,12 @@ int run_ferrox_launcher(const char* title, const char* default_rom_path, char* o
   // The launcher wrote bindings and mods into the file: keep those.
   app_config_reload_preserving_mods(settings_path);
   copy_back(settings, player_count(s));
-  if (!app_config_save(settings_path)) fprintf(stderr, "[NOTE] Could not save runtime settings.ini\n");
-  if (chosen && rom_path_slot) rom_cfg_write(rom_cfg_path, out);
+  if (!store_settings(settings_path)) s_settings.untold = 1;
+  // Inside a game the running ROM stays; another one chosen there is the
+  // next start's.
+  const int remember =
+      chosen && (rom_path_slot || (in_game && (!default_rom_path || strcmp(out, default_rom_path) != 0)));
+  if (remember) store_rom_choice(rom_cfg_path, out);
   return result;
 }
 
@@ -454,10 +540,12 @@ int runtime_ui_action(void* user, const FerroxRuntimeUiItem* item) {
   return 0;
 }
 
-int runtime_ui_save(void*) {
-  const char* path = exe_relative("settings.ini");
-  if (path[0] && app_config_save(path)) return 1;
-  fprintf(stderr, "[NOTE] Could not save runtime settings.ini\n");
+int runtime_ui_save(void*, char* reason, size_t reason_size) {
+  if (store_settings(exe_relative("settings.ini"))) return 1;
+  if (reason && reason_size)
+    snprintf(reason, reason_size, "%s", s_settings.reason);
+  else
+    s_settings.untold = 1;  // no menu to say it: the game window does
   return 0;
 }
 

@@ -38,6 +38,14 @@ int32_t s_sram_boot_taken;   // the start-up copy was made (or refused) once
 int32_t s_sram_keep_ignored; // a wrong-sized file waits to be moved aside
 const char* s_replay_path;
 int32_t s_sram_failing;      // the last write failed: told on screen once, until one succeeds
+// A save file start-up could not open (not a regular file, no permission, a
+// name the system refuses): SRAM is not kept this run, which the game window
+// says at the first frame and the exit status says when the run changed it.
+int32_t s_sram_off;
+int32_t s_sram_off_told;
+int32_t s_sram_off_changed;  // changed before a cold reset read the file again
+char s_sram_off_name[RUNNER_SRAM_NAME_MAX + 8];
+char s_sram_off_reason[64];
 
 uint8_t* sram_bytes(void) { return gbus_sram_buffer(&g_machine.bus_io); }
 size_t sram_size(void) { return gbus_sram_size(&g_machine.bus_io); }
@@ -65,6 +73,32 @@ void writer_failed(void) {
   tell_failed();
 }
 
+// "Cartridge save off: <file>: <reason>" in the notice's width: a long name
+// keeps its start and its end around "...", so the reason always shows.
+void tell_off(void) {
+  s_sram_off_told = 1;
+  const char lead[] = "Cartridge save off: ";
+  const int room = int(RUNNER_NOTICE_CHARS) - int(sizeof lead - 1) - 2 - int(strlen(s_sram_off_reason));
+  const int length = int(strlen(s_sram_off_name));
+  char name[sizeof s_sram_off_name];  // the notice cuts what does not fit
+  if (length <= room || room < 8) {
+    snprintf(name, sizeof name, "%s", s_sram_off_name);
+  } else {
+    const int tail = (room - 3) / 2, head = room - 3 - tail;
+    snprintf(name, sizeof name, "%.*s...%s", head, s_sram_off_name, s_sram_off_name + length - tail);
+  }
+  runner_notice_showf(1, "%s%s: %s", lead, name, s_sram_off_reason);
+}
+
+// Start-up found no usable save file: nothing is written this run.
+void save_off(const char* name, const char* reason) {
+  s_sram_active = 0;
+  s_sram_off = 1;
+  s_sram_off_told = 0;
+  snprintf(s_sram_off_name, sizeof s_sram_off_name, "%s", name);
+  snprintf(s_sram_off_reason, sizeof s_sram_off_reason, "%s", reason);
+}
+
 void make_writer(void) {
   drop_writer();
   s_sram_writer = genesis_persist_create(s_sram_path, sram_bytes(), sram_size(), genesis_atomic_file_store);
@@ -79,17 +113,27 @@ void tell_flushed(const uint8_t* bytes, size_t length) {
   fprintf(stderr, "[SRAM] flushed %zu bytes to %s\n", length, s_sram_path);
 }
 
-// The wrong-sized file start-up ignored goes aside as "<path>.bak" before the
-// first write replaces it. 1 when the path may be written.
+// The wrong-sized file start-up ignored goes aside before the first write
+// replaces it: as "<path>.bak", or the first free "<path>.bak.N" when an
+// earlier copy holds that name (a copy is never replaced). 1 when the path
+// may be written.
 int keep_ignored_file(void) {
   if (!s_sram_keep_ignored) return 1;
   if (!platform_file_exists(s_sram_path)) {
     s_sram_keep_ignored = 0;
     return 1;
   }
-  char backup[RUNNER_SRAM_PATH_MAX + 8];
-  snprintf(backup, sizeof backup, "%s.bak", s_sram_path);
-  if (!platform_file_replace(s_sram_path, backup)) {
+  char backup[RUNNER_SRAM_PATH_MAX + 16];
+  int moved = 0;
+  for (uint32_t n = 0; n <= RUNNER_SRAM_BACKUP_NUMBERS && !moved; ++n) {
+    if (n == 0)
+      snprintf(backup, sizeof backup, "%s.bak", s_sram_path);
+    else
+      snprintf(backup, sizeof backup, "%s.bak.%u", s_sram_path, unsigned(n));
+    moved = platform_file_move_new(s_sram_path, backup);
+    if (!moved && errno != EEXIST) break;
+  }
+  if (!moved) {
     fprintf(stderr, "[SRAM] cannot keep the ignored %s as %s (%s); not written\n", s_sram_path, backup,
             strerror(errno));
     return 0;
@@ -153,44 +197,43 @@ int runner_sram_init_and_load(const char* rom_path) {
     fprintf(stderr, "[SRAM] invalid game-selected save filename\n");
     return 1;
   }
-  const char* full = exe_relative(name);
-  if (!full[0] || strlen(full) > RUNNER_SRAM_PATH_MAX) {  // exe_relative gives "" past 512
-    fprintf(stderr, "[SRAM] save path too long for %s; SRAM is not kept\n", name);
-    s_sram_active = 0;
-    s_sram_path[0] = 0;
-    return 0;
-  }
-  snprintf(s_sram_path, sizeof s_sram_path, "%s", full);
-
+  s_sram_off = 0;
   uint8_t* sram = sram_bytes();
   const size_t size = sram_size();
   int32_t loaded = 0;
-  // Regular files only: a FIFO would stall the start.
-  FILE* f = platform_file_read_stream(s_sram_path, 1);
-  const int open_error = f ? 0 : errno;
-  if (f) {
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-    if (length >= 0 && size_t(length) == size && fseek(f, 0, SEEK_SET) == 0) {
-      const size_t got = fread(sram, 1, size, f);
-      loaded = got == size ? 1 : 0;
-      fprintf(stderr, "[SRAM] loaded %zu/%zu bytes from %s\n", got, size, s_sram_path);
-    } else {
-      fprintf(stderr,
-              "[SRAM] IGNORING %s - file %ld B != cart SRAM %zu B (truncated/oversized/foreign); starting fresh\n",
-              s_sram_path, length, size);
-      s_sram_keep_ignored = 1;
-    }
-    fclose(f);
-  } else if (open_error == ENOENT) {
-    fprintf(stderr, "[SRAM] no save file yet (%s) - starting fresh\n", s_sram_path);
-  } else {
-    // Something that is no save file (a FIFO, a device, a folder) or cannot
-    // be read stays untouched: nothing is written over it.
-    fprintf(stderr, "[SRAM] %s: %s; SRAM is not kept\n", s_sram_path, platform_file_open_error(open_error));
-    s_sram_active = 0;
+  const char* full = exe_relative(name);
+  if (!full[0] || strlen(full) > RUNNER_SRAM_PATH_MAX) {  // exe_relative gives "" past 512
+    fprintf(stderr, "[SRAM] save path too long for %s; SRAM is not kept\n", name);
     s_sram_path[0] = 0;
-    return 0;
+    save_off(name, "path too long");
+  } else {
+    snprintf(s_sram_path, sizeof s_sram_path, "%s", full);
+    // Regular files only: a FIFO would stall the start.
+    FILE* f = platform_file_read_stream(s_sram_path, 1);
+    const int open_error = f ? 0 : errno;
+    if (f) {
+      long length = -1;
+      if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+      if (length >= 0 && size_t(length) == size && fseek(f, 0, SEEK_SET) == 0) {
+        const size_t got = fread(sram, 1, size, f);
+        loaded = got == size ? 1 : 0;
+        fprintf(stderr, "[SRAM] loaded %zu/%zu bytes from %s\n", got, size, s_sram_path);
+      } else {
+        fprintf(stderr,
+                "[SRAM] IGNORING %s - file %ld B != cart SRAM %zu B (truncated/oversized/foreign); starting fresh\n",
+                s_sram_path, length, size);
+        s_sram_keep_ignored = 1;
+      }
+      fclose(f);
+    } else if (open_error == ENOENT) {
+      fprintf(stderr, "[SRAM] no save file yet (%s) - starting fresh\n", s_sram_path);
+    } else {
+      // Something that is no save file (a FIFO, a device, a folder) or cannot
+      // be read stays untouched: nothing is written over it.
+      const char* reason = platform_file_open_error(open_error);
+      fprintf(stderr, "[SRAM] %s: %s; SRAM is not kept\n", s_sram_path, reason);
+      save_off(name, reason);
+    }
   }
 
   if (genesis_replay_playing() && s_replay_path && !s_sram_boot_taken) {
@@ -211,9 +254,9 @@ int runner_sram_init_and_load(const char* rom_path) {
   }
 
   s_sram_loaded_at_boot = loaded;
-  s_sram_hash = sram_content_hash();
+  s_sram_hash = sram_content_hash();  // with the save off: what the end compares with
   s_sram_dirty = 0;
-  make_writer();
+  if (s_sram_active) make_writer();
   if (g_game_spec.sram_loaded) g_game_spec.sram_loaded(s_sram_path, sram, uint32_t(size), loaded);
   return 0;
 }
@@ -252,7 +295,9 @@ void runner_replay_sram_flushed(void) { s_sram_dirty = 0; }
 // ---- The per-frame check ------------------------------------------------------------
 
 void runner_sram_frame(uint32_t frame) {
-  if (!s_sram_active || genesis_replay_playing()) return;
+  if (genesis_replay_playing()) return;
+  if (s_sram_off && !s_sram_off_told) tell_off();
+  if (!s_sram_active) return;
   const uint64_t hash = sram_content_hash();
   if (hash != s_sram_hash) {
     s_sram_hash = hash;
@@ -301,6 +346,7 @@ int runner_sram_flush(void) {
 
 int runner_sram_cold_reset_prepare(void) {
   if (genesis_replay_playing()) return 1;  // the replay's SRAM never reaches the file
+  if (s_sram_off && sram_content_hash() != s_sram_hash) s_sram_off_changed = 1;
   if (s_sram_dirty) runner_sram_flush();
   runner_sram_wait();
   // Reloading the file now would lose the bytes a failed write left behind.
@@ -311,7 +357,13 @@ int runner_sram_shutdown(int benchmark) {
   if (!benchmark && s_sram_active && (sram_content_hash() != s_sram_hash || s_sram_dirty)) runner_sram_flush();
   runner_sram_wait();
   drop_writer();
-  if (benchmark || !s_sram_active || !s_sram_dirty || genesis_replay_playing()) return 0;
+  if (benchmark || genesis_replay_playing()) return 0;
+  if (s_sram_off_changed || (s_sram_off && sram_content_hash() != s_sram_hash)) {
+    fprintf(stderr, "[SRAM] the cartridge save is off (%s: %s); this session's save is lost\n", s_sram_off_name,
+            s_sram_off_reason);
+    return 1;
+  }
+  if (!s_sram_active || !s_sram_dirty) return 0;
   fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (%s kept as it was)\n",
           s_sram_path);
   return 1;
@@ -331,4 +383,7 @@ void runner_sram_reset(void) {
   s_sram_keep_ignored = 0;
   s_replay_path = nullptr;
   s_sram_failing = 0;
+  s_sram_off = 0;
+  s_sram_off_told = 0;
+  s_sram_off_changed = 0;
 }

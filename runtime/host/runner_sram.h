@@ -14,14 +14,19 @@
 // when the bus has SRAM, at start-up and after a cold reset). 0 to go on;
 // otherwise the exit code the program must end with, after the line that
 // says why: 1 for an invalid name from the game's sram_name hook or when the
-// playing replay's start-up SRAM is refused.
+// playing replay's start-up SRAM is refused. A file that cannot be opened
+// (not a regular file, no permission, a name too long) turns the save off
+// for the run: nothing is written over it, the first frame's notice says
+// "Cartridge save off: <file>: <reason>" and a run that changes SRAM ends
+// as one whose save could not be written.
 int runner_sram_init_and_load(const char* rom_path);
 // The replay file the start-up SRAM comes from while it plays (none: the
 // SRAM file). Before runner_sram_init_and_load.
 void runner_sram_set_replay(const char* replay_path);
 
 // Persistence phase of frame number frame: the change check, and the write
-// once SRAM has stayed unchanged for 30 frames. Never waits for a write.
+// once SRAM has stayed unchanged for 30 frames. Never waits for a write. The
+// first one after a set-up that turned the save off shows its notice.
 void runner_sram_frame(uint32_t frame);
 // Collects a finished background write without waiting; a failed one drops
 // the writer and leaves SRAM dirty for the next (synchronous) flush.
@@ -43,8 +48,8 @@ int runner_sram_cold_reset_prepare(void);
 enum : int { RUNNER_EXIT_SAVE_UNWRITTEN = 4 };
 // End of the run: unless benchmark, changed or dirty SRAM is flushed; then the
 // writer is collected and destroyed. 1 when SRAM holds changes the file never
-// got (said on standard error; the run ends with RUNNER_EXIT_SAVE_UNWRITTEN),
-// else 0.
+// got, or the save was off and the run changed SRAM (said on standard error;
+// the run ends with RUNNER_EXIT_SAVE_UNWRITTEN), else 0.
 int runner_sram_shutdown(int benchmark);
 
 // FNV-1a 64 (standard basis) of the SRAM bytes in address order.

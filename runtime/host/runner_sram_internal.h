@@ -8,6 +8,7 @@ enum : uint32_t {
   RUNNER_SRAM_QUIET_FRAMES = 30,  // frames without a change before a write
   RUNNER_SRAM_NAME_MAX = 255,     // characters of a file name
   RUNNER_SRAM_PATH_MAX = 511,
+  RUNNER_SRAM_BACKUP_NUMBERS = 999,  // kept copies "<file>.bak.1" and on: how far to look for a free name
 };
 
 // The SRAM file's name: game_name when non-empty (1), or 0 when it holds "/",

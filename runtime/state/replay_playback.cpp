@@ -414,7 +414,16 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
     return 0;
   }
   char path[FULL_PATH_BYTES];
-  FILE* f = resolve(nullptr, replay_path, ".mods.txt", path) ? platform_file_read_stream(path, 1) : nullptr;
+  if (!resolve(nullptr, replay_path, ".mods.txt", path)) {
+    // Named as asked for: the full path was never formed.
+    const size_t length = strlen(replay_path) + sizeof ".mods.txt";
+    char* named = static_cast<char*>(malloc(length));
+    if (named) snprintf(named, length, "%s.mods.txt", replay_path);
+    replay_fail_at(named ? named : replay_path, 0, "name too long");
+    free(named);
+    return 0;
+  }
+  FILE* f = platform_file_read_stream(path, 1);
   if (!f) {
     if (errno != ENOENT) replay_fail_at(path, 0, platform_file_open_error(errno));
     return 0;

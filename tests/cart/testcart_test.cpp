@@ -262,7 +262,7 @@ TEST_F(TestcartProcess, UserFolderFilesThatAreNoFilesNeverStallTheStart) {
   } cases[] = {
       {"settings.ini", {}, 0, "[config] " + file("settings.ini") + ": not a regular file; the settings are the defaults\n"},
       {"debug.ini", {}, 0, "[debug] " + file("debug.ini") + ": not a regular file; ignored (no command server from it)\n"},
-      {"game.srm", {}, 0, "[SRAM] " + file("game.srm") + ": not a regular file; SRAM is not kept\n"},
+      {"game.srm", {}, 4, "[SRAM] " + file("game.srm") + ": not a regular file; SRAM is not kept\n"},
       {"script.txt", {"--input-script", "script.txt"}, 1,
        "input_script: '" + file("script.txt") + "' is not a regular file\n"},
       {"run.replay", {"--replay-diagnostic", "run.replay"}, 1,
@@ -283,6 +283,20 @@ TEST_F(TestcartProcess, UserFolderFilesThatAreNoFilesNeverStallTheStart) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     unlink(file(c.name).c_str());
   }
+}
+
+// A FIFO in the crash log's place (nothing reads it): a start refused for a
+// folder given as the ROM ends at once, says why on standard error, and
+// leaves the FIFO as it was.
+TEST_F(TestcartProcess, ARefusedStartBesideAFifoLogEndsAtOnce) {
+  ASSERT_EQ(mkdir(file("roms").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(file("last_error.log").c_str(), 0644), 0);
+  const Outcome r = finish_within(start(VASK_TESTCART, {"--max-frames", "1", file("roms")}), 20);
+  EXPECT_EQ(r.code, 1) << "ended, not held: " << r.err;
+  EXPECT_EQ(r.err, "'" + file("roms") + "' is a folder, not a ROM image\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(file("last_error.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The refusal of a replay path names its real cause: an absolute path is
@@ -697,6 +711,133 @@ TEST_F(TestcartProcess, ADiskThatFillsDuringPlay) {
       EXPECT_EQ(slurp(srm), first);
     }
   }
+}
+
+// A save file that cannot be opened turns the cartridge save off for the
+// run: the file is left as it was, and the run, whose cartridge writes its
+// SRAM every frame, says the session's save is lost and ends with exit
+// status 4 (the hub reads it). A file of mode 000 is tried as a user who is
+// not root (root opens it all the same).
+TEST_F(TestcartProcess, ASaveThatCannotBeOpenedEndsWithExitStatusFour) {
+  const std::string long_rom = file(std::string(252, 'r') + ".md");  // its ".srm" would need 256 bytes
+  write_file(long_rom, slurp(VASK_E2E_IMAGE));
+  enum Kind { FOLDER, FIFO, NO_RIGHTS, LONG_NAME };
+  const struct {
+    const char* what;
+    Kind kind;
+    std::string save, reason;
+  } cases[] = {
+      {"a folder", FOLDER, "game.srm", "not a regular file"},
+      {"a FIFO", FIFO, "game.srm", "not a regular file"},
+      {"mode 000", NO_RIGHTS, "game.srm", "Permission denied"},
+      {"a ROM of the longest name", LONG_NAME, std::string(252, 'r') + ".srm", "File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another user runs in a folder of its own: the test's may lie below
+    // folders only root may enter.
+    const bool other_user = c.kind == NO_RIGHTS && geteuid() == 0;
+    if (other_user && access("/usr/bin/setpriv", X_OK) != 0) {
+      std::printf("[ SKIPPED  ] mode 000: running as root and no setpriv to run as another user\n");
+      continue;
+    }
+    std::string folder = dir_;
+    if (other_user) {
+      char pattern[] = "/tmp/vask-no-rights-XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr);
+      folder = pattern;
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+      env_["GENESIS_USER_DIR"] = folder;
+    }
+    const std::string save = folder + "/" + c.save;
+    std::string program = VASK_TESTCART_FIXTURE;
+    std::vector<std::string> args = {"--max-frames", "40", c.kind == LONG_NAME ? long_rom : VASK_E2E_IMAGE};
+    if (c.kind == FOLDER) {
+      ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
+    } else if (c.kind == FIFO) {
+      ASSERT_EQ(mkfifo(save.c_str(), 0644), 0);
+    } else if (c.kind == NO_RIGHTS) {
+      write_file(save, std::string(1024, 'S'));
+      ASSERT_EQ(chmod(save.c_str(), 0), 0);
+      if (other_user) {
+        ASSERT_EQ(chown(save.c_str(), 65534, 65534), 0);
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+        program = "/usr/bin/setpriv";
+      }
+    }
+    const Outcome r = run(program.c_str(), args);
+    env_["GENESIS_USER_DIR"] = dir_;
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_EQ(occurrences(r.err, "[SRAM] " + save + ": " + c.reason + "; SRAM is not kept\n"), 1u) << r.err;
+    EXPECT_EQ(occurrences(r.err, "[SRAM] the cartridge save is off (" + c.save + ": " + c.reason +
+                                     "); this session's save is lost\n"),
+              1u)
+        << r.err;
+    EXPECT_EQ(r.err.find("[SRAM] flushed"), std::string::npos) << "nothing written over it";
+    struct stat st {};
+    if (c.kind == LONG_NAME) continue;
+    ASSERT_EQ(lstat(save.c_str(), &st), 0);
+    if (c.kind == FOLDER) {
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+    } else if (c.kind == FIFO) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      EXPECT_EQ(st.st_mode & 07777, 0u);
+      chmod(save.c_str(), 0600);
+      EXPECT_EQ(slurp(save), std::string(1024, 'S')) << "left as it was";
+    }
+    EXPECT_EQ(c.kind == FOLDER ? rmdir(save.c_str()) : unlink(save.c_str()), 0);
+    if (other_user) std::filesystem::remove_all(folder);
+  }
+}
+
+// A save of the wrong size is kept aside before the first write: the first
+// as "game.srm.bak", a later one as "game.srm.bak.1", never over the first.
+TEST_F(TestcartProcess, EveryWrongSizedSaveIsKept) {
+  const struct {
+    size_t size;
+    const char* copy;
+  } starts[] = {{500, "game.srm.bak"}, {65536, "game.srm.bak.1"}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.copy);
+    const std::string foreign(start.size, char('A' + start.size % 7));
+    write_file(file("game.srm"), foreign);
+    const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(occurrences(r.err, "[SRAM] kept the ignored file as " + file(start.copy) + "\n"), 1u) << r.err;
+    EXPECT_EQ(slurp(file(start.copy)), foreign);
+    EXPECT_EQ(slurp(file("game.srm")).size(), 1024u);
+  }
+  EXPECT_EQ(slurp(file("game.srm.bak")).size(), 500u) << "the first copy stays";
+}
+
+// A ROM chosen in the launcher inside the game is the next start's: the
+// remembered-ROM file names it, the launcher opened again in the game shows
+// it, the running game goes on, and the next start offers it.
+TEST_F(TestcartProcess, ARomChosenInTheGameIsTheNextStarts) {
+  const std::string copy = file("copy of the cart.bin");
+  write_file(copy, slurp(VASK_E2E_IMAGE));
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";  // the launcher opens after frame 30
+  env_["VASK_FAKE_MENU_ACTION"] = "45:host.settings";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";
+  env_["VASK_FAKE_LAUNCHER_ROM"] = copy;
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string shown = "[fake-launcher] title=Synthetic Test Cart default=";
+  const size_t first = r.err.find(shown + VASK_E2E_IMAGE + " ");
+  const size_t again = r.err.find(shown + copy + " ");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  ASSERT_NE(again, std::string::npos) << "shown when opened again: " << r.err;
+  EXPECT_LT(first, again);
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), copy + "\n");
+
+  env_.erase("GENESIS_HOST_SETTINGS_TEST");
+  env_.erase("VASK_FAKE_MENU_ACTION");
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "1";  // closed: the program ends
+  r = run(VASK_TESTCART_FIXTURE, {});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(shown + copy + " out_size=600 "), std::string::npos) << r.err;
 }
 
 TEST_F(TestcartProcess, BenchmarkWritesNoSram) {
@@ -1768,6 +1909,32 @@ TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   }
 }
 
+// A folder in the save file's place: from the first frame the window says
+// "Cartridge save off: game.srm: not a regular file" (the failure's colours
+// in the 60th present's band, its 48 characters the panel's width) and the
+// run ends with exit status 4.
+TEST_F(TestcartPresent, ASaveThatCannotBeOpenedIsToldInTheWindow) {
+  ASSERT_EQ(mkdir(file("game.srm").c_str(), 0755), 0);
+  const Outcome r = run(VASK_TESTCART_FIXTURE, {"--window-size", "640x480", "--max-frames", "70", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << r.err;
+  const std::string bytes = slurp(file("readback.bin"));
+  size_t at = 0;
+  Picture shown;
+  ASSERT_TRUE(parse_picture(bytes, &at, "shown", &shown)) << r.err;
+  const NoticeBand band = notice_band(shown);
+  EXPECT_GT(band.failed, 100) << "the failure's outline";
+  EXPECT_GT(band.ink, 100) << "its text";
+  int left = shown.w, right = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < shown.w; ++x)
+      if (shown.at(x, y) == 0xE0524Au) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const int chars = int(strlen("Cartridge save off: game.srm: not a regular file"));
+  EXPECT_EQ(right - left + 1, 2 * (chars * 6 + 12)) << "a panel for the whole text, twice its size";
+}
+
 // An integer canvas at twice its size has no logical area: the notice of a
 // save at frame 40 grows with the picture all the same ("State 1 saved", 90
 // x 18 in the 398 x 240 canvas, at (308, 16) and 180 x 36 on the output).
@@ -1910,6 +2077,55 @@ TEST_F(TestcartMenuPicture, EscapeShowsTheEmberMenuOverTheDimmedGame) {
   EXPECT_NEAR(brightness(after, 0, left - 4) / lit, 1.0, 0.1) << "the picture is back";
   Outcome r = finish(p, true);
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The in-game menu on a full disk: changing Volume says "Not saved: No space
+// left on device" where "Saved" stands after a write that worked (the
+// message's highlight ink reaches far left of the short word's), the value
+// stays for the run, the next change once space is back is written and says
+// "Saved", and a change left unwritten is written at the end of the run.
+TEST_F(TestcartMenuPicture, AFailedSettingsWriteSaysNotSaved) {
+  SmallFs disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const std::string user = disk.root() + "/user";
+  ASSERT_EQ(mkdir(user.c_str(), 0755), 0);
+  env_["GENESIS_USER_DIR"] = user;  // the pictures are read back outside it
+  LauncherTheme ember;
+  launcher_theme_by_name(&ember, "vask-ember");
+  const uint32_t highlight = rgb_of(ember.highlight);
+  // The leftmost highlight pixel of the message row (the bottom tenth of the
+  // panel, right of its outline).
+  const auto message_left = [&](const Picture& p) {
+    int outline_left = 0, outline_right = 0;
+    count_colour(p, highlight, &outline_left, &outline_right);
+    int left = p.w;
+    for (int y = p.h * 86 / 100; y < p.h * 95 / 100; ++y)
+      for (int x = outline_left + 4; x < outline_right - 2; ++x)
+        if (p.at(x, y) == highlight) left = std::min(left, x);
+    return left;
+  };
+  Running p = start_focused({"--window-size", "640x480", VASK_E2E_IMAGE});
+  for (const char* key : {"Escape", "Down", "Down", "Return"}) keys(p, {"key", key});
+  disk.fill();
+  keys(p, {"key", "Left"});
+  const Picture refused = snap(p, "refused.bin");
+  EXPECT_EQ(occurrences(slurp(p.err_path), "[NOTE] Could not save runtime settings.ini\n"), 1u);
+  EXPECT_EQ(slurp(user + "/settings.ini").find("\nvolume = 95\n"), std::string::npos);
+  disk.release();
+  keys(p, {"key", "Left"});
+  const Picture saved = snap(p, "saved.bin");
+  EXPECT_NE(slurp(user + "/settings.ini").find("\nvolume = 90\n"), std::string::npos) << "written with space back";
+  ASSERT_EQ(refused.w, 640);
+  ASSERT_EQ(saved.w, 640);
+  const int long_left = message_left(refused), short_left = message_left(saved);
+  EXPECT_LT(short_left, saved.w) << "\"Saved\" shows";
+  EXPECT_GT(short_left - long_left, 29 * 6 * 2 - 12) << "the 34-character message reaches further left";
+  disk.fill();
+  keys(p, {"key", "Left"});
+  disk.release();
+  Outcome r = finish(p, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(slurp(user + "/settings.ini").find("\nvolume = 85\n"), std::string::npos) << "written at the end";
 }
 
 // ---- The save-state screens on screen (testcart_fixture, read back on request) ----

@@ -2,6 +2,7 @@
 // forms, the stack walk's offsets, its limit of 12 and the end of work RAM,
 // the crash log's blocks, and a bus-watchdog death in a child.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,25 @@ TEST_F(CrashReportText, RefusalsAppendTheirText) {
   EXPECT_EQ(text.substr(text.find(" ==========\n", first) + 12, second - text.find(" ==========\n", first) - 12),
             "ROM size out of range: 0 bytes\n");
   EXPECT_EQ(text.substr(text.find(" ==========\n", second) + 12), "no line feed\n");
+}
+
+// A log that is no regular file (a FIFO nothing reads, a folder) is a log
+// that cannot be opened: the refusal is on stderr alone, at once, and the
+// thing in the log's place is left as it was.
+TEST_F(CrashReportText, ALogThatIsNoFileIsLeftAlone) {
+  const std::string log = user_file("last_error.log");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    remove(log.c_str());
+    ASSERT_EQ(fifo ? mkfifo(log.c_str(), 0644) : mkdir(log.c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    crash_report_refusal("'%s' is a folder, not a ROM image\n", "/roms");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "'/roms' is a folder, not a ROM image\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(log.c_str(), &st), 0);
+    EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    remove(log.c_str());
+  }
 }
 
 // The bus watchdog's fatal path: the report on stderr and in the user

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "runtime/host/input_map.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/launcher_bridge_internal.h"
+#include "runtime/host/runner_notice.h"
 #include "runtime/host/runner_present.h"
 #include "runtime/state/local_states.h"
 #include "runtime/state/local_states_internal.h"
@@ -774,10 +777,100 @@ TEST_F(Bridge, StateRowsAndActions) {
 
 TEST_F(Bridge, SaveWritesTheRunnersSettingsFile) {
   g_app_config.volume = 12;
-  ASSERT_EQ(runtime_ui_save(&ctx), 1);
+  ASSERT_EQ(runtime_ui_save(&ctx, nullptr, 0), 1);
   app_config_defaults();
   ASSERT_EQ(app_config_load(exe_relative("settings.ini")), 1);
   EXPECT_EQ(g_app_config.volume, 12);
+}
+
+// A ROM chosen in the launcher inside the game is the next start's: the
+// remembered-ROM file takes it; the running game's own path is not written.
+TEST_F(Bridge, InGameChoiceIsRememberedForTheNextStart) {
+  const struct {
+    const char* chosen;
+    bool remembered;
+  } cases[] = {{"/roms/copy.bin", true}, {"/roms/old.bin", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    std::remove(rom_cfg.c_str());
+    s_script = Script{0, c.chosen, nullptr};
+    out[0] = 0;
+    EXPECT_EQ(run_ferrox_launcher("Bridge Cart", "/roms/old.bin", out, sizeof out, nullptr, settings.c_str(),
+                                  rom_cfg.c_str(), 2),
+              0);
+    EXPECT_EQ(file_exists(rom_cfg), c.remembered);
+    if (c.remembered) {
+      EXPECT_EQ(read_file(rom_cfg), std::string(c.chosen) + "\n");
+    }
+  }
+}
+
+// Writes that do not reach the disk are kept: the menu gets the reason, a
+// write without a menu (the launcher's pages, a hotkey) waits to be told in
+// the game window, one notice at a time, and the end of the run writes them
+// once the name is free.
+TEST_F(Bridge, FailedWritesAreToldAndWrittenAtTheEnd) {
+  runtime_settings_reset();
+  runner_notice_show("", 0);
+  const std::string runner_settings = exe_relative("settings.ini");
+  std::remove(runner_settings.c_str());
+  ASSERT_EQ(mkdir(runner_settings.c_str(), 0755), 0);
+  g_app_config.volume = 33;
+  char reason[48] = "";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runtime_ui_save(&ctx, reason, sizeof reason), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[NOTE] Could not save runtime settings.ini\n");
+  EXPECT_STREQ(reason, "Is a directory");
+  const uint64_t now = SDL_GetTicks64();
+  runtime_settings_notice(now);
+  EXPECT_EQ(runner_notice_text(now), nullptr) << "the menu says it";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runtime_ui_save(&ctx, nullptr, 0), 0);
+  testing::internal::GetCapturedStderr();
+  runtime_settings_notice(SDL_GetTicks64());
+  ASSERT_NE(runner_notice_text(SDL_GetTicks64()), nullptr);
+  EXPECT_STREQ(runner_notice_text(SDL_GetTicks64()), "Settings not saved: Is a directory");
+
+  // The launcher's page and its ROM choice, neither written.
+  runner_notice_show("", 0);
+  std::remove(settings.c_str());
+  std::remove(rom_cfg.c_str());
+  ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(rom_cfg.c_str(), 0755), 0);
+  s_script = Script{0, "/roms/new.md", bigger_window};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(launch(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[NOTE] Could not save runtime settings.ini\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[config] could not write " + rom_cfg + "\n"), std::string::npos) << err;
+  const uint64_t first = SDL_GetTicks64();
+  runtime_settings_notice(first);
+  EXPECT_STREQ(runner_notice_text(first), "Settings not saved: Is a directory");
+  runtime_settings_notice(first + 100);
+  EXPECT_STREQ(runner_notice_text(first + 100), "Settings not saved: Is a directory") << "one at a time";
+  runtime_settings_notice(first + RUNNER_NOTICE_MS + 10);
+  EXPECT_STREQ(runner_notice_text(SDL_GetTicks64()), "ROM choice not saved: Is a directory");
+
+  // Space is back by the end of the run.
+  ASSERT_EQ(rmdir(settings.c_str()), 0);
+  ASSERT_EQ(rmdir(rom_cfg.c_str()), 0);
+  EXPECT_EQ(runtime_settings_flush(), 1);
+  app_config_defaults();
+  ASSERT_EQ(app_config_load(settings.c_str()), 1);
+  EXPECT_EQ(g_app_config.window_scale, 5);
+  EXPECT_EQ(read_file(rom_cfg), "/roms/new.md\n");
+  // The name still taken at the end: said so.
+  ASSERT_EQ(rmdir(runner_settings.c_str()), 0);
+  std::remove(settings.c_str());
+  ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(launch(), 0);
+  EXPECT_EQ(runtime_settings_flush(), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "[NOTE] settings.ini could not be written; this session's setting changes are lost\n"),
+            std::string::npos);
+  ASSERT_EQ(rmdir(settings.c_str()), 0);
+  runtime_settings_reset();
 }
 
 // ---- The menu controls -----------------------------------------------------------------------------

@@ -591,6 +591,88 @@ TEST_F(Sram, FileOneByteTooLongIsIgnoredKeptAndReplaced) {
   EXPECT_EQ(read_file(path), sram_text());
 }
 
+// Every wrong-sized file a start-up ignores is kept: the first as ".bak",
+// a later one under the next free name, never over an earlier copy.
+TEST_F(Sram, EveryIgnoredFileIsKeptUnderANameOfItsOwn) {
+  const std::string path = user_file("k.srm");
+  for (const char* kept : {"", ".bak", ".bak.1", ".bak.2"}) std::remove((path + kept).c_str());
+  const struct {
+    std::string foreign;
+    const char* copy;
+  } starts[] = {{std::string(500, 'A'), ".bak"}, {std::string(65536, 'B'), ".bak.1"}, {std::string(3, 'C'), ".bak.2"}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.copy);
+    write_file(path, start.foreign);
+    init("k.bin");
+    change(uint8_t(start.foreign[0]));
+    const std::string written = captured([&] {
+      quiet(30);
+      runner_sram_wait();
+    });
+    EXPECT_TRUE(has(written, "[SRAM] kept the ignored file as " + path + start.copy + "\n")) << written;
+    EXPECT_EQ(read_file(path + start.copy), start.foreign);
+    EXPECT_EQ(read_file(path), sram_text());
+  }
+  EXPECT_EQ(read_file(path + ".bak"), std::string(500, 'A')) << "the first copy stays";
+  EXPECT_EQ(read_file(path + ".bak.1"), std::string(65536, 'B'));
+}
+
+// A save file start-up cannot open is left as it is and nothing is written
+// over it: the first frame's notice says so, and a run that changed SRAM ends
+// as one whose save was lost. (Permissions: the Testcart process test, as a
+// user who is not root.)
+TEST_F(Sram, AFileThatCannotBeOpenedTurnsTheSaveOff) {
+  const std::string stem(252, 'r');  // with ".md" the longest ROM name, whose ".srm" needs 256 bytes
+  enum Kind { FOLDER, FIFO, NOTHING };
+  const struct {
+    const char* what;
+    std::string rom, file;
+    Kind kind;
+    const char* reason;
+    const char* notice;
+    bool changed;
+  } cases[] = {
+      {"a folder", "h.bin", "h.srm", FOLDER, "not a regular file", "Cartridge save off: h.srm: not a regular file",
+       true},
+      {"a FIFO", "i.bin", "i.srm", FIFO, "not a regular file", "Cartridge save off: i.srm: not a regular file", true},
+      {"a FIFO, SRAM unchanged", "i.bin", "i.srm", FIFO, "not a regular file",
+       "Cartridge save off: i.srm: not a regular file", false},
+      {"a name too long", stem + ".md", stem + ".srm", NOTHING, "File name too long",
+       "Cartridge save off: rrrrrrr...rr.srm: File name too long", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    runner_sram_reset();
+    runner_notice_show("", 0);
+    const std::string path = user_file(c.file);
+    if (c.kind == FOLDER) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (c.kind == FIFO) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+    EXPECT_EQ(init(c.rom.c_str()), "[SRAM] " + path + ": " + c.reason + "; SRAM is not kept\n");
+    EXPECT_STREQ(notice(), "") << "shown by the first frame";
+    quiet();
+    EXPECT_STREQ(notice(), c.notice);
+    if (c.changed) change(uint8_t(sram()[1] ^ 0xFF));
+    quiet(40);
+    int lost = 0;
+    const std::string err = captured([&] { lost = runner_sram_shutdown(0); });
+    EXPECT_EQ(lost, c.changed ? 1 : 0);
+    EXPECT_EQ(err, c.changed ? "[SRAM] the cartridge save is off (" + c.file + ": " + c.reason +
+                                   "); this session's save is lost\n"
+                             : "");
+    struct stat st {};
+    if (c.kind == NOTHING) {
+      EXPECT_NE(lstat(path.c_str(), &st), 0);
+    } else {
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << "left as it was";
+      EXPECT_TRUE(c.kind == FOLDER ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+      EXPECT_EQ(c.kind == FOLDER ? rmdir(path.c_str()) : unlink(path.c_str()), 0);
+    }
+  }
+}
+
 // A folder in the file's place: the background write fails, then the
 // synchronous one, each every 30 frames; SRAM stays dirty until the name is
 // free.

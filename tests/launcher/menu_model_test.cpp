@@ -25,6 +25,8 @@ struct Host {
   std::vector<std::string> calls;
   std::string text;            // what get_text answers
   int confirm_actions = 0;     // actions ask the menu to confirm first
+  bool save_fails = false;     // save answers 0 with save_reason
+  std::string save_reason;
 };
 
 std::string key_of(const FerroxRuntimeUiItem* item) { return item->key ? item->key : "(null)"; }
@@ -51,9 +53,12 @@ int action(void* user, const FerroxRuntimeUiItem* item) {
 int is_enabled(void* user, const FerroxRuntimeUiItem* item) {
   return static_cast<Host*>(user)->disabled.count(key_of(item)) == 0;
 }
-int save(void* user) {
-  static_cast<Host*>(user)->calls.push_back("save");
-  return 1;
+int save(void* user, char* reason, size_t size) {
+  Host* h = static_cast<Host*>(user);
+  h->calls.push_back("save");
+  if (!h->save_fails) return 1;
+  snprintf(reason, size, "%s", h->save_reason.c_str());
+  return 0;
 }
 void capture(void* user, int32_t open) { static_cast<Host*>(user)->calls.push_back("capture " + std::to_string(open)); }
 int get_text(void* user, const FerroxRuntimeUiItem*, char* buffer, size_t size) {
@@ -451,6 +456,62 @@ TEST(MenuModel, TextEntry) {
   EXPECT_EQ(ferrox_runtime_ui_wants_text_input(ui), 0);
   EXPECT_EQ(ui->text_entry, 0u);
   ferrox_runtime_ui_destroy(ui);
+}
+
+// The host writes a change before the menu says "Saved": a write that failed
+// says why in the same slot, for as long as a status, and the next change
+// that is written says "Saved" again.
+TEST(MenuModel, SavedOnlyAfterAWriteThatWorked) {
+  const std::vector<FerroxRuntimeUiItem> volume = {range("vol", "Audio", 0, 100, 5)};
+  const std::vector<FerroxRuntimeUiItem> text = {
+      {"name", "S", "Name", "", FERROX_RUNTIME_UI_TEXT, 0, 0, 0, nullptr, 0, nullptr}};
+  const struct {
+    const char* name;
+    bool text_row;
+    bool fails;
+    std::string reason;
+    const char* message;
+    uint32_t frames;
+  } cases[] = {
+      {"a write that worked", false, false, "", "Saved", 90},
+      {"a full disk", false, true, "No space left on device", "Not saved: No space left on device", 180},
+      {"no reason given", false, true, "", "Not saved", 180},
+      {"a reason longer than the slot", false, true, std::string(80, 'r'), nullptr, 180},
+      {"committed text on a full disk", true, true, "No space left on device", "Not saved: No space left on device",
+       180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    host.values = {{"vol", 50}};
+    host.save_fails = c.fails;
+    host.save_reason = c.reason;
+    FerroxRuntimeUi* ui = make(&host, c.text_row ? text : volume);
+    play(ui, "T A");
+    if (c.text_row) {
+      EXPECT_EQ(ferrox_runtime_ui_commit_text(ui, &text[0], "Vask"), 1) << "the host took the text";
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"capture 1", "text name Vask", "save"}));
+    } else {
+      play(ui, "R");
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"capture 1", "set vol 55", "save"}));
+      EXPECT_EQ(host.values["vol"], 55) << "the value stays";
+    }
+    if (c.message) {
+      EXPECT_STREQ(ui->message, c.message);
+    } else {
+      EXPECT_EQ(std::string(ui->message), ("Not saved: " + c.reason).substr(0, FERROX_UI_MESSAGE_SIZE - 1));
+    }
+    EXPECT_EQ(ui->message_frames, c.frames);
+    // Space is back: the next change is written and says so.
+    host.save_fails = false;
+    if (c.text_row)
+      ferrox_runtime_ui_commit_text(ui, &text[0], "Vask");
+    else
+      play(ui, "R");
+    EXPECT_STREQ(ui->message, "Saved");
+    EXPECT_EQ(ui->message_frames, 90u);
+    ferrox_runtime_ui_destroy(ui);
+  }
 }
 
 TEST(MenuModel, StatusToastAndBackdrop) {

@@ -202,6 +202,46 @@ TEST_F(NetplayFiles, AnOverLongNetworkSettingsLineHidesNothing) {
   }
 }
 
+// A hand-edited lobby_url line too long to read is never used nor erased:
+// every write (a lobby created, an address picked) puts it back as it was,
+// after the URL the client gave, until the player saves a URL in Network
+// Settings.
+TEST_F(NetplayFiles, ARefusedLobbyUrlLineIsKeptUntilAUrlIsSaved) {
+  fs::create_directories("saves/netplay");
+  const std::string refused = "lobby_url=wss://lobby.example/" + std::string(600, 'u');
+  const struct {
+    const char* name;
+    std::string ending;      // the refused line's own line end
+    const char* client_url;  // what the model holds when the file is written ("" none)
+    std::string written;     // the file's lobby lines
+  } cases[] = {
+      {"alone", "\n", "", refused + "\n"},
+      {"with Windows line ends", "\r\n", "", refused + "\r\n"},
+      {"after the client's URL", "\n", "wss://default.example/", "lobby_url=wss://default.example/\n" + refused + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    network_settings_loaded = false;
+    std::ofstream(kNetworkSettingsPath, std::ios::binary) << refused << c.ending << "preferred_port=4242\n";
+    LauncherModel* m = model_over(nullptr);
+    np_load_network_settings(m);
+    EXPECT_STREQ(m->np_lobby_url, "") << "never used";
+    EXPECT_NE(network_settings_note.find("too long and was not used"), std::string::npos);
+    network_settings_note.clear();
+    std::strcpy(m->np_lobby_url, c.client_url);
+    ASSERT_TRUE(np_save_network_settings(m));
+    EXPECT_EQ(slurp(kNetworkSettingsPath), c.written + "preferred_ip=Detecting...\npreferred_port=4242\n");
+    ASSERT_TRUE(np_save_network_settings(m)) << "written again unchanged";
+    EXPECT_EQ(slurp(kNetworkSettingsPath), c.written + "preferred_ip=Detecting...\npreferred_port=4242\n");
+    // The player saves a URL of their own: it takes the line's place.
+    std::strcpy(m->np_lobby_url, "wss://mine.example/");
+    np_lobby_url_saved();
+    ASSERT_TRUE(np_save_network_settings(m));
+    EXPECT_EQ(slurp(kNetworkSettingsPath),
+              "lobby_url=wss://mine.example/\npreferred_ip=Detecting...\npreferred_port=4242\n");
+  }
+}
+
 // A URL longer than the model's field but read whole is kept whole: the
 // file written after "Create Lobby" holds it unchanged; a URL the player
 // types in its place replaces it.

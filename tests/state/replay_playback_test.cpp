@@ -248,6 +248,13 @@ TEST_F(Playback, RecordedModsReplaceTheProvidersOwn) {
       EXPECT_EQ(err, "") << c.what;
     }
   }
+  // A replay path whose ".mods.txt" name cannot be formed is refused with
+  // that name, never with a path that was not made.
+  const std::string too_long = name_ + "/" + std::string(2400, 'r');
+  FerroxLauncherCModProvider none = fake_provider();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(genesis_replay_mods(&none, too_long.c_str()), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[feedback-replay] " + too_long + ".mods.txt: name too long\n");
   // "(none)" leaves every feature off; a failing get stops before any line.
   write_file(base_ + "/" + relative + ".mods.txt", "(none)\n");
   FerroxLauncherCModProvider p = fake_provider();
