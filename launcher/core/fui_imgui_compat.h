@@ -61,6 +61,20 @@ inline bool fui_imgui_key_pressed(FuiImguiKey key) {
 #endif
 }
 
+// True on the frame Escape or the pad's cancel button (B) went down, not on
+// repeats. 1.86 reads the pad only as navigation inputs, where Escape maps
+// to the same cancel.
+inline bool fui_imgui_cancel_pressed() {
+#if IMGUI_VERSION_NUM >= 18700
+  return ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false);
+#else
+  const ImGuiIO& io = ImGui::GetIO();
+  const int escape = ImGui::GetKeyIndex(ImGuiKey_Escape);
+  const bool pad = io.NavInputs[ImGuiNavInput_Cancel] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Cancel] == 0.0f;
+  return (escape >= 0 && ImGui::IsKeyPressed(escape, false)) || pad;
+#endif
+}
+
 // Feeds a key state as a back end would. 1.86 keys go through the key map:
 // an unmapped key is given its own slot so that a program without a back end
 // (a test) can press it.
