@@ -232,7 +232,7 @@ void run_model_command(LauncherModel* m, const char* c) {
 }
 
 bool needs_model(const char* c) {
-  static const char* const kFree[] = {"size:", "click:", "move:", "key:", "text:", "wait:", "shot:"};
+  static const char* const kFree[] = {"size:", "click:", "key:", "text:", "wait:", "shot:"};
   if (!strcmp(c, "quit")) return false;
   for (const char* p : kFree)
     if (after(c, p)) return false;
@@ -262,10 +262,6 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   } else if ((a = after(c, "click:"))) {
     float x = 0, y = 0;
     if (sscanf(a, "%f,%f", &x, &y) == 2) push_click(platform, x, y);
-  } else if ((a = after(c, "move:"))) {
-    // The pointer itself moves: the display server sends the motion.
-    int x = 0, y = 0;
-    if (sscanf(a, "%d,%d", &x, &y) == 2 && platform && platform->window) SDL_WarpMouseInWindow(platform->window, x, y);
   } else if ((a = after(c, "key:"))) {
     const SDL_Keycode key = !strcmp(a, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(a);
     if (key == SDLK_UNKNOWN)

@@ -4,15 +4,17 @@
 // dialog as its cancel does; the disabled PLAY gives its reason to the
 // mouse. Places are those the dialogs' sizes give at that window size.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "tests/launcher/fake_cards.h"
 #include "tests/launcher/host_window_support.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
@@ -211,11 +213,12 @@ TEST_F(DialogsWindow, EscapeClosesOnlyTheInnermostStep) {
   EXPECT_GT(luminance(browser_closed, 4, 616) - luminance(manager_closed, 4, 616), 30) << "the manager stayed open";
 }
 
-// The dimmed PLAY gives its first reason to the mouse: the pointer itself
-// moves onto it (the display server sends the motion), and the tooltip's
-// pixels show against a capture with the pointer elsewhere.
+// The dimmed PLAY gives its first reason to the mouse. The pointer is moved
+// by XTEST (xdotool) over the focused window, as a remote desktop moves it:
+// away first, and onto PLAY once that capture is written; the tooltip's
+// pixels show against it.
 TEST_F(DialogsWindow, TheDisabledPlaySaysWhyOnHover) {
-  const std::string refused = work_ + "/short.bin";
+  const std::string refused = work_ + "/empty.bin";
   FILE* f = std::fopen(refused.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fclose(f), 0);
@@ -231,10 +234,29 @@ TEST_F(DialogsWindow, TheDisabledPlaySaysWhyOnHover) {
   for (const auto& row : rows) {
     const std::string away = "away" + std::to_string(shots), over = "over" + std::to_string(shots);
     ++shots;
-    const HostEnd end = run(row.options, row.view + "move:500,300;wait:30;" + shot(away) +
-                                             ";move:960,550;wait:3;move:975,560;wait:30;" + shot(over));
+    const std::string away_file = work_ + "/" + away + ".png";
+    std::remove((work_ + "/rom.cfg").c_str());
+    const auto pointer = [&](pid_t pid) {
+      const std::string id = find_x_window({"--pid", std::to_string(pid)}, 100, [] {
+        usleep(100 * 1000);
+        return true;
+      });
+      if (id.empty()) return;
+      xdotool({"windowfocus", "--sync", id});
+      xdotool({"mousemove", "--window", id, "500", "300"});
+      for (int i = 0; i < 200 && access(away_file.c_str(), F_OK) != 0; ++i) usleep(50 * 1000);
+      xdotool({"mousemove", "--window", id, "960", "550"});
+      usleep(100 * 1000);
+      xdotool({"mousemove", "--window", id, "975", "560"});
+    };
+    const ChildResult r = run_child(host_, row.options,
+                                    {{"REZ_SCRIPT", "wait:5;" + row.view + "wait:60;" + shot(away) + ";wait:240;" +
+                                                        shot(over) + ";quit"},
+                                     {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                     {"GENESIS_USER_DIR", work_}},
+                                    pointer);
     const Picture a = read(away), b = read(over);
-    ASSERT_EQ(a.w, 1100) << row.name << "\n" << end.child.output;
+    ASSERT_EQ(a.w, 1100) << row.name << "\n" << r.output;
     ASSERT_EQ(b.w, 1100) << row.name;
     // The tooltip stands above PLAY (866..1076 x 536..582), kept inside the window.
     EXPECT_GT(differing(a, b, 760, 380, 1100, 534), 300) << row.name << ": no tooltip";
