@@ -61,6 +61,20 @@ inline bool fui_imgui_key_pressed(FuiImguiKey key) {
 #endif
 }
 
+// True on the frame Escape or the pad's cancel button (B) went down, not on
+// repeats. 1.86 reads the pad only as navigation inputs, where Escape maps
+// to the same cancel.
+inline bool fui_imgui_cancel_pressed() {
+#if IMGUI_VERSION_NUM >= 18700
+  return ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false);
+#else
+  const ImGuiIO& io = ImGui::GetIO();
+  const int escape = ImGui::GetKeyIndex(ImGuiKey_Escape);
+  const bool pad = io.NavInputs[ImGuiNavInput_Cancel] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Cancel] == 0.0f;
+  return (escape >= 0 && ImGui::IsKeyPressed(escape, false)) || pad;
+#endif
+}
+
 // Feeds a key state as a back end would. 1.86 keys go through the key map:
 // an unmapped key is given its own slot so that a program without a back end
 // (a test) can press it.
@@ -525,4 +539,23 @@ inline void fui_imgui_nav_prefer_nearest() {
 #endif
 }
 
-inline void fui_imgui_sdl_new_frame() { ImGui_ImplSDL2_NewFrame(); }
+// The SDL2 platform back end's new frame for window, whose events carry
+// logical coordinates (window units divided by ratio). While the pointer is
+// over the window its position comes from SDL's own motion tracking: 1.86
+// reads the global pointer state whenever the window is hovered or focused,
+// and on X11 that state follows only raw device motion, so a pointer moved
+// by XTEST (remote desktops, automation) would stand still for Dear ImGui.
+inline void fui_imgui_sdl_new_frame(SDL_Window* window, float ratio) {
+  ImGui_ImplSDL2_NewFrame();
+#if IMGUI_VERSION_NUM < 18700
+  int x = 0, y = 0;
+  if (window && SDL_GetMouseFocus() == window) {
+    const float r = ratio > 0.0f ? ratio : 1.0f;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(float(x) / r, float(y) / r);
+  }
+#else
+  (void)window;
+  (void)ratio;
+#endif
+}

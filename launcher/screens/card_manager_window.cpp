@@ -336,11 +336,6 @@ bool begin_modal(const char* id, bool wanted, bool* shown, bool* p_open, ImGuiWi
   return true;
 }
 
-// Escape in the modal being drawn: one step back.
-bool escape_pressed() {
-  return ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && fui_imgui_key_pressed(FUI_IMGUI_KEY_ESCAPE);
-}
-
 float prompt_width(float most) { return std::min(most, ImGui::GetIO().DisplaySize.x - 32.0f); }
 
 void details_modal() {
@@ -366,7 +361,7 @@ void details_modal() {
     ImGui::TextDisabled("PS1 cards do not store per-save modification dates.");
     if (ImGui::CollapsingHeader("Raw Shift-JIS title (unchanged)")) ImGui::TextWrapped("%s", s.raw_title.c_str());
   }
-  if (ImGui::Button("Close")) details = false;
+  if (ImGui::Button("Close") || modal_cancel_pressed()) details = false;
   if (!details) {
     ImGui::CloseCurrentPopup();
     s_details_shown = false;
@@ -385,7 +380,7 @@ void save_modal() {
   ImGui::TextWrapped(
       "Write this complete card draft after validation and verified backups? Existing Save As targets are never "
       "overwritten.");
-  if (ImGui::Button("Cancel")) save_prompt.open = false;
+  if (ImGui::Button("Cancel") || modal_cancel_pressed()) save_prompt.open = false;
   ImGui::SameLine();
   if (ImGui::Button("Save")) confirm_save();
   if (!save_prompt.open) {
@@ -403,7 +398,7 @@ void delete_modal() {
   ImGui::TextUnformatted(delete_prompt.title.c_str());
   ImGui::TextUnformatted(delete_prompt.file.c_str());
   ImGui::TextUnformatted("The disk file stays unchanged until Save Card.");
-  if (ImGui::Button("Cancel")) delete_prompt.open = false;
+  if (ImGui::Button("Cancel") || modal_cancel_pressed()) delete_prompt.open = false;
   ImGui::SameLine();
   if (ImGui::Button("Delete")) confirm_delete();
   if (!delete_prompt.open) {
@@ -433,7 +428,7 @@ void unsaved_modal() {
   if (ImGui::Button("Save and Continue") && can_save) save_and_continue();
   if (!can_save) ImGui::EndDisabled();
   if (ImGui::Button("Save As and Continue")) save_as_and_continue();
-  if (escape_pressed()) keep_editing();
+  if (modal_cancel_pressed()) keep_editing();
   if (guard.kind == kGuardNone) {
     ImGui::CloseCurrentPopup();
     guard.shown = false;
@@ -452,10 +447,6 @@ void browser_modal() {
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize))
     return;
   draw_builtin_rom_picker_contents(s_model, g_th, true);
-  if (g_picker.open && escape_pressed()) {
-    ImGui::CloseCurrentPopup();
-    builtin_picker_finish(nullptr);
-  }
   if (!g_picker.open) shown = false;
   ImGui::EndPopup();
 }
@@ -528,6 +519,9 @@ void draw(LauncherModel* model) {
     ImGui::TextUnformatted(elide_end(notice.c_str(), ImGui::GetContentRegionAvail().x).c_str());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", notice.c_str());
   }
+  // Escape and B close the manager as its close button does (asking first
+  // about unsaved drafts); a dialog of its own takes them while it is open.
+  if (modal_cancel_pressed()) close_window();
   dialogs();
   if (!open) {
     ImGui::CloseCurrentPopup();

@@ -505,8 +505,9 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
   frame_center_next_window();
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::TextUnformatted(tr("Any unsaved progress will be lost."));
-  if (ImGui::Button(tr("Cancel"))) ImGui::CloseCurrentPopup();
+  const bool cancel = ImGui::Button(tr("Cancel"));
   ImGui::SetItemDefaultFocus();
+  if (cancel || modal_cancel_pressed()) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button(tr("Confirm"))) {
     m->result_request = result;

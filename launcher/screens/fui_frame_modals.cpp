@@ -104,7 +104,7 @@ void switch_bios_modal(LauncherModel* m, const LauncherTheme* th) {
     launcher_model_request_bios_path(m, "");
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f))) launcher_model_bios_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed()) launcher_model_bios_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -122,7 +122,7 @@ void bios_not_ready_modal(LauncherModel* m, const LauncherTheme* th) {
   ImGui::SameLine();
   if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(130.0f, 32.0f))) launcher_model_bios_play_use_openbios(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f))) launcher_model_bios_play_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed()) launcher_model_bios_play_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -140,7 +140,7 @@ void pgo_modal(LauncherModel* m, const LauncherTheme* th) {
              tr("Each peer may run this independently for rollback netplay. Digests must still match."), 460.0f);
   if (ImGui::Button(tr("Start training"), ImVec2(160.0f, 32.0f))) launcher_model_pgo_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f))) launcher_model_pgo_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed()) launcher_model_pgo_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -156,7 +156,7 @@ void fmv_timing_modal(LauncherModel* m, const LauncherTheme* th) {
              tr("Both peers need the same load_charge_batch setting for matching rollback digests."), 460.0f);
   if (ImGui::Button(tr("Generate & rebuild"), ImVec2(180.0f, 32.0f))) launcher_model_fmv_timing_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"))) launcher_model_fmv_timing_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel")) || modal_cancel_pressed()) launcher_model_fmv_timing_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -179,7 +179,7 @@ void skip_modal(LauncherModel* m) {
   wrapped(tr("The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" "
              "to bring it back."),
           460.0f);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) launcher_model_skip_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) launcher_model_skip_cancel(m);
   ImGui::SameLine();
   if (ImGui::Button(tr("Skip on Boot"), ImVec2(140.0f, 0.0f))) launcher_model_skip_confirm(m);
   ImGui::EndPopup();
@@ -190,7 +190,8 @@ void restore_defaults_modal(LauncherModel* m) {
   wrapped(tr("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, "
              "and save states are not changed."),
           460.0f);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) launcher_model_cancel_restore_defaults(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed())
+    launcher_model_cancel_restore_defaults(m);
   ImGui::SameLine();
   if (ImGui::Button(tr("Restore Defaults"), ImVec2(150.0f, 0.0f))) launcher_model_restore_defaults(m);
   ImGui::EndPopup();

@@ -166,6 +166,17 @@ void draw_card_outline(ImVec2 min, ImVec2 size);
 // A modal's text width: width, or less when the viewport is narrower than
 // the modal it would make (its texts wrap at this width).
 float modal_text_width(float width);
+// Whether the modal title may be opened now: it is not open and no other
+// popup is open at this level. Two modals opened at one level close each
+// other every frame (neither is drawn), so a second question waits.
+bool modal_may_open(const char* title);
+// Called inside a modal after its contents: true when Escape or the pad's B
+// was pressed for the modal itself, so that the caller does what its cancel
+// does. A press that closed a list of the modal's own, or left a text being
+// edited, is not the modal's: the state the last frame ended with decides.
+// With over_text a text being edited does not hold the press back (a file
+// dialog cancels at once, as the desktop's do).
+bool modal_cancel_pressed(bool over_text = false);
 
 // ImGui::Button whose label stays centred vertically also in a button lower
 // than a frame.

@@ -173,7 +173,7 @@ void draw_netplay_moderation_modal(LauncherModel* model, const LauncherTheme* th
     ImGui::TextWrapped(T("moderation.ini not saved: %s"), reason);
     ImGui::PopStyleColor();
   }
-  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_moderation_open = 0;
     ImGui::CloseCurrentPopup();
   }

@@ -311,7 +311,7 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme) {
   ImGui::InputText("##host_password", model->np_lobby_password, sizeof model->np_lobby_password,
                    ImGuiInputTextFlags_Password);
 
-  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_host_modal_open = 0;
     host_create_status[0] = 0;
     ImGui::CloseCurrentPopup();
@@ -381,7 +381,7 @@ void draw_queue_picker(LauncherModel* model, const LauncherTheme* theme, const F
     ImGui::Spacing();
     ImGui::PopID();
   }
-  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_automatch_open = 0;
     ImGui::CloseCurrentPopup();
   }

@@ -147,7 +147,7 @@ void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme* theme
   const std::vector<LobbyMissingFile> files = lobby_local_missing_files(model, t);
   lobby_files_note(lobby_files_signature(files));
   const char* kTitle = "Mod files needed";
-  if (s_lobby_files_open && !picker_open() && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
+  if (s_lobby_files_open && !picker_open() && modal_may_open(kTitle)) ImGui::OpenPopup(kTitle);
   centre_next();
   if (!ImGui::BeginPopupModal(kTitle, &s_lobby_files_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   wrapped(theme->text,
@@ -420,7 +420,7 @@ bool draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme* theme, con
   if (model->np_lobby_mods_open && !model->mods) return false;
   const char* kTitle = "Lobby Mods";
   bool open = model->np_lobby_mods_open != 0;
-  if (open && !picker_open() && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
+  if (open && !picker_open() && modal_may_open(kTitle)) ImGui::OpenPopup(kTitle);
   centre_next();
   const bool shown = ImGui::BeginPopupModal(kTitle, &open, ImGuiWindowFlags_AlwaysAutoResize);
   model->np_lobby_mods_open = open ? 1 : 0;

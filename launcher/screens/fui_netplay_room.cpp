@@ -555,11 +555,21 @@ void bios_lines(const LauncherTheme* theme, const LobbySnapshot& s) {
 char s_swap_name[64];
 int32_t s_swap_index = -1;
 
+constexpr const char* kSwapTitle = "Swap seats?";
+constexpr const char* kRomTitle = "Game ROM needed";
+
+// One question at a time (modal_may_open); a swap request takes the place of
+// "Game ROM needed", which comes back once the swap is answered.
+bool question_may_open(const char* title) {
+  if (modal_may_open(title)) return true;
+  return std::strcmp(title, kSwapTitle) == 0 && !ImGui::IsPopupOpen(kSwapTitle) && ImGui::IsPopupOpen(kRomTitle);
+}
+
 void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxLauncherCNetplayCallbacks* t,
                  const LobbySnapshot& snap) {
-  const char* kTitle = "Swap seats?";
+  const char* kTitle = kSwapTitle;
   const double now = ImGui::GetTime();
-  if (!ImGui::IsPopupOpen(kTitle) && np_swap_poll(t, now, s_swap_name, sizeof s_swap_name, &s_swap_index))
+  if (question_may_open(kTitle) && np_swap_poll(t, now, s_swap_name, sizeof s_swap_name, &s_swap_index))
     ImGui::OpenPopup(kTitle);
   centre_next();
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
@@ -579,7 +589,7 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button(T("Keep my seat"), ImVec2(140.0f, 0.0f))) {
+  if (ImGui::Button(T("Keep my seat"), ImVec2(140.0f, 0.0f)) || modal_cancel_pressed()) {
     if (t->answer_swap) t->answer_swap(t->user_data, 0);
     np_swap_refuse(now);
     ImGui::CloseCurrentPopup();
@@ -589,9 +599,9 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
 }
 
 void rom_dialog(LauncherModel* model, const LauncherTheme* theme, const LobbySnapshot& snap) {
-  const char* kTitle = "Game ROM needed";
+  const char* kTitle = kRomTitle;
   const bool want = np_lobby_rom_prompt(snap);
-  if (want && !ImGui::IsPopupOpen(kTitle) && !g_picker.open && !ui_pick_dialog_running()) ImGui::OpenPopup(kTitle);
+  if (want && question_may_open(kTitle) && !g_picker.open && !ui_pick_dialog_running()) ImGui::OpenPopup(kTitle);
   centre_next();
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!want) {
@@ -615,7 +625,7 @@ void rom_dialog(LauncherModel* model, const LauncherTheme* theme, const LobbySna
   std::snprintf(select, sizeof select, T("Select %s…"), media);
   if (ImGui::Button(select, ImVec2(180.0f, 0.0f))) lobby_pick_game_rom(model);
   ImGui::SameLine();
-  if (ImGui::Button(T("Later"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Later"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     np_lobby_rom_later();
     ImGui::CloseCurrentPopup();
   }

@@ -514,7 +514,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme*
     return;
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 34.0f))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 34.0f)) || modal_cancel_pressed(true)) {
     if (in_popup) ImGui::CloseCurrentPopup();
     builtin_picker_finish(nullptr);
   }

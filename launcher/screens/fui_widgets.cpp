@@ -205,6 +205,27 @@ float modal_text_width(float width) {
   return std::max(120.0f, std::min(width, room));
 }
 
+bool modal_may_open(const char* title) {
+  return !ImGui::IsPopupOpen(title) && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+}
+
+bool modal_cancel_pressed(bool over_text) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiWindow* root = ImGui::GetCurrentWindow()->RootWindow;
+  // Busy: a popup above this one (a combo's list, a menu), an item held or
+  // a text being edited; and the frame the modal appears in (the press that
+  // opened it, such as Escape on a window that asks first, is not its own).
+  const bool typing = ImGui::GetIO().WantTextInput;
+  const bool busy = root->Appearing || g.OpenPopupStack.Size == 0 || g.OpenPopupStack.back().Window != root ||
+                    (ImGui::IsAnyItemActive() && !typing) || (typing && !over_text);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID key = ImGui::GetID("##modal_busy_frame");
+  const int frame = ImGui::GetFrameCount();
+  const int busy_frame = storage->GetInt(key, -1);
+  if (busy) storage->SetInt(key, frame);
+  return !busy && busy_frame < frame - 1 && fui_imgui_cancel_pressed();
+}
+
 bool button_fit(const char* label, ImVec2 size) {
   const ImGuiStyle& style = ImGui::GetStyle();
   if (size.y <= 0.0f || size.y >= ImGui::GetFrameHeight()) return ImGui::Button(label, size);

@@ -250,7 +250,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
-    if (backend_ok) fui_imgui_sdl_new_frame();
+    if (backend_ok) fui_imgui_sdl_new_frame(platform->window, platform->window_ratio);
     backend_display_fix(platform);
     if (!prep.job.active && !model->job_running) backend_fit_display(platform, frame_min_size(model));
     if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;

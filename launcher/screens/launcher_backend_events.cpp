@@ -146,7 +146,7 @@ bool sdl_has_global_mouse(SDL_Window* window) {
   bool listed = false;
   for (const char* name : kWhitelist)
     if (std::strncmp(driver, name, std::strlen(name)) == 0) listed = true;
-  return listed && SDL_GetKeyboardFocus() == window;
+  return listed && SDL_GetKeyboardFocus() == window && SDL_GetMouseFocus() != window;
 }
 
 bool backend_display_fix(const LauncherPlatform* p) {

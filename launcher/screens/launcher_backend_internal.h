@@ -37,7 +37,8 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* event);
 bool backend_pad_nav_wanted(const BackendRun& run);
 
 // True when the video driver is one whose global mouse position can be
-// used (the names as prefixes) and the keyboard focus is on window.
+// used (the names as prefixes), the keyboard focus is on window and the
+// pointer is outside it (over it, SDL's motion tracking is current).
 bool sdl_has_global_mouse(SDL_Window* window);
 
 // The display size, framebuffer scale and mouse position for a window whose
