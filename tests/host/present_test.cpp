@@ -938,8 +938,11 @@ TEST_P(PresentWindow, IntegerCanvasIsCentredAtItsScale) {
   EXPECT_EQ(at(shown, 100, 464), 0u);
 }
 
-TEST_P(PresentWindow, HdRendererUnavailableIsSaidOncePerRenderReset) {
-  if (opengl_) GTEST_SKIP() << "the OpenGL renderer may well make one";
+// The software renderer only: with the OpenGL one the HD renderer may well be made.
+class PresentSoftwareWindow : public PresentWindow {};
+INSTANTIATE_TEST_SUITE_P(Renderers, PresentSoftwareWindow, ::testing::Values("software"));
+
+TEST_P(PresentSoftwareWindow, HdRendererUnavailableIsSaidOncePerRenderReset) {
   open(640, 448);
   fill_blocks(320, 224);
   s_hd_requested = 1;
