@@ -461,7 +461,7 @@ void binding_cell(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t 
     else
       binding_text(m, p, b, l.pads, slot, text, sizeof text);
     char label[128];
-    std::snprintf(label, sizeof label, "%s##bind%d", text, int(slot));
+    std::snprintf(label, sizeof label, "%s###bind%d", text, int(slot));
     if (face_button(label, ImVec2(l.button_w, 0.0f), active, th)) {
       if (l.pads) {
         launcher_model_begin_pad_capture(m, b);

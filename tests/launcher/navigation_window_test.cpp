@@ -105,9 +105,10 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + keys("Up", 2) + keys("Left") +
                                                               keys("Return"),
        "[fake-mods] feature_enable pack/"},
-      // Hardware: the solar sensor's "Fixed" four up from PLAY on the settings page.
+      // Hardware: Up from PLAY enters the scrolled settings page at its end
+      // (the hotkeys' last row), four more reach the solar sensor's "Fixed".
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 4) + keys("Return"), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 8) + keys("Return"), "solar=1"},
       // In-game dashboard: "Return to Title" two left of RESUME, then its
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
@@ -140,7 +141,7 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
       {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
        "[fake-mods] feature_enable pack/"},
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 4) + pad(kA), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 8) + pad(kA), "solar=1"},
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
   };
