@@ -496,6 +496,14 @@ bool view_has_play(int32_t view) {
   return view != LAUNCHER_VIEW_NETPLAY && view != LAUNCHER_VIEW_LOBBY && view != LAUNCHER_VIEW_NETPLAY_MODE;
 }
 
+bool play_enabled(const LauncherModel* m);
+
+// A view that opens with its first control focused rather than PLAY: one
+// whose PLAY is disabled, and the netplay mode page, which has none.
+bool opens_on_first_control(const LauncherModel* m, int32_t view) {
+  return view == LAUNCHER_VIEW_NETPLAY_MODE || (view_has_play(view) && !play_enabled(m));
+}
+
 // True when the player asks to jump to the footer's first button. A pad
 // button counts on the frame it goes down; the press that closed a popup
 // (B on an open list) closes it only.
@@ -563,7 +571,7 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
 void focus_first_control_if_due(const LauncherModel* m) {
   s_focus_first_made = false;
   const bool new_view = footer_view_new(m->view);
-  const bool due = (s_focus_first_due || new_view) && view_has_play(m->view) && !play_enabled(m);
+  const bool due = (s_focus_first_due || new_view) && opens_on_first_control(m, m->view);
   if (!due || any_popup_open()) return;
   s_focus_first_due = false;
   s_focus_first_made = true;
@@ -633,7 +641,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   }
   const bool enabled = play_enabled(m);
   // A disabled PLAY takes no focus: the view's first enabled control does.
-  if (focus_play && !enabled && !s_focus_first_made && view_has_play(view)) s_focus_first_due = true;
+  if (focus_play && !s_focus_first_made && opens_on_first_control(m, view)) s_focus_first_due = true;
   if (focus_play) fui_imgui_show_nav_cursor();
   const float g = p.x + avail - kFramePlayW;
   if (in_game) {

@@ -165,6 +165,8 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        keys("Left", 2) + keys("Return") + keys("Right") + keys("Return"), "result=5"},
+      // The netplay mode page has no PLAY: it opens on its first card.
+      {"netplay mode LAN", {"--netplay", "lan"}, "view:netplay_mode;wait:3;" + keys("Return"), "view=3"},
   };
   for (const Row& row : rows) {
     const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
@@ -196,6 +198,7 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
        "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 8) + pad(kA), "solar=1"},
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
+      {"netplay mode LAN", {"--netplay", "lan"}, "view:netplay_mode;wait:3;" + pad(kA), "view=3"},
   };
   for (const Row& row : rows) {
     const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
