@@ -245,13 +245,43 @@ inline void fui_imgui_separator_text(const char* label) {
 #endif
 }
 
+// Call right before the last item's tooltip is begun. When the keyboard or
+// pad focus shows the tooltip (or the mouse does, with also_for_mouse) it
+// goes above the item, clear of the controls after it; Dear ImGui would put
+// it just under the item's bottom-left corner, over the next row. Below the
+// item when there is no room above. A tooltip of the mouse otherwise
+// follows the pointer.
+inline void fui_imgui_place_item_tip(bool also_for_mouse = false) {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+  const bool by_focus = !g->NavDisableHighlight && g->NavDisableMouseHover && ImGui::IsItemFocused();
+  if (!by_focus && !also_for_mouse) return;
+  char name[32];
+  ImFormatString(name, IM_ARRAYSIZE(name), "##Tooltip_%02d", g->TooltipOverrideCount);
+  const ImGuiWindow* tip = ImGui::FindWindowByName(name);  // its size at the last frame
+  const ImVec2 size = tip ? tip->Size : ImVec2(0.0f, 0.0f);
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  const float gap = g->Style.ItemSpacing.y;
+  float x = min.x;
+  if (x + size.x > view->Pos.x + view->Size.x) x = view->Pos.x + view->Size.x - size.x;
+  if (x < view->Pos.x) x = view->Pos.x;
+  if (min.y - gap - size.y >= view->Pos.y)
+    ImGui::SetNextWindowPos(ImVec2(x, min.y - gap), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+  else
+    ImGui::SetNextWindowPos(ImVec2(x, max.y + gap), ImGuiCond_Always);
+}
+
 // Begins the tooltip of the last item while it is hovered; call
 // ImGui::EndTooltip() when this answers true.
 inline bool fui_imgui_begin_item_tip() {
 #if IMGUI_VERSION_NUM >= 18980
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return false;
+  fui_imgui_place_item_tip();
   return ImGui::BeginItemTooltip();
 #else
   if (!ImGui::IsItemHovered()) return false;
+  fui_imgui_place_item_tip();
   ImGui::BeginTooltip();
   return true;
 #endif

@@ -77,7 +77,9 @@ void coloured(const LauncherThemeColor& c, const char* text) {
 }
 
 void tip(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T(text));
+  if (!ImGui::IsItemHovered()) return;
+  fui_imgui_place_item_tip();
+  ImGui::SetTooltip("%s", T(text));
 }
 
 float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
@@ -409,7 +411,10 @@ void source_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     draw_source_selectables(m, p);
     ImGui::EndCombo();
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preview);
+  if (ImGui::IsItemHovered()) {
+    fui_imgui_place_item_tip();
+    ImGui::SetTooltip("%s", preview);
+  }
   profile_buttons(m, th, p);
 
   ImGui::AlignTextToFramePadding();

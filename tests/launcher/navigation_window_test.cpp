@@ -318,6 +318,42 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
   }
 }
 
+// A tooltip the keyboard focus opens stays clear of the next control: the
+// control Down from the focused one looks the same with the tooltip up as
+// after a click on an empty spot has closed it.
+TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string walk;   // to the control with the tooltip
+    const char* empty;  // a spot where a click meets no control
+  } rows[] = {
+      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*2;", "click:350,405;"},
+      {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*2;",
+       "click:350,405;"},
+      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*5;", "click:600,600;"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = args(row.options);
+    options.push_back("--nav-log");
+    // Where the next control stands.
+    const std::vector<Stop> stops = stops_of(run_in_work(options, "wait:3;" + row.walk + "key:Down;wait:3;quit").child.output);
+    ASSERT_GE(stops.size(), 2u) << row.name;
+    const Stop& next = stops.back();
+    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(stops);
+    ASSERT_GT(next.at, stops[stops.size() - 2].at) << row.name << ": " << ids(stops);
+    run_in_work(options, "wait:3;" + row.walk + "wait:40;" + shot("focus_tip") + ";" + row.empty + "wait:10;" +
+                             shot("focus_tip_closed") + ";quit");
+    const Picture with = read("focus_tip"), without = read("focus_tip_closed");
+    ASSERT_EQ(with.w, without.w) << row.name;
+    int changed = 0;
+    for (int y = int(next.y) + 4; y < int(next.y + next.h) - 4; ++y)
+      for (int x = int(next.x) + 4; x < int(next.x + next.w) - 4; ++x)
+        for (int k = 0; k < 3; ++k) changed += std::abs(int(with.at(x, y)[k]) - int(without.at(x, y)[k])) > 24;
+    EXPECT_EQ(changed, 0) << row.name << ": the tooltip covers the next control";
+  }
+}
+
 // B on an open list closes the list only: the focus stays on the combo, so
 // the next A opens it again (instead of pressing PLAY, result 0).
 TEST_F(NavigationWindow, PadBackOnAnOpenListOnlyClosesIt) {
