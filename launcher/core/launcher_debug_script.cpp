@@ -251,10 +251,11 @@ int repeat_count(const char* c, char* out, size_t size) {
   return n < 1 ? 1 : n > 99 ? 99 : n;
 }
 
-// After a press of a repeated command: wait frames pass before the next
-// press, or after the last one before the next command; while presses are
-// left, the same command runs again.
+// After a press of a repeated command (two presses or more): wait frames
+// pass before the next press, or after the last one before the next
+// command; while presses are left, the same command runs again.
 void repeat_press(int times, int wait) {
+  if (times < 2) return;
   if (s_repeat_left == 0) s_repeat_left = times;
   if (--s_repeat_left > 0) --g_cmd_index;
   g_wait_frames = wait;

@@ -169,8 +169,8 @@ TEST_F(Script, RepeatedPresses) {
   } cases[] = {
       {"key:Down*3;quit", SDL_KEYDOWN, {1, 4, 7}, 10},
       {"padbutton:12*2;quit", SDL_CONTROLLERBUTTONDOWN, {1, 5}, 9},
-      {"key:Down*0;quit", SDL_KEYDOWN, {1}, 4},
-      {"key:Down*x;quit", SDL_KEYDOWN, {1}, 4},
+      {"key:Down*0;quit", SDL_KEYDOWN, {1}, 2},
+      {"key:Down*x;quit", SDL_KEYDOWN, {1}, 2},
   };
   for (const auto& c : cases) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
