@@ -3,7 +3,7 @@
 // helper here, guarded on IMGUI_VERSION_NUM, so the launcher and the menu
 // build on 1.86 and on later releases alike; what 1.86 lacks is a small
 // helper of ours. Sections: version, input, windows and items, navigation
-// cursor, back ends.
+// cursor, walking regions, back ends.
 #pragma once
 
 #include <SDL.h>
@@ -136,17 +136,20 @@ constexpr ImGuiWindowFlags kFuiWindowNav = ImGuiWindowFlags_NavFlattened;
 constexpr ImGuiWindowFlags kFuiWindowNav = ImGuiWindowFlags_NavFlattened;
 #endif
 
+inline bool fui_imgui_nav_enter_region();
+
 // A child window, bordered or not.
 inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags = 0) {
 #if IMGUI_VERSION_NUM >= 19110
-  return ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | kFuiChildNav,
-                           flags | kFuiWindowNav);
+  const bool shown = ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | kFuiChildNav,
+                                       flags | kFuiWindowNav);
 #elif IMGUI_VERSION_NUM >= 19000
-  return ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | kFuiChildNav,
-                           flags | kFuiWindowNav);
+  const bool shown = ImGui::BeginChild(id, size, (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | kFuiChildNav,
+                                       flags | kFuiWindowNav);
 #else
-  return ImGui::BeginChild(id, size, border, flags | kFuiWindowNav);
+  const bool shown = ImGui::BeginChild(id, size, border, flags | kFuiWindowNav);
 #endif
+  return fui_imgui_nav_enter_region() || shown;
 }
 
 // A child window as wide as the region (or width when above 0) and as tall
@@ -155,22 +158,24 @@ inline bool fui_imgui_begin_child(const char* id, const ImVec2& size, bool borde
 // (kept in the parent window's storage), so it settles on the second frame.
 inline bool fui_imgui_begin_child_auto(const char* id, bool border, ImGuiWindowFlags flags = 0, float width = 0.0f) {
 #if IMGUI_VERSION_NUM >= 19110
-  return ImGui::BeginChild(id, ImVec2(width, 0.0f),
-                           (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY |
-                               kFuiChildNav,
-                           flags | kFuiWindowNav);
+  const bool shown = ImGui::BeginChild(id, ImVec2(width, 0.0f),
+                                       (border ? ImGuiChildFlags_Borders : ImGuiChildFlags_None) |
+                                           ImGuiChildFlags_AutoResizeY | kFuiChildNav,
+                                       flags | kFuiWindowNav);
 #elif IMGUI_VERSION_NUM >= 19000
-  return ImGui::BeginChild(id, ImVec2(width, 0.0f),
-                           (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) | ImGuiChildFlags_AutoResizeY |
-                               kFuiChildNav,
-                           flags | kFuiWindowNav);
+  const bool shown = ImGui::BeginChild(id, ImVec2(width, 0.0f),
+                                       (border ? ImGuiChildFlags_Border : ImGuiChildFlags_None) |
+                                           ImGuiChildFlags_AutoResizeY | kFuiChildNav,
+                                       flags | kFuiWindowNav);
 #else
   const ImGuiID key = ImGui::GetID(id);
   const float h = ImGui::GetStateStorage()->GetFloat(key, 1.0f);
   ImGui::GetStateStorage()->SetInt(ImGui::GetID("##fui_auto_child"), int(key));
-  return ImGui::BeginChild(id, ImVec2(width, h > 1.0f ? h : 1.0f), border,
-                           flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | kFuiWindowNav);
+  const bool shown =
+      ImGui::BeginChild(id, ImVec2(width, h > 1.0f ? h : 1.0f), border,
+                        flags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | kFuiWindowNav);
 #endif
+  return fui_imgui_nav_enter_region() || shown;
 }
 
 inline void fui_imgui_end_child_auto() {
@@ -254,13 +259,43 @@ inline void fui_imgui_separator_text(const char* label) {
 #endif
 }
 
+// Call right before the last item's tooltip is begun. When the keyboard or
+// pad focus shows the tooltip (or the mouse does, with also_for_mouse) it
+// goes above the item, clear of the controls after it; Dear ImGui would put
+// it just under the item's bottom-left corner, over the next row. Below the
+// item when there is no room above. A tooltip of the mouse otherwise
+// follows the pointer.
+inline void fui_imgui_place_item_tip(bool also_for_mouse = false) {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+  const bool by_focus = !g->NavDisableHighlight && g->NavDisableMouseHover && ImGui::IsItemFocused();
+  if (!by_focus && !also_for_mouse) return;
+  char name[32];
+  ImFormatString(name, IM_ARRAYSIZE(name), "##Tooltip_%02d", g->TooltipOverrideCount);
+  const ImGuiWindow* tip = ImGui::FindWindowByName(name);  // its size at the last frame
+  const ImVec2 size = tip ? tip->Size : ImVec2(0.0f, 0.0f);
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  const float gap = g->Style.ItemSpacing.y;
+  float x = min.x;
+  if (x + size.x > view->Pos.x + view->Size.x) x = view->Pos.x + view->Size.x - size.x;
+  if (x < view->Pos.x) x = view->Pos.x;
+  if (min.y - gap - size.y >= view->Pos.y)
+    ImGui::SetNextWindowPos(ImVec2(x, min.y - gap), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+  else
+    ImGui::SetNextWindowPos(ImVec2(x, max.y + gap), ImGuiCond_Always);
+}
+
 // Begins the tooltip of the last item while it is hovered; call
 // ImGui::EndTooltip() when this answers true.
 inline bool fui_imgui_begin_item_tip() {
 #if IMGUI_VERSION_NUM >= 18980
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return false;
+  fui_imgui_place_item_tip();
   return ImGui::BeginItemTooltip();
 #else
   if (!ImGui::IsItemHovered()) return false;
+  fui_imgui_place_item_tip();
   ImGui::BeginTooltip();
   return true;
 #endif
@@ -363,6 +398,172 @@ inline bool fui_imgui_nav_cursor_shown() {
 #else
   return g && !g->NavDisableHighlight;
 #endif
+}
+
+// ---- Walking regions ---------------------------------------------------------------------
+//
+// Up and Down across a window made of child regions (the launcher's header,
+// scrolling body and footer) in reading order. Dear ImGui scores a move's
+// candidates on the screen, so a region's rows scrolled out of view stand
+// where they would be drawn: under the footer or over the header. And an
+// item of a child region counts only where the region shows it while the
+// focus is in the region's parent (a move is taken as entering the region
+// through its border), so Down from a control beside a panel never reaches
+// the panel's rows under the fold. The caller keeps a move inside the region
+// it started in by leaving the other parts out of it, lets every item of
+// the region count at its place, and the move goes on to the rest of the
+// window only when the region has nothing more that way.
+
+struct FuiImguiNavWalk {
+  bool active;             // between fui_imgui_nav_walk_begin and _end
+  bool unclipped;          // ... and a vertical move from inside is scored
+  ImGuiWindow* focus;      // the focused item's window, while a region stands in for it
+  ImGuiWindow* stand_in;   // the region that stands in for it now
+  bool left_out;           // this frame's move left items out, to be retried
+  bool retry;              // this frame's move goes on next frame whatever it found
+};
+
+inline FuiImguiNavWalk& fui_imgui_nav_walk() {
+  static FuiImguiNavWalk walk{};
+  return walk;
+}
+
+// The vertical keyboard or pad move being scored in this frame: -1 up, +1
+// down; 0 for none, a sideways move, tabbing, a focus request, and a move
+// going on from a region that had nothing more (it is scored as Dear ImGui
+// scores it).
+inline int fui_imgui_nav_vertical_move() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavMoveScoringItems || !g->NavWindow) return 0;
+  // Tabbing and focus requests have no direction.
+  if (g->NavMoveFlags & (ImGuiNavMoveFlags_FocusApi | ImGuiNavMoveFlags_Forwarded)) return 0;
+  return g->NavMoveDir == ImGuiDir_Up ? -1 : g->NavMoveDir == ImGuiDir_Down ? 1 : 0;
+}
+
+// The current window, as a region the focus may be inside.
+inline ImGuiID fui_imgui_region_id() { return ImGui::GetCurrentWindow()->ID; }
+
+// The current window's rows on the screen, top and bottom.
+inline void fui_imgui_region_rows(float* top, float* bottom) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  *top = w->Pos.y;
+  *bottom = w->Pos.y + w->Size.y;
+}
+
+// Where the keyboard and pad focus is: 1 in the region with that id or in a
+// region nested in it, 0 on an item of the current window itself, -1
+// elsewhere (a popup, another window) or nowhere.
+inline int fui_imgui_nav_focus_in(ImGuiID region) {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavId || !g->NavWindow) return -1;
+  if (g->NavWindow == g->CurrentWindow) return 0;
+  for (const ImGuiWindow* w = g->NavWindow; w && (w->Flags & ImGuiWindowFlags_ChildWindow); w = w->ParentWindow)
+    if (w->ID == region && w->ParentWindow == g->CurrentWindow) return 1;
+  return -1;
+}
+
+// The middle row of the focused item on the screen.
+inline float fui_imgui_nav_focus_row() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavWindow) return 0.0f;
+  const ImRect r = ImGui::WindowRectRelToAbs(g->NavWindow, g->NavWindow->NavRectRel[g->NavLayer]);
+  return (r.Min.y + r.Max.y) * 0.5f;
+}
+
+// With on, items submitted until fui_imgui_nav_leave_out_end are no
+// candidates of the move being scored; with retry, a move that then finds
+// nothing goes on next frame with every item.
+inline void fui_imgui_nav_leave_out_begin(bool on, bool retry) {
+  if (!on) return;
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+  if (retry) fui_imgui_nav_walk().left_out = true;
+}
+
+inline void fui_imgui_nav_leave_out_end(bool on) {
+  if (on) ImGui::PopItemFlag();
+}
+
+// Scrolls the current window to its top (edge < 0) or its end (edge > 0)
+// and, unless it is there already, has the move being scored go on next
+// frame from the same place, over the scrolled rows.
+inline void fui_imgui_nav_scroll_to_edge_then_retry(int edge) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float target = edge < 0 ? 0.0f : w->ScrollMax.y;
+  if (w->Scroll.y == target) return;
+  ImGui::SetScrollY(target);
+  fui_imgui_nav_walk().retry = true;
+}
+
+// From here to fui_imgui_nav_walk_end the child regions begun through the
+// helpers above keep their items while scrolled out of view (Dear ImGui
+// skips a region wholly out of view from the next frame on: its controls
+// could not be reached and a region of the content's height would not be
+// measured). With on, every item of them also counts at its place for the
+// vertical move being scored: a region whose parent holds the focus stands
+// in for the focused item's window while its own items are scored (so none
+// is taken as entered through the border); _end gives the focus its window
+// back.
+inline void fui_imgui_nav_walk_begin(bool on) {
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  walk.active = true;
+  walk.unclipped = on && fui_imgui_nav_vertical_move() != 0;
+  walk.focus = walk.stand_in = nullptr;
+}
+
+// True when the region just begun was out of view and keeps its items.
+inline bool fui_imgui_nav_enter_region() {
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!walk.active || !g) return false;
+  ImGuiWindow* region = g->CurrentWindow;
+  if (!region || !region->ParentWindow) return false;
+  const ImRect& shown = region->OuterRectClipped;
+  const bool out_of_view = shown.Min.x >= shown.Max.x || shown.Min.y >= shown.Max.y;
+  const bool kept = out_of_view && region->SkipItems && region->Active && !region->Collapsed &&
+                    !region->ParentWindow->SkipItems;
+  if (kept) region->SkipItems = false;  // still hidden: nothing of it is drawn
+  if (walk.unclipped && g->NavMoveScoringItems && region->ParentWindow == g->NavWindow) {
+    if (!walk.focus || g->NavWindow != walk.stand_in) walk.focus = g->NavWindow;
+    g->NavWindow = region;
+    walk.stand_in = region;
+  }
+  return kept;
+}
+
+inline void fui_imgui_nav_walk_end() {
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (g && walk.stand_in && g->NavWindow == walk.stand_in) g->NavWindow = walk.focus;
+  walk.active = walk.unclipped = false;
+  walk.focus = walk.stand_in = nullptr;
+}
+
+// Between the frame that scored a keyboard or pad move and the NewFrame
+// that applies it. The nearest candidate wins wherever it lies: 1.86
+// prefers any candidate in the focused region over a nearer one in another
+// region of the same flattened window (it weighs the two only for a direct
+// child), so Up from the footer would skip the whole body for the header.
+// A move that left items out and found nothing goes on next frame with
+// every item, and so does one whose region was scrolled to meet it.
+inline void fui_imgui_nav_resolve_move() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  const bool left_out = walk.left_out, retry = walk.retry;
+  walk.left_out = walk.retry = false;
+  if (!g || !g->NavMoveSubmitted) return;
+  if (retry && g->NavWindow && !g->NavMoveForwardToNextFrame) {
+    ImGui::NavMoveRequestForward(g->NavMoveDir, g->NavMoveClipDir, g->NavMoveFlags, g->NavMoveScrollFlags);
+    return;
+  }
+  ImGuiNavItemData& local = g->NavMoveResultLocal;
+  const ImGuiNavItemData& other = g->NavMoveResultOther;
+#if IMGUI_VERSION_NUM < 19000
+  if (local.ID != 0 && other.ID != 0 &&
+      (other.DistBox < local.DistBox || (other.DistBox == local.DistBox && other.DistCenter < local.DistCenter)))
+    local = other;
+#endif
+  if (left_out && local.ID == 0 && other.ID == 0 && g->NavWindow && !g->NavMoveForwardToNextFrame)
+    ImGui::NavMoveRequestForward(g->NavMoveDir, g->NavMoveClipDir, g->NavMoveFlags, g->NavMoveScrollFlags);
 }
 
 // ---- Back ends -------------------------------------------------------------------------
@@ -519,23 +720,6 @@ inline void fui_imgui_accept_focused() {
     return;
   g->NavDisableHighlight = false;
   if (enter) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
-#endif
-}
-
-// Between the frame that scored a keyboard or pad move and the NewFrame
-// that applies it: the nearest candidate wins wherever it lies. 1.86 prefers
-// any candidate in the focused region over a nearer one in another region
-// of the same flattened window (it weighs the two only for a direct child),
-// so Up from the footer would skip the whole body for the header.
-inline void fui_imgui_nav_prefer_nearest() {
-#if IMGUI_VERSION_NUM < 19000
-  ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g || !g->NavMoveSubmitted) return;
-  ImGuiNavItemData& local = g->NavMoveResultLocal;
-  const ImGuiNavItemData& other = g->NavMoveResultOther;
-  if (local.ID == 0 || other.ID == 0) return;
-  if (other.DistBox < local.DistBox || (other.DistBox == local.DistBox && other.DistCenter < local.DistCenter))
-    local = other;
 #endif
 }
 

@@ -240,6 +240,28 @@ bool needs_model(const char* c) {
   return true;
 }
 
+// Presses left of a repeated "key:NAME*N" or "padbutton:B*N" command.
+int s_repeat_left = 0;
+
+// The count of a command's "*N" suffix (1 without one, at most 99), and the
+// command without it in out.
+int repeat_count(const char* c, char* out, size_t size) {
+  const char* star = strrchr(c, '*');
+  const int n = star ? atoi(star + 1) : 1;
+  snprintf(out, size, "%.*s", int(star ? size_t(star - c) : strlen(c)), c);
+  return n < 1 ? 1 : n > 99 ? 99 : n;
+}
+
+// After a press of a repeated command (two presses or more): wait frames
+// pass before the next press, or after the last one before the next
+// command; while presses are left, the same command runs again.
+void repeat_press(int times, int wait) {
+  if (times < 2) return;
+  if (s_repeat_left == 0) s_repeat_left = times;
+  if (--s_repeat_left > 0) --g_cmd_index;
+  g_wait_frames = wait;
+}
+
 // True when the script has ended.
 bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   if (g_cmd_index >= g_cmd_count) return true;
@@ -264,11 +286,15 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
     float x = 0, y = 0;
     if (sscanf(a, "%f,%f", &x, &y) == 2) push_click(platform, x, y);
   } else if ((a = after(c, "key:"))) {
-    const SDL_Keycode key = !strcmp(a, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(a);
-    if (key == SDLK_UNKNOWN)
-      fprintf(stderr, "[dbg] unknown key: %s\n", a);
-    else
+    char name[64];
+    const int times = repeat_count(a, name, sizeof name);
+    const SDL_Keycode key = !strcmp(name, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
+    if (key == SDLK_UNKNOWN) {
+      fprintf(stderr, "[dbg] unknown key: %s\n", name);
+    } else {
       push_key(platform, key);
+      repeat_press(times, 2);
+    }
   } else if ((a = after(c, "text:"))) {
     snprintf(s_text, sizeof s_text, "%s", a);
     SDL_Event e = {};
@@ -283,6 +309,11 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   } else if ((a = after(c, "shot:"))) {
     if (platform && platform->drawable_width > 0 && platform->drawable_height > 0)
       capture(platform, a, platform->drawable_width, platform->drawable_height);
+  } else if (after(c, "padbutton:")) {
+    char once[64];
+    const int times = repeat_count(c, once, sizeof once);
+    run_model_command(model, once);
+    repeat_press(times, 3);
   } else {
     run_model_command(model, c);
   }
@@ -293,6 +324,7 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
 
 void launcher_debug_init() {
   g_cmd_count = 0;
+  s_repeat_left = 0;
   g_active = false;
   const char* env = getenv("REZ_SCRIPT");
   if (!env || !*env) return;

@@ -89,6 +89,19 @@ constexpr const char* kInvalidView = "The card service reported an invalid card 
 // notice then stands over the request's own success text.
 bool s_view_rejected = false;
 
+// The notice of the last save that failed while a backup folder was not
+// chosen; it goes once both are chosen.
+std::string s_backups_refusal;
+
+bool backups_chosen() {
+  if (!service || !api || !api->backup_folder) return false;
+  for (int32_t index = 0; index < 2; ++index) {
+    const char* folder = api->backup_folder(service, index);
+    if (!folder || !*folder) return false;
+  }
+  return true;
+}
+
 bool valid_slot(int32_t slot) { return slot == 0 || slot == 1; }
 
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
@@ -214,9 +227,11 @@ bool save_now(int32_t slot, const std::filesystem::path& target) {
   try {
     command(target.empty() ? FERROX_CARD_SAVE : FERROX_CARD_SAVE_AS, slot, 0, 0, target, true, kCurrentRevision);
     report(saved_text(slot));
+    s_backups_refusal.clear();
     return true;
   } catch (const std::exception& e) {
     notice = e.what();
+    if (!backups_chosen()) s_backups_refusal = notice;
     return false;
   }
 }
@@ -247,7 +262,7 @@ void copy_selected(int32_t slot) {
 PathCallback request_open(int32_t slot, Action follow_up) {
   return [slot, follow_up = std::move(follow_up)](const std::filesystem::path& file) {
     if (!valid_slot(slot)) return;
-    guard = Guard{kGuardOpen, slot, file, follow_up, false};
+    guard = Guard{kGuardOpen, slot, file, follow_up, false, {}};
     if (!cards[slot].dirty) continue_guard();
   };
 }
@@ -354,21 +369,21 @@ bool hold_launcher_close() {
   // The question takes the place of any card file choice in progress.
   cardpicker::cancel();
   picker = Picker{};
-  guard = Guard{kGuardCloseLauncher, 0, {}, {}, false};
+  guard = Guard{kGuardCloseLauncher, 0, {}, {}, false, {}};
   open = true;
   continue_guard();
   return true;
 }
 
 void close_window() {
-  guard = Guard{kGuardCloseManager, 0, {}, {}, false};
+  guard = Guard{kGuardCloseManager, 0, {}, {}, false, {}};
   open = true;
   continue_guard();
 }
 
 void refresh(int32_t slot) {
   if (!valid_slot(slot)) return;
-  guard = Guard{kGuardRefresh, slot, cards[slot].path, {}, false};
+  guard = Guard{kGuardRefresh, slot, cards[slot].path, {}, false, {}};
   if (cards[slot].dirty) return;
   try {
     continue_guard();
@@ -436,7 +451,10 @@ void discard_changes() {
 
 void save_and_continue() {
   if (guard.kind == kGuardNone) return;
-  if (!save_now(guard.slot, {})) return;
+  if (!save_now(guard.slot, {})) {
+    guard.failure = notice;  // the question stays and says why
+    return;
+  }
   try {
     continue_guard();
   } catch (const std::exception& e) {
@@ -456,8 +474,17 @@ void save_as_and_continue() {
   try {
     pick(cardpicker::kSaveCardAs, save_as_proposal(cards[slot].path), [slot, held](const std::filesystem::path& file) {
       guard = held;
-      refuse_existing_target(file);
-      if (!save_now(slot, file)) return;  // the question stays, with the notice
+      guard.failure.clear();
+      try {
+        refuse_existing_target(file);
+      } catch (const std::exception& e) {
+        guard.failure = e.what();
+        throw;
+      }
+      if (!save_now(slot, file)) {
+        guard.failure = notice;  // the question stays and says why
+        return;
+      }
       continue_guard();
     });
   } catch (const std::exception& e) {
@@ -470,6 +497,11 @@ void set_backup_folder(int32_t index, const std::string& folder) {
   try {
     command(index == 0 ? FERROX_CARD_BACKUP_PRIMARY : FERROX_CARD_BACKUP_SECONDARY, 0, 0, 0, path_of(folder),
             false, kCurrentRevision);
+    if (!s_backups_refusal.empty() && backups_chosen()) {
+      if (notice == s_backups_refusal) notice.clear();
+      if (guard.failure == s_backups_refusal) guard.failure.clear();
+      s_backups_refusal.clear();
+    }
   } catch (const std::exception& e) {
     notice = e.what();
   }
@@ -523,6 +555,7 @@ void shutdown() {
   save_prompt = SavePrompt{};
   delete_prompt = DeletePrompt{};
   s_view_rejected = false;
+  s_backups_refusal.clear();
 }
 
 }  // namespace card_manager_ui

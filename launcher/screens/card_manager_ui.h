@@ -124,6 +124,7 @@ struct Guard {
   std::filesystem::path path;  // the card file of kinds 1 and 2
   Action follow_up;            // run after kind 1: a copy waiting for its target card
   bool shown = false;          // the question's modal is open
+  std::string failure;         // why the last answer's save failed; shown in the question
 };
 
 struct SavePrompt {

@@ -419,6 +419,11 @@ void unsaved_modal() {
   ImGui::Text("Memory Card %d has unsaved changes.", slot + 1);
   ImGui::TextWrapped("%s", shown(v.path).c_str());
   ImGui::TextWrapped("Save the draft before closing or opening another card?");
+  if (!guard.failure.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.35f, 1.0f));
+    ImGui::TextWrapped("Not saved: %s", guard.failure.c_str());
+    ImGui::PopStyleColor();
+  }
   const bool can_save = editable(v) && v.writable;
   if (ImGui::Button("Keep Editing")) keep_editing();
   ImGui::SameLine();

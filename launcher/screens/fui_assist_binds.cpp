@@ -138,7 +138,7 @@ void binding_cells(LauncherModel* m, const LauncherTheme* th, int32_t action, bo
     key_text(m->settings.assist_keys[action], text, sizeof text);
   // A key the file did not take: marked, and written again with the next change.
   const bool unsaved = assist_unsaved(m, action);
-  std::snprintf(label, sizeof label, "%s%s##key", text, unsaved ? " *" : "");
+  std::snprintf(label, sizeof label, "%s%s###key", text, unsaved ? " *" : "");
   if (unsaved) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(th->warn));
   if (button_elided(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 0);
   if (unsaved) ImGui::PopStyleColor();
@@ -148,7 +148,7 @@ void binding_cells(LauncherModel* m, const LauncherTheme* th, int32_t action, bo
     std::snprintf(text, sizeof text, "%s", T(pad_wait));
   else
     pad_text(m, m->settings.assist_pads[action], text, sizeof text);
-  std::snprintf(label, sizeof label, "%s##pad", text);
+  std::snprintf(label, sizeof label, "%s###pad", text);
   if (button_elided(label, ImVec2(width, 0.0f))) launcher_model_begin_assist_capture(m, action, 1);
 }
 

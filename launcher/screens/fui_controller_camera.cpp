@@ -56,7 +56,7 @@ void camera_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
         const bool active = m->camera_capture && m->camera_capture_index == row;
         char label[64];
         const char* text = active ? T("[ press a key... ]") : m->camera_text[row][0] ? m->camera_text[row] : T("(unbound)");
-        std::snprintf(label, sizeof label, "%s##cam", text);
+        std::snprintf(label, sizeof label, "%s###cam", text);
         if (face_button(label, ImVec2(-1.0f, 0.0f), active, th)) launcher_model_begin_camera_capture(m, row);
         ImGui::TableNextColumn();
         coloured(th->text_muted, T(kPadDefaults[row]));

@@ -362,7 +362,10 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme* th, int32_t player
     draw_source_selectables(m, player);
     ImGui::EndCombo();
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preview);
+  if (ImGui::IsItemHovered()) {
+    fui_imgui_place_item_tip();
+    ImGui::SetTooltip("%s", preview);
+  }
 
   ImGui::Dummy(ImVec2(0.0f, 4.0f));
   const float half = std::max(1.0f, (ImGui::GetContentRegionAvail().x - th->space_sm) * 0.5f);

@@ -39,15 +39,25 @@ void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme
   const float room = (avail - padding - 3.0f * name_w) / 3.0f;
   control_w = std::max(min_w, std::min(control_w, room));
   // Still too wide at the narrowest buttons: the table scrolls sideways in
-  // its own region, eight rows high.
-  ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit;
-  ImVec2 outer(0.0f, 0.0f);
-  if (padding + 3.0f * (name_w + control_w) > avail) {
+  // a region of its own, eight rows high. The region, not the table, does
+  // the scrolling: a table's own scrolling region would be one focus stop,
+  // its cells out of reach of the keys and the pad.
+  const float table_w = padding + 3.0f * (name_w + control_w);
+  const bool scrolls = table_w > avail;
+  if (scrolls) {
     const ImGuiStyle& st = ImGui::GetStyle();
-    flags |= ImGuiTableFlags_ScrollX;
-    outer.y = 8.0f * (ImGui::GetFrameHeight() + 2.0f * st.CellPadding.y) + st.ScrollbarSize + 4.0f;
+    const float h = 8.0f * (ImGui::GetFrameHeight() + 2.0f * st.CellPadding.y) + st.ScrollbarSize + 4.0f;
+    ImGui::PushID(id);
+    fui_imgui_begin_child("##sideways", ImVec2(0.0f, h), false, ImGuiWindowFlags_HorizontalScrollbar);
   }
-  if (!ImGui::BeginTable(id, 6, flags, outer)) return;
+  const bool table = ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingFixedFit, ImVec2(scrolls ? table_w : 0.0f, 0.0f));
+  if (!table) {
+    if (scrolls) {
+      ImGui::EndChild();
+      ImGui::PopID();
+    }
+    return;
+  }
   for (int32_t c = 0; c < 3; ++c) {
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, name_w);
     ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w);
@@ -68,6 +78,10 @@ void psx_binds_table(const char* id, const LauncherModel* m, const LauncherTheme
     }
   }
   ImGui::EndTable();
+  if (scrolls) {
+    ImGui::EndChild();
+    ImGui::PopID();
+  }
 }
 
 // "Map All Bindings", "Reset to Defaults" and, at the right, "Save Profile"
@@ -94,7 +108,7 @@ void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     char label[96];
     const char* text = active ? T(m->wait_release ? "[ release button... ]" : "[ press a button... ]")
                               : (m->pad_text[p][b][0] ? m->pad_text[p][b] : T("(unbound)"));
-    std::snprintf(label, sizeof label, "%s##pad%d", text, int(b));
+    std::snprintf(label, sizeof label, "%s###pad%d", text, int(b));
     if (face_button(label, ImVec2(w, 0.0f), active, th)) {
       m->map_all = 0;
       m->capture_pad_stage = 0;
@@ -122,7 +136,7 @@ void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_
   const bool duplicate = controller_psx_key_duplicate(m, p, b, slot, also, sizeof also);
   const bool dash = slot == 1 && unbound_text(key);
   char label[96];
-  std::snprintf(label, sizeof label, "%s##key%d_%d", active ? T("[ press a key... ]") : dash ? "-" : key, int(b),
+  std::snprintf(label, sizeof label, "%s###key%d_%d", active ? T("[ press a key... ]") : dash ? "-" : key, int(b),
                 int(slot));
   const bool tinted = !active && (duplicate || dash);
   if (tinted) ImGui::PushStyleColor(ImGuiCol_Text, fui_col(duplicate ? th->warn : th->text_muted));

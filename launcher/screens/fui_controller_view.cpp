@@ -77,7 +77,9 @@ void coloured(const LauncherThemeColor& c, const char* text) {
 }
 
 void tip(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T(text));
+  if (!ImGui::IsItemHovered()) return;
+  fui_imgui_place_item_tip();
+  ImGui::SetTooltip("%s", T(text));
 }
 
 float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
@@ -409,7 +411,10 @@ void source_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
     draw_source_selectables(m, p);
     ImGui::EndCombo();
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preview);
+  if (ImGui::IsItemHovered()) {
+    fui_imgui_place_item_tip();
+    ImGui::SetTooltip("%s", preview);
+  }
   profile_buttons(m, th, p);
 
   ImGui::AlignTextToFramePadding();
@@ -461,7 +466,7 @@ void binding_cell(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t 
     else
       binding_text(m, p, b, l.pads, slot, text, sizeof text);
     char label[128];
-    std::snprintf(label, sizeof label, "%s##bind%d", text, int(slot));
+    std::snprintf(label, sizeof label, "%s###bind%d", text, int(slot));
     if (face_button(label, ImVec2(l.button_w, 0.0f), active, th)) {
       if (l.pads) {
         launcher_model_begin_pad_capture(m, b);

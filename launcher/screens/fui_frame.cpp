@@ -396,14 +396,51 @@ void draw_credits_page(LauncherModel* m, const LauncherTheme* th) {
   fui_imgui_end_child_auto();
 }
 
-void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
+// The body's region and its rows on the screen at the last frame.
+ImGuiID s_body_region = 0;
+float s_body_top = 0.0f;
+float s_body_bottom = 0.0f;
+
+// How the vertical move being scored (if any) meets the body, so that Up
+// and Down walk a view in reading order at every size: inside the body they
+// go top to bottom, its rows under the fold included, and leave it for the
+// header or the footer only at its ends; Down from the header enters the
+// body at its top and Up from the footer at its end; a move never goes
+// through the body from the header or footer.
+struct BodyWalk {
+  bool inside;  // the move started in the body: the header and footer wait
+  bool away;    // the move started in the header or footer, away from the body
+  int enter;    // the move enters the body: -1 at its top, +1 at its end
+};
+
+BodyWalk body_walk() {
+  BodyWalk w{false, false, 0};
+  const int move = fui_imgui_nav_vertical_move();
+  if (move == 0 || s_body_region == 0) return w;
+  const int focus = fui_imgui_nav_focus_in(s_body_region);
+  w.inside = focus == 1;
+  if (focus == 0) {
+    const float row = fui_imgui_nav_focus_row();
+    const bool below = row >= s_body_bottom, above = row <= s_body_top;
+    w.away = (move > 0 && below) || (move < 0 && above);
+    if (!w.away && (below || above)) w.enter = move > 0 ? -1 : 1;
+  }
+  return w;
+}
+
+void draw_body(LauncherModel* m, const LauncherTheme* th, int width, const BodyWalk& walk) {
   const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - kFrameFooterReserve);
   // Every view opens at its top: the body is one child shared by all views.
   if (m->view != s_body_view) {
     ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
     s_body_view = m->view;
   }
+  fui_imgui_nav_leave_out_begin(walk.away, false);
+  fui_imgui_nav_walk_begin(walk.inside);
   begin_container("body", ImVec2(0.0f, h), 0);
+  s_body_region = fui_imgui_region_id();
+  fui_imgui_region_rows(&s_body_top, &s_body_bottom);
+  if (walk.enter != 0) fui_imgui_nav_scroll_to_edge_then_retry(walk.enter);
   switch (m->view) {
     case LAUNCHER_VIEW_DASHBOARD: draw_dashboard(m, th, width); break;
     case LAUNCHER_VIEW_SETTINGS: draw_settings(m, th); break;
@@ -423,6 +460,8 @@ void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
   }
   ImGui::EndChild();
   ImGui::PopStyleColor();
+  fui_imgui_nav_walk_end();
+  fui_imgui_nav_leave_out_end(walk.away);
 }
 
 // ---- Footer ------------------------------------------------------------------------------
@@ -455,6 +494,14 @@ bool any_popup_open() { return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPo
 // The views whose footer ends with PLAY (or RESUME).
 bool view_has_play(int32_t view) {
   return view != LAUNCHER_VIEW_NETPLAY && view != LAUNCHER_VIEW_LOBBY && view != LAUNCHER_VIEW_NETPLAY_MODE;
+}
+
+bool play_enabled(const LauncherModel* m);
+
+// A view that opens with its first control focused rather than PLAY: one
+// whose PLAY is disabled, and the netplay mode page, which has none.
+bool opens_on_first_control(const LauncherModel* m, int32_t view) {
+  return view == LAUNCHER_VIEW_NETPLAY_MODE || (view_has_play(view) && !play_enabled(m));
 }
 
 // True when the player asks to jump to the footer's first button. A pad
@@ -522,7 +569,7 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
 void focus_first_control_if_due(const LauncherModel* m) {
   s_focus_first_made = false;
   const bool new_view = footer_view_new(m->view);
-  const bool due = (s_focus_first_due || new_view) && view_has_play(m->view) && !play_enabled(m);
+  const bool due = (s_focus_first_due || new_view) && opens_on_first_control(m, m->view);
   if (!due || any_popup_open()) return;
   s_focus_first_due = false;
   s_focus_first_made = true;
@@ -592,7 +639,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   }
   const bool enabled = play_enabled(m);
   // A disabled PLAY takes no focus: the view's first enabled control does.
-  if (focus_play && !enabled && !s_focus_first_made && view_has_play(view)) s_focus_first_due = true;
+  if (focus_play && !s_focus_first_made && opens_on_first_control(m, view)) s_focus_first_due = true;
   if (focus_play) fui_imgui_show_nav_cursor();
   const float g = p.x + avail - kFramePlayW;
   if (in_game) {
@@ -665,10 +712,15 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
   }
   if (shown) {
     if (m->netplay_available) np_room_follow(m);
+    const BodyWalk walk = body_walk();
+    fui_imgui_nav_leave_out_begin(walk.inside, true);
     draw_header(m, th);
+    fui_imgui_nav_leave_out_end(walk.inside);
     focus_first_control_if_due(m);
-    draw_body(m, th, width);
+    draw_body(m, th, width, walk);
+    fui_imgui_nav_leave_out_begin(walk.inside, true);
     draw_footer(m, th);
+    fui_imgui_nav_leave_out_end(walk.inside);
     if (!(s_launch_commit && s_launch_commit->job.active)) frame_draw_modals(m, th);
   }
   ImGui::End();

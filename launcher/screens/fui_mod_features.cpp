@@ -45,8 +45,10 @@ void wrapped_in(const ImVec4& colour, const char* text) {
   ImGui::PopStyleColor();
 }
 
-void tooltip(const char* text) {
+// The last item's tooltip; with above, above the item for the mouse too.
+void tooltip(const char* text, bool above = false) {
   if (!ImGui::IsItemHovered()) return;
+  fui_imgui_place_item_tip(above);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
   ImGui::TextUnformatted(text);
@@ -283,7 +285,8 @@ void draw_header(LauncherModel* m, const LauncherTheme* th, bool wrap) {
   }
   next(button_w(tr("Disable all")));
   if (ImGui::Button(tr("Disable all"))) mod_disable_all(m);
-  tooltip(tr("Disable every installed mod feature"));
+  // Above the button: the status its press writes comes under the row.
+  tooltip(tr("Disable every installed mod feature"), true);
   next(kSearchW);
   ImGui::SetNextItemWidth(kSearchW);
   ImGui::InputTextWithHint("##mod_search", tr("Search features, groups, packages..."), m->mod_search,

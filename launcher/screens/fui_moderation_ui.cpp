@@ -23,6 +23,8 @@ char s_last[kBlockedListBytes];
 }  // namespace
 
 bool np_moderation_change(LauncherModel* model, const char* account_id, const char* name, int32_t level) {
+  const bool full =
+      level != 0 && ferrox_moderation_level(account_id) == 0 && ferrox_moderation_count() >= FERROX_MODERATION_MAX;
   ferrox_moderation_set(account_id, name, level);
   if (ferrox_moderation_level(account_id) == level) {
     // Kept for this run; the status line tells when the file did not take it.
@@ -35,13 +37,18 @@ bool np_moderation_change(LauncherModel* model, const char* account_id, const ch
     }
     return true;
   }
-  // The list refused it (an id it cannot store, or a full list): not kept,
-  // not even for this run, so the player is told.
+  // The list refused it (a full list, or an id it cannot store): not kept,
+  // not even for this run, so the player is told which.
   if (model) {
     const char* shown = name && name[0] ? name : "this player";
-    std::snprintf(model->np_status, sizeof model->np_status,
-                  "Could not %s %s: the moderation list cannot store this account.",
-                  level == FERROX_MODERATION_BLOCKED ? "block" : "ignore", shown);
+    const char* verb = level == FERROX_MODERATION_BLOCKED ? "block" : "ignore";
+    if (full)
+      std::snprintf(model->np_status, sizeof model->np_status,
+                    "Could not %s %s. The list is full (%d entries): remove one under Ignored & Blocked.", verb, shown,
+                    int(FERROX_MODERATION_MAX));
+    else
+      std::snprintf(model->np_status, sizeof model->np_status,
+                    "Could not %s %s: the moderation list cannot store this account.", verb, shown);
   }
   return false;
 }

@@ -46,6 +46,7 @@ const char* const kResetTip =
 // also over a disabled item.
 void tip(const char* text, float wrap = 0.0f) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  fui_imgui_place_item_tip();
   ImGui::BeginTooltip();
   if (wrap > 0.0f) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   ImGui::TextUnformatted(tr(text));

@@ -66,6 +66,7 @@ void elided(const LauncherThemeColor& c, const char* text, float width) {
 // The last item's tooltip (already translated), also over a disabled item.
 void tip(const char* text) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  fui_imgui_place_item_tip();
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
   ImGui::TextUnformatted(text);

@@ -255,7 +255,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!prep.job.active && !model->job_running) backend_fit_display(platform, frame_min_size(model));
     if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;
     fui_imgui_accept_focused();
-    fui_imgui_nav_prefer_nearest();
+    fui_imgui_nav_resolve_move();
     ImGui::NewFrame();
     if (nav_always) fui_imgui_keep_nav_cursor_visible();
 

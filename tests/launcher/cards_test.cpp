@@ -539,6 +539,38 @@ TEST_F(Cards, ALauncherCloseWaitsForEveryDirtyDraft) {
   EXPECT_EQ(cm::guard.kind, cm::kGuardNone);
 }
 
+// A failed answer's save says why in the question itself; a save refused
+// for want of backup folders stops saying so once both are chosen.
+TEST_F(Cards, TheQuestionSaysWhyItsSaveFailed) {
+  open_both();
+  make_dirty(0);
+  cm::close_window();
+  ASSERT_EQ(cm::guard.kind, cm::kGuardCloseManager);
+  cm::save_and_continue();
+  EXPECT_EQ(cm::guard.failure, "Choose both backup folders before saving.");
+  EXPECT_EQ(cm::notice, "Choose both backup folders before saving.");
+  cm::set_backup_folder(0, (dir_ / "backup1").string());
+  EXPECT_EQ(cm::notice, "Choose both backup folders before saving.") << "one folder is not enough";
+  cm::set_backup_folder(1, (dir_ / "backup2").string());
+  EXPECT_EQ(cm::notice, "");
+  EXPECT_EQ(cm::guard.failure, "");
+  EXPECT_EQ(cm::guard.kind, cm::kGuardCloseManager) << "still asked";
+
+  // Save As and Continue onto a file that exists: the question comes back
+  // with the reason.
+  const std::string taken = (dir_ / "taken.txt").string();
+  ASSERT_TRUE(FakeCards::write_card(taken, FakeCards::Card{}));
+  cm::save_as_and_continue();
+  ASSERT_TRUE(cm::picker.pending);
+  answer_dialog(taken);
+  EXPECT_EQ(cm::guard.kind, cm::kGuardCloseManager);
+  EXPECT_EQ(cm::guard.failure, cm::kTargetExists);
+  // A new question starts without it.
+  cm::keep_editing();
+  cm::close_window();
+  EXPECT_EQ(cm::guard.failure, "");
+}
+
 TEST_F(Cards, SaveAsAndContinueSavesToTheChosenFileThenGoesOn) {
   open_both();
   set_backups();

@@ -537,7 +537,8 @@ TEST_F(Frame, EveryViewOpensAtItsTop) {
   // Both views scroll: settings at 420 high, the dashboard in one column.
   ImGui::GetIO().DisplaySize = ImVec2(float(kW), 420.0f);
   width_ = 700;
-  frames(3);
+  // Panels under the fold are measured too: one frame per level of panels.
+  frames(6);
   shot("scroll_first");
   const std::vector<uint8_t> first = pixels();
   launcher_model_set_view(&s_model, LAUNCHER_VIEW_SETTINGS);

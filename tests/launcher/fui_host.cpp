@@ -19,7 +19,7 @@
 //            [--setup] [--setup-bios] [--setup-toolchain] [--setup-discs N] [--job-seconds S]
 //            [--mouse] [--motion] [--zapper] [--hide-bindings] [--camera-feature]
 //            [--all-options]
-//            [--provider packages] [--rom-patch]
+//            [--provider packages] [--rom-patch] [--nav-log]
 //
 // --cards passes the tests' card service (fake_cards.h) with the card files
 // "DIR/card1.txt" and "DIR/card2.txt"; --open-cards opens the memory-card
@@ -104,6 +104,12 @@
 // links and a removable last package) and prints its changing calls as
 // "[fake-packages] ..." at exit. --rom-patch offers the ROM patch panel.
 //
+// --nav-log prints the keyboard and pad focus whenever it moves to another
+// control or the view scrolls: "nav=ID x=X y=Y w=W h=H" in window
+// coordinates, then, for a control inside the view's body, "body=TOP,BOTTOM
+// scroll=S at=A" (the body's visible rows, its scroll and the control's top
+// in the body's content), else "body=none".
+//
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder, and so does the remembered media ("rom.cfg", "disc.cfg",
 // "bios.cfg"): never beside the program, so one run's choice cannot reach
@@ -119,6 +125,8 @@
 #include <utility>
 #include <vector>
 
+#include "imgui.h"
+#include "imgui_internal.h"
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
 #include "launcher/core/launcher_platform.h"
@@ -138,6 +146,7 @@ bool g_open_cards = false;
 int g_last_view = -1;
 int g_last_player = -1;
 bool g_card_export = false;
+bool g_nav_log = false;
 
 struct Options {
   std::string system = "SEGA GENESIS";
@@ -192,6 +201,7 @@ struct Options {
   bool camera_feature = false;
   bool all_options = false;
   bool rom_patch = false;
+  bool nav_log = false;
 };
 
 // The build host's jobs: S seconds in tenths, each reported.
@@ -379,6 +389,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->all_options = true;
     else if (a == "--rom-patch")
       o->rom_patch = true;
+    else if (a == "--nav-log")
+      o->nav_log = true;
     else
       ok = false;
     if (!ok) {
@@ -529,6 +541,34 @@ int32_t pgo_job(const char*, char*, size_t, char* message, size_t message_size, 
   return 0;
 }
 
+// The focused control of --nav-log, printed when it or the body's scroll
+// changes. The body is the child of the launcher's window that holds the
+// focused control's region.
+void log_nav() {
+  static ImGuiID last_id = 0;
+  static float last_x = -1.0f, last_y = -1.0f, last_scroll = -1.0f;
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavId || !g->NavWindow) return;
+  ImGuiWindow* w = g->NavWindow;
+  const ImRect r = ImGui::WindowRectRelToAbs(w, w->NavRectRel[g->NavLayer]);
+  const ImGuiWindow* body = w;
+  while (body && body->ParentWindow && body->ParentWindow->ParentWindow) body = body->ParentWindow;
+  const bool in_body = body && body->ParentWindow && std::strcmp(body->ParentWindow->Name, "##launcher") == 0;
+  const float scroll = in_body ? body->Scroll.y : 0.0f;
+  if (g->NavId == last_id && r.Min.x == last_x && r.Min.y == last_y && scroll == last_scroll) return;
+  last_id = g->NavId;
+  last_x = r.Min.x;
+  last_y = r.Min.y;
+  last_scroll = scroll;
+  std::fprintf(stderr, "nav=%08X x=%.0f y=%.0f w=%.0f h=%.0f ", unsigned(g->NavId), r.Min.x, r.Min.y, r.GetWidth(),
+               r.GetHeight());
+  if (in_body)
+    std::fprintf(stderr, "body=%.0f,%.0f scroll=%.0f at=%.0f\n", body->Pos.y, body->Pos.y + body->Size.y, scroll,
+                 r.Min.y - body->DC.CursorStartPos.y);
+  else
+    std::fprintf(stderr, "body=none\n");
+}
+
 }  // namespace
 
 // The launcher's presents, counted (linker --wrap).
@@ -548,6 +588,7 @@ void wrap_cards_draw(LauncherModel* model) __asm__("__wrap__ZN15card_manager_ui4
 void wrap_cards_draw(LauncherModel* model) {
   g_last_view = model->view;
   g_last_player = model->current_player;
+  if (g_nav_log) log_nav();
   if (const Options* o = g_first_frame) {
     g_first_frame = nullptr;
     if (!o->disc.empty()) std::snprintf(model->disc_serial, sizeof model->disc_serial, "%s", o->disc.c_str());
@@ -608,6 +649,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return 2;
   g_pick_pending = !o.pick.empty();
+  g_nav_log = o.nav_log;
 
   const char* user_dir = std::getenv("GENESIS_USER_DIR");
   const std::string ini = (user_dir && *user_dir ? std::string(user_dir) + "/" : std::string()) + "fui_host.ini";

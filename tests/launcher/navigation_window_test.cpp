@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,57 @@ std::string pad(int button, int n = 1) {
 
 enum { kA = 0, kB = 1, kUp = 11, kDown = 12, kLeft = 13, kRight = 14 };
 
+// One place the focus stood, as fui_host --nav-log prints it.
+struct Stop {
+  std::string id;
+  float x = 0, y = 0, w = 0, h = 0;
+  bool in_body = false;
+  float top = 0, bottom = 0;  // the body's rows on the screen
+  float at = 0;               // the control's top in the body's content
+};
+
+std::vector<Stop> stops_of(const std::string& output) {
+  static const std::regex line(
+      "nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+) "
+      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+))");
+  std::vector<Stop> stops;
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    Stop s;
+    s.id = m[1];
+    s.x = std::stof(m[2]);
+    s.y = std::stof(m[3]);
+    s.w = std::stof(m[4]);
+    s.h = std::stof(m[5]);
+    s.in_body = m[7].matched;
+    if (s.in_body) {
+      s.top = std::stof(m[7]);
+      s.bottom = std::stof(m[8]);
+      s.at = std::stof(m[9]);
+    }
+    // A control scrolled into view is printed again where it now stands.
+    if (!stops.empty() && stops.back().id == s.id)
+      stops.back() = s;
+    else
+      stops.push_back(s);
+  }
+  return stops;
+}
+
+// The stops after the last one in the header (above the body).
+std::vector<Stop> after_header(const std::vector<Stop>& stops) {
+  size_t from = stops.size();
+  for (size_t i = 0; i < stops.size(); ++i)
+    if (!stops[i].in_body && stops[i].y < 100.0f) from = i + 1;
+  return from >= stops.size() ? std::vector<Stop>{} : std::vector<Stop>(stops.begin() + long(from), stops.end());
+}
+
+std::string ids(const std::vector<Stop>& stops) {
+  std::string s;
+  for (const Stop& stop : stops) s += stop.id + (stop.in_body ? " " : "(out) ");
+  return s;
+}
+
 struct Row {
   const char* name;
   std::vector<std::string> options;
@@ -105,13 +157,16 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + keys("Up", 2) + keys("Left") +
                                                               keys("Return"),
        "[fake-mods] feature_enable pack/"},
-      // Hardware: the solar sensor's "Fixed" four up from PLAY on the settings page.
+      // Hardware: Up from PLAY enters the scrolled settings page at its end
+      // (the hotkeys' last row), four more reach the solar sensor's "Fixed".
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 4) + keys("Return"), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 8) + keys("Return"), "solar=1"},
       // In-game dashboard: "Return to Title" two left of RESUME, then its
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        keys("Left", 2) + keys("Return") + keys("Right") + keys("Return"), "result=5"},
+      // The netplay mode page has no PLAY: it opens on its first card.
+      {"netplay mode LAN", {"--netplay", "lan"}, "view:netplay_mode;wait:3;" + keys("Return"), "view=3"},
   };
   for (const Row& row : rows) {
     const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
@@ -140,13 +195,162 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
       {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
        "[fake-mods] feature_enable pack/"},
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 4) + pad(kA), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 8) + pad(kA), "solar=1"},
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
+      {"netplay mode LAN", {"--netplay", "lan"}, "view:netplay_mode;wait:3;" + pad(kA), "view=3"},
   };
   for (const Row& row : rows) {
     const HostEnd end = run_host(args(row.options), "wait:3;" + row.script + "wait:5;quit");
     EXPECT_NE(end.child.output.find(row.printed), std::string::npos) << row.name << "\n" << end.child.output;
+  }
+}
+
+// Up from PLAY to the header, then Down to the footer, at 700 x 420 where
+// the view scrolls: Down stops on the body's controls top to bottom, each
+// scrolled into view, and leaves the body only at its end, for the footer.
+// They are the controls the same walk finds in a window tall enough that
+// nothing scrolls. By keys and by the pad's d-pad.
+TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
+  const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
+  std::vector<std::string> in_game = {"--in-game", "--return-to-title"};
+  in_game.insert(in_game.end(), players.begin(), players.end());
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* view;
+  } rows[] = {
+      {"dashboard", players, ""},
+      {"controller", players, "view:controller;wait:3;"},
+      {"settings", {}, "view:settings;wait:3;"},
+      {"in-game dashboard", in_game, ""},
+      {"PlayStation controller", {"--system", "PLAYSTATION"}, "view:controller;wait:3;"},
+  };
+  for (const auto& row : rows) {
+    for (bool by_pad : {false, true}) {
+      const std::string walk =
+          by_pad ? "padbutton:11*24;padbutton:12*28;" : "key:Up*24;key:Down*28;";
+      std::vector<std::string> options = args(row.options);
+      options.push_back("--nav-log");
+      std::vector<Stop> walks[2];
+      for (int tall = 0; tall < 2; ++tall) {
+        const std::string size = tall ? "size:700x1400;wait:5;" : "size:700x420;wait:5;";
+        const HostEnd end = run_host(options, size + row.view + walk + "wait:3;quit");
+        walks[tall] = after_header(stops_of(end.child.output));
+      }
+      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
+      const std::vector<Stop>& down = walks[0];
+      ASSERT_GE(down.size(), 3u) << what << ": " << ids(down);
+      EXPECT_FALSE(down.back().in_body) << what << ": the walk ends in the footer";
+      EXPECT_GT(down.back().y, 300.0f) << what << ": the walk ends in the footer";
+      for (size_t i = 0; i + 1 < down.size(); ++i) {
+        const Stop& s = down[i];
+        ASSERT_TRUE(s.in_body) << what << ": stop " << i << " left the body before its end: " << ids(down);
+        EXPECT_GE(s.y, s.top - 0.5f) << what << ": stop " << i << " not scrolled into view";
+        EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
+        if (i > 0) {
+          EXPECT_GT(s.at, down[i - 1].at) << what << ": stop " << i << " is not below the one before";
+        }
+      }
+      EXPECT_EQ(ids(down), ids(walks[1])) << what << ": the walk in a window where nothing scrolls";
+    }
+  }
+}
+
+// In the PlayStation key table at 700 x 420, too wide for the view, Right
+// crosses a row cell by cell, the table scrolling sideways to each.
+TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
+  for (bool by_pad : {false, true}) {
+    const std::string walk = by_pad ? "padbutton:11*16;padbutton:12*3;padbutton:14*5;"
+                                    : "key:Up*16;key:Down*3;key:Right*5;";
+    std::vector<std::string> options = args({"--system", "PLAYSTATION", "--nav-log"});
+    const HostEnd end =
+        run_host(options, "size:700x420;wait:5;view:controller;wait:3;" + walk + "wait:3;quit");
+    const std::vector<Stop> stops = after_header(stops_of(end.child.output));
+    ASSERT_EQ(stops.size(), 8u) << (by_pad ? "pad: " : "keys: ") << ids(stops);
+    for (size_t i = 2; i < stops.size(); ++i) {
+      const Stop& s = stops[i];
+      EXPECT_TRUE(s.in_body) << i;
+      EXPECT_NEAR(s.y, stops[2].y, 0.5f) << "cell " << i - 2 << " is on the first row";
+      EXPECT_GE(s.x, 24.0f) << "cell " << i - 2 << " scrolled into view";
+      EXPECT_LE(s.x + s.w, 676.0f) << "cell " << i - 2 << " scrolled into view";
+    }
+  }
+}
+
+// After a key capture the binding just set keeps the focus and shows its
+// ring (Enter on a binding, then Q): its label changes twice, its id stays.
+TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string walk;   // to the binding
+    const char* bound;  // the settings file's line, when it is checked
+  } rows[] = {
+      {"Genesis A", {}, "view:controller;wait:3;key:Up*2;", "key.A = 20\n"},
+      {"PlayStation Up", {"--system", "PLAYSTATION"},
+       "size:700x420;wait:5;view:controller;wait:3;key:Up*16;key:Down*3;", nullptr},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = args(row.options);
+    options.push_back("--nav-log");
+    const std::string name = std::string("capture_") + (row.options.empty() ? "genesis" : "psx");
+    const HostEnd end = run_in_work(options, "wait:3;" + row.walk + "wait:3;key:Return;wait:3;key:q;wait:5;" +
+                                                 shot(name) + ";quit");
+    const std::vector<Stop> stops = stops_of(end.child.output);
+    ASSERT_FALSE(stops.empty()) << row.name;
+    const Stop& at = stops.back();
+    ASSERT_TRUE(at.in_body) << row.name << ": " << ids(stops);
+    const Picture p = read(name);
+    ASSERT_GT(p.w, int(at.x + at.w)) << row.name;
+    // The ring's lines in the five rows above and below the button.
+    int ring = 0, samples = 0;
+    for (int dy = 1; dy <= 5; ++dy)
+      for (int x = int(at.x) + 12; x < int(at.x + at.w) - 12; ++x) {
+        ring += near(p.at(x, int(at.y) - dy), theme_.focus, 40) ? 1 : 0;
+        ring += near(p.at(x, int(at.y + at.h) + dy), theme_.focus, 40) ? 1 : 0;
+        samples += 2;
+      }
+    EXPECT_GT(ring, samples / 8) << row.name << ": no ring around the binding just set";
+    if (row.bound) {
+      EXPECT_NE(ini().find(row.bound), std::string::npos) << row.name << ": Q not bound\n" << ini();
+    }
+  }
+}
+
+// A tooltip the keyboard focus opens stays clear of the next control: the
+// control Down from the focused one looks the same with the tooltip up as
+// after a click on an empty spot has closed it.
+TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string walk;   // to the control with the tooltip
+    const char* empty;  // a spot where a click meets no control
+  } rows[] = {
+      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*2;", "click:350,405;"},
+      {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*2;",
+       "click:350,405;"},
+      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*5;", "click:600,600;"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = args(row.options);
+    options.push_back("--nav-log");
+    // Where the next control stands.
+    const std::vector<Stop> stops = stops_of(run_in_work(options, "wait:3;" + row.walk + "key:Down;wait:3;quit").child.output);
+    ASSERT_GE(stops.size(), 2u) << row.name;
+    const Stop& next = stops.back();
+    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(stops);
+    ASSERT_GT(next.at, stops[stops.size() - 2].at) << row.name << ": " << ids(stops);
+    run_in_work(options, "wait:3;" + row.walk + "wait:40;" + shot("focus_tip") + ";" + row.empty + "wait:10;" +
+                             shot("focus_tip_closed") + ";quit");
+    const Picture with = read("focus_tip"), without = read("focus_tip_closed");
+    ASSERT_EQ(with.w, without.w) << row.name;
+    int changed = 0;
+    for (int y = int(next.y) + 4; y < int(next.y + next.h) - 4; ++y)
+      for (int x = int(next.x) + 4; x < int(next.x + next.w) - 4; ++x)
+        for (int k = 0; k < 3; ++k) changed += std::abs(int(with.at(x, y)[k]) - int(without.at(x, y)[k])) > 24;
+    EXPECT_EQ(changed, 0) << row.name << ": the tooltip covers the next control";
   }
 }
 

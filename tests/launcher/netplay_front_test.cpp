@@ -151,6 +151,28 @@ TEST_F(NetplayFront, ARefusedIgnoreOrBlockIsToldOnTheStatusLine) {
   EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", FERROX_MODERATION_BLOCKED));
   EXPECT_TRUE(np_moderation_change(o, "acct-bob", "Bob", 0));
   EXPECT_STREQ(o->np_status, "");
+  // A full list refuses a new account and says so; a listed one still
+  // changes its level.
+  for (int i = ferrox_moderation_count(); i < FERROX_MODERATION_MAX; ++i)
+    ferrox_moderation_set(("acct-" + std::to_string(i)).c_str(), "Filler", FERROX_MODERATION_IGNORED);
+  ASSERT_EQ(ferrox_moderation_count(), FERROX_MODERATION_MAX);
+  const struct {
+    int32_t level;
+    const char* status;
+  } full[] = {
+      {FERROX_MODERATION_BLOCKED,
+       "Could not block Bob. The list is full (512 entries): remove one under Ignored & Blocked."},
+      {FERROX_MODERATION_IGNORED,
+       "Could not ignore Bob. The list is full (512 entries): remove one under Ignored & Blocked."},
+  };
+  for (const auto& c : full) {
+    o->np_status[0] = 0;
+    EXPECT_FALSE(np_moderation_change(o, "acct-bob", "Bob", c.level));
+    EXPECT_STREQ(o->np_status, c.status);
+  }
+  o->np_status[0] = 0;
+  EXPECT_TRUE(np_moderation_change(o, "acct-7", "Filler", FERROX_MODERATION_BLOCKED));
+  EXPECT_STREQ(o->np_status, "");
   fs::remove_all(dir);
 }
 

@@ -182,6 +182,44 @@ TEST_F(Script, KeysTextAndUnknowns) {
   EXPECT_EQ(std::string(e[2].text.text), "0123456789012345678901234567890");
 }
 
+// "*N" repeats a key or a pad button: a key every third frame, a pad button
+// every fourth, and the next command (here quit) where the next press would
+// be.
+TEST_F(Script, RepeatedPresses) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  const struct {
+    const char* script;
+    Uint32 type;
+    std::vector<int> frames;  // of the presses, from 1
+    int quit;                 // the frame that quits
+  } cases[] = {
+      {"key:Down*3;quit", SDL_KEYDOWN, {1, 4, 7}, 10},
+      {"padbutton:12*2;quit", SDL_CONTROLLERBUTTONDOWN, {1, 5}, 9},
+      {"key:Down*0;quit", SDL_KEYDOWN, {1}, 2},
+      {"key:Down*x;quit", SDL_KEYDOWN, {1}, 2},
+  };
+  for (const auto& c : cases) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    launcher_model_init(&s_model, nullptr, nullptr, nullptr);
+    g_cmd_index = 0;
+    init(c.script);
+    std::vector<int> frames;
+    int frame = 0;
+    while (frame < 20 && !s_model.result_request) {
+      launcher_debug_step(nullptr, &s_model);
+      ++frame;
+      SDL_PumpEvents();
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (e.type == c.type) frames.push_back(frame);
+    }
+    EXPECT_EQ(frames, c.frames) << c.script;
+    EXPECT_EQ(frame, c.quit) << c.script;
+    EXPECT_EQ(s_model.result_request, 2) << c.script;
+  }
+}
+
 TEST_F(Script, CapturesCommandsSetCaptureState) {
   init("capbtn:2;caphk:3;capassist:0,1");
   launcher_debug_step(nullptr, &s_model);
