@@ -281,7 +281,7 @@ void draw_remove_popup(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(420.0f));
   ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);
   ImGui::PopTextWrapPos();
-  if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 0.0f))) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Cancel"), ImVec2(110.0f, 0.0f)) || modal_cancel_pressed()) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button(tr("Remove"), ImVec2(110.0f, 0.0f))) {
     if (p->package_remove && p->package_remove(p->user, pkg.id, pkg.version)) {

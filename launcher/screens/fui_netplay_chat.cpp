@@ -174,7 +174,7 @@ void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme* theme)
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   if (model->np_report_error[0]) coloured(theme->warn, model->np_report_error);
-  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Cancel"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_report_open = 0;
     ImGui::CloseCurrentPopup();
   }

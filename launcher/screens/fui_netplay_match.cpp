@@ -215,7 +215,7 @@ void draw_netplay_lobby_settings_modal(LauncherModel* model, const LauncherTheme
         360.0f);
   }
   if (!host) ImGui::EndDisabled();
-  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_room_info_open = 0;
     ImGui::CloseCurrentPopup();
   }

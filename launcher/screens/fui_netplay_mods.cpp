@@ -176,7 +176,7 @@ void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme* theme
     ImGui::PopID();
   }
   ImGui::Separator();
-  if (ImGui::Button(T("Later"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Later"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     s_lobby_files_open = false;
     ImGui::CloseCurrentPopup();
   }
@@ -430,7 +430,7 @@ bool draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme* theme, con
   else
     guest_view(model, theme, t);
   if (model->mod_status[0]) wrapped(theme->warn, model->mod_status, 520.0f);
-  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f))) {
+  if (ImGui::Button(T("Close"), ImVec2(120.0f, 0.0f)) || modal_cancel_pressed()) {
     model->np_lobby_mods_open = 0;
     ImGui::CloseCurrentPopup();
   }

@@ -113,7 +113,7 @@ void draw_gallery_modal() {
     ImGui::InvisibleButton("##large_cover", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     ImGui::GetWindowDrawList()->AddImage(tex_id(*pic), at, ImVec2(at.x + size.x, at.y + size.y));
   }
-  if (ImGui::Button(launcher_i18n_text("Close"))) {
+  if (ImGui::Button(launcher_i18n_text("Close")) || modal_cancel_pressed()) {
     g_artwork.gallery_open = false;
     ImGui::CloseCurrentPopup();
   }

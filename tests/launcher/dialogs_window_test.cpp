@@ -78,6 +78,7 @@ size_t count(const std::string& text, const std::string& line) {
 
 const std::string kCart = VASK_CART_IMAGE;
 constexpr const char* kLeaveLobby = "click:98,558";
+constexpr const char* kRoomInfo = "click:248,558;wait:5";
 constexpr const char* kSwapButton = "click:471,353";
 constexpr const char* kKeepSeat = "click:617,353";
 constexpr const char* kEscape = "key:Escape;wait:5";
@@ -154,6 +155,8 @@ TEST_F(DialogsWindow, EscapeAndBCloseEachDialogAsItsCancelDoes) {
        "[fake-net] answer_swap 0\n", "answer_swap 1"},
       {"Game ROM needed", {"--netplay", "room-guest", "--nickname", "Bob"}, std::string(kKeepSeat) + ";wait:5", 4,
        616, nullptr, nullptr},
+      {"Lobby Settings", {"--netplay", "room-guest", "--nickname", "Bob", "--rom", kCart},
+       std::string(kKeepSeat) + ";wait:5;" + kRoomInfo, 4, 616, nullptr, nullptr},
       {"Quit Game?", {"--in-game", "--return-to-title", "--rom", kCart}, "key:Left;wait:3;key:Return;wait:5", 4, 616,
        nullptr, nullptr},
       {"built-in file browser", {"--pick", "open"}, "wait:5", 4, 616, "picked=(none)", nullptr},
