@@ -63,6 +63,10 @@ int s_pad_release = -1;  // the button that goes up at the next step
 
 SDL_Joystick* scripted_pad() {
   if (s_pad || !SDL_WasInit(SDL_INIT_JOYSTICK)) return s_pad;
+  // SDL drops pad events while none of the program's windows has the
+  // keyboard focus, which a test display shared with other programs may
+  // take away; the script's presses are meant whatever has the focus.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                               SDL_CONTROLLER_BUTTON_MAX, 0);
   if (index < 0) return nullptr;
