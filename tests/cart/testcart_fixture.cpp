@@ -45,6 +45,7 @@
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/host/gamepad.h"
+#include "runtime/host/gamepad_internal.h"
 #include "runtime/host/host_run_internal.h"
 #include "runtime/host/launcher_bridge.h"
 #include "runtime/host/runner_present.h"
@@ -82,24 +83,6 @@ size_t testcart_fixture_rb_save(void* buffer, size_t size) {
 
 namespace {
 
-// The overlay bits' controller buttons (the controllers module's table).
-const struct {
-  uint32_t bit;
-  SDL_GameControllerButton button;
-} kOverlayButtons[] = {
-    {GAMEPAD_OVERLAY_BACK, SDL_CONTROLLER_BUTTON_BACK},
-    {GAMEPAD_OVERLAY_RIGHT_STICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
-    {GAMEPAD_OVERLAY_RIGHT_SHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-    {GAMEPAD_OVERLAY_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
-    {GAMEPAD_OVERLAY_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-    {GAMEPAD_OVERLAY_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-    {GAMEPAD_OVERLAY_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-    {GAMEPAD_OVERLAY_A, SDL_CONTROLLER_BUTTON_A},
-    {GAMEPAD_OVERLAY_B, SDL_CONTROLLER_BUTTON_B},
-    {GAMEPAD_OVERLAY_X, SDL_CONTROLLER_BUTTON_X},
-    {GAMEPAD_OVERLAY_START, SDL_CONTROLLER_BUTTON_START},
-};
-
 // The virtual controller of VASK_FAKE_OVERLAY: attached on the first frame
 // (SDL runs by then; the loop's events hand it to the controllers module),
 // its buttons set for the frame. SDL takes them in at the next event pump.
@@ -109,7 +92,7 @@ std::atomic<SDL_JoystickID> s_pad_id{-1};
 void set_buttons(uint32_t mask) {
   SDL_Joystick* joystick = SDL_JoystickFromInstanceID(s_pad_id);
   if (!joystick) return;  // not opened by the controllers module yet
-  for (const auto& b : kOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
+  for (const auto& b : kGamepadOverlayButtons) SDL_JoystickSetVirtualButton(joystick, b.button, (mask & b.bit) ? 1 : 0);
 }
 
 struct OverlayRange {
