@@ -1293,6 +1293,8 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
     start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
     const std::string id = focused_window();
     ASSERT_FALSE(id.empty()) << output();
+    // A key pressed before the home view is drawn may be lost.
+    ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
     xdotool({"key", "Return"});
     const std::string line = "No usable ROM for Vaskorin: " + c.reason;
     EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + line + "\n") != std::string::npos; })) << output();
