@@ -90,8 +90,10 @@ void find_files(HubFiles* f, char* status, size_t status_cap) {
                   f->detected_patches);
 }
 
-void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, std::string* named) {
+void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, std::string* named,
+                            size_t* head) {
   if (named) named->clear();
+  if (head) *head = 0;
   if (!out || cap == 0) return;
   out[0] = 0;
   if (!f || game < 0 || game > 1) return;
@@ -151,7 +153,6 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
   }
   // What the scan saw and refused, and where the player chooses a file: the
   // settings open on their display page, the chooser is on the dashboard.
-  static const char kChoose[] = "choose one in Settings (< Back, then Browse For ROM)";
   const DiscoveredFile* unsupported = nullptr;
   for (uint64_t i = 0; i < r.count && i < LD_MAX_RESULTS && !unsupported; i++)
     if (r.files[i].kind == LD_KIND_ROM && r.files[i].game == 0) unsupported = &r.files[i];
@@ -159,18 +160,23 @@ void hub_rom_missing_reason(const HubFiles* f, int game, char* out, size_t cap, 
     if (named) *named = base_name(d->path);
     std::snprintf(out, cap, "the path of %s is not UTF-8; rename it or choose another in Settings (< Back, then "
                   "Browse For ROM)", base_name(d->path));
-  } else if (r.overflow) {
-    std::snprintf(out, cap, "the folders hold more files than one scan reads; %s", kChoose);
+    return;
+  }
+  char what[LD_PATH_MAX + 64];
+  if (r.overflow) {
+    std::snprintf(what, sizeof what, "the folders hold more files than one scan reads");
   } else if (r.links > 0 && r.link[0]) {
     if (named) *named = base_name(r.link);
-    std::snprintf(out, cap, "%s is a link; links are not followed; %s", base_name(r.link), kChoose);
+    std::snprintf(what, sizeof what, "%s is a link; links are not followed", base_name(r.link));
   } else if (unsupported) {
     if (named) *named = base_name(unsupported->path);
-    std::snprintf(out, cap, "%s is not a supported dump (CRC-32 %08X); %s", base_name(unsupported->path),
-                  unsigned(unsupported->crc32), kChoose);
+    std::snprintf(what, sizeof what, "%s is not a supported dump (CRC-32 %08X)", base_name(unsupported->path),
+                  unsigned(unsupported->crc32));
   } else {
-    std::snprintf(out, cap, "no dump of this game was found; %s", kChoose);
+    std::snprintf(what, sizeof what, "no dump of this game was found");
   }
+  std::snprintf(out, cap, "%s; choose one in Settings (< Back, then Browse For ROM)", what);
+  if (head) *head = std::min(std::strlen(what), std::strlen(out));
 }
 
 namespace {

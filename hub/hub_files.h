@@ -41,8 +41,11 @@ void find_files(HubFiles* files, char* status, size_t status_cap);
 // that is not UTF-8; without one what the scan refused: its limits, a link,
 // an unsupported dump, else no dump found, with where to choose one), into
 // out.
-// name (when given) gets the file name the reason names, or is emptied.
-void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap, std::string* name = nullptr);
+// name (when given) gets the file name the reason names, or is emptied;
+// head (when given) the length of the reason before its "; choose one in
+// Settings ..." advice, 0 when it has none.
+void hub_rom_missing_reason(const HubFiles* files, int game, char* out, size_t cap, std::string* name = nullptr,
+                            size_t* head = nullptr);
 
 // The size of the game's crash log at path before a launch (0 when there is
 // none), so that afterwards only what that run appended is read.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,15 +52,16 @@ void report_no_rom(HubWindow* hub, int game) {
   if (hub->files.selected_rom[game][0]) return;
   char reason[512], line[640];
   std::string name;
-  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason, &name);
-  std::snprintf(line, sizeof line, "No usable ROM for %s: %s", kGameTitles[game], reason);
+  size_t head = 0;
+  hub_rom_missing_reason(&hub->files, game, reason, sizeof reason, &name, &head);
+  const int lead = std::snprintf(line, sizeof line, "No usable ROM for %s: ", kGameTitles[game]);
+  std::snprintf(line + lead, sizeof line - size_t(lead), "%s", reason);
   std::fprintf(stderr, "[hub] %s\n", line);
   if (hub->destroyed) return;  // the window was closed: standard error only
   hub->status = line;
   hub->status_name = name;
   // Where to choose a file is advice the narrowest window may leave out.
-  const char* advice = std::strstr(line, "; choose one in Settings");
-  hub->status_head = advice ? std::string(line, size_t(advice - line)) : std::string();
+  hub->status_head = head ? std::string(line, std::min(std::strlen(line), size_t(lead) + head)) : std::string();
   hub->dirty = true;
 }
 
