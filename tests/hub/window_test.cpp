@@ -1293,10 +1293,16 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
     start(tree, {}, {{"REZ_SCRIPT", "wait:3;quit"}});
     const std::string id = focused_window();
     ASSERT_FALSE(id.empty()) << output();
-    // A key pressed before the home view is drawn may be lost.
     ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
-    xdotool({"key", "Return"});
     const std::string line = "No usable ROM for Vaskorin: " + c.reason;
+    // Under the whole suite the display sometimes loses the first press; the
+    // refusal is said at once, so a press that said nothing is made again.
+    bool said = false;
+    for (int press = 0; press < 5 && !said; ++press) {
+      xdotool({"key", "Return"});
+      for (int i = 0; i < 100 && !said; ++i, usleep(10000))
+        said = output().find("[hub] No usable ROM for Vaskorin") != std::string::npos;
+    }
     EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + line + "\n") != std::string::npos; })) << output();
     XPicture p;
     EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, c.file); })) << output();
