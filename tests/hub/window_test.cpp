@@ -1295,7 +1295,9 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
     ASSERT_FALSE(id.empty()) << output();
     ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
     const std::string line = "No usable ROM for Vaskorin: " + c.reason;
-    // Under the whole suite the display sometimes loses the first press; the
+    // Under the whole suite the display sometimes drops the first press
+    // after the pad case above: the X server delivers its release but not the
+    // press, to the hub and to any other client listening on the window. The
     // refusal is said at once, so a press that said nothing is made again.
     bool said = false;
     for (int press = 0; press < 5 && !said; ++press) {
