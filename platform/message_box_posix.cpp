@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/message_box_internal.h"
@@ -62,11 +61,6 @@ void end_by_signal(int signal_number) {
   end_children(signal_number);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
-}
-
-bool boxes_off() {
-  const char* v = std::getenv("VASK_NO_MESSAGE_BOX");
-  return platform_flag_value(v);
 }
 
 // Characters of a line of the box: SDL's box is as wide as its longest line
@@ -135,7 +129,7 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   std::fputs(text, stderr);
   if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
-  if (boxes_off()) return;
+  if (platform_message_boxes_off()) return;
   // SDL needs no initialisation for this box; without a display it fails and
   // the text above is all there is.
   const Uint32 flags = kind == PLATFORM_MESSAGE_ERROR  ? SDL_MESSAGEBOX_ERROR
@@ -162,4 +156,4 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   sigaction(SIGINT, &old_int, nullptr);
 }
 
-int platform_message_boxes_off(void) { return boxes_off() ? 1 : 0; }
+int platform_message_boxes_off(void) { return platform_env_flag("VASK_NO_MESSAGE_BOX"); }
