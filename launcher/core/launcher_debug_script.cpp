@@ -52,9 +52,9 @@ void push_key(LauncherPlatform* platform, SDL_Keycode key) {
 }
 
 // The scripted pad: an SDL virtual game controller, attached at the first
-// pad command of a run and detached when the run ends, so that its presses reach whatever reads opened pads (Dear
-// ImGui's back end, the footer's focus shortcut, the binding capture) as a
-// real pad's do. A button goes down at its command and up at the next
+// pad command of a run and detached when the run ends, so that its presses
+// reach whatever reads opened pads (Dear ImGui's back end, the footer's focus
+// shortcut, the binding capture) as a real pad's do. A button goes down at its command and up at the next
 // step, one frame later (a second press of the same button wants a "wait:"
 // between); an axis keeps its value. Without SDL's joystick
 // subsystem the events are only pushed, from the synthetic instance 42.

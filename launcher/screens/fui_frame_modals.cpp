@@ -104,7 +104,8 @@ void switch_bios_modal(LauncherModel* m, const LauncherTheme* th) {
     launcher_model_request_bios_path(m, "");
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed()) launcher_model_bios_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed())
+    launcher_model_bios_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -140,7 +141,8 @@ void pgo_modal(LauncherModel* m, const LauncherTheme* th) {
              tr("Each peer may run this independently for rollback netplay. Digests must still match."), 460.0f);
   if (ImGui::Button(tr("Start training"), ImVec2(160.0f, 32.0f))) launcher_model_pgo_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed()) launcher_model_pgo_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100.0f, 32.0f)) || modal_cancel_pressed())
+    launcher_model_pgo_confirm_cancel(m);
   ImGui::EndPopup();
 }
 

@@ -94,6 +94,7 @@ inline int glue_retire_step(StepCpu* cpu, StepCpu* main_cpu, uint32_t* cycles, Q
 // interrupt wakes the CPU from STOP). With VASK_IRQ_VERIFY (as
 // glue_retire_start read it) the frame is checked first (saved PC, mask at
 // the level, saved mask below it), or, for a handler the core delivers
-// outside an instruction boundary, that A7 is the layout's scratch stack top. Ends the run (glue_fatal, exit code 2) on a
-// failed retire, a failed check or past 1,000,000 instructions.
+// outside an instruction boundary, that A7 is the layout's scratch stack
+// top. Ends the run (glue_fatal, exit code 2) on a failed retire, a failed
+// check or past 1,000,000 instructions.
 void glue_retire_interrupt(uint32_t handler, uint32_t level, GenesisRetireFn retire, StepCpu* main_cpu);

@@ -123,7 +123,8 @@ void host_pacing_start(const HostPacingStart* start) {
   s_interlace_display_mode =
       host_interlace_mode_choose(start->option_interlace, start->ini_interlace, s_interlace_display_mode);
   const uint32_t clock = g_game_spec.master_clock_hz, cycles = g_game_spec.cycles_per_frame;
-  const double option_fps = usable_rate(start->option_fps, start->option_fps_given, "--target-fps", start->option_fps_text);
+  const double option_fps =
+      usable_rate(start->option_fps, start->option_fps_given, "--target-fps", start->option_fps_text);
   const double ini_fps = usable_rate(start->ini_fps, 0, "debug.ini target_fps", nullptr);
   s_target_rate = host_pacing_rate(option_fps, ini_fps, clock, cycles);
   fprintf(stderr, "[pacer] target frame rate: %.4f fps\n", s_target_rate);

@@ -70,7 +70,8 @@ uint8_t* read_own_file(const char* path, size_t length) {
   if (size <= 0) {
     if (f) fclose(f);
     // The reason after the name: a FIFO or a folder is "not a regular file".
-    const char* reason = f ? (size == 0 ? "the file is empty" : "cannot be read") : platform_file_open_error(open_error);
+    const char* reason =
+        f ? (size == 0 ? "the file is empty" : "cannot be read") : platform_file_open_error(open_error);
     s_why = open_error == EINVAL ? "not a regular file" : "no state saved there";
     fprintf(stderr, "[LOAD] empty/missing %s (%s)\n", path, reason);
     return nullptr;

@@ -359,8 +359,8 @@ TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
 TEST_F(NavigationWindow, PadBackOnAnOpenListOnlyClosesIt) {
   // At the launcher's first size: an earlier case may have left a smaller one.
   const HostEnd end = run_host(args({"--players", "2", "--pad-modes"}),
-                               "size:1100x620;wait:5;view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) + pad(kB) + "wait:5;" +
-                                   pad(kA) + pad(kDown, 2) + pad(kA) + "wait:5;quit");
+                               "size:1100x620;wait:5;view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) +
+                                   pad(kB) + "wait:5;" + pad(kA) + pad(kDown, 2) + pad(kA) + "wait:5;quit");
   EXPECT_NE(end.child.output.find("sources=1,0"), std::string::npos) << end.child.output;
   EXPECT_EQ(end.result, 1) << end.child.output;
 }
