@@ -643,15 +643,22 @@ TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
   EXPECT_EQ(finish(), 0);
 }
 
+// The home view of the tree's hub laid out at w x h, as the hub lays it out;
+// false when its fonts are missing.
+bool hub_home_at(HubHome* home, const HubTree& tree, int32_t w, int32_t h) {
+  home->dir = tree.data().string();
+  hub_home_controls(home);
+  const bool fonts_found = fonts(home);
+  layout(home, w, h);
+  return fonts_found;
+}
+
 // The status line of the window's picture against the same line painted here.
 bool status_shows(const XPicture& p, const HubTree& tree, const std::string& text, const std::string& shorten = {},
                   bool any_size = false) {
   if (p.w < 1 || p.h < 1 || (!any_size && (p.w != 1100 || p.h != 620))) return false;
   HubHome expect;
-  expect.dir = tree.data().string();
-  hub_home_controls(&expect);
-  fonts(&expect);
-  layout(&expect, p.w, p.h);
+  hub_home_at(&expect, tree, p.w, p.h);
   HubCanvas c;
   c.resize(p.w, p.h);
   paint_home(&expect, &c);
@@ -852,10 +859,7 @@ TEST_F(HubWindowTest, SelfTestPassesAndCapturesTheHomeView) {
   // The same view painted here: background, cards, and the status line
   // that names both games' ROMs as missing.
   HubHome expect;
-  expect.dir = tree.data().string();
-  hub_home_controls(&expect);
-  ASSERT_TRUE(fonts(&expect));
-  layout(&expect, w, h);
+  ASSERT_TRUE(hub_home_at(&expect, tree, w, h));
   HubCanvas c;
   c.resize(w, h);
   paint_home(&expect, &c);
@@ -1078,10 +1082,7 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
 // picture of it (the same view without the box), as the hub paints it.
 XPicture with_box(const XPicture& under, const HubTree& tree, const std::string& text) {
   HubHome home;
-  home.dir = tree.data().string();
-  hub_home_controls(&home);
-  fonts(&home);
-  layout(&home, under.w, under.h);
+  hub_home_at(&home, tree, under.w, under.h);
   HubCanvas c;
   c.resize(under.w, under.h);
   for (int32_t y = 0; y < under.h; ++y)
