@@ -46,11 +46,11 @@ bool invisible_driver(void) {
 // new files. false after telling the player why; own (the program's folder,
 // taken without GENESIS_USER_DIR) says so.
 bool user_folder_usable(const char* user, bool own = false) {
-  if (!own && (user[0] != '/' || std::strlen(user) > 510)) {
-    platform_message_box("Vaskorin", "GENESIS_USER_DIR must be an absolute directory path", PLATFORM_MESSAGE_ERROR);
+  char message[LD_PATH_MAX + 300];
+  if (!own && !platform_user_dir_value_usable(user, message, sizeof message)) {
+    platform_message_box("Vaskorin", message, PLATFORM_MESSAGE_ERROR);
     return false;
   }
-  char message[LD_PATH_MAX + 300];
   if (platform_user_folder_usable(user, message, sizeof message)) return true;
   if (own)
     std::snprintf(message + std::strlen(message), sizeof message - std::strlen(message), "%s",

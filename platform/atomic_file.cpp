@@ -184,6 +184,12 @@ int platform_user_folder_usable(const char* folder, char* message, size_t capaci
   return 0;
 }
 
+int platform_user_dir_value_usable(const char* value, char* message, size_t capacity) {
+  if (value && value[0] == '/' && strlen(value) <= 510) return 1;
+  if (message && capacity) snprintf(message, capacity, "GENESIS_USER_DIR must be an absolute directory path");
+  return 0;
+}
+
 int platform_atomic_sweep_folders(const char* const* folders, size_t count, const char* tag) {
   int total = 0;
   for (size_t i = 0; folders && i < count; ++i) {

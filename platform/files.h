@@ -186,6 +186,11 @@ const char* platform_folder_unusable(const char* folder);
 // it cannot be used "user folder '<folder>' cannot be used: <reason>" goes
 // into message (capacity bytes, cut to fit). 1 usable; 0 refused.
 int platform_user_folder_usable(const char* folder, char* message, size_t capacity);
+// The rule a GENESIS_USER_DIR that is set and not empty keeps in every
+// program, before the folder itself is tried: an absolute path of at most
+// 510 bytes. 1 when value keeps it; else 0 and "GENESIS_USER_DIR must be an
+// absolute directory path" in message (capacity bytes, cut to fit).
+int platform_user_dir_value_usable(const char* value, char* message, size_t capacity);
 // The store with a caller's name buffer (at least the followed path's length
 // + 64 bytes): the temporary names are "<path>.tmp-<pid>-<buffer
 // address>-<attempt>" beside the file the path names.

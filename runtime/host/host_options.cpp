@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "runtime/sound/audio.h"
 #include "runtime/state/runtime_evidence.h"
@@ -234,8 +235,9 @@ int host_options_parse(int argc, char* const* argv, HostEnvLookup env, const Hos
   *exit = HostExit{nullptr, 0};
   const char* user = env("GENESIS_USER_DIR");
   if (non_empty(user)) {
-    if (user[0] != '/' || strlen(user) > 510) {
-      fail(exit, "GENESIS_USER_DIR must be an absolute directory path\n", 1);
+    static char refusal[80];
+    if (!platform_user_dir_value_usable(user, refusal, sizeof refusal - 1)) {
+      fail(exit, strcat(refusal, "\n"), 1);
       return 0;
     }
     snprintf(out->user_dir, sizeof out->user_dir, "%s/", user);

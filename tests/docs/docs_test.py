@@ -5,8 +5,9 @@
                                     relative link resolves (file and heading),
                                     in the folder maps too
   docs_test.py SOURCE_DIR maps      every file of a folder with a map (its
-                                    README.md) is named by one of its rows, and
-                                    every file a row names is there
+                                    README.md) is named in the file column of
+                                    one of its rows, and every file a row
+                                    names there is there
   docs_test.py SOURCE_DIR options [PROGRAM IMAGE]
                                     docs/running.md's option table names the
                                     option parser's options, no more, no less;
@@ -65,8 +66,9 @@ def folder_maps(src, files=None):
 
 
 def map_rows(path):
-    """The backticked names of a map's table rows: (first cell's, every cell's)."""
-    first, every = [], []
+    """The backticked names in the file column (the first cell) of a map's
+    table rows; a name in a description cell maps nothing."""
+    first = []
     with open(path, encoding="utf-8") as f:
         text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
     for line in text.splitlines():
@@ -74,8 +76,7 @@ def map_rows(path):
         if not line.startswith("|") or len(cells) < 3:
             continue
         first += re.findall(r"`([^`]+)`", cells[1])
-        every += re.findall(r"`([^`]+)`", line)
-    return first, every
+    return first
 
 
 def names(token, rel):
@@ -98,14 +99,14 @@ def check_maps(src):
         own = [f[len(folder) + 1 :] for f in files if f.startswith(folder + "/")
                and not any(f.startswith(i + "/") for i in inner)]
         below = [f[len(folder) + 1 :] for f in files if f.startswith(folder + "/")]
-        first, every = map_rows(os.path.join(src, m))
+        first = map_rows(os.path.join(src, m))
         if not first:
             errors.append("%s: no table rows" % m)
             continue
         for rel in own:
             if os.path.basename(rel) in ("README.md", "CMakeLists.txt"):
                 continue
-            if not any(names(t, rel) for t in every):
+            if not any(names(t, rel) for t in first):
                 errors.append("%s: no row names %s" % (m, rel))
         for t in first:
             if not re.search(r"[./*]", t) or " " in t:

@@ -1,9 +1,10 @@
 // The user-folder check and the start-up sweep over a list of folders: the
-// reasons by table, nothing left behind, a run killed between the probe's
-// write and its removal leaving only what the sweep takes, and every folder
-// swept once with its removals told.
+// GENESIS_USER_DIR rule and the reasons by table, nothing left behind, a run
+// killed between the probe's write and its removal leaving only what the
+// sweep takes, and every folder swept once with its removals told.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -84,6 +85,35 @@ TEST(FolderCheck, UserFolderRefusalText) {
     EXPECT_EQ(std::string(message), c.message);
   }
   EXPECT_EQ(platform_user_folder_usable(plain.c_str(), nullptr, 0), 0) << "no buffer: the answer only";
+}
+
+// The rule a GENESIS_USER_DIR that is set must keep, the same in the hub and
+// the game programs: absolute, at most 510 bytes. Nothing is made or probed.
+TEST(FolderCheck, UserDirValueRule) {
+  const char* refusal = "GENESIS_USER_DIR must be an absolute directory path";
+  const struct {
+    std::string value;
+    size_t capacity;
+    int usable;
+    std::string message;
+  } cases[] = {
+      {"/", 100, 1, ""},
+      {"/" + std::string(509, 'd'), 100, 1, ""},  // 510 bytes
+      {"/" + std::string(510, 'd'), 100, 0, refusal},
+      {"/no/such/folder/yet", 100, 1, ""},
+      {"relative/dir", 100, 0, refusal},
+      {"./dir", 100, 0, refusal},
+      {"~/dir", 100, 0, refusal},
+      {"relative", 17, 0, "GENESIS_USER_DIR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.substr(0, 40) + " (" + std::to_string(c.value.size()) + " bytes)");
+    char message[128] = {};
+    EXPECT_EQ(platform_user_dir_value_usable(c.value.c_str(), message, c.capacity), c.usable);
+    EXPECT_EQ(std::string(message), c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists("/no/such/folder/yet"));
+  EXPECT_EQ(platform_user_dir_value_usable("rel", nullptr, 0), 0) << "no buffer: the answer only";
 }
 
 // A run killed after the probe is written leaves a temporary of the store's

@@ -3,9 +3,11 @@
 // CTest lists the program as skipped instead of passed; and that, with
 // VASK_SKIP_REPORT naming a folder, each skipped case is told there in
 // "<program>.skips", one "Suite.Case<TAB>reason" a line (scripts/test checks
-// that no window test skipped a case under its display).
+// that no window test skipped a case under its display); a line that cannot
+// be written there ends the program with 1.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +23,9 @@ class SkipReport : public ::testing::EmptyTestEventListener {
   }
 
   // Appended at once, a line in one write: a program that dies later, or its
-  // children writing the same file, lose nothing. A file that cannot be
-  // written is no failure of the tests.
+  // children writing the same file, lose nothing. A line that cannot be
+  // written is told at once and fails the program (lost() below): the skip
+  // would slip past the suite's check.
   void OnTestEnd(const ::testing::TestInfo& info) override {
     const ::testing::TestResult* result = info.result();
     if (!result->Skipped()) return;
@@ -32,14 +35,19 @@ class SkipReport : public ::testing::EmptyTestEventListener {
     for (char& c : reason)
       if (c == '\n' || c == '\t') c = ' ';
     const std::string line = std::string(info.test_suite_name()) + "." + info.name() + "\t" + reason + "\n";
-    if (FILE* f = fopen(path_.c_str(), "a")) {
-      fwrite(line.data(), 1, line.size(), f);
-      fclose(f);
-    }
+    FILE* f = fopen(path_.c_str(), "a");
+    bool written = f && fwrite(line.data(), 1, line.size(), f) == line.size();
+    if (f && fclose(f) != 0) written = false;
+    if (written) return;
+    fprintf(stderr, "[test] cannot write the skip report %s: %s\n", path_.c_str(), strerror(errno));
+    lost_ = true;
   }
+
+  bool lost() const { return lost_; }
 
  private:
   std::string path_;
+  bool lost_ = false;
 };
 
 }  // namespace
@@ -47,9 +55,13 @@ class SkipReport : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const char* folder = getenv("VASK_SKIP_REPORT");
-  if (folder && folder[0] && argc > 0)
-    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipReport(folder, argv[0]));
+  SkipReport* report = nullptr;
+  if (folder && folder[0] && argc > 0) {
+    report = new SkipReport(folder, argv[0]);
+    ::testing::UnitTest::GetInstance()->listeners().Append(report);  // owned by the list
+  }
   const int result = RUN_ALL_TESTS();
+  if (report && report->lost()) return 1;
   const ::testing::UnitTest* run = ::testing::UnitTest::GetInstance();
   const int selected = run->test_to_run_count();
   if (result == 0 && selected > 0 && run->skipped_test_count() == selected) return 77;

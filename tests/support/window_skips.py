@@ -7,7 +7,8 @@ were skipped: with a display of their own they must run, so a skip there is a
 fault, not a pass. With SKIPS the check is per case: one skipped case of a
 window test fails the run although its program passed, unless the skip says
 why the machine cannot run it whatever the display (below), or names a tool
-of scripts/setup's that is missing here ("no xdotool (scripts/setup)")."""
+of scripts/setup's that is missing here ("no xdotool (scripts/setup)"); a
+SKIPS folder that is not there fails the run too."""
 import json
 import os
 import re
@@ -16,24 +17,24 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-# Skips that no display mends: a case another case runs in a child of its
-# own, and what the machine lacks or holds (rights, a real pad, busy ports).
-MACHINE_REASONS = (
-    "run by ",
-    "no right to mount",
-    "a private file system needs root",
-    "no private mount here",
-    "a real joystick is attached",
-    "is taken on this machine",
-    "no pair of free ports",
-)
-MISSING_TOOL = re.compile(r"\bno (\S+) \(scripts/setup\)")
+# Skips that no display mends, matched as the skips word them, whole: a case
+# another case runs in a child of its own ("run by ..."), and what the machine
+# lacks or holds (rights, a real pad, busy ports).
+MACHINE_REASON = re.compile(
+    r"run by \S.*"
+    r"|no right to mount\b.*"
+    r"|a private file system needs root"
+    r"|no private mount here"
+    r"|a real joystick is attached"
+    r"|port \d+ is taken on this machine"
+    r"|no pair of free ports\b.*")
+MISSING_TOOL = re.compile(r"no (\S+) \(scripts/setup\)")
 
 
 def excused(reason):
-    if any(part in reason for part in MACHINE_REASONS):
+    if MACHINE_REASON.fullmatch(reason):
         return True
-    tool = MISSING_TOOL.search(reason)
+    tool = MISSING_TOOL.fullmatch(reason)
     return tool is not None and shutil.which(tool.group(1)) is None
 
 
@@ -78,7 +79,10 @@ def main() -> int:
     for name in sorted(skipped & windows):
         print(f"window test skipped under the virtual display: {name}", file=sys.stderr)
         bad += 1
-    if len(sys.argv) == 3 and os.path.isdir(sys.argv[2]):
+    if len(sys.argv) == 3:
+        if not os.path.isdir(sys.argv[2]):
+            print(f"no skip folder {sys.argv[2]}: the cases of the window tests cannot be checked", file=sys.stderr)
+            return 1
         seen = set()
         for test, case, reason in skipped_cases(sys.argv[2], programs):
             if test in skipped or (test, case) in seen:

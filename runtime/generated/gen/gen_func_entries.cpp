@@ -1,7 +1,7 @@
 // Routine entries and extents of the whole-function form.
 //
 // Entries are found from the image alone (the method is described in
-// runtime/generated/README.md, "Whole-function form"): the exception vectors,
+// docs/generator.md, "Whole-function form"): the exception vectors,
 // the constant targets of calls and jumps, the instruction after every line-F
 // word, the targets of PC-relative jump tables, code addresses that an
 // instruction loads into an address register or pushes, the listed hook sites

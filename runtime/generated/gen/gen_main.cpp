@@ -6,7 +6,7 @@
 //   vask_gen --prefix <p> --image <file> --base <hex> --size <hex>
 //            [--dense <a>:<b>]... [--runs <a>:<b>]... [--zero-row] [--starts] --out <dir>
 //       a module of one's own (the synthetic cartridge); --starts also writes
-//       its instruction starts (<prefix>_starts, README.md).
+//       its instruction starts (<prefix>_starts, docs/generator.md).
 //   vask_gen --prefix <p> --rows <file> [--parts <n>] --out <dir>
 //       the row-list form: one row per listed address and words, in list order.
 //   vask_gen --form func --module <kd2special|kd1> --image <file> [--hook-sites <file>] --out <dir>
