@@ -297,7 +297,7 @@ def code_text(path):
 
 def use_rule(text, var):
     """The rule of a text var as text uses it, or None when text uses var in
-    some other way (a value). Printing it is no use."""
+    some other way (a value). Printing the text is not using it."""
     v = re.escape(var)
     text = re.sub(r"\bf?printf\([^;]*;", "", text)
     compared = re.findall(r'(?:std::)?strcmp\(%s, "([^"]*)"\)|\bis\(%s, "([^"]*)"\)' % (v, v), text)
@@ -351,8 +351,8 @@ def read_rule(lines, at, start, end):
     before, after = line[:start], line[end:]
     if re.search(r"platform_flag_value\($", before) and after.startswith(")"):
         return "flag"
-    if re.match(r"\s*[!=]= nullptr", after) or re.search(r"(?:if \(!?|&& |!)$", before) and re.match(
-            r"\s*(?:\)|&&|\|\||;)", after):
+    if re.match(r"\s*[!=]= nullptr", after) or (
+            re.search(r"(?:if \(!?|&& |!)$", before) and re.match(r"\s*(?:\)|&&|\|\||;)", after)):
         return "any"
     assigned = re.search(r"(?:(?:const )?char\s*\*\s*|auto\s+)(\w+) = [^;=]*$", before)
     if assigned:

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,9 +50,9 @@ bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
   return true;
 }
 
-// The child: one settings run of game 1 in a window of its own, with the
-// renderer drawing into a texture under a viewport, clip, scale and colour
-// of its own first.
+// The child: one settings run of game 1 (HUB_SETTINGS_GAME 2: game 2) in a
+// window of its own, with the renderer drawing into a texture under a
+// viewport, clip, scale and colour of its own first.
 TEST(HubSettingsWindow, ChildRun) {
   const char* settings = std::getenv("HUB_SETTINGS_PATH");
   if (!settings) GTEST_SKIP() << "run by the other cases";
@@ -82,8 +83,11 @@ TEST(HubSettingsWindow, ChildRun) {
   SDL_RenderGetClipRect(renderer, &clip_before);
 
   char out[8192] = "untouched";
-  const std::string cache = user_dir() + "/rom-Vaskorin1AOT.cfg";
-  const int result = vask_hub_settings_run(window, renderer, 1, settings, cache.c_str(), "", out, sizeof out, nullptr);
+  const char* game_text = std::getenv("HUB_SETTINGS_GAME");
+  const int game = game_text && std::strcmp(game_text, "2") == 0 ? 2 : 1;
+  const std::string cache = user_dir() + "/rom-Vaskorin" + std::to_string(game) + "AOT.cfg";
+  const int result =
+      vask_hub_settings_run(window, renderer, game, settings, cache.c_str(), "", out, sizeof out, nullptr);
   std::printf("result=%d rom=%s\n", result, out);
 
   EXPECT_EQ(SDL_GetWindowFromID(window_id), window);
@@ -124,9 +128,11 @@ class HubSettingsWindowRun : public ::testing::Test {
     g_app_config.skip_launcher = 0;
     ASSERT_EQ(app_config_save(settings.c_str()), 1);
   }
-  ChildResult child(const std::string& script, const char* file_limit = nullptr) {
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"HUB_SETTINGS_PATH", settings}, {"REZ_SCRIPT", script}, {"MESA_SHADER_CACHE_DISABLE", "true"}};
+  ChildResult child(const std::string& script, const char* file_limit = nullptr, int game = 1) {
+    std::vector<std::pair<std::string, std::string>> env = {{"HUB_SETTINGS_PATH", settings},
+                                                            {"HUB_SETTINGS_GAME", std::to_string(game)},
+                                                            {"REZ_SCRIPT", script},
+                                                            {"MESA_SHADER_CACHE_DISABLE", "true"}};
     if (file_limit) env.emplace_back("HUB_SETTINGS_FSIZE", file_limit);
     return run_child("/proc/self/exe", {"--gtest_filter=HubSettingsWindow.ChildRun"}, env);
   }
@@ -177,30 +183,33 @@ TEST_F(HubSettingsWindowRun, AStoppedSaveIsReportedAndKeepsTheOldFile) {
 // checkbox at (50..82, 156..190).
 TEST_F(HubSettingsWindowRun, ModsPageSaysEnglishIsUnavailable) {
   struct Case {
+    int game;
     const char* search;
     bool listed;
   };
-  const Case cases[] = {{"english unavailable", true}, {"english (partial)", false}, {"english", true}};
+  const Case cases[] = {
+      {1, "english unavailable", true}, {1, "english (partial)", false}, {2, "english unavailable", true}};
   LauncherTheme theme{};
   launcher_theme_by_name(&theme, "vask");
   for (const Case& c : cases) {
     const std::string shot = user_dir() + "/mods.png";
     std::remove(shot.c_str());
     const ChildResult r = child(std::string("wait:3;view:mods;wait:4;click:520,214;wait:2;text:") + c.search +
-                                ";wait:4;shot:" + shot + ";quit");
+                                    ";wait:4;shot:" + shot + ";quit",
+                                nullptr, c.game);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     int w = 0, h = 0;
     const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
-    ASSERT_EQ(w, 760) << c.search << "\n" << r.output;
+    ASSERT_EQ(w, 760) << c.game << " " << c.search << "\n" << r.output;
     if (const char* keep = std::getenv("VASK_KEEP_TEST_WORK"); keep && keep[0])
       std::rename(shot.c_str(), (std::string(keep) + "/hub-mods-" + std::to_string(&c - cases) + ".png").c_str());
     auto at = [&](int x, int y) { return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; };
-    EXPECT_EQ(near(at(190, 126), theme.control_hover, 6), c.listed) << c.search;
+    EXPECT_EQ(near(at(190, 126), theme.control_hover, 6), c.listed) << c.game << " " << c.search;
     // English cannot be chosen: its checkbox shows no mark.
     bool mark = false;
     for (int y = 156; y < 190 && !mark; ++y)
       for (int x = 50; x < 82 && !mark; ++x) mark = near(at(x, y), theme.accent, 40);
-    EXPECT_FALSE(mark) << c.search;
+    EXPECT_FALSE(mark) << c.game << " " << c.search;
   }
 }
 
