@@ -12,6 +12,8 @@
 
 #include "games/features/display_options.h"
 #include "games/features/language_options.h"
+#include "games/kd1/kd1_language_spans.h"
+#include "games/kd2/kd2_language_spans.h"
 #include "hub/hub_host.h"
 #include "hub/hub_mod_inventory.h"
 #include "hub/hub_pad.h"
@@ -41,6 +43,9 @@ void prepare_stores(const char* settings_path, int game) {
   app_config_load(settings_path);
   vask_controllers_load(settings_path);
   vask_language_settings_load(settings_path);
+  // As the game's settings hook: without a span table the image's own
+  // language is the only one, and English is unavailable.
+  if (!(game == 1 ? kd1_language_has_spans() : kd2_language_has_spans())) vask_language_untranslated(0);
   vask_visor_settings_bind(nullptr);  // no game video runs in the hub
   vask_visor_settings_load(settings_path, game);
   gamepad_init_players(kPlayers);

@@ -7,7 +7,7 @@
 //                     report_navigation
 //   kd1_hooks.cpp     settings, game_input_filter, game_ui_render,
 //                     game_ui_active, title_active
-//   kd1_language.cpp  kd1_language_image, kd1_language_has_spans
+//   kd1_language.cpp  kd1_language_image (over kd1_language_spans.h)
 //   (build tree)      kd1_language_sha256 (kd1_sha256.cmake)
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "games/common/language_patch.h"
+#include "games/kd1/kd1_language_spans.h"
 #include "runtime/cpu/glue.h"
 #include "games/kd1/kd1_password_nav.h"
 #include "games/kd1/kd1_title_menu.h"
@@ -98,9 +99,6 @@ extern const AliasTable kd1_aliases;
 // original (kd1jp's, 0 without a Japanese image); the others' CRC-32s are not
 // known here. No span table is kept, so no patch changes the image.
 extern const LanguageImage kd1_language_image;
-// Whether the record has a span table, so that English can be had; known
-// before any initialiser runs, for the descriptor.
-int kd1_language_has_spans(void);
 
 // SHA-256 of each configured image (64 lowercase hexadecimal digits): the
 // translated image's, then the Japanese image's; the rest null. Made at build

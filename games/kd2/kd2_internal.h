@@ -4,7 +4,7 @@
 //   kd2_spec.cpp      g_game_spec and its tables
 //   kd2_layout.cpp    g_game_layout of a program without the generated units
 //   kd2_run.cpp       entry, retire, vint, hint, main_cpu
-//   kd2_language.cpp  kd2_language_image, kd2_language_has_spans
+//   kd2_language.cpp  kd2_language_image (over kd2_language_spans.h)
 //   kd2_rb.cpp        rb_save, rb_load (the blob's game section)
 //   kd2_ui.cpp        the settings, game-UI and input hooks
 #pragma once
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "games/common/language_patch.h"
+#include "games/kd2/kd2_language_spans.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/step_cpu.h"
 
@@ -27,9 +28,6 @@ extern const uint32_t kd2_english_crc32;
 // (the ROM module's CRC-32), variant 1 the English one (kd2_english_crc32).
 // No span table is kept, so no patch can reach variant 1.
 extern const LanguageImage kd2_language_image;
-// Whether the record has a span table, so that English can be had; known
-// before any initialiser runs, for the descriptor.
-int kd2_language_has_spans(void);
 
 namespace kd2 {
 

@@ -13,6 +13,11 @@
                                     option parser's options, no more, no less;
                                     with a program, the ranges and defaults
                                     the table states hold when it is run
+  docs_test.py SOURCE_DIR switches  every environment switch the programs
+                                    read has a row in docs/running.md's
+                                    switch table, every row names a switch
+                                    they read, and the row states each rule
+                                    the code reads it by (READ_RULES)
   docs_test.py SOURCE_DIR picture PROGRAM IMAGE [--update]
                                     the README's picture is the test
                                     cartridge's frame 180 as PROGRAM shows it
@@ -258,6 +263,249 @@ def check_options(src):
     return 1 if errors else 0
 
 
+# --- the environment switches ---
+
+SWITCH = r"(?:GENESIS|VASK|REZ|FERROX|PSX|VUREZUDOVAZED)_[A-Z0-9_]*[A-Z0-9]"
+PRODUCT = ("runtime/", "platform/", "hub/", "launcher/", "games/", "stub/", "tools/")
+LOOKUP = r"(?:std::)?getenv|\benv"  # the C library's, and host_options' lookup
+
+READ_RULES = """
+The rules a switch is read by, and how the table's values column says them:
+  flag               platform_env_flag, platform_flag_value, or a helper of
+                     one text parameter that calls them
+  any                the lookup only tested for null: set at all, even empty
+  non-empty          a helper's non-empty text (else null) only tested for null
+  `A` or `B`         the text compared whole with these (strcmp, is), at the
+                     start of the values
+  not "A" or "B"     the same beside a test for an empty text: any other
+                     non-empty text counts
+  starts with "A"    the first character compared (v[0] == 'A')
+A switch may be read by several rules (in several places): its row names each.
+Any other use of the text (a path, a number, a word parsed by hand, a text
+passed on) is a value, which the row describes in its own words; a switch
+read as a value too may have rules in its row that cannot be checked here.
+"""
+
+
+def code_text(path):
+    """A source file without its comments (string literals kept)."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    pattern = r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*|/\*.*?\*/'
+    return re.sub(pattern, lambda m: m.group(0) if m.group(0)[0] in "\"'" else
+                  re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+
+
+def use_rule(text, var):
+    """The rule of a text var as text uses it, or None when text uses var in
+    some other way (a value). Printing the text is not using it."""
+    v = re.escape(var)
+    text = re.sub(r"\bf?printf\([^;]*;", "", text)
+    compared = re.findall(r'(?:std::)?strcmp\(%s, "([^"]*)"\)|\bis\(%s, "([^"]*)"\)' % (v, v), text)
+    compared = sorted(set(a or b for a, b in compared))
+    first = sorted(set(re.findall(r"%s\[0\] == '(.)'" % v, text)))
+    flag = re.search(r"platform_flag_value\(%s\)" % v, text)
+    # A non-empty test beside the comparisons: the texts compared are the
+    # ones that do not count.
+    filled = re.search(r"!\*%s\b|&& \*%s\b|%s\[0\] &&|!%s\[0\]" % (v, v, v, v), text)
+    rest = text
+    for pattern in (r'!?(?:std::)?strcmp\(%s, "[^"]*"\)(?: [=!]= 0)?' % v, r'\bis\(%s, "[^"]*"\)' % v,
+                    r"%s\[0\] == '.'" % v, r"platform_flag_value\(%s\)" % v, r"!?\*%s\b" % v,
+                    r"!?%s\[0\]" % v, r"!%s\b" % v, r"\b%s\b(?= &&| \|\||\)| \?)" % v):
+        rest = re.sub(pattern, "", rest)
+    if re.search(r"\b%s\b" % v, rest):
+        return None
+    if flag and not compared and not first:
+        return "flag"
+    if compared and not first and not flag:
+        return ("not " if filled else "exactly ") + "|".join(compared)
+    if first and not compared and not flag:
+        return "starts " + "|".join(first)
+    return None
+
+
+def consumer(lines, at, end, var):
+    """Where var, assigned at lines[at] up to column end, is used: the rest of
+    that line when it uses var, the block an if opens there, else the first
+    line after it that uses var."""
+    word = r"\b%s\b" % re.escape(var)
+    tail = lines[at][end:]
+    if re.search(word, tail):
+        return tail
+    if tail.rstrip().endswith("{"):
+        indent = len(lines[at]) - len(lines[at].lstrip())
+        block = []
+        for line in lines[at + 1 :]:
+            if line.strip().startswith("}") and len(line) - len(line.lstrip()) == indent:
+                break
+            block.append(line)
+        return "\n".join(block)
+    for line in lines[at + 1 : at + 6]:
+        if re.search(word, line):
+            return line
+    return ""
+
+
+def read_rule(lines, at, start, end):
+    """The rule of the read lines[at][start:end]."""
+    line = lines[at]
+    before, after = line[:start], line[end:]
+    if re.search(r"platform_flag_value\($", before) and after.startswith(")"):
+        return "flag"
+    if re.match(r"\s*[!=]= nullptr", after) or (
+            re.search(r"(?:if \(!?|&& |!)$", before) and re.match(r"\s*(?:\)|&&|\|\||;)", after)):
+        return "any"
+    assigned = re.search(r"(?:(?:const )?char\s*\*\s*|auto\s+)(\w+) = [^;=]*$", before)
+    if assigned:
+        return use_rule(consumer(lines, at, end, assigned.group(1)), assigned.group(1)) or "value"
+    return "value"
+
+
+def helpers(text):
+    """Functions and lambdas of one text parameter that read the switch it
+    names: name -> ("rule", rule) or ("text", None) for one that returns a
+    non-empty text or null."""
+    found = {}
+    for m in re.finditer(r"(\w+)\s*(?:=\s*\[[^\]]*\])?\s*\(const char\s*\*\s*(\w+)(?:, [^()]*)?\)[^;{]*\{", text):
+        name, param = m.groups()
+        body = text[m.end() : text.find("\n}", m.end()) if "\n}" in text[m.end():] else len(text)]
+        body = body[: body.find("};")] if "};" in body else body
+        p = re.escape(param)
+        if re.search(r"\b(?:platform_env_flag|hub_env_flag)\(%s\)" % p, body):
+            found[name] = ("rule", "flag")
+            continue
+        read = re.search(r"(?:const )?char\s*\*\s*(\w+) = (?:%s)\(%s\);" % (LOOKUP, p), body)
+        if not read:
+            continue
+        var = re.escape(read.group(1))
+        use = body[read.end() :]
+        if re.search(r"return (?:%s && %s\[0\]|non_empty\(%s\)) \? %s : nullptr;" % (var, var, var, var), use):
+            found[name] = ("text", None)
+        else:
+            rule = use_rule(use.split(";")[0], read.group(1))
+            found[name] = ("rule", rule or "value")
+    return found
+
+
+def switch_reads(src):
+    """Every read of a switch in the programs' code: name -> {rule: [where]}."""
+    files = [f for f in tree_files(src) if f.startswith(PRODUCT) and f.endswith((".cpp", ".h", ".c"))]
+    texts = {f: code_text(os.path.join(src, f)) for f in files}
+    table = {}
+    for f in files:
+        table.update(helpers(texts[f]))
+    table.update({"platform_env_flag": ("rule", "flag"), "hub_env_flag": ("rule", "flag")})
+    reads = {}
+    for f in files:
+        text = texts[f]
+        constants = dict(re.findall(r'\b(k\w+)(?:\[\])? = "(%s)"' % SWITCH, text))
+        lines = text.splitlines()
+        for at, line in enumerate(lines):
+            where = "%s:%d" % (f, at + 1)
+            for m in re.finditer(r'\b(\w+)\((?:"(%s)"|(k\w+))(\)?)' % SWITCH, line):
+                fn, name = m.group(1), m.group(2) or constants.get(m.group(3))
+                if not name or not (m.group(4) or line[m.end() :].startswith(",")):
+                    continue
+                start = m.start(1) - 5 if line[: m.start(1)].endswith("std::") else m.start(1)
+                if fn in ("getenv", "env"):
+                    rule = read_rule(lines, at, start, m.end())
+                elif fn in table:
+                    kind, rule = table[fn]
+                    if kind == "text":
+                        tested = re.match(r"\s*(?:[!=]= nullptr|&&|\))", line[m.end() :])
+                        passed = re.search(r"(?:\w\(|char\s*\*\s*\w+ = )$", line[:start])
+                        rule = "non-empty" if tested and not passed else "value"
+                else:
+                    continue
+                reads.setdefault(name, {}).setdefault(rule, []).append(where)
+    return reads
+
+
+def doc_claims(piece):
+    """The rules one values text states (READ_RULES)."""
+    claims = set()
+    if re.search(r"\bflag\b", piece):
+        claims.add("flag")
+    if re.search(r"\bany\b", piece):
+        claims.add("any")
+    if re.search(r"\bnon-empty\b", piece):
+        claims.add("non-empty")
+    quoted = r'((?:"[^"]*"(?:, | or )?)+)'
+    for kind, word in (("starts", r"starts with "), ("not", r"\bnot ")):
+        for m in re.finditer(word + quoted, piece):
+            claims.add(kind + " " + "|".join(sorted(re.findall(r'"([^"]*)"', m.group(1)))))
+    lead = re.match(r"((?:`[^`]+`(?:, | or )?)+)(?=$|[ :(])", piece.strip())
+    if lead:
+        claims.add("exactly " + "|".join(sorted(re.findall(r"`([^`]+)`", lead.group(1)))))
+    return claims
+
+
+def said(rule):
+    """A rule as the values column says it."""
+    kind, _, texts = rule.partition(" ")
+    texts = texts.split("|")
+    if kind == "exactly":
+        return " or ".join("`%s`" % t for t in texts)
+    if kind in ("not", "starts"):
+        return ("not " if kind == "not" else "starts with ") + " or ".join('"%s"' % t for t in texts)
+    return rule
+
+
+def switch_rows(src):
+    """docs/running.md's switch table: name -> (claims, first line); a name
+    in several rows has the claims of all."""
+    with open(os.path.join(src, "docs/running.md"), encoding="utf-8") as f:
+        text = f.read()
+    start = text.index("## Environment switches")
+    section = text[start:].split("\n## ", 1)[0]
+    first = text[:start].count("\n") + 1
+    rows = {}
+    for i, line in enumerate(section.splitlines()):
+        cells = [c.strip() for c in line.split("|")]
+        if len(cells) < 4 or not cells[1].startswith("`"):
+            continue
+        names = re.findall(r"`(%s)`" % SWITCH, cells[1])
+        pieces = [p.strip() for p in cells[2].split(";")]
+        if len(pieces) != len(names):
+            pieces = [cells[2]] * len(names)
+        for name, piece in zip(names, pieces):
+            claims, line = rows.get(name, (set(), first + i))
+            rows[name] = (claims | doc_claims(piece), line)
+    return rows
+
+
+def check_switches(src):
+    reads, rows = switch_reads(src), switch_rows(src)
+    if len(reads) < 60:
+        return fail("found only %d switches read in the code: has the form of the reads changed?" % len(reads))
+    errors = []
+    for name in sorted(reads):
+        rules = reads[name]
+        checked = set(rules) - {"value"}
+        if name not in rows:
+            errors.append("%s (read at %s) has no row in docs/running.md" % (name, ", ".join(
+                w for ws in rules.values() for w in ws)))
+            continue
+        claims, line = rows[name]
+        for rule in sorted(checked - claims):
+            errors.append("docs/running.md:%d: %s is read as %s at %s, which its row does not say (it says: %s)"
+                          % (line, name, said(rule), ", ".join(rules[rule]),
+                             "; ".join(said(c) for c in sorted(claims)) or "no rule"))
+        if "value" not in rules:
+            for claim in sorted(claims - checked):
+                errors.append("docs/running.md:%d: %s's row says %s, but the code reads it only as %s"
+                              % (line, name, said(claim), "; ".join(said(c) for c in sorted(checked))))
+    for name in sorted(set(rows) - set(reads)):
+        errors.append("docs/running.md:%d: %s is read nowhere in the programs" % (rows[name][1], name))
+    for e in errors:
+        print("FAIL: " + e)
+    if errors:
+        print(READ_RULES)
+    else:
+        print("%d switches documented with their rules" % len(reads))
+    return 1 if errors else 0
+
+
 def png_rows(data):
     """(width, height, RGB rows) of an 8-bit RGB or RGBA PNG."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -344,6 +592,8 @@ def main(argv):
     if what == "options":
         names = check_options(src)
         return names or (check_option_values(src, argv[3], argv[4]) if len(argv) > 4 else 0)
+    if what == "switches":
+        return check_switches(src)
     if what == "picture":
         return check_picture(src, argv[3], argv[4], "--update" in argv[5:])
     return fail("unknown check " + what)

@@ -3,16 +3,19 @@
 // settings.ini in a temporary folder: closing saves the file with the
 // launcher skipped and the stored devices outside 1..3 as none, the window,
 // renderer and renderer state come back as they were, the launcher drew its
-// theme into the window, and a save stopped by a file-size limit is reported
-// and keeps the old file.
+// theme into the window, a save stopped by a file-size limit is reported
+// and keeps the old file, and the Mods page says of the language what the
+// game programs' own launcher says in a build without the patch spans.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,9 +43,16 @@ std::string read_text(const std::string& path) {
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return SDL_RectEquals(&a, &b) == SDL_TRUE; }
 
-// The child: one settings run of game 1 in a window of its own, with the
-// renderer drawing into a texture under a viewport, clip, scale and colour
-// of its own first.
+bool near(const uint8_t* px, const LauncherThemeColor& c, int tol) {
+  const float want[3] = {c.r * 255.0f, c.g * 255.0f, c.b * 255.0f};
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(float(px[k]) - want[k]) > float(tol)) return false;
+  return true;
+}
+
+// The child: one settings run of game 1 (HUB_SETTINGS_GAME 2: game 2) in a
+// window of its own, with the renderer drawing into a texture under a
+// viewport, clip, scale and colour of its own first.
 TEST(HubSettingsWindow, ChildRun) {
   const char* settings = std::getenv("HUB_SETTINGS_PATH");
   if (!settings) GTEST_SKIP() << "run by the other cases";
@@ -73,8 +83,11 @@ TEST(HubSettingsWindow, ChildRun) {
   SDL_RenderGetClipRect(renderer, &clip_before);
 
   char out[8192] = "untouched";
-  const std::string cache = user_dir() + "/rom-Vaskorin1AOT.cfg";
-  const int result = vask_hub_settings_run(window, renderer, 1, settings, cache.c_str(), "", out, sizeof out, nullptr);
+  const char* game_text = std::getenv("HUB_SETTINGS_GAME");
+  const int game = game_text && std::strcmp(game_text, "2") == 0 ? 2 : 1;
+  const std::string cache = user_dir() + "/rom-Vaskorin" + std::to_string(game) + "AOT.cfg";
+  const int result =
+      vask_hub_settings_run(window, renderer, game, settings, cache.c_str(), "", out, sizeof out, nullptr);
   std::printf("result=%d rom=%s\n", result, out);
 
   EXPECT_EQ(SDL_GetWindowFromID(window_id), window);
@@ -115,9 +128,11 @@ class HubSettingsWindowRun : public ::testing::Test {
     g_app_config.skip_launcher = 0;
     ASSERT_EQ(app_config_save(settings.c_str()), 1);
   }
-  ChildResult child(const std::string& script, const char* file_limit = nullptr) {
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"HUB_SETTINGS_PATH", settings}, {"REZ_SCRIPT", script}, {"MESA_SHADER_CACHE_DISABLE", "true"}};
+  ChildResult child(const std::string& script, const char* file_limit = nullptr, int game = 1) {
+    std::vector<std::pair<std::string, std::string>> env = {{"HUB_SETTINGS_PATH", settings},
+                                                            {"HUB_SETTINGS_GAME", std::to_string(game)},
+                                                            {"REZ_SCRIPT", script},
+                                                            {"MESA_SHADER_CACHE_DISABLE", "true"}};
     if (file_limit) env.emplace_back("HUB_SETTINGS_FSIZE", file_limit);
     return run_child("/proc/self/exe", {"--gtest_filter=HubSettingsWindow.ChildRun"}, env);
   }
@@ -160,6 +175,42 @@ TEST_F(HubSettingsWindowRun, AStoppedSaveIsReportedAndKeepsTheOldFile) {
   EXPECT_NE(r.output.find("[hub] Could not save settings\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("result=2 "), std::string::npos) << r.output;
   EXPECT_EQ(read_text(settings), before);
+}
+
+// The Mods page's feature search also reads the features' status texts: in
+// the 760 x 440 window the search field lies at (370..670, 198..230), the
+// first group header of a non-empty list at y 126, and the first row's
+// checkbox at (50..82, 156..190).
+TEST_F(HubSettingsWindowRun, ModsPageSaysEnglishIsUnavailable) {
+  struct Case {
+    int game;
+    const char* search;
+    bool listed;
+  };
+  const Case cases[] = {
+      {1, "english unavailable", true}, {1, "english (partial)", false}, {2, "english unavailable", true}};
+  LauncherTheme theme{};
+  launcher_theme_by_name(&theme, "vask");
+  for (const Case& c : cases) {
+    const std::string shot = user_dir() + "/mods.png";
+    std::remove(shot.c_str());
+    const ChildResult r = child(std::string("wait:3;view:mods;wait:4;click:520,214;wait:2;text:") + c.search +
+                                    ";wait:4;shot:" + shot + ";quit",
+                                nullptr, c.game);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+    ASSERT_EQ(w, 760) << c.game << " " << c.search << "\n" << r.output;
+    if (const char* keep = std::getenv("VASK_KEEP_TEST_WORK"); keep && keep[0])
+      std::rename(shot.c_str(), (std::string(keep) + "/hub-mods-" + std::to_string(&c - cases) + ".png").c_str());
+    auto at = [&](int x, int y) { return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; };
+    EXPECT_EQ(near(at(190, 126), theme.control_hover, 6), c.listed) << c.game << " " << c.search;
+    // English cannot be chosen: its checkbox shows no mark.
+    bool mark = false;
+    for (int y = 156; y < 190 && !mark; ++y)
+      for (int x = 50; x < 82 && !mark; ++x) mark = near(at(x, y), theme.accent, 40);
+    EXPECT_FALSE(mark) << c.game << " " << c.search;
+  }
 }
 
 }  // namespace
