@@ -352,6 +352,11 @@ TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
       {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*2;",
        "click:350,405;"},
       {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*5;", "click:600,600;"},
+      // The PlayStation key table's last row, over the buttons under it.
+      {"PlayStation binding over Save Profile", {"--system", "PLAYSTATION"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;", "click:600,600;"},
+      {"PlayStation binding over Reset to Defaults", {"--system", "PLAYSTATION"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;key:Left*4;", "click:600,600;"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> options = args(row.options);
