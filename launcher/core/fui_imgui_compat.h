@@ -390,7 +390,7 @@ inline void fui_imgui_focus_first_item_from_here() {
   fui_imgui_show_nav_cursor();
 }
 
-// The focused item and its window, as ids (0 for none).
+// The id of the focused item's window, 0 for none (ImGui::GetFocusID gives the item's).
 inline ImGuiID fui_imgui_focus_window_id() {
   const ImGuiContext* g = ImGui::GetCurrentContext();
   return g && g->NavWindow ? g->NavWindow->ID : 0;

@@ -563,11 +563,11 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
   ImGui::EndPopup();
 }
 
-// The controls that opened the views the player has gone into, the way
-// back from the current view: closing a view (Escape, "< Back", the room
-// ending) gives the focus, with its ring, back to the control that opened
-// it, scrolled into view, instead of the view's first focus. A view left for
-// one not opened from it (a view entered anew) is one step deeper.
+// The controls that opened the views the player has gone into, innermost
+// last: closing a view (Escape, "< Back", the room ending) gives the focus,
+// with its ring, back to the control that opened it, scrolled into view,
+// instead of the view's first focus. Going to a view not on the way back
+// is one step deeper.
 struct Opener {
   int32_t view;   // the view it stands in
   ImGuiID window; // its window and its own id, as the focus had them
