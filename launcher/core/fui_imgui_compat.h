@@ -390,6 +390,36 @@ inline void fui_imgui_focus_first_item_from_here() {
   fui_imgui_show_nav_cursor();
 }
 
+// The id of the focused item's window, 0 for none (ImGui::GetFocusID gives the item's).
+inline ImGuiID fui_imgui_focus_window_id() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g && g->NavWindow ? g->NavWindow->ID : 0;
+}
+
+// Gives the focus, with its rectangle shown, to the item with id in the
+// window with id window (the current window when that one is gone). The
+// item's place is known once it is drawn: fui_imgui_reveal_focus then
+// scrolls it into view.
+inline void fui_imgui_focus_item(ImGuiID window, ImGuiID item) {
+  ImGuiWindow* w = window ? ImGui::FindWindowByID(window) : nullptr;
+  if (!w) w = ImGui::GetCurrentWindow();
+  if (!w || !item) return;
+  ImGui::SetFocusID(item, w);
+  fui_imgui_show_nav_cursor();
+}
+
+// Scrolls the focused item into view in its window and in the windows
+// around it, at the place this frame drew it; false when this frame drew
+// no item with the focus.
+inline bool fui_imgui_reveal_focus() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g || !g->NavId || !g->NavWindow || !g->NavIdIsAlive) return false;
+  ImGuiWindow* w = g->NavWindow;
+  const ImRect r = ImGui::WindowRectRelToAbs(w, w->NavRectRel[g->NavLayer]);
+  ImGui::ScrollToRectEx(w, r, ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_KeepVisibleEdgeY);
+  return true;
+}
+
 // Whether the focus rectangle is shown now (for tests).
 inline bool fui_imgui_nav_cursor_shown() {
   ImGuiContext* g = ImGui::GetCurrentContext();
@@ -699,13 +729,18 @@ inline void fui_imgui_release_held_keys() {
 
 // Between the back end's new frame and ImGui::NewFrame: Enter, Space and the
 // pad's accept press the item that has the keyboard focus from the first
-// frame on (the default focus included), and show the focus rectangle. 1.86
-// presses with Space only once an arrow key has shown the rectangle, and
-// never with Enter; later releases press with both.
+// frame on (the default focus included) while its focus rectangle shows.
+// Where the rectangle is hidden (after mouse use) the first press only
+// shows it, from the next frame on, so that no press acts on a focus the
+// player cannot see. 1.86 presses with Space only while the rectangle
+// shows, and never with Enter; later releases press with both.
 inline void fui_imgui_accept_focused() {
 #if IMGUI_VERSION_NUM < 18700
+  static bool show_due = false;  // a press found the rectangle hidden
   ImGuiContext* g = ImGui::GetCurrentContext();
   if (!g) return;
+  if (show_due) g->NavDisableHighlight = false;
+  show_due = false;
   ImGuiIO& io = g->IO;
   auto pressed_now = [&io](ImGuiKey key) {
     const int i = io.KeyMap[key];
@@ -718,7 +753,10 @@ inline void fui_imgui_accept_focused() {
   // The default focus of a window that has just appeared is taken at this NewFrame.
   if (!(enter || space || pad) || io.WantTextInput || (g->NavId == 0 && g->NavInitResultId == 0) || g->ActiveId != 0)
     return;
-  g->NavDisableHighlight = false;
+  if (g->NavDisableHighlight) {
+    show_due = true;
+    return;
+  }
   if (enter) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
 #endif
 }

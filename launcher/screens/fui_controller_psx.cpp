@@ -144,6 +144,7 @@ void psx_key_button(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_
   if (tinted) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) controller_psx_clear_key(m, p, b, slot);
   if (ImGui::IsItemHovered()) {
+    fui_imgui_place_item_tip();
     const char* which = T(slot ? "Alternate" : "Primary");
     const char* shown = unbound_text(key) ? T("(unbound)") : key;
     if (duplicate)

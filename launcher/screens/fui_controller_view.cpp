@@ -477,8 +477,10 @@ void binding_cell(LauncherModel* m, const LauncherTheme* th, int32_t p, int32_t 
         launcher_model_begin_capture(m, b);
       }
     }
-    if (l.pads && inputs == 2 && ImGui::IsItemHovered())
+    if (l.pads && inputs == 2 && ImGui::IsItemHovered()) {
+      fui_imgui_place_item_tip();
       ImGui::SetTooltip(T("%s binding. Both inputs can be used independently."), T(slot ? "Alternate" : "Primary"));
+    }
   }
 }
 

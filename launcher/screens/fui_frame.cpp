@@ -563,11 +563,74 @@ void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
   ImGui::EndPopup();
 }
 
+// The controls that opened the views the player has gone into, innermost
+// last: closing a view (Escape, "< Back", the room ending) gives the focus,
+// with its ring, back to the control that opened it, scrolled into view,
+// instead of the view's first focus. Going to a view not on the way back
+// is one step deeper.
+struct Opener {
+  int32_t view;   // the view it stands in
+  ImGuiID window; // its window and its own id, as the focus had them
+  ImGuiID item;
+};
+constexpr int kOpenerDepth = 8;
+Opener s_openers[kOpenerDepth];
+int s_opener_count = 0;
+int32_t s_opener_view = -1;  // the view the openers were last followed to
+const ImGuiContext* s_opener_context = nullptr;
+int s_opener_frame = 0;
+bool s_opener_restored = false;  // this frame gave the focus back to an opener
+int s_reveal_frame = -1;         // the frame that scrolls it into view, once drawn
+
+// Follows a change of view since the last call: going back to a view that
+// opened one gives the focus to its opener; any other change notes the
+// focused control as the opener of the view left. Waits while a popup is
+// open, as the view's first focus does.
+void opener_follow(const LauncherModel* m) {
+  const ImGuiContext* context = ImGui::GetCurrentContext();
+  if (context != s_opener_context || ImGui::GetFrameCount() < s_opener_frame) {
+    s_opener_context = context;
+    s_opener_count = 0;
+    s_opener_view = m->view;
+  }
+  s_opener_frame = ImGui::GetFrameCount();
+  if (m->view == s_opener_view || any_popup_open()) return;
+  const int32_t left = s_opener_view;
+  s_opener_view = m->view;
+  for (int i = s_opener_count - 1; i >= 0; --i) {
+    if (s_openers[i].view != m->view) continue;
+    const Opener o = s_openers[i];
+    s_opener_count = i;
+    if (o.item == 0) return;
+    fui_imgui_focus_item(o.window, o.item);
+    s_opener_restored = true;
+    s_focus_first_due = false;
+    s_reveal_frame = ImGui::GetFrameCount() + 1;
+    return;
+  }
+  if (s_opener_count == kOpenerDepth) {
+    std::memmove(s_openers, s_openers + 1, sizeof s_openers - sizeof *s_openers);
+    --s_opener_count;
+  }
+  s_openers[s_opener_count++] = {left, fui_imgui_focus_window_id(), ImGui::GetFocusID()};
+}
+
+// At the frame's end: the opener given the focus is scrolled into view once
+// a frame has drawn it; gone from its view, PLAY (or the view's first
+// control) takes the focus as in a new view.
+void opener_reveal() {
+  if (s_reveal_frame < 0 || ImGui::GetFrameCount() < s_reveal_frame) return;
+  s_reveal_frame = -1;
+  if (!fui_imgui_reveal_focus()) s_footer_view = -1;
+}
+
 // Between the header and the body: the first-control focus of a view whose
 // PLAY is disabled, when the view is new or the footer found it due. Not
-// while a popup or a modal is open (as for PLAY's focus).
+// while a popup or a modal is open (as for PLAY's focus), nor when the
+// view's opener has the focus back.
 void focus_first_control_if_due(const LauncherModel* m) {
   s_focus_first_made = false;
+  if (s_opener_restored) return;
   const bool new_view = footer_view_new(m->view);
   const bool due = (s_focus_first_due || new_view) && opens_on_first_control(m, m->view);
   if (!due || any_popup_open()) return;
@@ -631,7 +694,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th) {
   // new view waits for it to close.
   const bool popup = any_popup_open();
   const bool new_view = footer_view_new(view);
-  const bool focus_play = !popup && (new_view || ImGui::GetFocusID() == 0);
+  const bool focus_play = !popup && !s_opener_restored && (new_view || ImGui::GetFocusID() == 0);
   if (!popup) {
     s_footer_view = view;
     s_footer_context = ImGui::GetCurrentContext();
@@ -706,6 +769,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   g_frame_layout.count = 0;
+  s_opener_restored = false;
   if (s_escape_back) {
     s_escape_back = false;
     escape_back(m);
@@ -716,12 +780,15 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
     fui_imgui_nav_leave_out_begin(walk.inside, true);
     draw_header(m, th);
     fui_imgui_nav_leave_out_end(walk.inside);
+    opener_follow(m);
     focus_first_control_if_due(m);
     draw_body(m, th, width, walk);
+    opener_follow(m);
     fui_imgui_nav_leave_out_begin(walk.inside, true);
     draw_footer(m, th);
     fui_imgui_nav_leave_out_end(walk.inside);
     if (!(s_launch_commit && s_launch_commit->job.active)) frame_draw_modals(m, th);
+    opener_reveal();
   }
   ImGui::End();
   s_popup_was_open = any_popup_open();

@@ -175,7 +175,9 @@ bool modal_may_open(const char* title);
 // does. A press that closed a list of the modal's own, or left a text being
 // edited, is not the modal's: the state the last frame ended with decides.
 // With over_text a text being edited does not hold the press back (a file
-// dialog cancels at once, as the desktop's do).
+// dialog cancels at once, as the desktop's do). A press found shows the
+// focus ring, which the closing modal hands back to the control below it
+// that had the focus (the one that opened it).
 bool modal_cancel_pressed(bool over_text = false);
 
 // ImGui::Button whose label stays centred vertically also in a button lower

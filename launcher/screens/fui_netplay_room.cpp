@@ -573,6 +573,9 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     ImGui::OpenPopup(kTitle);
   centre_next();
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  // Asked by another player, the question opens with its ring shown on
+  // "Keep my seat", the answer of Escape and B: no press gives the seat up unseen.
+  if (ImGui::IsWindowAppearing()) fui_imgui_show_nav_cursor();
   char line[160];
   std::snprintf(line, sizeof line, T("%s wants to swap seats with you."), s_swap_name[0] ? s_swap_name : "Another player");
   ImGui::TextUnformatted(line);
@@ -589,7 +592,9 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button(T("Keep my seat"), ImVec2(140.0f, 0.0f)) || modal_cancel_pressed()) {
+  const bool keep = ImGui::Button(T("Keep my seat"), ImVec2(140.0f, 0.0f));
+  ImGui::SetItemDefaultFocus();
+  if (keep || modal_cancel_pressed()) {
     if (t->answer_swap) t->answer_swap(t->user_data, 0);
     np_swap_refuse(now);
     ImGui::CloseCurrentPopup();

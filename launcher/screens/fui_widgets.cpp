@@ -223,7 +223,10 @@ bool modal_cancel_pressed(bool over_text) {
   const int frame = ImGui::GetFrameCount();
   const int busy_frame = storage->GetInt(key, -1);
   if (busy) storage->SetInt(key, frame);
-  return !busy && busy_frame < frame - 1 && fui_imgui_cancel_pressed();
+  const bool cancel = !busy && busy_frame < frame - 1 && fui_imgui_cancel_pressed();
+  // Also after a click opened the modal, Escape or B leave the ring on its opener.
+  if (cancel) fui_imgui_show_nav_cursor();
+  return cancel;
 }
 
 bool button_fit(const char* label, ImVec2 size) {

@@ -70,6 +70,19 @@ int differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1
   return n;
 }
 
+// Pixels of the focus colour in the five rows above and below the control
+// (x0, y0)-(x1, y1), out of the pixels looked at.
+double ring_share(const Picture& p, const LauncherThemeColor& focus, int x0, int y0, int x1, int y1) {
+  int ring = 0, samples = 0;
+  for (int dy = 1; dy <= 5; ++dy)
+    for (int x = x0 + 12; x < x1 - 12; ++x) {
+      ring += near(p.at(x, y0 - dy), focus, 40) ? 1 : 0;
+      ring += near(p.at(x, y1 + dy), focus, 40) ? 1 : 0;
+      samples += 2;
+    }
+  return samples ? double(ring) / samples : 0.0;
+}
+
 size_t count(const std::string& text, const std::string& line) {
   size_t n = 0;
   for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
@@ -101,6 +114,8 @@ TEST_F(DialogsWindow, TheRoomAsksOneQuestionAtATime) {
   ASSERT_EQ(none.w, 1100);
   ASSERT_EQ(rom.w, 1100);
   ASSERT_EQ(next.w, 1100);
+  // It opens with the ring on "Keep my seat" (548..688 x 336..370).
+  EXPECT_GT(ring_share(none, theme_.focus, 548, 336, 688, 370), 0.125) << "no ring on Keep my seat";
   // The question's box (title, both lines, both buttons) as with a ROM.
   EXPECT_LT(differing(rom, none, 392, 230, 708, 388), 40) << "the swap question is not drawn";
   EXPECT_GT(differing(none, next, 392, 230, 708, 388), 500) << "nothing took the swap question's place";
@@ -108,7 +123,8 @@ TEST_F(DialogsWindow, TheRoomAsksOneQuestionAtATime) {
   EXPECT_GT(std::abs(luminance(next, 300, 300) - luminance(none, 300, 300)), 30) << "no ROM question";
 }
 
-// Every hand answers the swap question of a guest without a ROM.
+// Every hand answers the swap question of a guest without a ROM. It opens
+// with "Keep my seat" focused, as Escape and B answer.
 TEST_F(DialogsWindow, TheSwapQuestionIsAnsweredByMouseKeysAndPad) {
   const struct {
     const char* how;
@@ -117,10 +133,14 @@ TEST_F(DialogsWindow, TheSwapQuestionIsAnsweredByMouseKeysAndPad) {
   } rows[] = {
       {"click Swap", kSwapButton, 1},
       {"click Keep my seat", kKeepSeat, 0},
-      {"Enter", "key:Return;wait:3", 1},
-      {"Right, Enter", "key:Right;wait:3;key:Return;wait:3", 0},
-      {"pad A", "padbutton:0;wait:5", 1},
-      {"pad right, A", "padbutton:14;wait:5;padbutton:0;wait:5", 0},
+      {"Enter", "key:Return;wait:3", 0},
+      {"Left, Enter", "key:Left;wait:3;key:Return;wait:3", 1},
+      {"pad A", "padbutton:0;wait:5", 0},
+      {"pad left, A", "padbutton:13;wait:5;padbutton:0;wait:5", 1},
+      // A click on the question's text hides the ring: the first press only
+      // shows it again, so the next move and press reach "Swap".
+      {"a click, Enter, Left, Enter", "click:550,300;wait:5;key:Return;wait:3;key:Left;wait:3;key:Return;wait:3", 1},
+      {"a click, pad A, left, A", "click:550,300;wait:5;padbutton:0;wait:5;padbutton:13;wait:5;padbutton:0;wait:5", 1},
   };
   for (const auto& row : rows) {
     const HostEnd end = run({"--netplay", "room-guest", "--nickname", "Bob"},

@@ -75,7 +75,8 @@ struct Stop {
   float at = 0;               // the control's top in the body's content
 };
 
-std::vector<Stop> stops_of(const std::string& output) {
+// The stops of a run's output; without merge, every line the log printed.
+std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
   static const std::regex line(
       "nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+) "
       "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+))");
@@ -95,7 +96,7 @@ std::vector<Stop> stops_of(const std::string& output) {
       s.at = std::stof(m[9]);
     }
     // A control scrolled into view is printed again where it now stands.
-    if (!stops.empty() && stops.back().id == s.id)
+    if (merge && !stops.empty() && stops.back().id == s.id)
       stops.back() = s;
     else
       stops.push_back(s);
@@ -115,6 +116,33 @@ std::string ids(const std::vector<Stop>& stops) {
   std::string s;
   for (const Stop& stop : stops) s += stop.id + (stop.in_body ? " " : "(out) ");
   return s;
+}
+
+// Whether the focus ring shows around the control at s: the focus colour in
+// the five rows above and below it.
+bool ringed(const Picture& p, const Stop& s, const LauncherThemeColor& focus) {
+  int ring = 0, samples = 0;
+  for (int dy = 1; dy <= 5; ++dy)
+    for (int x = int(s.x) + 12; x < int(s.x + s.w) - 12; ++x) {
+      if (int(s.y) - dy < 0 || int(s.y + s.h) + dy >= p.h || x < 0 || x >= p.w) continue;
+      ring += near(p.at(x, int(s.y) - dy), focus, 40) ? 1 : 0;
+      ring += near(p.at(x, int(s.y + s.h) + dy), focus, 40) ? 1 : 0;
+      samples += 2;
+    }
+  return samples > 0 && ring > samples / 8;
+}
+
+// The output before the line a "shot:" of name printed.
+std::string before_shot(const std::string& output, const std::string& name) {
+  const size_t at = output.find("/" + name + ".png");
+  return at == std::string::npos ? output : output.substr(0, at);
+}
+
+// The stop whose control holds the point (x, y).
+const Stop* holding(const std::vector<Stop>& stops, float x, float y) {
+  for (const Stop& s : stops)
+    if (x >= s.x && x < s.x + s.w && y >= s.y && y < s.y + s.h) return &s;
+  return nullptr;
 }
 
 struct Row {
@@ -303,15 +331,7 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
     ASSERT_TRUE(at.in_body) << row.name << ": " << ids(stops);
     const Picture p = read(name);
     ASSERT_GT(p.w, int(at.x + at.w)) << row.name;
-    // The ring's lines in the five rows above and below the button.
-    int ring = 0, samples = 0;
-    for (int dy = 1; dy <= 5; ++dy)
-      for (int x = int(at.x) + 12; x < int(at.x + at.w) - 12; ++x) {
-        ring += near(p.at(x, int(at.y) - dy), theme_.focus, 40) ? 1 : 0;
-        ring += near(p.at(x, int(at.y + at.h) + dy), theme_.focus, 40) ? 1 : 0;
-        samples += 2;
-      }
-    EXPECT_GT(ring, samples / 8) << row.name << ": no ring around the binding just set";
+    EXPECT_TRUE(ringed(p, at, theme_.focus)) << row.name << ": no ring around the binding just set";
     if (row.bound) {
       EXPECT_NE(ini().find(row.bound), std::string::npos) << row.name << ": Q not bound\n" << ini();
     }
@@ -332,6 +352,11 @@ TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
       {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*2;",
        "click:350,405;"},
       {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*5;", "click:600,600;"},
+      // The PlayStation key table's last row, over the buttons under it.
+      {"PlayStation binding over Save Profile", {"--system", "PLAYSTATION"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;", "click:600,600;"},
+      {"PlayStation binding over Reset to Defaults", {"--system", "PLAYSTATION"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;key:Left*4;", "click:600,600;"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> options = args(row.options);
@@ -388,6 +413,87 @@ TEST_F(NavigationWindow, EscapeGoesOneStepBack) {
     EXPECT_EQ(end.result, 0) << row.name << "\n" << end.child.output;  // play, or resume
     EXPECT_NE(end.child.output.find("rom=" + rom_), std::string::npos) << row.name << "\n" << end.child.output;
     EXPECT_LT(end.presents, 200) << row.name << ": the run waited for the script";
+  }
+}
+
+// A view or a dialog that closes gives the focus back to the control that
+// opened it, with its ring, in view: the opener is where the focus stood
+// before the press (or, for a click, the control under it), and it is where
+// the focus stands at the end, ringed, inside the body's visible rows.
+TEST_F(NavigationWindow, ClosingAViewOrADialogRingsItsOpener) {
+  const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
+  const std::vector<std::string> packages = {"--provider", "packages"};
+  const std::string extra_sprites = "view:mods;wait:5;click:180,343;wait:5;";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string reach;   // to the opener
+    std::string press;   // opens the view or dialog
+    float x, y;          // the click of press, when it is one
+    std::string inside;  // in the view or dialog
+    std::string back;    // closes it
+  } rows[] = {
+      {"Configure at 700 x 420", players, "size:700x420;wait:5;key:Up;", "key:Return;", -1, -1, "", "key:Escape;"},
+      {"Configure, a capture", players, "size:1100x620;wait:5;key:Up;", "key:Return;", -1, -1,
+       "wait:3;key:Up*2;wait:3;key:Return;wait:3;key:q;wait:5;", "key:Escape;"},
+      {"Configure and < Back by mouse", players, "size:1100x620;wait:5;", "click:609,437;", 609, 437, "",
+       "click:1021,47;"},
+      {"Remove, Escape", packages, "size:1100x620;wait:5;" + extra_sprites, "click:513,282;", 513, 282, "",
+       "key:Escape;"},
+      {"Remove, pad B", packages, "size:1100x620;wait:5;" + extra_sprites, "click:513,282;", 513, 282, "",
+       "padbutton:1;"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = args(row.options);
+    options.push_back("--nav-log");
+    const HostEnd end = run_in_work(options, "wait:3;" + row.reach + "wait:3;" + shot("opener") + ";" + row.press +
+                                                 "wait:8;" + row.inside + shot("opened") + ";" + row.back +
+                                                 "wait:8;" + shot("closed") + ";quit");
+    const std::string& out = end.child.output;
+    const std::vector<Stop> before = stops_of(before_shot(out, "opener"));
+    const std::vector<Stop> pressed = stops_of(before_shot(out, "opened"), row.x < 0);
+    const std::vector<Stop> all = stops_of(out);
+    ASSERT_FALSE(all.empty()) << row.name << "\n" << out;
+    const Stop* opener = row.x >= 0 ? holding(pressed, row.x, row.y) : before.empty() ? nullptr : &before.back();
+    ASSERT_NE(opener, nullptr) << row.name << ": " << ids(pressed);
+    ASSERT_FALSE(pressed.empty());
+    EXPECT_NE(pressed.back().id, opener->id) << row.name << ": the press opened nothing: " << ids(pressed);
+    const Stop& at = all.back();
+    EXPECT_EQ(at.id, opener->id) << row.name << ": " << ids(all);
+    if (!at.in_body) {
+      ADD_FAILURE() << row.name << ": the focus is not in the body";
+      continue;
+    }
+    EXPECT_GE(at.y, at.top - 0.5f) << row.name << ": the opener is not in view";
+    EXPECT_LE(at.y + at.h, at.bottom + 0.5f) << row.name << ": the opener is not in view";
+    const Picture p = read("closed");
+    ASSERT_GT(p.w, 0) << row.name;
+    EXPECT_TRUE(ringed(p, at, theme_.focus)) << row.name << ": no ring around the opener";
+  }
+}
+
+// Enter, Space and the pad's A never act on a control whose ring is hidden:
+// after a dialog opened and closed by mouse the focus is back on its opener
+// with no ring, and the first press only shows the ring there; the second
+// opens the dialog again.
+TEST_F(NavigationWindow, APressWhereNoRingShowsOnlyShowsIt) {
+  const std::string removal = "size:1100x620;wait:5;view:mods;wait:5;click:180,343;wait:5;click:513,282;wait:8;"
+                              "click:449,340;wait:8;";
+  for (const char* press : {"key:Return;", "key:space;", "padbutton:0;"}) {
+    std::vector<std::string> options = args({"--provider", "packages", "--nav-log"});
+    const HostEnd end = run_in_work(options, "wait:3;" + removal + shot("hidden") + ";" + press + "wait:8;" +
+                                                 shot("shown") + ";" + press + "wait:8;quit");
+    const std::string& out = end.child.output;
+    const std::vector<Stop> hidden = stops_of(before_shot(out, "hidden"));
+    const std::vector<Stop> shown = stops_of(before_shot(out, "shown"));
+    const std::vector<Stop> all = stops_of(out);
+    ASSERT_FALSE(hidden.empty()) << press << "\n" << out;
+    const Stop& remove = hidden.back();
+    ASSERT_NE(holding({remove}, 513, 282), nullptr) << press << ": the focus is not back on Remove: " << ids(hidden);
+    EXPECT_FALSE(ringed(read("hidden"), remove, theme_.focus)) << press << ": a ring after the mouse closed it";
+    EXPECT_EQ(shown.back().id, remove.id) << press << ": the first press acted: " << ids(shown);
+    EXPECT_TRUE(ringed(read("shown"), remove, theme_.focus)) << press << ": the first press showed no ring";
+    EXPECT_NE(all.back().id, remove.id) << press << ": the second press did not open the question";
   }
 }
 
