@@ -51,6 +51,7 @@
 #include "tests/launcher/png_read.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 #include "tests/support/killed_writers.h"
 
@@ -185,6 +186,7 @@ class HubWindowTest : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    expect_no_key_held();
   }
 
   // The hub's output goes to the tree's hub.err, or to out_fd when given.
