@@ -58,7 +58,7 @@ endforeach()
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp
-  LIBS vask_machine vask_launcher vask_host vask_platform
+  LIBS vask_machine vask_launcher vask_host vask_platform vask_x_keys
   LABELS host)
 add_dependencies(testcart_test TestcartAOT TestcartAOT_menu testcart_fixture TestcartAOT_wide TestcartAOT_columns)
 # Its window tests type into the focused window through XTEST: no other test

@@ -29,6 +29,7 @@
 #include "tests/support/cmd_client.h"
 #include "tests/support/small_fs.h"
 #include "tests/support/text_file.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/killed_writers.h"
@@ -1276,6 +1277,7 @@ class TestcartWindow : public TestcartProcess {
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
     env_["VASK_FAKE_FRAME_TRACE"] = "1";
   }
+  void TearDown() override { expect_no_key_held(); }
 
   // Waits (at most 30 s) until the program has begun n more frames than it
   // had when called (the fixture's frame trace counts them).

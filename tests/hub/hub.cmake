@@ -71,7 +71,7 @@ add_executable(hub_fake_game ${CMAKE_CURRENT_LIST_DIR}/fake_game.cpp)
 find_package(X11 REQUIRED)
 vask_gtest(hub_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_capture.cpp
-  LIBS vask_hub_app vask_hub_draw vask_hub vask_hub_revisions_fixture vask_test_support X11::X11
+  LIBS vask_hub_app vask_hub_draw vask_hub vask_hub_revisions_fixture vask_test_support vask_x_keys X11::X11
   LABELS hub)
 add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game VaskorinLauncher Vaskorin1AOT Vaskorin2AOT
   Vaskorin kd1_video_test)

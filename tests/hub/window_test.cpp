@@ -51,6 +51,7 @@
 #include "tests/launcher/png_read.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 #include "tests/support/killed_writers.h"
 
@@ -185,6 +186,7 @@ class HubWindowTest : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    expect_no_key_held();
   }
 
   // The hub's output goes to the tree's hub.err, or to out_fd when given.
@@ -348,7 +350,9 @@ TEST_F(HubWindowTest, HomeLaunchesHidesAndComesBack) {
   ASSERT_FALSE(id.empty()) << output();
 
   // A click on the second card starts game 2; the hub hides while it runs,
-  // and a launch key sent to the hidden window starts nothing.
+  // and a launch key sent to the hidden window starts nothing (press and
+  // release both go to it as events, as it has no focus: the display's keys
+  // stay up).
   HubLayout l;
   vask_hub_layout(1100, 620, 96, &l);
   const HubRect& card2 = l.card[1];
@@ -1059,7 +1063,7 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
     return p.w == 1100 && p.count(fill) > 20000 && cards_shown(p);
   })) << output();
   keep_picture(p, tree.root() / "failed-box.png");
-  xdotool({"key", "--window", id2, "Return"});
+  xdotool({"key", "Return"});
   EXPECT_TRUE(wait_until([&] { return p = x_capture(id2), p.w == 1100 && p.count(fill) == 0; })) << output();
   EXPECT_EQ(occurrences(fake_log(), "cwd="), 2u) << "the Return that dismissed it started nothing";
   kill(pid_, SIGTERM);
@@ -1144,7 +1148,7 @@ TEST_F(HubWindowTest, AGameEndedBySignalOrUnableToRunIsExplained) {
     EXPECT_NE(output().find(c.box + "\n"), std::string::npos) << output();
     EXPECT_EQ(output().find("last_error.log"), std::string::npos) << output();
     keep_picture(boxed, tree.root() / (std::string(c.name) + "-box.png"));
-    xdotool({"key", "--window", id, "Return"});
+    xdotool({"key", "Return"});
     XPicture home;
     ASSERT_TRUE(wait_until([&] { return home = x_capture(id), home.w == 1100 && home.count(fill) == 0; })) << output();
     EXPECT_TRUE(status_shows(home, tree, "Choose a game"));
@@ -1176,7 +1180,10 @@ TEST_F(HubWindowTest, ADirectLaunchsFailureIsToldInTheWindow) {
   EXPECT_TRUE(cards_shown(p));
   EXPECT_NE(output().find(box + "\n"), std::string::npos) << output();
   EXPECT_TRUE(running());
-  xdotool({"key", "--window", id, "Return"});
+  // Typed into the focus, not into the window by id: xdotool presses through
+  // XTEST while the window has the focus but sends the release to the window
+  // itself, which closed on the press; Return would stay down on the display.
+  xdotool({"key", "Return"});
   EXPECT_EQ(finish(), 3) << output();
   EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u);
 }
@@ -1295,17 +1302,8 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
     const std::string id = focused_window();
     ASSERT_FALSE(id.empty()) << output();
     ASSERT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); })) << output();
+    xdotool({"key", "Return"});
     const std::string line = "No usable ROM for Vaskorin: " + c.reason;
-    // Under the whole suite the display sometimes drops the first press
-    // after the pad case above: the X server delivers its release but not the
-    // press, to the hub and to any other client listening on the window. The
-    // refusal is said at once, so a press that said nothing is made again.
-    bool said = false;
-    for (int press = 0; press < 5 && !said; ++press) {
-      xdotool({"key", "Return"});
-      for (int i = 0; i < 100 && !said; ++i, usleep(10000))
-        said = output().find("[hub] No usable ROM for Vaskorin") != std::string::npos;
-    }
     EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + line + "\n") != std::string::npos; })) << output();
     XPicture p;
     EXPECT_TRUE(wait_until([&] { return status_shows(p = x_capture(id), tree, line, c.file); })) << output();
