@@ -38,6 +38,12 @@ int platform_file_replace(const char* from, const char* to);
 // then commits the folder entry of to. 1 on success; 0 with errno EEXIST when
 // something is at to, or another error.
 int platform_file_move_new(const char* from, const char* to);
+// After a platform_file_replace, platform_file_move_new or atomic store (below)
+// of the calling thread that returned 0: 1 when the move took place and only
+// the commit of the folder's entry failed (errno says why), so the new
+// contents are under the target name but may not survive a power loss; 0 when
+// it failed before the move.
+int platform_file_moved_unsynced(void);
 // The permission bits (07777) of the file at path, following links, into
 // *mode. 1 when path names a regular file, else 0.
 int platform_file_mode_of(const char* path, unsigned* mode);
