@@ -4,11 +4,12 @@
 // registers the core cannot run, the host's sections file refused the same
 // way, a writer killed at random moments, a store cut off by the file-size
 // limit, the game fiber inside an instruction, the game's refusal), the
-// runner's path rules, cartridge SRAM (the quiet-frame write, a
-// write overtaken by new changes, a wrong-sized file, a failing store, the
-// cold reset, the end of the run, the name rule) and PNG screenshots (the
-// stored blocks, decoded by stb_image; stride, alpha, the game's overlays, an
-// unwritable path). The suites share one machine and run in this order.
+// runner's path rules, cartridge SRAM (the quiet-frame write, a write
+// overtaken by new changes, a wrong-sized file, a failing store, a folder
+// commit that fails after the rename (fsync wrapped), the cold reset, the end
+// of the run, the name rule) and PNG screenshots (the stored blocks, decoded
+// by stb_image; stride, alpha, the game's overlays, an unwritable path). The
+// suites share one machine and run in this order.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/folder_sync_fault.h"
 #include "tests/support/killed_writers.h"
 #include "tests/support/stb_png_reader.h"
 
@@ -704,6 +706,42 @@ TEST_F(Sram, FailingStoreKeepsSramDirtyUntilTheNameIsFree) {
   EXPECT_EQ(read_file(path), sram_text());
   EXPECT_EQ(runner_sram_dirty(), 0);
   EXPECT_EQ(runner_sram_writer_exists(), 1) << "the writer is back";
+}
+
+// Folder commits that fail after the rename (fsync of a folder wrapped): the
+// background write and then the synchronous one put the bytes in place and
+// say so, with what it means; SRAM stays dirty, so each quiet stretch tries
+// again, and the run ends with the words for a save on disk, not a lost one.
+TEST_F(Sram, AWriteWhoseFolderCannotBeSyncedIsToldAsWritten) {
+  init("u.bin");
+  const std::string path = user_file("u.srm");
+  const std::string unsynced = "[SRAM] " + path + " written, but its folder could not be synced: " +
+                               std::strerror(EIO) + "; it may not survive a power cut";
+  g_folder_sync_fault = EIO;
+  change(0x91);
+  std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, unsynced + "; retry pending\n");
+  EXPECT_EQ(read_file(path), sram_text()) << "in place";
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  EXPECT_STREQ(notice(), "Cartridge save written, folder not synced - retrying");
+  change(0x92);
+  err = captured([&] { quiet(30); });
+  EXPECT_EQ(err, unsynced + "\n") << "the synchronous retry";
+  EXPECT_EQ(read_file(path), sram_text());
+  int lost = 0;
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(err, unsynced + "\n[SRAM] the cartridge save was written, but its folder could not be synced: " +
+                     std::strerror(EIO) + "; it may not survive a power cut (" + path + ")\n");
+  g_folder_sync_fault = 0;
+  init("u.bin");
+  change(0x93);
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  EXPECT_EQ(lost, 0) << err;
+  EXPECT_EQ(read_file(path), sram_text());
 }
 
 // Reloading the file would lose bytes that could not be stored: the cold
