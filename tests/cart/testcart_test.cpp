@@ -739,6 +739,39 @@ TEST_F(TestcartProcess, ASaveWhoseFolderCannotBeSyncedIsNotCalledLost) {
   EXPECT_NE(r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"), std::string::npos) << r.err;
 }
 
+// The same failing folder commits under every other file the run replaces
+// whole: a script's state and screenshot, and the settings and ROM choice the
+// in-game launcher stores. Each is in place and said to be written, with the
+// folder's failure; none is called unsaved, and the script goes on.
+TEST_F(TestcartProcess, FilesWhoseFolderCannotBeSyncedAreToldAsWritten) {
+  const std::string copy = file("copy.bin");
+  write_file(copy, slurp(VASK_E2E_IMAGE));
+  write_file(file("script.txt"), "WAIT 5\nSAVE_STATE native_save_1.bin\nSCREENSHOT shot.png\n");
+  env_["VASK_FAKE_FOLDER_SYNC"] = std::to_string(EIO);
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";  // the launcher opens after frame 30
+  env_["VASK_FAKE_MENU_ACTION"] = "45:host.settings";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";
+  env_["VASK_FAKE_LAUNCHER_ROM"] = copy;
+  const Outcome r =
+      run(VASK_TESTCART_FIXTURE, {"--input-script", "script.txt", "--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << "the cartridge save's folder too: " << r.err;
+  const std::string unsynced =
+      std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n";
+  for (const std::string& line : {"[SAVE] " + file("native_save_1.bin") + unsynced,
+                                  "[SCREENSHOT] " + file("shot.png") + unsynced,
+                                  "[config] " + file("settings.ini") + unsynced,
+                                  "[config] " + file("rom-TestcartAOT.cfg") + unsynced}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  }
+  for (const char* untrue : {"failed", "not save", "Could not save", "could not write", "previous"}) {
+    EXPECT_EQ(r.err.find(untrue), std::string::npos) << untrue << ": " << r.err;
+  }
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+  EXPECT_GT(slurp(file("native_save_1.bin")).size(), 0u);
+  EXPECT_GT(slurp(file("shot.png")).size(), 0u);
+  EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), copy + "\n");
+}
+
 // A save file that cannot be opened turns the cartridge save off for the
 // run: the file is left as it was, and the run, whose cartridge writes its
 // SRAM every frame, says the session's save is lost and ends with exit
