@@ -313,6 +313,32 @@ TEST_F(TestcartProcess, AnAbsoluteReplayPathIsRefusedAsAbsolute) {
   EXPECT_EQ(r.err.find("outside the user folder"), std::string::npos) << r.err;
 }
 
+// A refused replay is named whole in its line, however long its path: 1,279
+// bytes fit the module's path buffer, longer ones did not.
+TEST_F(TestcartProcess, ARefusedReplayIsNamedWholeAtAnyLength) {
+  // "logs/" and parts of 99 characters and a "/" down to the length.
+  const auto nested = [](size_t length) {
+    std::string path = "logs";
+    while (path.size() + 100 < length) path += "/" + std::string(99, 'd');
+    return path + "/" + std::string(length - path.size() - 1, 'r');
+  };
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {nested(1279), "missing, damaged, wrong-ROM or different-build report"},
+      {nested(1300), "missing, damaged, wrong-ROM or different-build report"},
+      {nested(5000), "missing, damaged, wrong-ROM or different-build report"},
+      {"/" + nested(2000), "report path is absolute; name it relative to the user folder"},
+      {nested(2000) + "/../../../..", "report outside the user folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    const Outcome r = testcart({"--replay-diagnostic", c.path, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(occurrences(r.err, "[feedback-replay] " + c.path + ": " + c.reason + "\n"), 1u) << r.err;
+  }
+}
+
 // A replay without GENESIS_USER_DIR is refused before anything is written:
 // the program's own folder (a copy of the program here) keeps only it.
 TEST_F(TestcartProcess, ReplayWithoutUserFolderWritesNothingBesideTheProgram) {
