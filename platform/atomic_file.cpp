@@ -162,6 +162,13 @@ int platform_atomic_sweep_stale(const char* folder) {
   return removed;
 }
 
+int platform_atomic_store_in_place(int stored, const char* path, const char* tag) {
+  if (stored || !platform_file_moved_unsynced()) return stored;
+  fprintf(stderr, "[%s] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+          tag ? tag : "files", path ? path : "", strerror(errno));
+  return 1;
+}
+
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length) {
   platform_file_set_moved_unsynced(0);
   if (!path || !path[0] || (!bytes && length > 0)) {

@@ -288,15 +288,6 @@ void write_pad(std::string& out, int button, const PadBinding& pad) {
   else line(out, "pad.%s = none", name);
 }
 
-// A store's result, where a file moved into place whose folder's entry
-// could not be committed counts as stored, said on standard error.
-int stored_or_unsynced(const char* path, int stored) {
-  if (stored || !platform_file_moved_unsynced()) return stored;
-  fprintf(stderr, "[config] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-          path, strerror(errno));
-  return 1;
-}
-
 }  // namespace
 
 int app_config_save(const char* path) {
@@ -348,7 +339,7 @@ int app_config_save(const char* path) {
     line(out, "");
   }
   // Replaced whole: a crash or a full disk keeps the previous file.
-  return stored_or_unsynced(path, genesis_atomic_file_store(path, out.data(), out.size()));
+  return platform_atomic_store_in_place(genesis_atomic_file_store(path, out.data(), out.size()), path, "config");
 }
 
 // --- the remembered-ROM file ---
@@ -368,7 +359,8 @@ int rom_cfg_read(const char* path, char* buffer, size_t size) {
 int rom_cfg_write(const char* path, const char* text) {
   if (!text || !text[0]) return 1;
   std::string bytes = std::string(text) + "\n";
-  if (path && stored_or_unsynced(path, genesis_atomic_file_store(path, bytes.data(), bytes.size()))) return 1;
+  if (path && platform_atomic_store_in_place(genesis_atomic_file_store(path, bytes.data(), bytes.size()), path, "config"))
+    return 1;
   const int error = path ? errno : EINVAL;
   fprintf(stderr, "[config] could not write %s\n", path ? path : "(no path)");
   errno = error;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <random>
 #include <string>
@@ -224,6 +225,12 @@ TEST(AtomicFile, AFolderCommitFailingAfterTheMoveIsToldApart) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(error, EIO);
     EXPECT_EQ(platform_file_moved_unsynced(), 1);
+    errno = error;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform_atomic_store_in_place(result, path.c_str(), "test"), 1) << "in place counts as stored";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[test] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                  "; it may not survive a power cut\n");
     EXPECT_EQ(read_file(path), "new");
     EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"save.srm"});
     int other = -1;
@@ -232,6 +239,7 @@ TEST(AtomicFile, AFolderCommitFailingAfterTheMoveIsToldApart) {
   }
   EXPECT_EQ(store(dir.file("no-such-folder/file.bin"), "contents"), 0);
   EXPECT_EQ(platform_file_moved_unsynced(), 0) << "a store that failed before its move";
+  EXPECT_EQ(platform_atomic_store_in_place(0, "x", "test"), 0);
   g_folder_sync_fault = EIO;
   EXPECT_EQ(platform_file_replace(dir.file("absent").c_str(), path.c_str()), 0);
   g_folder_sync_fault = 0;
