@@ -65,7 +65,7 @@ void drop_writer(void) {
 void tell_failed(void) {
   if (s_sram_failing) return;
   s_sram_failing = 1;
-  runner_notice_show(s_sram_unsynced ? "Cartridge save written, folder not synced - retrying"
+  runner_notice_show(s_sram_unsynced ? "Cartridge save written, not synced - retrying"
                                      : "Cartridge save not written - kept, retrying",
                      1);
 }

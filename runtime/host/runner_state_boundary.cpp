@@ -138,7 +138,7 @@ int host_state_collect(int wait) {
     fprintf(stderr, "[SAVE] %s %s\n", result ? "saved" : "failed (previous state retained)", job->final_path);
   }
   genesis_local_states_save_finished(job->final_path, result);
-  host_state_notice(job->unsynced ? "Saved, but its folder not synced" : result ? "State saved" : kSaveFailed);
+  host_state_notice(job->unsynced ? "Saved, folder not synced" : result ? "State saved" : kSaveFailed);
   host_state_writer = nullptr;
   free(job);
   return result;

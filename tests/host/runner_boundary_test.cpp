@@ -211,7 +211,7 @@ TEST_F(Boundary, AStateWhoseFolderCannotBeSyncedIsToldAsWritten) {
   g_folder_sync_fault = 0;
   EXPECT_EQ(err, "[SAVE] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
                      "; it may not survive a power cut\n");
-  EXPECT_EQ(title(), "Boundary Cart - Saved, but its folder not synced");
+  EXPECT_EQ(title(), "Boundary Cart - Saved, folder not synced");
   for (const std::string& name : list_folder(getenv("GENESIS_USER_DIR")))
     EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
   s_blob_seed = 0;

@@ -726,7 +726,7 @@ TEST_F(Sram, AWriteWhoseFolderCannotBeSyncedIsToldAsWritten) {
   EXPECT_EQ(err, unsynced + "; retry pending\n");
   EXPECT_EQ(read_file(path), sram_text()) << "in place";
   EXPECT_EQ(runner_sram_dirty(), 1);
-  EXPECT_STREQ(notice(), "Cartridge save written, folder not synced - retrying");
+  EXPECT_STREQ(notice(), "Cartridge save written, not synced - retrying");
   change(0x92);
   err = captured([&] { quiet(30); });
   EXPECT_EQ(err, unsynced + "\n") << "the synchronous retry";
