@@ -781,8 +781,8 @@ TEST_F(TestcartProcess, FilesWhoseFolderCannotBeSyncedAreToldAsWritten) {
   const Outcome r =
       run(VASK_TESTCART_FIXTURE, {"--input-script", "script.txt", "--max-frames", "60", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 4) << "the cartridge save's folder too: " << r.err;
-  const std::string unsynced =
-      std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n";
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
   for (const std::string& line : {"[SAVE] " + file("native_save_1.bin") + unsynced,
                                   "[SCREENSHOT] " + file("shot.png") + unsynced,
                                   "[config] " + file("settings.ini") + unsynced,
