@@ -619,6 +619,31 @@ TEST_F(Sram, EveryIgnoredFileIsKeptUnderANameOfItsOwn) {
   EXPECT_EQ(read_file(path + ".bak.1"), std::string(65536, 'B'));
 }
 
+// A copy name taken after start-up, and the next one too long for a folder
+// entry (a 251-byte name): the wrong-sized file stays, nothing is written
+// over it, and the game window says the save is not written.
+TEST_F(Sram, AnIgnoredFileThatCannotBeKeptWhenItIsWrittenIsTold) {
+  const std::string stem(247, 'q');
+  const std::string path = user_file(stem + ".srm");
+  write_file(path, std::string(99, 'W'));
+  init((stem + ".bin").c_str());
+  write_file(path + ".bak", "an earlier copy");
+  runner_notice_show("", 0);
+  change(0x5A);
+  const std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, "[SRAM] cannot keep the ignored " + path + " as " + path + ".bak.1 (File name too long); not written\n");
+  EXPECT_STREQ(notice(), "Cartridge save not written - kept, retrying");
+  EXPECT_EQ(read_file(path), std::string(99, 'W'));
+  EXPECT_EQ(read_file(path + ".bak"), "an earlier copy");
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  captured([] { EXPECT_EQ(runner_sram_shutdown(0), 1); });
+  std::remove(path.c_str());
+  std::remove((path + ".bak").c_str());
+}
+
 // A save file start-up cannot open is left as it is and nothing is written
 // over it: the first frame's notice says so, and a run that changed SRAM ends
 // as one whose save was lost. (Permissions: the Testcart process test, as a
