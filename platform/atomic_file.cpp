@@ -2,6 +2,7 @@
 // the disk, rename it over the target, then commit the folder entry. Built on
 // the file calls of files.h only.
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -110,6 +111,7 @@ int platform_atomic_file_stage(const char* path, const void* bytes, size_t lengt
 
 int platform_atomic_file_store_named(const char* path, const void* bytes, size_t length, char* name,
                                  size_t name_capacity) {
+  platform_file_set_moved_unsynced(0);
   if (!path || !path[0]) {
     errno = EINVAL;
     return 0;
@@ -123,7 +125,7 @@ int platform_atomic_file_store_named(const char* path, const void* bytes, size_t
   // the old file.
   if (platform_file_replace(name, target.c_str())) return 1;
   int saved = errno;
-  platform_file_remove(name);
+  if (!platform_file_moved_unsynced()) platform_file_remove(name);  // once moved, the name is free again
   errno = saved;
   return 0;
 }
@@ -160,7 +162,15 @@ int platform_atomic_sweep_stale(const char* folder) {
   return removed;
 }
 
+int platform_atomic_store_in_place(int stored, const char* path, const char* tag) {
+  if (stored || !platform_file_moved_unsynced()) return stored;
+  fprintf(stderr, "[%s] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+          tag ? tag : "files", path ? path : "", strerror(errno));
+  return 1;
+}
+
 int platform_atomic_file_store(const char* path, const void* bytes, size_t length) {
+  platform_file_set_moved_unsynced(0);
   if (!path || !path[0] || (!bytes && length > 0)) {
     errno = EINVAL;
     return 0;

@@ -38,6 +38,12 @@ int platform_file_replace(const char* from, const char* to);
 // then commits the folder entry of to. 1 on success; 0 with errno EEXIST when
 // something is at to, or another error.
 int platform_file_move_new(const char* from, const char* to);
+// After a platform_file_replace, platform_file_move_new or atomic store (below)
+// of the calling thread that returned 0: 1 when the move took place and only
+// the commit of the folder's entry failed (errno says why), so the new
+// contents are under the target name but may not survive a power loss; 0 when
+// it failed before the move.
+int platform_file_moved_unsynced(void);
 // The permission bits (07777) of the file at path, following links, into
 // *mode. 1 when path names a regular file, else 0.
 int platform_file_mode_of(const char* path, unsigned* mode);
@@ -164,6 +170,13 @@ constexpr char PLATFORM_ATOMIC_SHORT_STEM[] = "long-name";
 // 1 when text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF), else 0: for readers of text that must be UTF-8.
 int platform_utf8_valid(const char* text);
+// A store's or replace's result for a caller that counts a file in place as
+// stored: stored itself when not 0; else 1 when the call had moved its file
+// into place and only the folder's commit failed (platform_file_moved_unsynced),
+// told on the error stream as "[<tag>] <path> written, but its folder could
+// not be synced: <reason>; it may not survive a power cut"; else 0 (errno
+// kept).
+int platform_atomic_store_in_place(int stored, const char* path, const char* tag);
 // Stores length bytes as the whole contents of path. Paths are bytes here,
 // whatever their encoding. 1 stored, 0 failed: a null or empty path, null
 // bytes with a non-zero length, or any file error. On failure the target is

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,16 @@
 #include <unistd.h>
 
 namespace {
+
+// Per thread, as errno: the SRAM and state writers replace on workers.
+thread_local int t_moved_unsynced;
+
+// The commit of the folder entry after a move that took place.
+int commit_moved(const char* to) {
+  if (platform_folder_sync_of(to)) return 1;
+  t_moved_unsynced = 1;
+  return 0;
+}
 
 int create_exclusive(const char* path, mode_t mode) {
   if (!path) {
@@ -79,16 +90,22 @@ int platform_file_commit(FILE* stream) {
   return platform_file_sync(fileno(stream));
 }
 
+void platform_file_set_moved_unsynced(int moved) { t_moved_unsynced = moved; }
+
+int platform_file_moved_unsynced(void) { return t_moved_unsynced; }
+
 int platform_file_replace(const char* from, const char* to) {
+  t_moved_unsynced = 0;
   if (!from || !to || !from[0] || !to[0]) {
     errno = EINVAL;
     return 0;
   }
   if (std::rename(from, to) != 0) return 0;
-  return platform_folder_sync_of(to);
+  return commit_moved(to);
 }
 
 int platform_file_move_new(const char* from, const char* to) {
+  t_moved_unsynced = 0;
   if (!from || !to || !from[0] || !to[0]) {
     errno = EINVAL;
     return 0;
@@ -100,7 +117,7 @@ int platform_file_move_new(const char* from, const char* to) {
     if (link(from, to) != 0) return 0;
     unlink(from);
   }
-  return platform_folder_sync_of(to);
+  return commit_moved(to);
 }
 
 int platform_file_mode_of(const char* path, unsigned* mode) {

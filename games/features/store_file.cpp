@@ -16,6 +16,9 @@ int vask_store_file(const char* path, const void* bytes, size_t length) {
   char* name = static_cast<char*>(malloc(capacity));
   if (!name) return 0;
   const int stored = host_atomic_file_store_named(path, bytes, length, name, capacity);
+  const int error = errno;
   free(name);
-  return stored;
+  errno = error;
+  // In place counts as stored: the features keep no copy to retry with.
+  return platform_atomic_store_in_place(stored, path, "files");
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 
-// Stores length bytes as the whole contents of path. 1 stored; 0 for a null
-// or empty path, null bytes with a non-zero length or any file error, and
-// then the target is untouched and no temporary file is left.
+// Stores length bytes as the whole contents of path. 1 stored, also when the
+// file is in place but its folder could not be synced (told on standard
+// error as such); 0 for a null or empty path, null bytes with a non-zero
+// length or any file error, and then the target is untouched and no
+// temporary file is left.
 int vask_store_file(const char* path, const void* bytes, size_t length);

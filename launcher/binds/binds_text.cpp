@@ -56,7 +56,7 @@ BindsRead binds_read_file(const char* path, std::vector<uint8_t>* out) {
 }
 
 int binds_store_file(const char* path, const std::string& text) {
-  return platform_atomic_file_store(path, text.data(), text.size());
+  return platform_atomic_store_in_place(platform_atomic_file_store(path, text.data(), text.size()), path, "launcher");
 }
 
 int binds_store_merged(const char* path, const std::function<void(const std::vector<uint8_t>&)>& reread,

@@ -30,7 +30,9 @@ enum BindsRead { BINDS_READ_OK, BINDS_READ_MISSING, BINDS_READ_FAILED };
 // Reads path whole into *out. MISSING only when nothing is at path, so an
 // unreadable file is never mistaken for a missing one and written over.
 BindsRead binds_read_file(const char* path, std::vector<uint8_t>* out);
-// Replaces path whole with text through the atomic replace. 1 stored.
+// Replaces path whole with text through the atomic replace. 1 stored, also
+// when the file is in place but its folder could not be synced (told on
+// standard error).
 int binds_store_file(const char* path, const std::string& text);
 // The whole-file writers' store when another program may write the same
 // file: under the file's lock, the file as it is now goes to reread (which

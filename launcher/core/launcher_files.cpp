@@ -148,7 +148,7 @@ int lm_import_file_atomic(const char* source, const char* destination) {
   ok = ok && back_up(to.text);
   // The destination is first touched by the replace: every earlier failure
   // keeps it as it was.
-  ok = ok && platform_file_replace(temporary, to.text);
+  ok = ok && platform_atomic_store_in_place(platform_file_replace(temporary, to.text), to.text, "launcher");
   if (!ok) platform_file_remove(temporary);
   return ok;
 }

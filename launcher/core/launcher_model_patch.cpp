@@ -68,7 +68,7 @@ int write_through_temporary(const char* path, const uint8_t* bytes, size_t size)
   int result = 1;
   if (!platform_file_close(fd) || !written)
     result = -1;
-  else if (!platform_file_replace(temporary, path))
+  else if (!platform_atomic_store_in_place(platform_file_replace(temporary, path), path, "launcher"))
     result = -2;
   if (result != 1) platform_file_remove(temporary);
   free(temporary);
@@ -241,7 +241,7 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
       if (!platform_file_close(fd) || !written)
         result = -1;
       else
-        result = platform_file_replace(temporary, native) ? 1 : 0;
+        result = platform_atomic_store_in_place(platform_file_replace(temporary, native), native, "launcher") ? 1 : 0;
       if (result != 1) platform_file_remove(temporary);
     }
     free(native);

@@ -364,7 +364,8 @@ int32_t write_line_file(const char* path, const char* text) {
   char* native = lm_native_save_path_wide(path);
   if (!native) return 0;
   std::string line = std::string(text) + "\n";
-  const int stored = platform_atomic_file_store(native, line.data(), line.size());
+  const int stored = platform_atomic_store_in_place(platform_atomic_file_store(native, line.data(), line.size()),
+                                                    native, "launcher");
   free(native);
   return stored;
 }

@@ -216,7 +216,8 @@ int write_merged() {
     for (size_t i = 0; i < order.size(); ++i) g_entries[i] = order[i].second;
     for (const Change& c : s_pending) apply(c);
     const std::string out = file_text();
-    stored = platform_atomic_file_store(g_path, out.data(), out.size()) != 0;
+    stored = platform_atomic_store_in_place(platform_atomic_file_store(g_path, out.data(), out.size()), g_path,
+                                            "fui") != 0;
     error = errno;
   }
   platform_file_unlock(lock);

@@ -210,7 +210,8 @@ bool np_save_network_settings(LauncherModel* model) {
   const std::string text = lobby_lines + "preferred_ip=" +
                            one_line(model->np_preferred_ip[0] ? model->np_preferred_ip : model->np_host_address) +
                            "\npreferred_port=" + one_line(model->np_host_port) + "\n";
-  if (platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size())) {
+  if (platform_atomic_store_in_place(platform_atomic_file_store(kNetworkSettingsPath, text.data(), text.size()),
+                                     kNetworkSettingsPath, "launcher")) {
     launcher_status_saved(model, kNetworkSettingsPath, model->np_status, sizeof model->np_status);
     return true;
   }

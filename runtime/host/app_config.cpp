@@ -339,7 +339,7 @@ int app_config_save(const char* path) {
     line(out, "");
   }
   // Replaced whole: a crash or a full disk keeps the previous file.
-  return genesis_atomic_file_store(path, out.data(), out.size());
+  return platform_atomic_store_in_place(genesis_atomic_file_store(path, out.data(), out.size()), path, "config");
 }
 
 // --- the remembered-ROM file ---
@@ -359,7 +359,9 @@ int rom_cfg_read(const char* path, char* buffer, size_t size) {
 int rom_cfg_write(const char* path, const char* text) {
   if (!text || !text[0]) return 1;
   std::string bytes = std::string(text) + "\n";
-  if (path && genesis_atomic_file_store(path, bytes.data(), bytes.size())) return 1;
+  if (path &&
+      platform_atomic_store_in_place(genesis_atomic_file_store(path, bytes.data(), bytes.size()), path, "config"))
+    return 1;
   const int error = path ? errno : EINVAL;
   fprintf(stderr, "[config] could not write %s\n", path ? path : "(no path)");
   errno = error;

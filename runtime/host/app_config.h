@@ -44,7 +44,10 @@ int app_config_set_video_default(const char* text);
 // Reads the file into g_app_config and g_input_map, changing only the
 // fields whose keys appear. 0 when it cannot be opened (nothing changes).
 int app_config_load(const char* path);
-// Writes the whole file. 1 when stored; on failure the previous file stays.
+// Writes the whole file. 1 when stored, also when the new file is in place
+// but its folder's entry could not be committed (a line on standard error
+// says so: it may not survive a power cut); on failure the previous file
+// stays.
 int app_config_save(const char* path);
 // app_config_load, keeping the two widescreen-mod fields, diagnostics,
 // presentation rate and filter bypass. The load result.
@@ -64,6 +67,7 @@ int app_config_presentation_rate(int index);
 // 0, a missing file or a blank line.
 int rom_cfg_read(const char* path, char* buffer, size_t size);
 // Stores text and one line feed as the whole file; nothing for null or empty
-// text. 1 when stored (or nothing to store); 0 after one line naming the
-// file, with errno telling why.
+// text. 1 when stored (or nothing to store; a file in place whose folder's
+// entry could not be committed is stored, said as app_config_save says it);
+// 0 after one line naming the file, with errno telling why.
 int rom_cfg_write(const char* path, const char* text);

@@ -1,6 +1,7 @@
 // PNG screenshots: the encoder and the screenshot of the presented frame.
 #include "runtime/host/runner_screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,8 @@ int png_write_argb(const char* path, const uint32_t* pixels, int32_t width, int3
 
   const int stored = genesis_atomic_file_store(path, png, size_t(p - png));
   free(png);
-  return stored ? 0 : -1;
+  if (stored) return 0;
+  return platform_file_moved_unsynced() ? 1 : -1;
 }
 
 void runner_screenshot_source(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
@@ -153,10 +155,18 @@ int runner_write_screenshot_file(const char* path) {
     fprintf(stderr, "[SCREENSHOT] game-owned host overlays composed on private copy\n");
     source = copy;
   }
-  const int written = png_write_argb(full, source, s_width, s_height, s_stride) == 0;
+  const int result = png_write_argb(full, source, s_width, s_height, s_stride);
+  const int error = errno;
+  const int written = result >= 0;
   free(copy);
-  fprintf(stderr, written ? "[SCREENSHOT] wrote %s\n" : "[SCREENSHOT] failed to write %s\n", full);
-  if (written)
+  if (result > 0)
+    fprintf(stderr, "[SCREENSHOT] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+            full, strerror(error));
+  else
+    fprintf(stderr, written ? "[SCREENSHOT] wrote %s\n" : "[SCREENSHOT] failed to write %s\n", full);
+  if (result > 0)
+    runner_notice_show("Screenshot saved, folder not synced", 1);
+  else if (written)
     runner_notice_show("Screenshot saved", 0);
   else
     runner_notice_show("Screenshot failed: cannot write the file", 1);

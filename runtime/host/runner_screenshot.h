@@ -8,8 +8,10 @@
 
 // Writes width x height ARGB8888 pixels (row stride in pixels, at least
 // width) as an RGB PNG at path, alpha dropped. Built in memory and stored by
-// the atomic file replace: 0 on success; -1 when a buffer cannot be had, the
-// size is unusable or the store fails (no partial file is left).
+// the atomic file replace: 0 on success; 1 when the file is in place but its
+// folder's entry could not be committed (errno says why); -1 when a buffer
+// cannot be had, the size is unusable or the store fails (no partial file is
+// left).
 int png_write_argb(const char* path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
 // The frame a screenshot takes: the runner's frame buffer with its current
 // size (the frame loop sets it after each frame's layout and the presentation

@@ -38,6 +38,11 @@ int32_t s_sram_boot_taken;   // the start-up copy was made (or refused) once
 int32_t s_sram_keep_ignored; // a wrong-sized file waits to be moved aside
 const char* s_replay_path;
 int32_t s_sram_failing;      // the last write failed: told on screen once, until one succeeds
+// The last store moved the new file into place but could not commit its
+// folder's entry: the save is on disk, yet may not survive a power cut. Set
+// by the store on the writer's worker, read once the write is collected.
+int32_t s_sram_unsynced;
+char s_sram_unsynced_reason[64];
 // A save file start-up could not open (not a regular file, no permission, a
 // name the system refuses): SRAM is not kept this run, which the game window
 // says at the first frame and the exit status says when the run changed it.
@@ -60,16 +65,32 @@ void drop_writer(void) {
 void tell_failed(void) {
   if (s_sram_failing) return;
   s_sram_failing = 1;
-  runner_notice_show("Cartridge save not written - kept, retrying", 1);
+  runner_notice_show(s_sram_unsynced ? "Cartridge save written, not synced - retrying"
+                                     : "Cartridge save not written - kept, retrying",
+                     1);
 }
 
-// A failed background write: the old file stays, SRAM is written again by the
-// next synchronous flush.
+// The writer's store: the atomic replace, noting a save that reached its
+// name but not the commit of its folder.
+int store_sram(const char* path, const void* bytes, size_t length) {
+  const int stored = genesis_atomic_file_store(path, bytes, length);
+  s_sram_unsynced = !stored && platform_file_moved_unsynced();
+  if (s_sram_unsynced) snprintf(s_sram_unsynced_reason, sizeof s_sram_unsynced_reason, "%s", strerror(errno));
+  return stored;
+}
+
+// A failed background write: the old file stays (or the new one is in place,
+// its folder not committed), SRAM is written again by the next synchronous
+// flush.
 void writer_failed(void) {
   drop_writer();
   s_sram_io_pending = 0;
   s_sram_dirty = 1;
-  fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n", s_sram_path);
+  if (s_sram_unsynced)
+    fprintf(stderr, "[SRAM] %s written, but its folder could not be synced: %s; it may not survive a power cut; "
+                    "retry pending\n", s_sram_path, s_sram_unsynced_reason);
+  else
+    fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n", s_sram_path);
   tell_failed();
 }
 
@@ -101,7 +122,7 @@ void save_off(const char* name, const char* reason) {
 
 void make_writer(void) {
   drop_writer();
-  s_sram_writer = genesis_persist_create(s_sram_path, sram_bytes(), sram_size(), genesis_atomic_file_store);
+  s_sram_writer = genesis_persist_create(s_sram_path, sram_bytes(), sram_size(), store_sram);
   genesis_persist_on_completed(s_sram_writer, runner_sram_completed, nullptr);
 }
 
@@ -111,6 +132,35 @@ void tell_flushed(const uint8_t* bytes, size_t length) {
   if (g_game_spec.sram_flushed) g_game_spec.sram_flushed(s_sram_path, bytes, uint32_t(length));
   genesis_replay_sram_flushed();
   fprintf(stderr, "[SRAM] flushed %zu bytes to %s\n", length, s_sram_path);
+}
+
+// The suffix of kept copy n: ".bak", then ".bak.N".
+void copy_suffix(uint32_t n, char* out, size_t cap) {
+  if (n == 0)
+    snprintf(out, cap, ".bak");
+  else
+    snprintf(out, cap, ".bak.%u", unsigned(n));
+}
+
+// Whether the wrong-sized file start-up ignores can be kept aside, known
+// before anything is moved: 1 when a copy name is free and fits a folder
+// entry; else 0 with the last name tried in backup, errno, and the reason
+// for the notice ("name too long for .bak", "no free .bak name") in reason.
+int ignored_copy_possible(const char* name, char* backup, size_t cap, char* reason, size_t reason_cap) {
+  char suffix[16];
+  for (uint32_t n = 0; n <= RUNNER_SRAM_BACKUP_NUMBERS; ++n) {
+    copy_suffix(n, suffix, sizeof suffix);
+    snprintf(backup, cap, "%s%s", s_sram_path, suffix);
+    if (strlen(name) + strlen(suffix) > PLATFORM_NAME_MAX) {
+      snprintf(reason, reason_cap, "name too long for %s", suffix);
+      errno = ENAMETOOLONG;
+      return 0;
+    }
+    if (platform_path_missing(backup)) return 1;
+  }
+  snprintf(reason, reason_cap, "no free .bak name");
+  errno = EEXIST;
+  return 0;
 }
 
 // The wrong-sized file start-up ignored goes aside before the first write
@@ -123,23 +173,28 @@ int keep_ignored_file(void) {
     s_sram_keep_ignored = 0;
     return 1;
   }
-  char backup[RUNNER_SRAM_PATH_MAX + 16];
-  int moved = 0;
+  char backup[RUNNER_SRAM_PATH_MAX + 16], suffix[16];
+  int moved = 0, unsynced = 0;
   for (uint32_t n = 0; n <= RUNNER_SRAM_BACKUP_NUMBERS && !moved; ++n) {
-    if (n == 0)
-      snprintf(backup, sizeof backup, "%s.bak", s_sram_path);
-    else
-      snprintf(backup, sizeof backup, "%s.bak.%u", s_sram_path, unsigned(n));
+    copy_suffix(n, suffix, sizeof suffix);
+    snprintf(backup, sizeof backup, "%s%s", s_sram_path, suffix);
     moved = platform_file_move_new(s_sram_path, backup);
-    if (!moved && errno != EEXIST) break;
+    unsynced = !moved && platform_file_moved_unsynced();
+    if (unsynced || (!moved && errno != EEXIST)) break;
   }
-  if (!moved) {
+  if (!moved && !unsynced) {
     fprintf(stderr, "[SRAM] cannot keep the ignored %s as %s (%s); not written\n", s_sram_path, backup,
             strerror(errno));
+    s_sram_unsynced = 0;  // this attempt stored nothing
+    tell_failed();
     return 0;
   }
   s_sram_keep_ignored = 0;
-  fprintf(stderr, "[SRAM] kept the ignored file as %s\n", backup);
+  if (unsynced)
+    fprintf(stderr, "[SRAM] kept the ignored file as %s, but its folder could not be synced: %s\n", backup,
+            strerror(errno));
+  else
+    fprintf(stderr, "[SRAM] kept the ignored file as %s\n", backup);
   return 1;
 }
 
@@ -223,6 +278,15 @@ int runner_sram_init_and_load(const char* rom_path) {
                 "[SRAM] IGNORING %s - file %ld B != cart SRAM %zu B (truncated/oversized/foreign); starting fresh\n",
                 s_sram_path, length, size);
         s_sram_keep_ignored = 1;
+        // A file that cannot be kept aside is never written over: the save
+        // is off, said from the first frame.
+        char backup[RUNNER_SRAM_PATH_MAX + 16], reason[sizeof s_sram_off_reason];
+        if (!ignored_copy_possible(name, backup, sizeof backup, reason, sizeof reason)) {
+          fprintf(stderr, "[SRAM] cannot keep the ignored %s as %s (%s); SRAM is not kept\n", s_sram_path, backup,
+                  strerror(errno));
+          s_sram_keep_ignored = 0;
+          save_off(name, reason);
+        }
       }
       fclose(f);
     } else if (open_error == ENOENT) {
@@ -332,8 +396,12 @@ int runner_sram_flush(void) {
   if (!keep_ignored_file()) return 0;
   const uint8_t* sram = sram_bytes();
   const size_t size = sram_size();
-  if (!genesis_atomic_file_store(s_sram_path, sram, size)) {
-    fprintf(stderr, "[SRAM] atomic flush failed: %s\n", s_sram_path);
+  if (!store_sram(s_sram_path, sram, size)) {
+    if (s_sram_unsynced)
+      fprintf(stderr, "[SRAM] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+              s_sram_path, s_sram_unsynced_reason);
+    else
+      fprintf(stderr, "[SRAM] atomic flush failed: %s\n", s_sram_path);
     tell_failed();
     return 0;
   }
@@ -364,6 +432,11 @@ int runner_sram_shutdown(int benchmark) {
     return 1;
   }
   if (!s_sram_active || !s_sram_dirty) return 0;
+  if (s_sram_unsynced) {
+    fprintf(stderr, "[SRAM] the cartridge save was written, but its folder could not be synced: %s; it may not "
+                    "survive a power cut (%s)\n", s_sram_unsynced_reason, s_sram_path);
+    return 1;
+  }
   fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (%s kept as it was)\n",
           s_sram_path);
   return 1;
@@ -383,6 +456,7 @@ void runner_sram_reset(void) {
   s_sram_keep_ignored = 0;
   s_replay_path = nullptr;
   s_sram_failing = 0;
+  s_sram_unsynced = 0;
   s_sram_off = 0;
   s_sram_off_told = 0;
   s_sram_off_changed = 0;

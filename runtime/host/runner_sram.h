@@ -15,8 +15,9 @@
 // otherwise the exit code the program must end with, after the line that
 // says why: 1 for an invalid name from the game's sram_name hook or when the
 // playing replay's start-up SRAM is refused. A file that cannot be opened
-// (not a regular file, no permission, a name too long) turns the save off
-// for the run: nothing is written over it, the first frame's notice says
+// (not a regular file, no permission, a name too long), or a wrong-sized one
+// that cannot be kept aside (no copy name fits or is free), turns the save
+// off for the run: nothing is written over it, the first frame's notice says
 // "Cartridge save off: <file>: <reason>" and a run that changes SRAM ends
 // as one whose save could not be written.
 int runner_sram_init_and_load(const char* rom_path);
@@ -48,8 +49,10 @@ int runner_sram_cold_reset_prepare(void);
 enum : int { RUNNER_EXIT_SAVE_UNWRITTEN = 4 };
 // End of the run: unless benchmark, changed or dirty SRAM is flushed; then the
 // writer is collected and destroyed. 1 when SRAM holds changes the file never
-// got, or the save was off and the run changed SRAM (said on standard error;
-// the run ends with RUNNER_EXIT_SAVE_UNWRITTEN), else 0.
+// got, or got with its folder's entry not committed (the last store's folder
+// sync failed: the file is in place but may not survive a power cut), or the
+// save was off and the run changed SRAM (each said on standard error as it
+// is; the run ends with RUNNER_EXIT_SAVE_UNWRITTEN), else 0.
 int runner_sram_shutdown(int benchmark);
 
 // FNV-1a 64 (standard basis) of the SRAM bytes in address order.

@@ -10,6 +10,7 @@
 // save and capture; the frame phase; load.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,10 @@ struct HostStateJob {
   SDL_Thread* thread;
   SDL_atomic_t done;
   int result;  // 1 written, 0 failed
+  // Written, but the commit of its folder's entry failed (unsynced_error
+  // says why): the state is in place, yet may not survive a power cut.
+  int unsynced;
+  int unsynced_error;
 };
 
 namespace {
@@ -103,10 +108,12 @@ void host_state_write_finish(HostStateJob* job) {
   ok = fclose(f) == 0 && ok;
   job->file = nullptr;
   job->stamps[4] = SDL_GetPerformanceCounter();
-  ok = ok && platform_file_replace(job->temp_path, job->final_path);
+  const int replaced = ok && platform_file_replace(job->temp_path, job->final_path);
   job->stamps[5] = SDL_GetPerformanceCounter();
-  if (!ok) platform_file_remove(job->temp_path);
-  job->result = ok ? 1 : 0;
+  job->unsynced = ok && !replaced && platform_file_moved_unsynced();
+  job->unsynced_error = job->unsynced ? errno : 0;
+  if (!replaced && !job->unsynced) platform_file_remove(job->temp_path);
+  job->result = replaced || job->unsynced ? 1 : 0;
   SDL_AtomicSet(&job->done, 1);
 }
 
@@ -124,9 +131,14 @@ int host_state_collect(int wait) {
             double(t[5] - t[4]) * us);
   }
   const int result = job->result;
-  fprintf(stderr, "[SAVE] %s %s\n", result ? "saved" : "failed (previous state retained)", job->final_path);
+  if (job->unsynced) {
+    fprintf(stderr, "[SAVE] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+            job->final_path, strerror(job->unsynced_error));
+  } else {
+    fprintf(stderr, "[SAVE] %s %s\n", result ? "saved" : "failed (previous state retained)", job->final_path);
+  }
   genesis_local_states_save_finished(job->final_path, result);
-  host_state_notice(result ? "State saved" : kSaveFailed);
+  host_state_notice(job->unsynced ? "Saved, folder not synced" : result ? "State saved" : kSaveFailed);
   host_state_writer = nullptr;
   free(job);
   return result;

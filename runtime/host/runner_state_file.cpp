@@ -42,6 +42,7 @@ namespace {
 // Why the save or load in progress failed, in the player's words (the
 // on-screen notice); the standard-error line says it in full.
 const char* s_why;
+int s_unsynced;  // the last direct save is in place, its folder's entry not committed
 
 // ---- Refusals and the game fiber ---------------------------------------------
 
@@ -203,9 +204,17 @@ int save_direct(const char* path, RunnerStateBeforeCommit before_commit, void* u
   int ok = fwrite(OWN_SAVE_MAGIC, 1, OWN_SAVE_MAGIC_SIZE, f) == OWN_SAVE_MAGIC_SIZE && host_machine_write(f, nullptr);
   ok = fclose(f) == 0 && ok;
   if (ok && before_commit) before_commit(bytes, length, user);
-  ok = ok && genesis_atomic_file_store(full, bytes, length);
+  const int stored = ok && genesis_atomic_file_store(full, bytes, length);
+  // In place once moved, even when its folder's entry could not be committed.
+  s_unsynced = ok && !stored && platform_file_moved_unsynced();
+  const int error = errno;
   free(bytes);
-  if (!ok) {
+  if (s_unsynced) {
+    fprintf(stderr, "[SAVE] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+            full, strerror(error));
+    return 1;
+  }
+  if (!stored) {
     s_why = "cannot write the file";
     fprintf(stderr, "[SAVE] failed while writing %s\n", full);
     return 0;
@@ -310,10 +319,13 @@ int runner_save_state_file_staged(const char* path, RunnerStateBeforeCommit befo
   // The boundary path tells of its own progress.
   if (g_game_spec.state_collect) return host_state_save_boundary(path);
   s_why = "not saved";
+  s_unsynced = 0;
   const int ok = save_direct(path, before_commit, user);
   char name[16];
   state_name(path, name, sizeof name);
-  if (ok)
+  if (ok && s_unsynced)
+    runner_notice_showf(1, "%s saved, folder not synced", name);
+  else if (ok)
     runner_notice_showf(0, "%s saved", name);
   else
     runner_notice_showf(1, "Save failed: %s", s_why);

@@ -22,8 +22,10 @@ struct SDL_Window;
 // Writes the machine to path (relative: under the runner's file folder). 1
 // when written (direct format) or a boundary capture was queued; 0 after a
 // line that says why (states refused by the game, the game fiber inside an
-// instruction, a failed store: a previous file at path stays whole). The
-// on-screen notice tells the player ("State 3 saved", "Save failed: ...").
+// instruction, a failed store: a previous file at path stays whole). A file
+// in place whose folder's entry could not be committed counts as written,
+// told as such ("State 3 saved, folder not synced"). The on-screen notice
+// tells the player ("State 3 saved", "Save failed: ...").
 int runner_save_state_file(const char* path);
 // The same save with a step before its commit: for a direct file,
 // before_commit (bytes, length, user) sees the whole file just before it is

@@ -133,7 +133,7 @@ int hd_png_write(const char* path, const uint32_t* pixels, uint32_t w, uint32_t 
     fprintf(stderr, "[HD_VERIFY] capture not written: out of memory for %ux%u\n", w, h);
     return 0;
   }
-  const int ok = genesis_atomic_file_store(path, png, size);
+  const int ok = platform_atomic_store_in_place(genesis_atomic_file_store(path, png, size), path, "HD_VERIFY");
   std::free(png);
   if (!ok) fprintf(stderr, "[HD_VERIFY] capture not written: %s\n", path);
   return ok;

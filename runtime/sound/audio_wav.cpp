@@ -169,7 +169,9 @@ void audio_wav_stop(void) {
   if (!platform_file_commit(file) || ferror(file)) ok = 0;
   if (fclose(file) != 0) ok = 0;
   // The target is first touched by the move: a failure keeps an earlier file.
-  if (ok && !platform_file_replace(s_wav_temporary, s_wav_target)) ok = 0;
+  if (ok && !platform_atomic_store_in_place(platform_file_replace(s_wav_temporary, s_wav_target), s_wav_target,
+                                            "audio"))
+    ok = 0;
   if (!ok) {
     platform_file_remove(s_wav_temporary);
     fprintf(stderr, "[audio] WAV capture write failed\n");

@@ -410,7 +410,7 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
   s.executions = 0;
   snprintf(s.path, sizeof s.path, "%s", replay_path);
   if (const char* refusal = path_refusal(replay_path)) {
-    replay_fail(refusal);
+    replay_fail_at(replay_path, 0, refusal);
     return 0;
   }
   char path[FULL_PATH_BYTES];
@@ -448,15 +448,17 @@ int replay_play_mods(const FerroxLauncherCModProvider* provider, const char* rep
 int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_t rom_size) {
   s.failed = 0;
   snprintf(s.path, sizeof s.path, "%s", replay_path ? replay_path : "");
+  // Named as given: s.path holds at most REPLAY_PATH_BYTES - 1 of it.
+  const char* named = replay_path ? replay_path : "";
   if (const char* refusal = path_refusal(replay_path)) {
-    replay_fail(refusal);
+    replay_fail_at(named, 0, refusal);
     return 0;
   }
   char text_path[FULL_PATH_BYTES];
   uint64_t size = 0;
   FILE* f = resolve(nullptr, replay_path, "", text_path) ? open_bounded(text_path, REPLAY_TEXT_LIMIT, &size) : nullptr;
   if (!f) {
-    replay_fail(k_damaged);
+    replay_fail_at(named, 0, k_damaged);
     return 0;
   }
   char line[3][REPLAY_HEADER_LINE + 1];
@@ -465,7 +467,7 @@ int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_
   for (int i = 0; i < 3 && r == LINE_OK; ++i) r = read_line(f, line[i], REPLAY_HEADER_LINE, &number);
   fclose(f);
   if (r != LINE_OK || !line_is(line[0], "GENESISREPLAY 1")) {
-    fail_at(r == LINE_END ? 0 : (r == LINE_OK ? 1 : number), k_damaged);
+    replay_fail_at(named, r == LINE_END ? 0 : (r == LINE_OK ? 1 : number), k_damaged);
     return 0;
   }
   for (char* l : line) l[strcspn(l, "\n")] = 0;
@@ -474,7 +476,7 @@ int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_
   int at = 0;
   char tail = 0;
   if (sscanf(line[1], "BUILD %x %n", &build, &at) != 1) {
-    fail_at(2, k_damaged);
+    replay_fail_at(named, 2, k_damaged);
     return 0;
   }
   if (build != genesis_build_exe_fingerprint()) {
@@ -484,7 +486,7 @@ int genesis_replay_identity(const char* replay_path, uint32_t rom_crc32, uint64_
     return 0;
   }
   if (sscanf(line[2], "ROM %x %llu %c", &crc, &bytes, &tail) != 2) {
-    fail_at(3, k_damaged);
+    replay_fail_at(named, 3, k_damaged);
     return 0;
   }
   if (crc != rom_crc32 || bytes != rom_size) {
@@ -554,7 +556,7 @@ int replay_play_init(const char* user_folder, const char* replay_path, uint32_t 
   replay_keep_folder(user_folder ? user_folder : "");
   const int n = snprintf(s.path, sizeof s.path, "%s", replay_path);
   if (n < 0 || size_t(n) >= sizeof s.path) {
-    replay_fail(k_damaged);
+    replay_fail_at(replay_path, 0, k_damaged);  // named whole, not as s.path holds it
     return 0;
   }
   if (const char* refusal = path_refusal(replay_path)) {

@@ -414,7 +414,9 @@ bool write_file(const WriteHeader& h, const FileView& v) {
   format_file(out, h, v);
   bool ok = fflush(out) == 0 && !ferror(out) && platform_file_commit(out);
   ok = fclose(out) == 0 && ok;
-  ok = ok && platform_file_replace(tmp, v.path);
+  // Moved into place counts as written, even when the folder's entry could
+  // not be committed: the old file is gone.
+  ok = ok && (platform_file_replace(tmp, v.path) || platform_file_moved_unsynced());
   if (!ok) remove(tmp);
   return ok;
 }

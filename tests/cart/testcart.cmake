@@ -4,7 +4,8 @@
 # game-UI hooks; testcart_fixture is TestcartAOT with a scripted launcher
 # and controller, a frame trace, the SRAM hooks (name from the environment, a
 # line per notice), a game command row, a scripted in-game menu action, a
-# switch that refuses the cold snapshot and, at exit, the stand-ins' call journal (testcart_fixture.cpp), and
+# switch that refuses the cold snapshot, folder commits that fail (fsync
+# wrapped) and, at exit, the stand-ins' call journal (testcart_fixture.cpp), and
 # reads its presents back on request.
 # TestcartAOT_wide fills the video slot with a test table (testcart_wide.cpp)
 # and TestcartAOT_columns offers the runner's side columns through its game
@@ -55,6 +56,7 @@ _testcart_program(TestcartAOT_columns SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart
 foreach(_p TestcartAOT_wide TestcartAOT_columns testcart_fixture)
   target_link_options(${_p} PRIVATE -Wl,--wrap=SDL_RenderPresent)
 endforeach()
+target_link_options(testcart_fixture PRIVATE -Wl,--wrap=fsync)
 
 vask_gtest(testcart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testcart_test.cpp

@@ -30,6 +30,9 @@
 //                              at frame TICK and again at the next (confirmed)
 //   VASK_FAKE_STATES_REFUSED   the game refuses save states (testcart_spec.cpp)
 //   VASK_FAKE_READBACK(_AT)    a present read back (testcart_readback.cpp)
+//   VASK_FAKE_FOLDER_SYNC      an errno value: every commit of a folder fails
+//                              with it (fsync wrapped), so each replace moves
+//                              its file into place and then fails
 //
 // The launcher prints what it was given; at exit the call journal
 // is printed as one "[journal]" line, the presents made as "[presents] %llu"
@@ -53,6 +56,7 @@
 #include "runtime/sound/audio.h"
 #include "runtime/state/local_states.h"
 #include "tests/support/call_journal.h"
+#include "tests/support/folder_sync_fault.h"
 #include "tests/cart/e2e_cart.h"
 
 FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLauncherCSettings* settings,
@@ -197,6 +201,7 @@ void traced_flush(const int16_t*, size_t, double, const int16_t*) { fprintf(stde
 struct Scripts {
   Scripts() {
     if (getenv("VASK_FAKE_FRAME_TRACE")) audio_set_extra_source(traced_flush);
+    if (const char* error = getenv("VASK_FAKE_FOLDER_SYNC")) g_folder_sync_fault = atoi(error);
     if (const char* ignore = getenv("VASK_FAKE_JOURNAL_IGNORE")) {
       char text[256];
       snprintf(text, sizeof text, "%s", ignore);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -311,6 +312,32 @@ TEST_F(TestcartProcess, AnAbsoluteReplayPathIsRefusedAsAbsolute) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("outside the user folder"), std::string::npos) << r.err;
+}
+
+// A refused replay is named whole in its line, however long its path: 1,279
+// bytes fit the module's path buffer, longer ones did not.
+TEST_F(TestcartProcess, ARefusedReplayIsNamedWholeAtAnyLength) {
+  // "logs/" and parts of 99 characters and a "/" down to the length.
+  const auto nested = [](size_t length) {
+    std::string path = "logs";
+    while (path.size() + 100 < length) path += "/" + std::string(99, 'd');
+    return path + "/" + std::string(length - path.size() - 1, 'r');
+  };
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {nested(1279), "missing, damaged, wrong-ROM or different-build report"},
+      {nested(1300), "missing, damaged, wrong-ROM or different-build report"},
+      {nested(5000), "missing, damaged, wrong-ROM or different-build report"},
+      {"/" + nested(2000), "report path is absolute; name it relative to the user folder"},
+      {nested(2000) + "/../../../..", "report outside the user folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    const Outcome r = testcart({"--replay-diagnostic", c.path, VASK_E2E_IMAGE});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(occurrences(r.err, "[feedback-replay] " + c.path + ": " + c.reason + "\n"), 1u) << r.err;
+  }
 }
 
 // A replay without GENESIS_USER_DIR is refused before anything is written:
@@ -712,6 +739,64 @@ TEST_F(TestcartProcess, ADiskThatFillsDuringPlay) {
       EXPECT_EQ(slurp(srm), first);
     }
   }
+}
+
+// Folder commits that fail after each rename (fsync of a folder wrapped to
+// fail with EIO): the run's save is in place, so it is said to be written,
+// with the folder's failure and what it means, never lost; the run still
+// ends with exit status 4, and the next start reads the save back.
+TEST_F(TestcartProcess, ASaveWhoseFolderCannotBeSyncedIsNotCalledLost) {
+  const std::string srm = file("game.srm");
+  env_["VASK_FAKE_FOLDER_SYNC"] = std::to_string(EIO);
+  Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << r.err;
+  const std::string reason = std::strerror(EIO);
+  EXPECT_EQ(occurrences(r.err, "[SRAM] " + srm + " written, but its folder could not be synced: " + reason +
+                                   "; it may not survive a power cut\n" +
+                                   "[SRAM] the cartridge save was written, but its folder could not be synced: " +
+                                   reason + "; it may not survive a power cut (" + srm + ")\n"),
+            1u)
+      << r.err;
+  EXPECT_EQ(r.err.find("lost"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("atomic flush failed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(srm).size(), 1024u);
+  env_.erase("VASK_FAKE_FOLDER_SYNC");
+  r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "1", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"), std::string::npos) << r.err;
+}
+
+// The same failing folder commits under every other file the run replaces
+// whole: a script's state and screenshot, and the settings and ROM choice the
+// in-game launcher stores. Each is in place and said to be written, with the
+// folder's failure; none is called unsaved, and the script goes on.
+TEST_F(TestcartProcess, FilesWhoseFolderCannotBeSyncedAreToldAsWritten) {
+  const std::string copy = file("copy.bin");
+  write_file(copy, slurp(VASK_E2E_IMAGE));
+  write_file(file("script.txt"), "WAIT 5\nSAVE_STATE native_save_1.bin\nSCREENSHOT shot.png\n");
+  env_["VASK_FAKE_FOLDER_SYNC"] = std::to_string(EIO);
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";  // the launcher opens after frame 30
+  env_["VASK_FAKE_MENU_ACTION"] = "45:host.settings";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";
+  env_["VASK_FAKE_LAUNCHER_ROM"] = copy;
+  const Outcome r =
+      run(VASK_TESTCART_FIXTURE, {"--input-script", "script.txt", "--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << "the cartridge save's folder too: " << r.err;
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  for (const std::string& line : {"[SAVE] " + file("native_save_1.bin") + unsynced,
+                                  "[SCREENSHOT] " + file("shot.png") + unsynced,
+                                  "[config] " + file("settings.ini") + unsynced,
+                                  "[config] " + file("rom-TestcartAOT.cfg") + unsynced}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  }
+  for (const char* untrue : {"failed", "not save", "Could not save", "could not write", "previous"}) {
+    EXPECT_EQ(r.err.find(untrue), std::string::npos) << untrue << ": " << r.err;
+  }
+  EXPECT_NE(r.err.find("[session] loop ended: running=0 frame=60\n"), std::string::npos) << r.err;
+  EXPECT_GT(slurp(file("native_save_1.bin")).size(), 0u);
+  EXPECT_GT(slurp(file("shot.png")).size(), 0u);
+  EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), copy + "\n");
 }
 
 // A save file that cannot be opened turns the cartridge save off for the
@@ -1911,30 +1996,78 @@ TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   }
 }
 
-// A folder in the save file's place: from the first frame the window says
-// "Cartridge save off: game.srm: not a regular file" (the failure's colours
-// in the 60th present's band, its 48 characters the panel's width) and the
-// run ends with exit status 4.
-TEST_F(TestcartPresent, ASaveThatCannotBeOpenedIsToldInTheWindow) {
-  ASSERT_EQ(mkdir(file("game.srm").c_str(), 0755), 0);
-  const Outcome r = run(VASK_TESTCART_FIXTURE, {"--window-size", "640x480", "--max-frames", "70", VASK_E2E_IMAGE});
-  EXPECT_EQ(r.code, 4) << r.err;
-  const std::string bytes = slurp(file("readback.bin"));
-  size_t at = 0;
-  Picture shown;
-  ASSERT_TRUE(parse_picture(bytes, &at, "shown", &shown)) << r.err;
-  const NoticeBand band = notice_band(shown);
-  EXPECT_GT(band.failed, 100) << "the failure's outline";
-  EXPECT_GT(band.ink, 100) << "its text";
-  int left = shown.w, right = -1;
-  for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < shown.w; ++x)
-      if (shown.at(x, y) == 0xE0524Au) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  const int chars = int(strlen("Cartridge save off: game.srm: not a regular file"));
-  EXPECT_EQ(right - left + 1, 2 * (chars * 6 + 12)) << "a panel for the whole text, twice its size";
+// A save the run cannot keep is told from the first frames: a folder in the
+// save file's place, and a wrong-sized save beside a ROM of 248 characters,
+// whose copy "<name>.srm.bak" would need a 256-byte name (the save is left
+// as it is). The 10th present holds the notice's panel, sized for its whole
+// text (the 56 characters of the second shrunk to the window) and drawn at
+// twice its size, in the failure's colours; a run with no save file yet
+// holds none of them there. Each run that cannot keep its save
+// ends with exit status 4.
+TEST_F(TestcartPresent, ASaveThatCannotBeKeptIsToldInTheWindow) {
+  const std::string stem(248, 'a');
+  const std::string long_rom = file(stem + ".md");
+  write_file(long_rom, slurp(VASK_E2E_IMAGE));
+  enum Kind { NONE, FOLDER, UNKEPT };
+  const struct {
+    const char* what;
+    Kind kind;
+    std::string rom, notice;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no save file yet", NONE, VASK_E2E_IMAGE, "", {"[SRAM] flushed 1024 bytes to " + file("game.srm") + "\n"}},
+      {"a folder in its place", FOLDER, VASK_E2E_IMAGE, "Cartridge save off: game.srm: not a regular file",
+       {"[SRAM] the cartridge save is off (game.srm: not a regular file); this session's save is lost\n"}},
+      {"a wrong-sized save that cannot be kept aside", UNKEPT, long_rom,
+       "Cartridge save off: aaaaa....srm: name too long for .bak",
+       {"[SRAM] cannot keep the ignored " + file(stem + ".srm") + " as " + file(stem + ".srm.bak") +
+            " (File name too long); SRAM is not kept\n",
+        "[SRAM] the cartridge save is off (" + stem + ".srm: name too long for .bak); this session's save is lost\n"}},
+  };
+  env_["VASK_FAKE_READBACK_AT"] = "10";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file("game.srm").c_str());
+    if (c.kind == FOLDER) {
+      ASSERT_EQ(mkdir(file("game.srm").c_str(), 0755), 0);
+    }
+    if (c.kind == UNKEPT) write_file(file(stem + ".srm"), std::string(99, 'W'));
+    remove(file("readback.bin").c_str());
+    const Outcome r = run(VASK_TESTCART_FIXTURE, {"--window-size", "640x480", "--max-frames", "70", c.rom});
+    EXPECT_EQ(r.code, c.kind == NONE ? 0 : 4) << r.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(occurrences(r.err, line), 1u) << line << r.err;
+    }
+    const std::string bytes = slurp(file("readback.bin"));
+    size_t at = 0;
+    Picture shown;
+    ASSERT_TRUE(parse_picture(bytes, &at, "shown", &shown)) << r.err;
+    if (getenv("VASK_KEEP_READBACK")) write_file(file(std::string("readback.") + char('0' + c.kind)), bytes);
+    const NoticeBand band = notice_band(shown);
+    if (c.kind == NONE) {
+      EXPECT_EQ(band.failed, 0) << "no notice";
+      EXPECT_EQ(band.ink, 0);
+      continue;
+    }
+    EXPECT_GT(band.failed, 100) << "the failure's outline";
+    EXPECT_GT(band.ink, 100) << "its text";
+    int left = shown.w, right = -1;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < shown.w; ++x)
+        if (shown.at(x, y) == 0xE0524Au) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    // Its own width, shrunk (the text with it) to the 320-unit area less 16.
+    EXPECT_EQ(right - left + 1, 2 * std::min(int(c.notice.size()) * 6 + 12, 320 - 16))
+        << "a panel for the whole text: " << c.notice;
+    if (c.kind == FOLDER) {
+      EXPECT_EQ(rmdir(file("game.srm").c_str()), 0);
+    } else {
+      EXPECT_EQ(slurp(file(stem + ".srm")), std::string(99, 'W')) << "left as it was";
+      EXPECT_FALSE(exists(file(stem + ".srm.bak")));
+    }
+  }
 }
 
 // An integer canvas at twice its size has no logical area: the notice of a

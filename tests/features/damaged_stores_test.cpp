@@ -3,7 +3,8 @@
 // or made unreadable. For each: what the game shows, whether the file's bytes
 // stay as they were, and what a later write does (refused, or for the
 // achievement profile a salvage written after the damaged file was kept
-// aside). Then all four stores in a user folder whose name is not UTF-8.
+// aside). Then all four stores in a folder whose entries cannot be committed
+// (fsync wrapped), and in a user folder whose name is not UTF-8.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "runtime/state/diagnostic_replay.h"
 #include "tests/features/progress_test_image.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/folder_sync_fault.h"
 #include "tests/support/sha256sum.h"
 
 // The host modules linked here run no game, and no feedback replay plays.
@@ -280,6 +282,33 @@ TEST_F(DamagedStores, EachStoreOverEachDamage) {
 
 // Paths are bytes here: a user folder named with bytes that are not UTF-8
 // holds all four stores' files as any other does.
+// A folder whose entries cannot be committed (fsync of a folder wrapped to
+// fail): each store's write puts its file in place and counts as done (the
+// game shows it saved), and the error stream says the folder was not synced
+// (the achievement write's own capture keeps its line).
+TEST_F(DamagedStores, EachStoreInAFolderThatCannotBeSynced) {
+  for (Store& store : stores()) {
+    SCOPED_TRACE(store.name);
+    TempDir dir;
+    const std::string settings = dir.file("settings.ini"), path = dir.file(store.file);
+    store.load(settings);
+    g_folder_sync_fault = EIO;
+    const bool own_capture = std::strcmp(store.name, "achievements") == 0;
+    if (!own_capture) testing::internal::CaptureStderr();
+    const int written = store.write();
+    const std::string err = own_capture ? "" : testing::internal::GetCapturedStderr();
+    g_folder_sync_fault = 0;
+    EXPECT_EQ(written, 1);
+    if (!own_capture) {
+      EXPECT_NE(err.find("[files] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                         "; it may not survive a power cut\n"),
+                std::string::npos)
+          << err;
+    }
+    EXPECT_TRUE(file_exists(path));
+  }
+}
+
 TEST_F(DamagedStores, AUserFolderWhoseNameIsNotUtf8) {
   TempDir base;
   const std::string folder = base.file("saves-\xff\xfe-\xc0\x80");

@@ -1,7 +1,8 @@
 // The boundary state path on the end-to-end cartridge, under a descriptor with
 // a state backend of the test's own and a window on SDL's dummy driver for
 // the title notices: a capture written by the "state-writer" thread and
-// loaded back, a second save while the writer runs, a capture that never
+// loaded back, one whose folder's commit fails after the rename (fsync
+// wrapped), a second save while the writer runs, a capture that never
 // reaches a boundary, damaged files, and a backend that refuses the applied
 // blob (the machine goes back). The cartridge never parks at a boundary, so
 // the tests capture through the phase's own call when they need one.
@@ -24,6 +25,7 @@
 #include "runtime/state/rb_state.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/folder_sync_fault.h"
 
 // ---- The test's descriptor and its backend -----------------------------------------
 
@@ -192,6 +194,29 @@ TEST_F(Boundary, CaptureWritesAFileThatLoadsBack) {
   EXPECT_EQ(s_validations, validations + 1);
   EXPECT_EQ(s_applied, 0x40);
   EXPECT_EQ(sections(), at_save);
+}
+
+// The writer's rename takes place but its folder's commit fails (fsync of a
+// folder wrapped): the state is in place and loads back, and it is said to
+// be written, with what that means, never as a failure.
+TEST_F(Boundary, AStateWhoseFolderCannotBeSyncedIsToldAsWritten) {
+  const std::string path = user_file("native_save_2.bin");
+  s_blob_seed = 0x52;
+  EXPECT_EQ(runner_save_state_file("native_save_2.bin"), 1);
+  g_folder_sync_fault = EIO;
+  const std::string err = captured([] {
+    host_state_capture();
+    EXPECT_EQ(host_state_collect(1), 1);
+  });
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(err, "[SAVE] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
+  EXPECT_EQ(title(), "Boundary Cart - Saved, folder not synced");
+  for (const std::string& name : list_folder(getenv("GENESIS_USER_DIR")))
+    EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+  s_blob_seed = 0;
+  captured([] { EXPECT_EQ(runner_load_state_file("native_save_2.bin"), 1); });
+  EXPECT_EQ(s_applied, 0x52);
 }
 
 TEST_F(Boundary, SecondSaveWhileTheWriterRunsIsRefused) {

@@ -4,11 +4,12 @@
 // registers the core cannot run, the host's sections file refused the same
 // way, a writer killed at random moments, a store cut off by the file-size
 // limit, the game fiber inside an instruction, the game's refusal), the
-// runner's path rules, cartridge SRAM (the quiet-frame write, a
-// write overtaken by new changes, a wrong-sized file, a failing store, the
-// cold reset, the end of the run, the name rule) and PNG screenshots (the
-// stored blocks, decoded by stb_image; stride, alpha, the game's overlays, an
-// unwritable path). The suites share one machine and run in this order.
+// runner's path rules, cartridge SRAM (the quiet-frame write, a write
+// overtaken by new changes, a wrong-sized file, a failing store, a folder
+// commit that fails after the rename (fsync wrapped), the cold reset, the end
+// of the run, the name rule) and PNG screenshots (the stored blocks, decoded
+// by stb_image; stride, alpha, the game's overlays, an unwritable path). The
+// suites share one machine and run in this order.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/folder_sync_fault.h"
 #include "tests/support/killed_writers.h"
 #include "tests/support/stb_png_reader.h"
 
@@ -617,6 +619,31 @@ TEST_F(Sram, EveryIgnoredFileIsKeptUnderANameOfItsOwn) {
   EXPECT_EQ(read_file(path + ".bak.1"), std::string(65536, 'B'));
 }
 
+// A copy name taken after start-up, and the next one too long for a folder
+// entry (a 251-byte name): the wrong-sized file stays, nothing is written
+// over it, and the game window says the save is not written.
+TEST_F(Sram, AnIgnoredFileThatCannotBeKeptWhenItIsWrittenIsTold) {
+  const std::string stem(247, 'q');
+  const std::string path = user_file(stem + ".srm");
+  write_file(path, std::string(99, 'W'));
+  init((stem + ".bin").c_str());
+  write_file(path + ".bak", "an earlier copy");
+  runner_notice_show("", 0);
+  change(0x5A);
+  const std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, "[SRAM] cannot keep the ignored " + path + " as " + path + ".bak.1 (File name too long); not written\n");
+  EXPECT_STREQ(notice(), "Cartridge save not written - kept, retrying");
+  EXPECT_EQ(read_file(path), std::string(99, 'W'));
+  EXPECT_EQ(read_file(path + ".bak"), "an earlier copy");
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  captured([] { EXPECT_EQ(runner_sram_shutdown(0), 1); });
+  std::remove(path.c_str());
+  std::remove((path + ".bak").c_str());
+}
+
 // A save file start-up cannot open is left as it is and nothing is written
 // over it: the first frame's notice says so, and a run that changed SRAM ends
 // as one whose save was lost. (Permissions: the Testcart process test, as a
@@ -704,6 +731,42 @@ TEST_F(Sram, FailingStoreKeepsSramDirtyUntilTheNameIsFree) {
   EXPECT_EQ(read_file(path), sram_text());
   EXPECT_EQ(runner_sram_dirty(), 0);
   EXPECT_EQ(runner_sram_writer_exists(), 1) << "the writer is back";
+}
+
+// Folder commits that fail after the rename (fsync of a folder wrapped): the
+// background write and then the synchronous one put the bytes in place and
+// say so, with what it means; SRAM stays dirty, so each quiet stretch tries
+// again, and the run ends with the words for a save on disk, not a lost one.
+TEST_F(Sram, AWriteWhoseFolderCannotBeSyncedIsToldAsWritten) {
+  init("u.bin");
+  const std::string path = user_file("u.srm");
+  const std::string unsynced = "[SRAM] " + path + " written, but its folder could not be synced: " +
+                               std::strerror(EIO) + "; it may not survive a power cut";
+  g_folder_sync_fault = EIO;
+  change(0x91);
+  std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, unsynced + "; retry pending\n");
+  EXPECT_EQ(read_file(path), sram_text()) << "in place";
+  EXPECT_EQ(runner_sram_dirty(), 1);
+  EXPECT_STREQ(notice(), "Cartridge save written, not synced - retrying");
+  change(0x92);
+  err = captured([&] { quiet(30); });
+  EXPECT_EQ(err, unsynced + "\n") << "the synchronous retry";
+  EXPECT_EQ(read_file(path), sram_text());
+  int lost = 0;
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(err, unsynced + "\n[SRAM] the cartridge save was written, but its folder could not be synced: " +
+                     std::strerror(EIO) + "; it may not survive a power cut (" + path + ")\n");
+  g_folder_sync_fault = 0;
+  init("u.bin");
+  change(0x93);
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  EXPECT_EQ(lost, 0) << err;
+  EXPECT_EQ(read_file(path), sram_text());
 }
 
 // Reloading the file would lose bytes that could not be stored: the cold

@@ -1,12 +1,12 @@
 # The host configuration file: the key writer as a table of texts, a read
-# fault injected through the file layer, killed writers, [KeyMap] and the
-# SNES pad map.
+# fault injected through the file layer, a folder that cannot be synced
+# (fsync wrapped), killed writers, [KeyMap] and the SNES pad map.
 vask_gtest(launcher_ini_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/launcher_ini_test.cpp
   LIBS vask_launcher_binds
   LABELS launcher)
 target_link_options(launcher_ini_test PRIVATE
-  -Wl,--wrap=_Z22platform_file_read_allPKcPSt6vectorIhSaIhEE)
+  -Wl,--wrap=_Z22platform_file_read_allPKcPSt6vectorIhSaIhEE -Wl,--wrap=fsync)
 
 # The NES keybinds.ini: a table of files, single-line changes, a read fault
 # injected through the file layer, killed writers.

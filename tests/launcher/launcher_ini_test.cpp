@@ -1,6 +1,6 @@
 // The host configuration file in a temporary working folder: the key writer
 // as a table of file texts before and after, its refusal to replace a file
-// it cannot read and its killed writers, the [KeyMap] hotkeys and assist
+// it cannot read, a folder that cannot be synced and its killed writers, the [KeyMap] hotkeys and assist
 // keys, and the SNES pad map and controller profiles.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "launcher/core/launcher_model.h"
 #include "tests/launcher/binds_test_support.h"
 #include "tests/launcher/read_fault.h"
+#include "tests/support/folder_sync_fault.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST_F(IniWriter, AnUnreadableFileKeepsEveryByte) {
   g_read_fault = false;
   EXPECT_EQ(err, "[launcher] could not read settings.ini; Reset not written\n");
   EXPECT_EQ(read_file(kFile), before);
+  EXPECT_EQ(list_folder("."), std::set<std::string>{kFile});
+}
+
+// The folder's entry cannot be committed after the rename (fsync of a folder
+// wrapped): the key is in the file, so the write counts, and the line says
+// what it may not survive.
+TEST_F(IniWriter, AFolderThatCannotBeSyncedStillTakesTheKey) {
+  write_file(kFile, "[KeyMap]\nReset = F1\n");
+  g_folder_sync_fault = EIO;
+  const std::string err = stderr_of([] { EXPECT_EQ(launcher_ini_kv_write(kFile, "KeyMap", "Reset", "F2"), 1); });
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(err, std::string("[launcher] settings.ini written, but its folder could not be synced: ") +
+                     std::strerror(EIO) + "; it may not survive a power cut\n");
+  EXPECT_EQ(read_file(kFile), "[KeyMap]\nReset = F2\n");
   EXPECT_EQ(list_folder("."), std::set<std::string>{kFile});
 }
 

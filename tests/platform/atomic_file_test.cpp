@@ -1,11 +1,13 @@
 // Atomic replace in a temporary folder: refusals that create nothing, empty
 // contents, a leftover temporary name, a child whose file-size limit stops
-// the write, children killed while storing two contents by turns, names at
-// the 255-byte limit, and the lock between processes.
+// the write, a folder commit that fails after the move (fsync wrapped),
+// children killed while storing two contents by turns, names at the 255-byte
+// limit, and the lock between processes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <random>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/files.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/folder_sync_fault.h"
 #include "tests/support/killed_writers.h"
 
 namespace {
@@ -182,6 +185,67 @@ TEST(AtomicFile, SixteenTakenNamesFail) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(list_folder(dir.path()).size(), 1u + PLATFORM_ATOMIC_ATTEMPTS);
+}
+
+// The folder's commit fails after the move: each call fails with the
+// commit's error and says the move took place, the new contents are under
+// the target name and no temporary is left. A later failure before any move,
+// or on another thread, says it did not.
+TEST(AtomicFile, AFolderCommitFailingAfterTheMoveIsToldApart) {
+  TempDir dir;
+  const std::string path = dir.file("save.srm"), from = dir.file("from.bin");
+  char name[1024];
+  const struct {
+    const char* what;
+    bool staged;  // from.bin written first
+    int (*call)(const std::string& from, const std::string& path, char* name);
+  } cases[] = {
+      {"store", false, [](const std::string&, const std::string& p, char*) { return store(p, "new"); }},
+      {"store with a name buffer", false,
+       [](const std::string&, const std::string& p, char* n) {
+         return platform_atomic_file_store_named(p.c_str(), "new", 3, n, 1024);
+       }},
+      {"replace", true, [](const std::string& f, const std::string& p, char*) {
+         return platform_file_replace(f.c_str(), p.c_str());
+       }},
+      {"move to a new name", true, [](const std::string& f, const std::string& p, char*) {
+         std::remove(p.c_str());
+         return platform_file_move_new(f.c_str(), p.c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, "old");
+    if (c.staged) write_file(from, "new");
+    g_folder_sync_fault = EIO;
+    errno = 0;
+    const int result = c.call(from, path, name);
+    const int error = errno;
+    g_folder_sync_fault = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(platform_file_moved_unsynced(), 1);
+    errno = error;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform_atomic_store_in_place(result, path.c_str(), "test"), 1) << "in place counts as stored";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[test] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                  "; it may not survive a power cut\n");
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(list_folder(dir.path()), std::set<std::string>{"save.srm"});
+    int other = -1;
+    std::thread([&] { other = platform_file_moved_unsynced(); }).join();
+    EXPECT_EQ(other, 0) << "another thread's own";
+  }
+  EXPECT_EQ(store(dir.file("no-such-folder/file.bin"), "contents"), 0);
+  EXPECT_EQ(platform_file_moved_unsynced(), 0) << "a store that failed before its move";
+  EXPECT_EQ(platform_atomic_store_in_place(0, "x", "test"), 0);
+  g_folder_sync_fault = EIO;
+  EXPECT_EQ(platform_file_replace(dir.file("absent").c_str(), path.c_str()), 0);
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(platform_file_moved_unsynced(), 0) << "a replace that failed at the move";
+  EXPECT_EQ(store(path, "newer"), 1);
+  EXPECT_EQ(read_file(path), "newer");
 }
 
 // The write stops at the limit (EFBIG, the signal ignored): the store fails,
