@@ -170,8 +170,9 @@ void hub_watch_game(HubWindow* hub) {
   hub->game_process = 0;
   hub->timer1 = false;
   const bool failed = signal_number != 0 || (code > 0 && code != 42);
-  // 4: the game ended with a cartridge save it could not write (the disk
-  // full, the folder read-only): a failure, told here too.
+  // 4: the game ended with a cartridge save it did not write (the save off,
+  // the disk full, the folder read-only) or could not sync: a failure, told
+  // here too.
   const bool save_lost = code == 4;
   if (save_lost) std::fprintf(stderr, "[hub] %s\n", kHubSaveNotWritten);
   char why[2600] = {};

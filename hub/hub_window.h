@@ -25,7 +25,9 @@ constexpr const char* kHubWindowTitle = "Vaskorin - v0.4.3";
 constexpr const char* kHubChooseGame = "Choose a game";
 constexpr const char* kHubGameNotStarted =
     "The game could not be started. Keep the riziderazu files and runtime libraries together.";
-constexpr const char* kHubSaveNotWritten = "Cartridge save not written: the previous save is kept";
+// Exit code 4 stands for a save that is off, one that could not be written
+// (the previous file kept) and one written but not synced: true of all three.
+constexpr const char* kHubSaveNotWritten = "Cartridge save not written, or written but not synced";
 
 struct HubWindow {
   HubLaunchOptions options{};  // the command line; options.rom cleared once a settings run chose a ROM

@@ -409,14 +409,14 @@ TEST_F(HubWindowTest, QuitToDesktopEndsTheHub) {
   EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u);
 }
 
-// A game that ends with its cartridge save unwritten (exit code 4) is a
-// failure: the hub stays and says so, a direct launch ends with 4 too.
+// A game that ends with its cartridge save unwritten or unsynced (exit code 4)
+// is a failure: the hub stays and says so, a direct launch ends with 4 too.
 TEST_F(HubWindowTest, AGameThatLostItsSaveIsToldAsAFailure) {
   const HubTree tree("savelost", "data", true, true);
   start(tree, {}, {{"HUB_FAKE_EXIT", "4"}});
   ASSERT_FALSE(focused_window().empty()) << output();
   xdotool({"key", "Return"});
-  const std::string line = "[hub] Cartridge save not written: the previous save is kept\n";
+  const std::string line = "[hub] Cartridge save not written, or written but not synced\n";
   EXPECT_TRUE(wait_until([&] { return output().find(line) != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return !visible_window().empty(); })) << output();
   kill(pid_, SIGTERM);
