@@ -205,6 +205,13 @@ constexpr char kControlsName[] = "Controller layouts";
 constexpr char kUnavailableWhy[] =
     "Unavailable: this build does not include the English patch data, so the game runs in its image's own "
     "language.";
+// Why a switch was refused without a write: the launcher shows the
+// provider's error, which would otherwise be the text of a failed save.
+constexpr char kNoEnglish[] =
+    "English translation: this build does not include the English patch data, so the game runs in its image's "
+    "own language.";
+constexpr char kNoController1[] = "Player 1 controller: connect a controller to change its layout.";
+constexpr char kNoController2[] = "Player 2 controller: connect a controller to change its layout.";
 
 // The player (0 or 1) of a "player-1" / "player-2" feature, else -1.
 int player_of(const char* package_id, const char* feature_id) {
@@ -215,6 +222,14 @@ int player_of(const char* package_id, const char* feature_id) {
 }
 
 const char* profile_key(int player) { return player == 0 ? "controls.p1_profile" : "controls.p2_profile"; }
+
+// Stores the player's layout; a player without a controller is refused
+// with the reason, a failed write keeps the text of a failed save.
+int32_t set_layout(int player, int32_t profile) {
+  if (vask_controller_set(profile_key(player), profile)) return 1;
+  if (!vask_controller_connected(player)) set_error(player == 0 ? kNoController1 : kNoController2);
+  return 0;
+}
 
 int32_t profile_of(int player) {
   int32_t profile = 0;
@@ -318,13 +333,18 @@ int32_t package_get(void*, int32_t index, FerroxLauncherCModPackage* out) {
 // the image's own language.
 int32_t choose(int32_t enabled) {
   const int32_t english = enabled ? 1 : 0;
-  if (s.image_only >= 0) return english == s.image_only;
+  if (s.image_only >= 0) {
+    if (english == s.image_only) return 1;
+    set_error(kNoEnglish);
+    return 0;
+  }
   s.requested = english;
   return 1;
 }
 
 // Enabling the language package chooses English.
 int32_t set_enabled(void*, const char* package_id, int32_t enabled) {
+  s.error[0] = '\0';
   if (same(package_id, kLanguagePackage)) return choose(enabled);
   return s.base && s.base->package_enable ? s.base->package_enable(s.base->user, package_id, enabled) : 0;
 }
@@ -387,21 +407,23 @@ int32_t choice_get(void*, const char* package_id, const char* feature_id, const 
 // A layout change while a feedback replay plays is accepted and not applied:
 // the replay keeps the layouts it was recorded with.
 int32_t feature_enable(void*, const char* package_id, const char* feature_id, int32_t enabled) {
+  s.error[0] = '\0';
   if (same(package_id, kLanguagePackage) && same(feature_id, kEnglishFeature)) return choose(enabled);
   const int player = player_of(package_id, feature_id);
   if (player >= 0) {
     if (genesis_replay_playing()) return 1;
-    return vask_controller_set(profile_key(player), enabled ? CONTROLLER_PROFILE_AUTOMATIC : CONTROLLER_PROFILE_CUSTOM);
+    return set_layout(player, enabled ? CONTROLLER_PROFILE_AUTOMATIC : CONTROLLER_PROFILE_CUSTOM);
   }
   return s.base && s.base->feature_enable ? s.base->feature_enable(s.base->user, package_id, feature_id, enabled) : 0;
 }
 
 int32_t set_option(void*, const char* package_id, const char* feature_id, const char* option_key, const char* value) {
+  s.error[0] = '\0';
   const int player = player_of(package_id, feature_id);
   if (player >= 0 && same(option_key, kLayoutOption)) {
     if (!value || value[0] < '0' || value[0] > '4' || value[1] != '\0') return 0;
     if (genesis_replay_playing()) return 1;
-    return vask_controller_set(profile_key(player), value[0] - '0');
+    return set_layout(player, value[0] - '0');
   }
   return s.base && s.base->option_set ? s.base->option_set(s.base->user, package_id, feature_id, option_key, value) : 0;
 }

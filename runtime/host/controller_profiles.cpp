@@ -361,6 +361,10 @@ const char* vask_controller_name(int32_t player) {
   return devices[player].name;
 }
 
+int vask_controller_connected(int32_t player) {
+  return player >= 0 && player < SLOTS && devices[player].instance_id >= 0 ? 1 : 0;
+}
+
 void vask_controller_defaults(void) {
   const PadBinding pads[INPUT_BUTTONS] = {
       {2, SDL_CONTROLLER_AXIS_LEFTY, -1}, {2, SDL_CONTROLLER_AXIS_LEFTY, 1},

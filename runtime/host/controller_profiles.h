@@ -49,3 +49,6 @@ int vask_controller_get(const char* key, int32_t* value);
 int vask_controller_set(const char* key, int32_t profile);
 // The player's controller name, or "No controller connected".
 const char* vask_controller_name(int32_t player);
+// 1 when player 0..5 has an identified controller (one a choice can be
+// stored for), else 0.
+int vask_controller_connected(int32_t player);

@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -398,8 +400,13 @@ TEST_F(LanguageMods, UntranslatedImageKeepsItsOwnLanguage) {
   EXPECT_EQ(v, 0);
   EXPECT_EQ(vask_language_runtime_set("vask.english", 1), 0);
   EXPECT_EQ(vask_language_runtime_set("vask.english", 0), 1);
+  const char no_english[] =
+      "English translation: this build does not include the English patch data, so the game runs in its image's "
+      "own language.";
   EXPECT_EQ(p_->feature_enable(p_->user, "vask-language", "english", 1), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), no_english);
   EXPECT_EQ(p_->package_enable(p_->user, "vask-language", 1), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), no_english);
   EXPECT_EQ(vask_language_english(), 0);
   const FerroxLauncherCModFeature f = feature(2);
   EXPECT_STREQ(f.status, "English unavailable");
@@ -484,6 +491,28 @@ TEST_F(LanguageControls, LayoutsReachTheControllerProfiles) {
   EXPECT_EQ(p_->feature_enable(p_->user, "vask-controls", "player-1", 0), 1);
   EXPECT_EQ(profile("controls.p1_profile"), 0);
   EXPECT_EQ(read_file(dir_.file("vaskorin-controllers.ini")), before);
+}
+
+// A refused layout says why: a player without a controller is told to
+// connect one, a write that fails stays a failed save, and the reason does
+// not outlive the call it answered.
+TEST_F(LanguageControls, RefusalsSayWhy) {
+  const char no_pad[] = "Player 2 controller: connect a controller to change its layout.";
+  EXPECT_EQ(p_->feature_enable(p_->user, "vask-controls", "player-2", 0), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), no_pad);
+  EXPECT_EQ(p_->feature_enable(p_->user, "pkg-b", "none", 0), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), "Unable to save settings") << "the base's refusal";
+  EXPECT_EQ(p_->option_set(p_->user, "vask-controls", "player-2", "layout", "2"), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), no_pad);
+
+  // The preferences file's name taken by a folder: player 1's write fails.
+  const std::string file = dir_.file("vaskorin-controllers.ini");
+  std::remove(file.c_str());
+  ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+  EXPECT_EQ(p_->feature_enable(p_->user, "vask-controls", "player-1", 0), 0);
+  EXPECT_STREQ(p_->last_error(p_->user), "Unable to save settings");
+  EXPECT_EQ(profile("controls.p1_profile"), 0);
+  rmdir(file.c_str());
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 // launcher skipped and the stored devices outside 1..3 as none, the window,
 // renderer and renderer state come back as they were, the launcher drew its
 // theme into the window, a save stopped by a file-size limit is reported
-// and keeps the old file, and the Mods page says of the language what the
-// game programs' own launcher says in a build without the patch spans.
+// and keeps the old file, the Mods page says of the language what the
+// game programs' own launcher says in a build without the patch spans, and
+// a switch it refuses names the feature and why, changing nothing.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hub/hub_settings_run.h"
 #include "launcher/core/launcher_theme.h"
@@ -210,6 +213,105 @@ TEST_F(HubSettingsWindowRun, ModsPageSaysEnglishIsUnavailable) {
     for (int y = 156; y < 190 && !mark; ++y)
       for (int x = 50; x < 82 && !mark; ++x) mark = near(at(x, y), theme.accent, 40);
     EXPECT_FALSE(mark) << c.game << " " << c.search;
+  }
+}
+
+// The ink of a one-line text in the box (x0, y0, w, h) of an RGBA picture:
+// the pixels nearer the box's brightest colour than its top-left pixel,
+// cut to their bounding box.
+struct Ink {
+  int w = 0, h = 0;
+  std::vector<bool> on;
+};
+
+Ink ink_in(const std::vector<uint8_t>& px, int width, int x0, int y0, int w, int h) {
+  auto lum = [&](int x, int y) {
+    const uint8_t* p = px.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+  };
+  const float bg = lum(x0, y0);
+  float fg = bg;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) fg = std::max(fg, lum(x, y));
+  int left = w, top = h, right = -1, bottom = -1;
+  std::vector<bool> on(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (fg - bg < 40.0f || 2.0f * (lum(x0 + x, y0 + y) - bg) <= fg - bg) continue;
+      on[size_t(y) * size_t(w) + size_t(x)] = true;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  Ink ink;
+  if (right < 0) return ink;
+  ink.w = right - left + 1;
+  ink.h = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) ink.on.push_back(on[size_t(y) * size_t(w) + size_t(x)]);
+  return ink;
+}
+
+// The share of want's ink pixels that line, whose start is laid over want
+// at the best of a few small shifts, does not match.
+double mismatch(const Ink& want, const Ink& line) {
+  if (want.on.empty() || line.on.empty()) return 1.0;
+  size_t inked = 0;
+  for (bool b : want.on) inked += b;
+  size_t best = want.on.size();
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      size_t wrong = 0;
+      for (int y = 0; y < want.h; ++y)
+        for (int x = 0; x < want.w; ++x) {
+          const int lx = x + dx, ly = y + dy;
+          const bool l =
+              lx >= 0 && ly >= 0 && lx < line.w && ly < line.h && line.on[size_t(ly) * size_t(line.w) + size_t(lx)];
+          wrong += l != want.on[size_t(y) * size_t(want.w) + size_t(x)];
+        }
+      best = std::min(best, wrong);
+    }
+  return double(best) / double(inked);
+}
+
+// Switches the Mods page cannot make (no controller connected to take a
+// layout, no English in this build): the status line under the search field
+// names the feature, the feature keeps its state, no controller file is
+// written and the mod choices saved on closing are the ones there were. The
+// search field holds the feature's label, so that the status line's start
+// is compared with its ink: the field's text lies in (376..664, 202..226),
+// the status line in (370..740, 238..262), the first row's checkbox at
+// (50..82, 156..190) and "Disable all" at (567, 172).
+TEST_F(HubSettingsWindowRun, ARefusedSwitchSaysWhichFeatureAndChangesNothing) {
+  struct Case {
+    const char* label;
+    const char* press;
+    bool ticked;
+  };
+  const Case cases[] = {{"Player 1 controller", "click:567,172", true},
+                        {"English translation", "click:66,173", false}};
+  LauncherTheme theme{};
+  launcher_theme_by_name(&theme, "vask");
+  const std::string controllers = user_dir() + "/vaskorin-controllers.ini";
+  for (const Case& c : cases) {
+    std::remove(controllers.c_str());
+    const std::string shot = user_dir() + "/refused.png";
+    std::remove(shot.c_str());
+    // The mouse then leaves for the footer, so that no tooltip covers the line.
+    const ChildResult r = child(std::string("wait:3;view:mods;wait:4;click:520,214;wait:2;text:") + c.label +
+                                ";wait:4;" + c.press + ";wait:2;click:700,425;wait:4;shot:" + shot + ";quit");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    int w = 0, h = 0;
+    const std::vector<uint8_t> px = read_png_rgba(shot, &w, &h);
+    ASSERT_EQ(w, 760) << c.label << "\n" << r.output;
+    if (const char* keep = std::getenv("VASK_KEEP_TEST_WORK"); keep && keep[0])
+      std::rename(shot.c_str(), (std::string(keep) + "/hub-refused-" + std::to_string(&c - cases) + ".png").c_str());
+    EXPECT_LT(mismatch(ink_in(px, w, 376, 202, 288, 24), ink_in(px, w, 370, 238, 370, 24)), 0.1) << c.label;
+    auto at = [&](int x, int y) { return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; };
+    bool mark = false;
+    for (int y = 156; y < 190 && !mark; ++y)
+      for (int x = 50; x < 82 && !mark; ++x) mark = near(at(x, y), theme.accent, 40);
+    EXPECT_EQ(mark, c.ticked) << c.label;
+    EXPECT_FALSE(std::ifstream(controllers).good()) << c.label;
+    EXPECT_NE(read_text(settings).find("[mods.diagnostics]\nenabled = 1\n"), std::string::npos) << c.label;
   }
 }
 
