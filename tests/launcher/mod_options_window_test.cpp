@@ -8,13 +8,18 @@
 
 #include "launcher/core/launcher_theme.h"
 #include "tests/launcher/host_window_support.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
 class ModOptionsWindow : public HostWindowTest {
  protected:
   ModOptionsWindow() : HostWindowTest(VASK_MOD_OPTIONS_SHOT_DIR) {}
+  // The pointer goes to the display's corner first, off the centred window:
+  // a fresh test display puts it in the middle of the screen, over the
+  // switch's row, whose hover colour and tooltip the probes would read.
   ChildResult run(const std::string& script) const {
+    EXPECT_EQ(run_child(kXdotool, {"mousemove", "0", "0"}).exit_code, 0) << "the pointer stayed where it was";
     return run_script({"--provider", "features", "--all-options"}, script);
   }
   // The window is taller than the test display: the rows below its edge are
