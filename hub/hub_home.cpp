@@ -144,9 +144,14 @@ void paint_home(HubHome* home, HubCanvas* c) {
   else
     hub_canvas_text_line(c, home->title_font, "Vaskorin 1 + 2", l.logo, kCream);
   hub_canvas_text_line(c, home->body_font, "Alpha v0.4.3", l.version, kSky);
+  // Without the English patch data the games run in their dumps' own
+  // language, as their launchers say.
   hub_canvas_text_wrapped(c, home->body_font,
-                          "English is enabled by default. Language and controls are in Settings.\n"
-                          "Translations are in progress. Use your own Japanese game dumps.",
+                          home->english ? "English is enabled by default. Language and controls are in Settings.\n"
+                                          "Translations are in progress. Use your own Japanese game dumps."
+                                        : "English is unavailable in this build. Language and controls are in "
+                                          "Settings.\n"
+                                          "Translations are in progress. Use your own Japanese game dumps.",
                           l.note, hub_rgb(191, 219, 174));
 }
 

@@ -48,6 +48,7 @@ struct HubHome {
   HubPicture logo, game_art[2], box_art[2], cart_art[2];
   double card_reveal[2] = {0.0, 0.0};
   bool manual_open = false;
+  bool english = false;  // both games can be patched to English (their span tables are not empty)
   HubControls controls;
 
   HubHome() = default;

@@ -97,7 +97,7 @@ int32_t notice_get(void*, int32_t index, FerroxLauncherCModDiagnostic* out) {
   return 1;
 }
 
-void add_notice(const DiscoveredFile& file) {
+void add_notice(const DiscoveredFile& file, bool english) {
   const size_t length = strnlen(file.path, kNameScan);
   size_t name_at = 0;
   for (size_t i = 0; i < length; ++i)
@@ -111,16 +111,18 @@ void add_notice(const DiscoveredFile& file) {
   copy_text(file.path, strnlen(file.path, sizeof file.path), n.id, sizeof n.id);
   char message[1024];
   std::snprintf(message, sizeof message,
-                "%s: external %s file found. Use the built-in English translation under Language. Extra ROM patches "
-                "need a supported build of the game program; this file has not been applied.",
-                name, file.kind == LD_KIND_BPS ? "BPS" : "IPS");
+                "%s: external %s file found. %s Extra ROM patches need a supported build of the game program; this "
+                "file has not been applied.",
+                name, file.kind == LD_KIND_BPS ? "BPS" : "IPS",
+                english ? "Use the built-in English translation under Language."
+                        : "This build does not include the English patch data.");
   copy_text(message, std::strlen(message), n.message, sizeof n.message);
 }
 
 }  // namespace
 
 const FerroxLauncherCModProvider* vask_hub_mod_inventory(const FerroxLauncherCModProvider* table,
-                                                         const DiscoveryResult* discovered) {
+                                                         const DiscoveryResult* discovered, bool english) {
   if (table != &s_inventory.provider) {
     s_inventory.base = table ? *table : FerroxLauncherCModProvider{};
     s_inventory.provider = s_inventory.base;
@@ -130,7 +132,7 @@ const FerroxLauncherCModProvider* vask_hub_mod_inventory(const FerroxLauncherCMo
     const uint64_t files = discovered->count < LD_MAX_RESULTS ? discovered->count : LD_MAX_RESULTS;
     for (uint64_t i = 0; i < files && size_t(s_inventory.count) < kMaxNotices; ++i)
       if (discovered->files[i].kind == LD_KIND_BPS || discovered->files[i].kind == LD_KIND_IPS)
-        add_notice(discovered->files[i]);
+        add_notice(discovered->files[i], english);
   }
   s_inventory.provider.notice_count = notice_count;
   s_inventory.provider.notice_get = notice_get;

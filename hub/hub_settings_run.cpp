@@ -45,7 +45,7 @@ void prepare_stores(const char* settings_path, int game) {
   vask_language_settings_load(settings_path);
   // As the game's settings hook: without a span table the image's own
   // language is the only one, and English is unavailable.
-  if (!(game == 1 ? kd1_language_has_spans() : kd2_language_has_spans())) vask_language_untranslated(0);
+  if (!vask_hub_english_offered(game)) vask_language_untranslated(0);
   vask_visor_settings_bind(nullptr);  // no game video runs in the hub
   vask_visor_settings_load(settings_path, game);
   gamepad_init_players(kPlayers);
@@ -92,6 +92,10 @@ void copy_back(const FerroxLauncherCSettings& in) {
 
 }  // namespace
 
+bool vask_hub_english_offered(int game) {
+  return (game == 1 ? kd1_language_has_spans() : kd2_language_has_spans()) != 0;
+}
+
 int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, const char* settings_path,
                           const char* cache_path, const char* rom, char* out, size_t out_cap,
                           const DiscoveryResult* discovered) {
@@ -134,7 +138,8 @@ int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, 
   integration.rom_cache_path = cache_path;
   // The chain from the inside out: video mods, language, visor, notices.
   integration.mods = vask_hub_mod_inventory(
-      vask_visor_mods(vask_language_mods(app_config_video_mods(&video, settings_path))), discovered);
+      vask_visor_mods(vask_language_mods(app_config_video_mods(&video, settings_path))), discovered,
+      vask_hub_english_offered(game));
   integration.rom_patterns = patterns;
   integration.rom_pattern_count = kHubPatternCount;
   integration.rom_filter_text = "Vaskorin ROM";

@@ -22,6 +22,9 @@ struct SDL_Renderer;
 int vask_hub_settings_run(SDL_Window* window, SDL_Renderer* renderer, int game, const char* settings_path,
                           const char* cache_path, const char* rom, char* out, size_t out_cap,
                           const DiscoveryResult* discovered);
+// Whether game 1 or 2 can be patched to English: its span table is not
+// empty. Without it English is unavailable, as in the game's own launcher.
+bool vask_hub_english_offered(int game);
 // Why the last run's settings were not saved, for the player ("" when they
 // were saved or there was nothing to save).
 const char* vask_hub_settings_save_failure(void);

@@ -11,6 +11,7 @@
 
 #include "hub/hub_box.h"
 #include "hub/hub_manuals.h"
+#include "hub/hub_settings_run.h"
 #include "platform/process.h"
 
 namespace {
@@ -243,6 +244,7 @@ bool hub_create(HubWindow* hub) {
 
   // The fonts, the pictures and the controls.
   hub->home.dir = hub->files.exe_dir;
+  hub->home.english = vask_hub_english_offered(1) && vask_hub_english_offered(2);
   fonts(&hub->home);
   hub_home_load_pictures(&hub->home);
   if (hub_env_flag("VASK_HUB_ASSET_DEBUG"))

@@ -261,6 +261,45 @@ TEST(HubHomePaint, NoPicturesFallbackTextsAndArtefacts) {
   save_bmp(small, "home-380x220.bmp");
 }
 
+// The note says what the games say of English: enabled by default where the
+// span tables can patch both images, unavailable where they are empty (this
+// build); the whole text fits its rectangle at the smallest window.
+TEST(HubHomePaint, TheNoteSaysWhetherEnglishCanBeHad) {
+  HubHome home;
+  open_home(&home, make_tree("tree-plain", false, false, false, false), 1100, 620);
+  EXPECT_FALSE(home.english) << "a new home view claims no English";
+  const struct {
+    bool english;
+    const char* text;
+  } cases[] = {
+      {true,
+       "English is enabled by default. Language and controls are in Settings.\n"
+       "Translations are in progress. Use your own Japanese game dumps."},
+      {false,
+       "English is unavailable in this build. Language and controls are in Settings.\n"
+       "Translations are in progress. Use your own Japanese game dumps."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english ? "English offered" : "no English");
+    for (const auto& size : {std::pair<int32_t, int32_t>{1100, 620}, {700, 430}}) {
+      layout(&home, size.first, size.second);
+      home.english = c.english;
+      HubCanvas shown, want;
+      shown.resize(size.first, size.second);
+      want.resize(size.first, size.second);
+      paint_home(&home, &shown);
+      const HubRect& r = home.home_layout.note;
+      hub_canvas_fill(&want, HubRect{0, 0, want.w, want.h}, kHubBackground);
+      hub_canvas_text_wrapped(&want, home.body_font, c.text, r, hub_rgb(191, 219, 174));
+      size_t differ = 0;
+      for (int32_t y = r.y; y < r.bottom(); ++y)
+        for (int32_t x = r.x; x < r.right(); ++x) differ += shown.at(x, y) != want.at(x, y);
+      EXPECT_EQ(differ, 0u) << size.first << "x" << size.second;
+      EXPECT_LE(hub_text_wrapped_height(home.body_font, c.text, r.w), r.h) << size.first << "x" << size.second;
+    }
+  }
+}
+
 TEST(HubHomePaint, PicturesLandInTheirRectangles) {
   HubHome home;
   open_home(&home, make_tree("tree-pictures", true, true, true, true), 1100, 620);

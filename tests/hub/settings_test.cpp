@@ -415,6 +415,31 @@ TEST(HubModInventory, PatchFilesFollowTheBasesNoticesEachNamingItsFile) {
   EXPECT_EQ(t->commit, base_commit);
 }
 
+// Without the English patch data (this build) the notice points to no
+// translation: it says there is none.
+TEST(HubModInventory, ANoticeOffersEnglishOnlyWhereItCanBeHad) {
+  s_base_count = 0;
+  const FerroxLauncherCModProvider base = base_table(true);
+  static DiscoveryResult found;
+  found = DiscoveryResult{};
+  add_file(&found, "/m/fan.ips", LD_KIND_IPS);
+  const struct {
+    bool english;
+    const char* sentence;
+  } cases[] = {
+      {true, kSentence},
+      {false,
+       " This build does not include the English patch data. Extra ROM patches need a supported build of the "
+       "game program; this file has not been applied."},
+  };
+  for (const auto& c : cases) {
+    const FerroxLauncherCModProvider* t = vask_hub_mod_inventory(&base, &found, c.english);
+    FerroxLauncherCModDiagnostic n;
+    ASSERT_EQ(t->notice_get(t->user, 0, &n), 1);
+    EXPECT_EQ(std::string(n.message), std::string("fan.ips: external IPS file found.") + c.sentence) << c.english;
+  }
+}
+
 // The count: negative base counts as 0, a huge one capped so the sum fits;
 // the index rules of get.
 TEST(HubModInventory, CountsAndIndexRules) {
