@@ -490,11 +490,14 @@ inline void fui_imgui_nav_reading_order_end() {
   walk.marked = false;
 }
 
-// Items drawn until fui_imgui_nav_skip_end are no stops of any move (a
-// table's header cells: they name columns and do nothing).
-inline void fui_imgui_nav_skip_begin() { ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoTabStop, true); }
-
-inline void fui_imgui_nav_skip_end() { ImGui::PopItemFlag(); }
+// The current table's header row. Its cells name the columns and do
+// nothing (no table here sorts), so the keyboard and pad focus passes them
+// by, a view's first focus included.
+inline void fui_imgui_table_headers_row() {
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoTabStop | ImGuiItemFlags_NoNavDefaultFocus, true);
+  ImGui::TableHeadersRow();
+  ImGui::PopItemFlag();
+}
 
 // From here to fui_imgui_nav_walk_end the child regions begun through the
 // helpers above keep their items while scrolled out of view: Dear ImGui

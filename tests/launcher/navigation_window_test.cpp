@@ -345,6 +345,21 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
   }
 }
 
+// In the netplay room the focus stands on a control from the first frame
+// on, and so it does after the first Down: a seat's row or a button, never
+// a cell of a seat table's header row (a line of text high), which names a
+// column and does nothing.
+TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
+  const HostEnd end =
+      run_host(args({"--netplay", "room-host", "--nav-log"}), "size:1280x781;wait:8;key:Down;wait:3;quit");
+  const std::vector<Stop> stops = stops_of(end.child.output);
+  ASSERT_EQ(stops.size(), 2u) << ids(stops);
+  for (const Stop& s : stops) {
+    EXPECT_TRUE(s.in_body) << s.id;
+    EXPECT_GE(s.h, 34.0f) << s.id << " at " << s.x << "," << s.y << " is " << s.w << " x " << s.h;
+  }
+}
+
 // In the PlayStation key table at 700 x 420, too wide for the view, Right
 // crosses a row cell by cell, the table scrolling sideways to each.
 TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
