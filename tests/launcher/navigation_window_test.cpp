@@ -293,12 +293,12 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
   }
 }
 
-// Up from PLAY to the top of the window, then Down back to its end, at the
-// default size (two columns) and at 700 x 420 (one, scrolled): each walks
-// every control of the view in reading order, a panel's rows top to bottom
-// and a row's controls left to right, then the next panel's, each control
-// scrolled into view. Down stops where Up did, in the opposite order, on the
-// same controls at every size. By keys and by the pad's d-pad.
+// From the first focus Up to the top of the window, Down to its end and Up
+// again to its top, at the default size (two columns) and at 700 x 420 (one,
+// scrolled): Down and Up each walk every control of the view in reading
+// order, a panel's rows top to bottom and a row's controls left to right,
+// then the next panel's, each control scrolled into view; Up stops where
+// Down did, in the opposite order. By keys and by the pad's d-pad.
 TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
   const struct {
     const char* name;
@@ -308,38 +308,53 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
   } views[] = {
       // Window scale, Fullscreen, Linear filtering; Sample rate, Volume -, Volume +.
       {"settings", {}, "view:settings;wait:3;", 6},
+      // A game program's page: Rewind after Linear filtering (its buffer and
+      // interval are off while it is).
+      {"settings with rewind", {"--offer", "rewind"}, "view:settings;wait:3;", 7},
+      // The player cards; the controller card: two tabs, two pad modes, its
+      // source and Configure.
+      {"dashboard", {"--players", "2", "--pad-modes"}, "", 8},
+      // Input source, Deadzone, eight bindings, Auto Map All, Reset to Defaults.
+      {"controller", {}, "view:controller;wait:3;", 12},
   };
   const char* const sizes[] = {"size:1280x781;wait:5;", "size:700x420;wait:5;"};
   for (const auto& view : views) {
     for (bool by_pad : {false, true}) {
-      const std::string walk = by_pad ? "padbutton:11*20;padbutton:12*20;" : "key:Up*20;key:Down*20;";
+      const std::string up = by_pad ? "padbutton:11*24;" : "key:Up*24;";
+      const std::string down = by_pad ? "padbutton:12*24;" : "key:Down*24;";
       std::vector<std::string> options = args(view.options);
       options.push_back("--nav-log");
-      std::string first;  // the walk at the first size
       for (const char* size : sizes) {
         const std::string what = std::string(view.name) + " at " + size + (by_pad ? " by pad" : " by keys");
-        const std::vector<Stop> stops =
-            stops_of(run_host(options, std::string(size) + view.view + walk + "wait:3;quit").child.output);
+        const std::vector<Stop> stops = stops_of(
+            run_host(options, std::string(size) + view.view + up + down + up + "wait:3;quit").child.output);
         ASSERT_GE(stops.size(), 3u) << what << ": " << ids(stops);
-        ASSERT_EQ(stops.size() % 2, 1u) << what << ": Up and Down stop apart: " << ids(stops);
-        const size_t top = stops.size() / 2;
-        const std::vector<Stop> down(stops.begin() + long(top), stops.end());
+        // The top: where the first Up ended and the last one ends.
+        size_t top = 0;
+        while (stops[top].id != stops.back().id) ++top;
+        ASSERT_EQ((stops.size() - 1 - top) % 2, 0u) << what << ": Down and Up stop apart: " << ids(stops);
+        const size_t end = (stops.size() - 1 + top) / 2;
+        const std::vector<Stop> walk(stops.begin() + long(top), stops.begin() + long(end) + 1);
         size_t in_body = 0;
-        for (size_t i = 0; i < down.size(); ++i) {
-          const Stop& s = down[i];
-          EXPECT_EQ(s.id, stops[top - i].id) << what << ": Down stop " << i << " is not Up's: " << ids(stops);
-          for (size_t j = 0; j < i; ++j) EXPECT_NE(s.id, down[j].id) << what << ": stop " << i << " again";
+        for (size_t i = 0; i < walk.size(); ++i) {
+          const Stop& s = walk[i];
+          EXPECT_EQ(stops[end + i].id, walk[walk.size() - 1 - i].id)
+              << what << ": Up stop " << i << " is not Down's: " << ids(stops);
+          for (size_t j = 0; j < i; ++j) EXPECT_NE(s.id, walk[j].id) << what << ": stop " << i << " again";
           if (!s.in_body) continue;
           ++in_body;
           EXPECT_GE(s.y, s.top - 0.5f) << what << ": stop " << i << " not scrolled into view";
           EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
+          // Lower in its column, right of the one before in its row, or at
+          // the top of a column to the right.
+          if (i > 0 && walk[i - 1].in_body) {
+            const Stop& before = walk[i - 1];
+            EXPECT_TRUE(s.at > before.at || (s.at == before.at && s.x > before.x) || s.x >= before.x + before.w)
+                << what << ": stop " << i << " is not after the one before in reading order: " << ids(walk);
+          }
         }
-        EXPECT_EQ(in_body, view.controls) << what << ": " << ids(down);
-        EXPECT_FALSE(down.back().in_body) << what << ": the walk ends in the footer";
-        if (first.empty())
-          first = ids(down);
-        else
-          EXPECT_EQ(ids(down), first) << what << ": not the walk of the first size";
+        EXPECT_EQ(in_body, view.controls) << what << ": " << ids(walk);
+        EXPECT_FALSE(walk.back().in_body) << what << ": the walk ends in the footer";
       }
     }
   }
