@@ -448,9 +448,11 @@ inline bool fui_imgui_nav_cursor_shown() {
 // Left and Right keep Dear ImGui's scoring.
 
 struct FuiImguiNavWalk {
-  bool active;   // between fui_imgui_nav_walk_begin and _end
-  int reading;   // this frame's vertical move walks in reading order: -1 up, +1 down
-  bool marked;   // ... and the items drawn now are marked inputable
+  bool active;          // between fui_imgui_nav_walk_begin and _end
+  int reading;          // this frame's vertical move walks in reading order: -1 up, +1 down
+  bool marked;          // ... and the items drawn now are marked inputable
+  ImGuiID focus;        // the focused item when the last frame ended
+  ImGuiID focus_scope;  // ... and its focus scope
 };
 
 inline FuiImguiNavWalk& fui_imgui_nav_walk() {
@@ -465,7 +467,16 @@ inline void fui_imgui_nav_reading_order_begin() {
   ImGuiContext* g = ImGui::GetCurrentContext();
   FuiImguiNavWalk& walk = fui_imgui_nav_walk();
   walk.marked = false;
-  if (!g || !g->NavMoveScoringItems || !g->NavWindow || !g->NavId || g->NavLayer != ImGuiNavLayer_Main) return;
+  if (!g || !g->NavMoveScoringItems || !g->NavWindow || g->NavLayer != ImGuiNavLayer_Main) return;
+  // A move by pad from a control that its region does not show whole (a
+  // seat row wider than the region's inner rectangle) is scored by 1.86 from
+  // the region's shown part, with no focused item; the walk goes on from
+  // the control.
+  if (!g->NavId && g->NavInputSource == ImGuiInputSource_Gamepad) {
+    g->NavId = walk.focus;
+    g->NavFocusScopeId = walk.focus_scope;
+  }
+  if (!g->NavId) return;
   const ImGuiWindow* window = g->CurrentWindow;
   if (!window || g->NavWindow->RootWindowForNav != window->RootWindowForNav) return;
   // Tabbing, focus requests, moves going on from the last frame, Page Up and
@@ -536,6 +547,8 @@ inline void fui_imgui_nav_resolve_move() {
   FuiImguiNavWalk& walk = fui_imgui_nav_walk();
   const int reading = walk.reading;
   walk.reading = 0;
+  walk.focus = g ? g->NavId : 0;
+  walk.focus_scope = g ? g->NavFocusScopeId : 0;
   if (!g || !g->NavMoveSubmitted) return;
   ImGuiNavItemData& local = g->NavMoveResultLocal;
   if (reading != 0) {

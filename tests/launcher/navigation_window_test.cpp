@@ -305,17 +305,22 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
     std::vector<std::string> options;
     const char* view;
     size_t controls;  // in the view's body
+    bool own_scroll;  // a panel scrolls by itself at 700 x 420: the walk is the first size's
   } views[] = {
       // Window scale, Fullscreen, Linear filtering; Sample rate, Volume -, Volume +.
-      {"settings", {}, "view:settings;wait:3;", 6},
+      {"settings", {}, "view:settings;wait:3;", 6, false},
       // A game program's page: Rewind after Linear filtering (its buffer and
       // interval are off while it is).
-      {"settings with rewind", {"--offer", "rewind"}, "view:settings;wait:3;", 7},
+      {"settings with rewind", {"--offer", "rewind"}, "view:settings;wait:3;", 7, false},
       // The player cards; the controller card: two tabs, two pad modes, its
       // source and Configure.
-      {"dashboard", {"--players", "2", "--pad-modes"}, "", 8},
+      {"dashboard", {"--players", "2", "--pad-modes"}, "", 8, false},
       // Input source, Deadzone, eight bindings, Auto Map All, Reset to Defaults.
-      {"controller", {}, "view:controller;wait:3;", 12},
+      {"controller", {}, "view:controller;wait:3;", 12, false},
+      // Each seat's row and drag handle and, on the others' rows, Kick; the
+      // chat's message and Send. At 700 x 420 the seats scroll in a region
+      // of their own.
+      {"netplay room", {"--netplay", "room-host"}, "", 17, true},
   };
   const char* const sizes[] = {"size:1280x781;wait:5;", "size:700x420;wait:5;"};
   for (const auto& view : views) {
@@ -324,6 +329,7 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
       const std::string down = by_pad ? "padbutton:12*24;" : "key:Down*24;";
       std::vector<std::string> options = args(view.options);
       options.push_back("--nav-log");
+      std::string first;  // the walk at the first size
       for (const char* size : sizes) {
         const std::string what = std::string(view.name) + " at " + size + (by_pad ? " by pad" : " by keys");
         const std::vector<Stop> stops = stops_of(
@@ -347,7 +353,7 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
           EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
           // Lower in its column, right of the one before in its row, or at
           // the top of a column to the right.
-          if (i > 0 && walk[i - 1].in_body) {
+          if (i > 0 && walk[i - 1].in_body && !view.own_scroll) {
             const Stop& before = walk[i - 1];
             EXPECT_TRUE(s.at > before.at || (s.at == before.at && s.x > before.x) || s.x >= before.x + before.w)
                 << what << ": stop " << i << " is not after the one before in reading order: " << ids(walk);
@@ -355,6 +361,11 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
         }
         EXPECT_EQ(in_body, view.controls) << what << ": " << ids(walk);
         EXPECT_FALSE(walk.back().in_body) << what << ": the walk ends in the footer";
+        if (first.empty()) {
+          first = ids(walk);
+        } else if (view.own_scroll) {
+          EXPECT_EQ(ids(walk), first) << what << ": not the walk of the first size";
+        }
       }
     }
   }
