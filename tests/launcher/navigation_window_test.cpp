@@ -440,34 +440,43 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
 }
 
 // A tooltip the keyboard focus opens stays clear of the next control: the
-// control Down from the focused one looks the same with the tooltip up as
-// after a click on an empty spot has closed it.
+// control Down from the focused one (or the one named) looks the same with
+// the tooltip up as after a click on an empty spot has closed it.
 TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
   const struct {
     const char* name;
     std::vector<std::string> options;
     std::string walk;   // to the control with the tooltip
     const char* empty;  // a spot where a click meets no control
+    std::string next;   // to the control below it, when that is not the next one Down
   } rows[] = {
-      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*3;", "click:350,405;"},
+      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*3;", "click:350,405;", ""},
       {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*3;",
-       "click:350,405;"},
-      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*16;key:Down;", "click:600,600;"},
-      // The PlayStation key table's last row, over the buttons under it.
+       "click:350,405;", ""},
+      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*16;key:Down;", "click:600,600;", ""},
+      // The PlayStation key table's last row, over the buttons under it
+      // (Up from PLAY: Save Profile, Reset to Defaults, Map All Bindings,
+      // the last row's last cell).
       {"PlayStation binding over Save Profile", {"--system", "PLAYSTATION"},
-       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;", "click:600,600;"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*4;", "click:600,600;",
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up;"},
       {"PlayStation binding over Reset to Defaults", {"--system", "PLAYSTATION"},
-       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;key:Left*4;", "click:600,600;"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*4;key:Left*4;", "click:600,600;",
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> options = args(row.options);
     options.push_back("--nav-log");
-    // Where the next control stands.
+    // Where the focused and the next control stand.
     const std::vector<Stop> stops = stops_of(run_in_work(options, "wait:3;" + row.walk + "key:Down;wait:3;quit").child.output);
     ASSERT_GE(stops.size(), 2u) << row.name;
-    const Stop& next = stops.back();
-    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(stops);
-    ASSERT_GT(next.at, stops[stops.size() - 2].at) << row.name << ": " << ids(stops);
+    const Stop focused = stops[stops.size() - 2];
+    const std::vector<Stop> below =
+        row.next.empty() ? stops : stops_of(run_in_work(options, "wait:3;" + row.next + "wait:3;quit").child.output);
+    ASSERT_FALSE(below.empty()) << row.name;
+    const Stop& next = below.back();
+    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(below);
+    ASSERT_GT(next.at, focused.at) << row.name << ": " << ids(stops) << "/ " << ids(below);
     run_in_work(options, "wait:3;" + row.walk + "wait:40;" + shot("focus_tip") + ";" + row.empty + "wait:10;" +
                              shot("focus_tip_closed") + ";quit");
     const Picture with = read("focus_tip"), without = read("focus_tip_closed");
