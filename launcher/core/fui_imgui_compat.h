@@ -468,15 +468,6 @@ inline void fui_imgui_nav_reading_order_begin() {
   FuiImguiNavWalk& walk = fui_imgui_nav_walk();
   walk.marked = false;
   if (!g || !g->NavMoveScoringItems || !g->NavWindow || g->NavLayer != ImGuiNavLayer_Main) return;
-  // A move by pad from a control that its region does not show whole (a
-  // seat row wider than the region's inner rectangle) is scored by 1.86 from
-  // the region's shown part, with no focused item; the walk goes on from
-  // the control.
-  if (!g->NavId && g->NavInputSource == ImGuiInputSource_Gamepad) {
-    g->NavId = walk.focus;
-    g->NavFocusScopeId = walk.focus_scope;
-  }
-  if (!g->NavId) return;
   const ImGuiWindow* window = g->CurrentWindow;
   if (!window || g->NavWindow->RootWindowForNav != window->RootWindowForNav) return;
   // Tabbing, focus requests, moves going on from the last frame, Page Up and
@@ -486,6 +477,15 @@ inline void fui_imgui_nav_reading_order_begin() {
                                        ImGuiNavMoveFlags_AlsoScoreVisibleSet | ImGuiNavMoveFlags_ScrollToEdgeY;
   if (g->NavMoveFlags & kOther) return;
   if (g->NavMoveDir != ImGuiDir_Up && g->NavMoveDir != ImGuiDir_Down) return;
+  // A move by pad from a control that its region does not show whole (a
+  // seat row wider than the region's inner rectangle) is scored by 1.86 from
+  // the region's shown part, with no focused item; the walk goes on from
+  // the control.
+  if (!g->NavId && g->NavInputSource == ImGuiInputSource_Gamepad) {
+    g->NavId = walk.focus;
+    g->NavFocusScopeId = walk.focus_scope;
+  }
+  if (!g->NavId) return;
   walk.reading = g->NavMoveDir == ImGuiDir_Down ? 1 : -1;
   g->NavMoveFlags |= ImGuiNavMoveFlags_Tabbing;
   g->NavTabbingDir = walk.reading;

@@ -543,9 +543,11 @@ TEST_F(NavigationWindow, ClosingAViewOrADialogRingsItsOpener) {
     std::string inside;  // in the view or dialog
     std::string back;    // closes it
   } rows[] = {
-      {"Configure at 700 x 420", players, "size:700x420;wait:5;key:Up;", "key:Return;", -1, -1, "", "key:Escape;"},
-      {"Configure, a capture", players, "size:1100x620;wait:5;key:Up;", "key:Return;", -1, -1,
-       "wait:3;key:Up*2;wait:3;key:Return;wait:3;key:q;wait:5;", "key:Escape;"},
+      // Up from PLAY: "Skip launcher on boot", then Configure; in the
+      // controller view: Reset to Defaults, Auto Map All, the last binding.
+      {"Configure at 700 x 420", players, "size:700x420;wait:5;key:Up*2;", "key:Return;", -1, -1, "", "key:Escape;"},
+      {"Configure, a capture", players, "size:1100x620;wait:5;key:Up*2;", "key:Return;", -1, -1,
+       "wait:3;key:Up*3;wait:3;key:Return;wait:3;key:q;wait:5;", "key:Escape;"},
       {"Configure and < Back by mouse", players, "size:1100x620;wait:5;", "click:609,437;", 609, 437, "",
        "click:1021,47;"},
       {"Remove, Escape", packages, "size:1100x620;wait:5;" + extra_sprites, "click:513,282;", 513, 282, "",
