@@ -430,27 +430,29 @@ inline bool fui_imgui_nav_cursor_shown() {
 #endif
 }
 
-// ---- Walking regions ---------------------------------------------------------------------
+// ---- Walking in reading order ------------------------------------------------------------
 //
-// Up and Down across a window made of child regions (the launcher's header,
-// scrolling body and footer) in reading order. Dear ImGui scores a move's
-// candidates on the screen, so a region's rows scrolled out of view stand
-// where they would be drawn: under the footer or over the header. And an
-// item of a child region counts only where the region shows it while the
-// focus is in the region's parent (a move is taken as entering the region
-// through its border), so Down from a control beside a panel never reaches
-// the panel's rows under the fold. The caller keeps a move inside the region
-// it started in by leaving the other parts out of it, lets every item of
-// the region count at its place, and the move goes on to the rest of the
-// window only when the region has nothing more that way.
+// Up and Down walk a window made of child regions (the launcher's header,
+// scrolling body with its panels side by side, and footer) in reading
+// order: the order its controls are drawn, a panel's rows top to bottom and
+// a row's controls left to right, then the next panel's. Dear ImGui scores
+// a vertical move on the screen, where a control in the other column, the
+// second control of a row and the rows of a region scrolled out of view
+// are never the nearest one below or above. So a vertical move from a
+// control of the window is scored as Dear ImGui scores Tab and Shift+Tab
+// (the next or the previous item drawn, the child regions flattened into
+// the window included), over every enabled item: Dear ImGui 1.86 tabs only
+// between items marked inputable, so every item of the window is marked
+// while such a move is scored. Unlike Tab, a move from either end of the
+// window goes nowhere, and the control reached is focused, not activated.
+// Left and Right keep Dear ImGui's scoring.
 
 struct FuiImguiNavWalk {
-  bool active;             // between fui_imgui_nav_walk_begin and _end
-  bool unclipped;          // ... and a vertical move from inside is scored
-  ImGuiWindow* focus;      // the focused item's window, while a region stands in for it
-  ImGuiWindow* stand_in;   // the region that stands in for it now
-  bool left_out;           // this frame's move left items out, to be retried
-  bool retry;              // this frame's move goes on next frame whatever it found
+  bool active;          // between fui_imgui_nav_walk_begin and _end
+  int reading;          // this frame's vertical move walks in reading order: -1 up, +1 down
+  bool marked;          // ... and the items drawn now are marked inputable
+  ImGuiID focus;        // the focused item when the last frame ended
+  ImGuiID focus_scope;  // ... and its focus scope
 };
 
 inline FuiImguiNavWalk& fui_imgui_nav_walk() {
@@ -458,87 +460,62 @@ inline FuiImguiNavWalk& fui_imgui_nav_walk() {
   return walk;
 }
 
-// The vertical keyboard or pad move being scored in this frame: -1 up, +1
-// down; 0 for none, a sideways move, tabbing, a focus request, and a move
-// going on from a region that had nothing more (it is scored as Dear ImGui
-// scores it).
-inline int fui_imgui_nav_vertical_move() {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g || !g->NavMoveScoringItems || !g->NavWindow) return 0;
-  // Tabbing and focus requests have no direction.
-  if (g->NavMoveFlags & (ImGuiNavMoveFlags_FocusApi | ImGuiNavMoveFlags_Forwarded)) return 0;
-  return g->NavMoveDir == ImGuiDir_Up ? -1 : g->NavMoveDir == ImGuiDir_Down ? 1 : 0;
-}
-
-// The current window, as a region the focus may be inside.
-inline ImGuiID fui_imgui_region_id() { return ImGui::GetCurrentWindow()->ID; }
-
-// The current window's rows on the screen, top and bottom.
-inline void fui_imgui_region_rows(float* top, float* bottom) {
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
-  *top = w->Pos.y;
-  *bottom = w->Pos.y + w->Size.y;
-}
-
-// Where the keyboard and pad focus is: 1 in the region with that id or in a
-// region nested in it, 0 on an item of the current window itself, -1
-// elsewhere (a popup, another window) or nowhere.
-inline int fui_imgui_nav_focus_in(ImGuiID region) {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g || !g->NavId || !g->NavWindow) return -1;
-  if (g->NavWindow == g->CurrentWindow) return 0;
-  for (const ImGuiWindow* w = g->NavWindow; w && (w->Flags & ImGuiWindowFlags_ChildWindow); w = w->ParentWindow)
-    if (w->ID == region && w->ParentWindow == g->CurrentWindow) return 1;
-  return -1;
-}
-
-// The middle row of the focused item on the screen.
-inline float fui_imgui_nav_focus_row() {
+// Call right after beginning the window, before its first item: a vertical
+// keyboard or pad move from one of its controls (not a popup's) is scored
+// in reading order over the items drawn until fui_imgui_nav_reading_order_end.
+inline void fui_imgui_nav_reading_order_begin() {
   ImGuiContext* g = ImGui::GetCurrentContext();
-  if (!g || !g->NavWindow) return 0.0f;
-  const ImRect r = ImGui::WindowRectRelToAbs(g->NavWindow, g->NavWindow->NavRectRel[g->NavLayer]);
-  return (r.Min.y + r.Max.y) * 0.5f;
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  walk.marked = false;
+  if (!g || !g->NavMoveScoringItems || !g->NavWindow || g->NavLayer != ImGuiNavLayer_Main) return;
+  const ImGuiWindow* window = g->CurrentWindow;
+  if (!window || g->NavWindow->RootWindowForNav != window->RootWindowForNav) return;
+  // Tabbing, focus requests, moves going on from the last frame, Page Up and
+  // Down, Home and End.
+  constexpr ImGuiNavMoveFlags kOther = ImGuiNavMoveFlags_Tabbing | ImGuiNavMoveFlags_FocusApi |
+                                       ImGuiNavMoveFlags_Forwarded | ImGuiNavMoveFlags_AllowCurrentNavId |
+                                       ImGuiNavMoveFlags_AlsoScoreVisibleSet | ImGuiNavMoveFlags_ScrollToEdgeY;
+  if (g->NavMoveFlags & kOther) return;
+  if (g->NavMoveDir != ImGuiDir_Up && g->NavMoveDir != ImGuiDir_Down) return;
+  // A move by pad from a control that its region does not show whole (a
+  // seat row wider than the region's inner rectangle) is scored by 1.86 from
+  // the region's shown part, with no focused item; the walk goes on from
+  // the control.
+  if (!g->NavId && g->NavInputSource == ImGuiInputSource_Gamepad) {
+    g->NavId = walk.focus;
+    g->NavFocusScopeId = walk.focus_scope;
+  }
+  if (!g->NavId) return;
+  walk.reading = g->NavMoveDir == ImGuiDir_Down ? 1 : -1;
+  g->NavMoveFlags |= ImGuiNavMoveFlags_Tabbing;
+  g->NavTabbingDir = walk.reading;
+  g->NavTabbingCounter = -1;  // counts down to the item after the focused one
+  g->NavTabbingResultFirst.Clear();
+  ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);
+  walk.marked = true;
 }
 
-// With on, items submitted until fui_imgui_nav_leave_out_end are no
-// candidates of the move being scored; with retry, a move that then finds
-// nothing goes on next frame with every item.
-inline void fui_imgui_nav_leave_out_begin(bool on, bool retry) {
-  if (!on) return;
-  ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
-  if (retry) fui_imgui_nav_walk().left_out = true;
+inline void fui_imgui_nav_reading_order_end() {
+  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
+  if (walk.marked) ImGui::PopItemFlag();
+  walk.marked = false;
 }
 
-inline void fui_imgui_nav_leave_out_end(bool on) {
-  if (on) ImGui::PopItemFlag();
-}
-
-// Scrolls the current window to its top (edge < 0) or its end (edge > 0)
-// and, unless it is there already, has the move being scored go on next
-// frame from the same place, over the scrolled rows.
-inline void fui_imgui_nav_scroll_to_edge_then_retry(int edge) {
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const float target = edge < 0 ? 0.0f : w->ScrollMax.y;
-  if (w->Scroll.y == target) return;
-  ImGui::SetScrollY(target);
-  fui_imgui_nav_walk().retry = true;
+// The current table's header row. Its cells name the columns and do
+// nothing (no table here sorts), so the keyboard and pad focus passes them
+// by, a view's first focus included.
+inline void fui_imgui_table_headers_row() {
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoTabStop | ImGuiItemFlags_NoNavDefaultFocus, true);
+  ImGui::TableHeadersRow();
+  ImGui::PopItemFlag();
 }
 
 // From here to fui_imgui_nav_walk_end the child regions begun through the
-// helpers above keep their items while scrolled out of view (Dear ImGui
-// skips a region wholly out of view from the next frame on: its controls
+// helpers above keep their items while scrolled out of view: Dear ImGui
+// skips a region wholly out of view from the next frame on, so its controls
 // could not be reached and a region of the content's height would not be
-// measured). With on, every item of them also counts at its place for the
-// vertical move being scored: a region whose parent holds the focus stands
-// in for the focused item's window while its own items are scored (so none
-// is taken as entered through the border); _end gives the focus its window
-// back.
-inline void fui_imgui_nav_walk_begin(bool on) {
-  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
-  walk.active = true;
-  walk.unclipped = on && fui_imgui_nav_vertical_move() != 0;
-  walk.focus = walk.stand_in = nullptr;
-}
+// measured.
+inline void fui_imgui_nav_walk_begin() { fui_imgui_nav_walk().active = true; }
 
 // True when the region just begun was out of view and keeps its items.
 inline bool fui_imgui_nav_enter_region() {
@@ -552,48 +529,45 @@ inline bool fui_imgui_nav_enter_region() {
   const bool kept = out_of_view && region->SkipItems && region->Active && !region->Collapsed &&
                     !region->ParentWindow->SkipItems;
   if (kept) region->SkipItems = false;  // still hidden: nothing of it is drawn
-  if (walk.unclipped && g->NavMoveScoringItems && region->ParentWindow == g->NavWindow) {
-    if (!walk.focus || g->NavWindow != walk.stand_in) walk.focus = g->NavWindow;
-    g->NavWindow = region;
-    walk.stand_in = region;
-  }
   return kept;
 }
 
-inline void fui_imgui_nav_walk_end() {
-  FuiImguiNavWalk& walk = fui_imgui_nav_walk();
-  ImGuiContext* g = ImGui::GetCurrentContext();
-  if (g && walk.stand_in && g->NavWindow == walk.stand_in) g->NavWindow = walk.focus;
-  walk.active = walk.unclipped = false;
-  walk.focus = walk.stand_in = nullptr;
-}
+inline void fui_imgui_nav_walk_end() { fui_imgui_nav_walk().active = false; }
 
 // Between the frame that scored a keyboard or pad move and the NewFrame
-// that applies it. The nearest candidate wins wherever it lies: 1.86
-// prefers any candidate in the focused region over a nearer one in another
-// region of the same flattened window (it weighs the two only for a direct
-// child), so Up from the footer would skip the whole body for the header.
-// A move that left items out and found nothing goes on next frame with
-// every item, and so does one whose region was scrolled to meet it.
+// that applies it. A move in reading order from the last control finds
+// nothing (Tab would wrap to the first), and one from the first control
+// finds nothing either: it met no control before the focused one and
+// scored on to the window's last. Otherwise the nearest candidate wins
+// wherever it lies: 1.86 prefers any candidate in the focused region over a
+// nearer one in another region of the same flattened window (it weighs the
+// two only for a direct child).
 inline void fui_imgui_nav_resolve_move() {
   ImGuiContext* g = ImGui::GetCurrentContext();
   FuiImguiNavWalk& walk = fui_imgui_nav_walk();
-  const bool left_out = walk.left_out, retry = walk.retry;
-  walk.left_out = walk.retry = false;
+  const int reading = walk.reading;
+  walk.reading = 0;
+  walk.focus = g ? g->NavId : 0;
+  walk.focus_scope = g ? g->NavFocusScopeId : 0;
   if (!g || !g->NavMoveSubmitted) return;
-  if (retry && g->NavWindow && !g->NavMoveForwardToNextFrame) {
-    ImGui::NavMoveRequestForward(g->NavMoveDir, g->NavMoveClipDir, g->NavMoveFlags, g->NavMoveScrollFlags);
+  ImGuiNavItemData& local = g->NavMoveResultLocal;
+  if (reading != 0) {
+    g->NavTabbingResultFirst.Clear();
+    if (reading < 0 && g->NavMoveScoringItems) local.Clear();
+    // Focused, not typed into.
+#if IMGUI_VERSION_NUM >= 19120
+    local.ItemFlags &= ~ImGuiItemFlags_Inputable;
+#else
+    local.InFlags &= ~ImGuiItemFlags_Inputable;
+#endif
     return;
   }
-  ImGuiNavItemData& local = g->NavMoveResultLocal;
-  const ImGuiNavItemData& other = g->NavMoveResultOther;
 #if IMGUI_VERSION_NUM < 19000
+  const ImGuiNavItemData& other = g->NavMoveResultOther;
   if (local.ID != 0 && other.ID != 0 &&
       (other.DistBox < local.DistBox || (other.DistBox == local.DistBox && other.DistCenter < local.DistCenter)))
     local = other;
 #endif
-  if (left_out && local.ID == 0 && other.ID == 0 && g->NavWindow && !g->NavMoveForwardToNextFrame)
-    ImGui::NavMoveRequestForward(g->NavMoveDir, g->NavMoveClipDir, g->NavMoveFlags, g->NavMoveScrollFlags);
 }
 
 // ---- Back ends -------------------------------------------------------------------------

@@ -196,7 +196,7 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme* th) {
     ImGui::TableSetupColumn(T("Action"), ImGuiTableColumnFlags_WidthFixed, 150.0f);
     ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthFixed, 180.0f);
     if (pad_column) ImGui::TableSetupColumn(T("Controller"), ImGuiTableColumnFlags_WidthFixed, 180.0f);
-    ImGui::TableHeadersRow();
+    fui_imgui_table_headers_row();
     for (int32_t i = 0; i < count; ++i) {
       ImGui::PushID(i);
       ImGui::TableNextRow();
@@ -293,7 +293,7 @@ void draw_assist_shortcuts_panel(LauncherModel* m, const LauncherTheme* th) {
       ImGui::TableSetupColumn(T("Action"), ImGuiTableColumnFlags_WidthStretch, 1.1f);
       ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
       if (pad_column) ImGui::TableSetupColumn(T("Controller"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableHeadersRow();
+      fui_imgui_table_headers_row();
       for (int32_t i = 0; i < count; ++i) {
         ImGui::PushID(i);
         ImGui::TableNextRow();

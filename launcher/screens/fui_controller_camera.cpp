@@ -45,7 +45,7 @@ void camera_panel(LauncherModel* m, const LauncherTheme* th, int32_t p) {
       ImGui::TableSetupColumn(T("Action"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
       ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
       ImGui::TableSetupColumn(T("Gamepad default"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-      ImGui::TableHeadersRow();
+      fui_imgui_table_headers_row();
       for (int32_t row = 0; row < 12; ++row) {
         ImGui::PushID(row);
         ImGui::TableNextRow();

@@ -396,51 +396,15 @@ void draw_credits_page(LauncherModel* m, const LauncherTheme* th) {
   fui_imgui_end_child_auto();
 }
 
-// The body's region and its rows on the screen at the last frame.
-ImGuiID s_body_region = 0;
-float s_body_top = 0.0f;
-float s_body_bottom = 0.0f;
-
-// How the vertical move being scored (if any) meets the body, so that Up
-// and Down walk a view in reading order at every size: inside the body they
-// go top to bottom, its rows under the fold included, and leave it for the
-// header or the footer only at its ends; Down from the header enters the
-// body at its top and Up from the footer at its end; a move never goes
-// through the body from the header or footer.
-struct BodyWalk {
-  bool inside;  // the move started in the body: the header and footer wait
-  bool away;    // the move started in the header or footer, away from the body
-  int enter;    // the move enters the body: -1 at its top, +1 at its end
-};
-
-BodyWalk body_walk() {
-  BodyWalk w{false, false, 0};
-  const int move = fui_imgui_nav_vertical_move();
-  if (move == 0 || s_body_region == 0) return w;
-  const int focus = fui_imgui_nav_focus_in(s_body_region);
-  w.inside = focus == 1;
-  if (focus == 0) {
-    const float row = fui_imgui_nav_focus_row();
-    const bool below = row >= s_body_bottom, above = row <= s_body_top;
-    w.away = (move > 0 && below) || (move < 0 && above);
-    if (!w.away && (below || above)) w.enter = move > 0 ? -1 : 1;
-  }
-  return w;
-}
-
-void draw_body(LauncherModel* m, const LauncherTheme* th, int width, const BodyWalk& walk) {
+void draw_body(LauncherModel* m, const LauncherTheme* th, int width) {
   const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - kFrameFooterReserve);
   // Every view opens at its top: the body is one child shared by all views.
   if (m->view != s_body_view) {
     ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
     s_body_view = m->view;
   }
-  fui_imgui_nav_leave_out_begin(walk.away, false);
-  fui_imgui_nav_walk_begin(walk.inside);
+  fui_imgui_nav_walk_begin();
   begin_container("body", ImVec2(0.0f, h), 0);
-  s_body_region = fui_imgui_region_id();
-  fui_imgui_region_rows(&s_body_top, &s_body_bottom);
-  if (walk.enter != 0) fui_imgui_nav_scroll_to_edge_then_retry(walk.enter);
   switch (m->view) {
     case LAUNCHER_VIEW_DASHBOARD: draw_dashboard(m, th, width); break;
     case LAUNCHER_VIEW_SETTINGS: draw_settings(m, th); break;
@@ -461,7 +425,6 @@ void draw_body(LauncherModel* m, const LauncherTheme* th, int width, const BodyW
   ImGui::EndChild();
   ImGui::PopStyleColor();
   fui_imgui_nav_walk_end();
-  fui_imgui_nav_leave_out_end(walk.away);
 }
 
 // ---- Footer ------------------------------------------------------------------------------
@@ -776,17 +739,14 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, int width) {
   }
   if (shown) {
     if (m->netplay_available) np_room_follow(m);
-    const BodyWalk walk = body_walk();
-    fui_imgui_nav_leave_out_begin(walk.inside, true);
+    fui_imgui_nav_reading_order_begin();
     draw_header(m, th);
-    fui_imgui_nav_leave_out_end(walk.inside);
     opener_follow(m);
     focus_first_control_if_due(m);
-    draw_body(m, th, width, walk);
+    draw_body(m, th, width);
     opener_follow(m);
-    fui_imgui_nav_leave_out_begin(walk.inside, true);
     draw_footer(m, th);
-    fui_imgui_nav_leave_out_end(walk.inside);
+    fui_imgui_nav_reading_order_end();
     if (!(s_launch_commit && s_launch_commit->job.active)) frame_draw_modals(m, th);
     opener_reveal();
   }

@@ -62,7 +62,7 @@ void lobby_table(LauncherModel* model, const LauncherTheme* theme, const FerroxL
   ImGui::TableSetupColumn("Spectators", ImGuiTableColumnFlags_WidthFixed, 82.0f);
   ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 64.0f);
   ImGui::TableSetupColumn("Join", ImGuiTableColumnFlags_WidthFixed, 80.0f);
-  ImGui::TableHeadersRow();
+  fui_imgui_table_headers_row();
   const int32_t count = t->lobby_count ? t->lobby_count(t->user_data) : 0;
   g_np_lobby_rows_shown = 0;
   if (count < 1 || !t->get_lobby) {

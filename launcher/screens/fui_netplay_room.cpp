@@ -522,7 +522,7 @@ void seat_table(LauncherModel* model, const LauncherTheme* theme, const FerroxLa
   ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100.0f);
   ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72.0f);
   ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56.0f);
-  ImGui::TableHeadersRow();
+  fui_imgui_table_headers_row();
   for (int32_t r = 0; r < view.rows; ++r)
     draw_lobby_seat_row(model, theme, t, view, r, views, view_count, host, ImGui::GetTextLineHeight());
   ImGui::EndTable();

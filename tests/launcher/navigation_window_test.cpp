@@ -163,22 +163,22 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
       {"settings without a ROM", {"--rom", work_ + "/missing.bin"},
        "view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
        "scale=3"},
-      // Dashboard: up from PLAY into the controller card, across to "6-Button".
+      // Dashboard: up from PLAY past "Skip launcher on boot" into the
+      // controller card, left to "3-Button", right to "6-Button".
       {"dashboard 6-Button", players, keys("Up", 5) + keys("Right") + keys("Return"), "pad_modes=1,0"},
-      {"dashboard Configure", players, keys("Up", 3) + keys("Return"), "view=2 player=0"},
-      // Settings: Down from "< Back" reaches the first setting below it (AUDIO's);
-      // Left crosses into DISPLAY.
-      {"settings Window scale", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Down") + keys("Left") +
-                                         keys("Return") + keys("Down") + keys("Return"),
+      {"dashboard Configure", players, keys("Up", 2) + keys("Return"), "view=2 player=0"},
+      // Settings: Down from "< Back" reaches the first setting (DISPLAY's),
+      // then its rows, then AUDIO's, "Volume +" last.
+      {"settings Window scale", {}, "view:settings;wait:3;" + keys("Up", 10) + keys("Down") + keys("Return") +
+                                         keys("Down") + keys("Return"),
        "scale=3"},
-      {"settings by Tab", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Tab") + keys("Left") +
-                                   keys("Return") + keys("Down") + keys("Return"),
+      {"settings by Tab", {}, "view:settings;wait:3;" + keys("Up", 10) + keys("Tab") + keys("Return") +
+                                   keys("Down") + keys("Return"),
        "scale=3"},
-      {"settings Volume +", {}, "view:settings;wait:3;" + keys("Up", 4) + keys("Down") + keys("Right") +
-                                     keys("Down") + keys("Right") + keys("Return"),
+      {"settings Volume +", {}, "view:settings;wait:3;" + keys("Up", 10) + keys("Down", 6) + keys("Return"),
        "volume=5"},
       // Controller view: "Input source" is the first control below "< Back".
-      {"controller Input source", players, "view:controller;wait:3;" + keys("Up", 6) + keys("Down") +
+      {"controller Input source", players, "view:controller;wait:3;" + keys("Up", 16) + keys("Down") +
                                                keys("Return") + keys("Down", 2) + keys("Return"),
        "sources=1,0"},
       // Mods: up from PLAY into the feature list, left onto a feature's switch.
@@ -186,9 +186,10 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
                                                               keys("Return"),
        "[fake-mods] feature_enable pack/"},
       // Hardware: Up from PLAY enters the scrolled settings page at its end
-      // (the hotkeys' last row), four more reach the solar sensor's "Fixed".
+      // (the hotkeys' last row) and walks up the hotkeys to the solar
+      // sensor's "Fixed".
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 8) + keys("Return"), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + keys("Up", 15) + keys("Return"), "solar=1"},
       // In-game dashboard: "Return to Title" two left of RESUME, then its
       // modal's "Confirm" right of the focused "Cancel".
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
@@ -214,16 +215,16 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
   const std::vector<Row> rows = {
       {"dashboard 6-Button", players, pad(kUp, 5) + pad(kRight) + pad(kA), "pad_modes=1,0"},
-      {"settings Window scale", {}, "view:settings;wait:3;" + pad(kUp, 4) + pad(kDown) + pad(kLeft) + pad(kA) +
-                                         pad(kDown) + pad(kA),
+      {"settings Window scale", {}, "view:settings;wait:3;" + pad(kUp, 10) + pad(kDown) + pad(kA) + pad(kDown) +
+                                         pad(kA),
        "scale=3"},
-      {"controller Input source", players, "view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) +
+      {"controller Input source", players, "view:controller;wait:3;" + pad(kUp, 16) + pad(kDown) + pad(kA) +
                                                pad(kDown, 2) + pad(kA),
        "sources=1,0"},
       {"mods feature switch", {"--provider", "features"}, "size:1100x700;wait:5;view:mods;wait:3;" + pad(kUp, 2) + pad(kLeft) + pad(kA),
        "[fake-mods] feature_enable pack/"},
       {"hardware solar Fixed", {"--system", "GAME BOY ADVANCE", "--solar"},
-       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 8) + pad(kA), "solar=1"},
+       "size:1240x790;wait:5;view:settings;wait:3;" + pad(kUp, 15) + pad(kA), "solar=1"},
       {"in-game Return to Title", {"--in-game", "--return-to-title"},
        pad(kLeft, 2) + pad(kA) + pad(kRight) + pad(kA), "result=5"},
       {"netplay mode LAN", {"--netplay", "lan"}, "view:netplay_mode;wait:3;" + pad(kA), "view=3"},
@@ -235,10 +236,11 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
 }
 
 // Up from PLAY to the header, then Down to the footer, at 700 x 420 where
-// the view scrolls: Down stops on the body's controls top to bottom, each
-// scrolled into view, and leaves the body only at its end, for the footer.
-// They are the controls the same walk finds in a window tall enough that
-// nothing scrolls. By keys and by the pad's d-pad.
+// the view scrolls: Down stops on the body's controls top to bottom (a
+// row's one by one), each scrolled into view, and leaves the body only at
+// its end, for the footer's controls. They are the controls the same walk
+// finds in a window tall enough that nothing scrolls. By keys and by the
+// pad's d-pad.
 TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
   std::vector<std::string> in_game = {"--in-game", "--return-to-title"};
@@ -247,17 +249,19 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
     const char* name;
     std::vector<std::string> options;
     const char* view;
+    int presses;  // of Up, then of Down: more than the window has controls
   } rows[] = {
-      {"dashboard", players, ""},
-      {"controller", players, "view:controller;wait:3;"},
-      {"settings", {}, "view:settings;wait:3;"},
-      {"in-game dashboard", in_game, ""},
-      {"PlayStation controller", {"--system", "PLAYSTATION"}, "view:controller;wait:3;"},
+      {"dashboard", players, "", 20},
+      {"controller", players, "view:controller;wait:3;", 24},
+      {"settings", {}, "view:settings;wait:3;", 14},
+      {"in-game dashboard", in_game, "", 20},
+      {"PlayStation controller", {"--system", "PLAYSTATION"}, "view:controller;wait:3;", 80},
   };
   for (const auto& row : rows) {
     for (bool by_pad : {false, true}) {
-      const std::string walk =
-          by_pad ? "padbutton:11*24;padbutton:12*28;" : "key:Up*24;key:Down*28;";
+      const std::string n = std::to_string(row.presses);
+      const std::string walk = by_pad ? "padbutton:11*" + n + ";padbutton:12*" + n + ";"
+                                      : "key:Up*" + n + ";key:Down*" + n + ";";
       std::vector<std::string> options = args(row.options);
       options.push_back("--nav-log");
       std::vector<Stop> walks[2];
@@ -268,20 +272,117 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
       }
       const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
       const std::vector<Stop>& down = walks[0];
-      ASSERT_GE(down.size(), 3u) << what << ": " << ids(down);
-      EXPECT_FALSE(down.back().in_body) << what << ": the walk ends in the footer";
-      EXPECT_GT(down.back().y, 300.0f) << what << ": the walk ends in the footer";
-      for (size_t i = 0; i + 1 < down.size(); ++i) {
+      size_t body = 0;
+      while (body < down.size() && down[body].in_body) ++body;
+      ASSERT_GE(body, 2u) << what << ": " << ids(down);
+      ASSERT_LT(body, down.size()) << what << ": the walk ends in the footer: " << ids(down);
+      for (size_t i = 0; i < body; ++i) {
         const Stop& s = down[i];
-        ASSERT_TRUE(s.in_body) << what << ": stop " << i << " left the body before its end: " << ids(down);
         EXPECT_GE(s.y, s.top - 0.5f) << what << ": stop " << i << " not scrolled into view";
         EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
         if (i > 0) {
-          EXPECT_GT(s.at, down[i - 1].at) << what << ": stop " << i << " is not below the one before";
+          EXPECT_GE(s.at, down[i - 1].at) << what << ": stop " << i << " is above the one before";
         }
+      }
+      for (size_t i = body; i < down.size(); ++i) {
+        EXPECT_FALSE(down[i].in_body) << what << ": stop " << i << " back in the body: " << ids(down);
+        EXPECT_GT(down[i].y, 300.0f) << what << ": stop " << i << " is not in the footer";
       }
       EXPECT_EQ(ids(down), ids(walks[1])) << what << ": the walk in a window where nothing scrolls";
     }
+  }
+}
+
+// From the first focus Up to the top of the window, Down to its end and Up
+// again to its top, at the default size (two columns) and at 700 x 420 (one,
+// scrolled): Down and Up each walk every control of the view in reading
+// order, a panel's rows top to bottom and a row's controls left to right,
+// then the next panel's, each control scrolled into view; Up stops where
+// Down did, in the opposite order. By keys and by the pad's d-pad.
+TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* view;
+    size_t controls;  // in the view's body
+    bool own_scroll;  // a panel scrolls by itself at 700 x 420: the walk is the first size's
+  } views[] = {
+      // Window scale, Fullscreen, Linear filtering; Sample rate, Volume -, Volume +.
+      {"settings", {}, "view:settings;wait:3;", 6, false},
+      // A game program's page: Rewind after Linear filtering (its buffer and
+      // interval are off while it is).
+      {"settings with rewind", {"--offer", "rewind"}, "view:settings;wait:3;", 7, false},
+      // The player cards; the controller card: two tabs, two pad modes, its
+      // source and Configure.
+      {"dashboard", {"--players", "2", "--pad-modes"}, "", 8, false},
+      // Input source, Deadzone, eight bindings, Auto Map All, Reset to Defaults.
+      {"controller", {}, "view:controller;wait:3;", 12, false},
+      // Each seat's row and drag handle and, on the others' rows, Kick; the
+      // chat's message and Send. At 700 x 420 the seats scroll in a region
+      // of their own.
+      {"netplay room", {"--netplay", "room-host"}, "", 17, true},
+  };
+  const char* const sizes[] = {"size:1280x781;wait:5;", "size:700x420;wait:5;"};
+  for (const auto& view : views) {
+    for (bool by_pad : {false, true}) {
+      const std::string up = by_pad ? "padbutton:11*24;" : "key:Up*24;";
+      const std::string down = by_pad ? "padbutton:12*24;" : "key:Down*24;";
+      std::vector<std::string> options = args(view.options);
+      options.push_back("--nav-log");
+      std::string first;  // the walk at the first size
+      for (const char* size : sizes) {
+        const std::string what = std::string(view.name) + " at " + size + (by_pad ? " by pad" : " by keys");
+        const std::vector<Stop> stops = stops_of(
+            run_host(options, std::string(size) + view.view + up + down + up + "wait:3;quit").child.output);
+        ASSERT_GE(stops.size(), 3u) << what << ": " << ids(stops);
+        // The top: where the first Up ended and the last one ends.
+        size_t top = 0;
+        while (stops[top].id != stops.back().id) ++top;
+        ASSERT_EQ((stops.size() - 1 - top) % 2, 0u) << what << ": Down and Up stop apart: " << ids(stops);
+        const size_t end = (stops.size() - 1 + top) / 2;
+        const std::vector<Stop> walk(stops.begin() + long(top), stops.begin() + long(end) + 1);
+        size_t in_body = 0;
+        for (size_t i = 0; i < walk.size(); ++i) {
+          const Stop& s = walk[i];
+          EXPECT_EQ(stops[end + i].id, walk[walk.size() - 1 - i].id)
+              << what << ": Up stop " << i << " is not Down's: " << ids(stops);
+          for (size_t j = 0; j < i; ++j) EXPECT_NE(s.id, walk[j].id) << what << ": stop " << i << " again";
+          if (!s.in_body) continue;
+          ++in_body;
+          EXPECT_GE(s.y, s.top - 0.5f) << what << ": stop " << i << " not scrolled into view";
+          EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
+          // Lower in its column, right of the one before in its row, or at
+          // the top of a column to the right.
+          if (i > 0 && walk[i - 1].in_body && !view.own_scroll) {
+            const Stop& before = walk[i - 1];
+            EXPECT_TRUE(s.at > before.at || (s.at == before.at && s.x > before.x) || s.x >= before.x + before.w)
+                << what << ": stop " << i << " is not after the one before in reading order: " << ids(walk);
+          }
+        }
+        EXPECT_EQ(in_body, view.controls) << what << ": " << ids(walk);
+        EXPECT_FALSE(walk.back().in_body) << what << ": the walk ends in the footer";
+        if (first.empty()) {
+          first = ids(walk);
+        } else if (view.own_scroll) {
+          EXPECT_EQ(ids(walk), first) << what << ": not the walk of the first size";
+        }
+      }
+    }
+  }
+}
+
+// In the netplay room the focus stands on a control from the first frame
+// on, and so it does after the first Down: a seat's row or a button, never
+// a cell of a seat table's header row (a line of text high), which names a
+// column and does nothing.
+TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
+  const HostEnd end =
+      run_host(args({"--netplay", "room-host", "--nav-log"}), "size:1280x781;wait:8;key:Down;wait:3;quit");
+  const std::vector<Stop> stops = stops_of(end.child.output);
+  ASSERT_EQ(stops.size(), 2u) << ids(stops);
+  for (const Stop& s : stops) {
+    EXPECT_TRUE(s.in_body) << s.id;
+    EXPECT_GE(s.h, 34.0f) << s.id << " at " << s.x << "," << s.y << " is " << s.w << " x " << s.h;
   }
 }
 
@@ -289,8 +390,8 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
 // crosses a row cell by cell, the table scrolling sideways to each.
 TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
   for (bool by_pad : {false, true}) {
-    const std::string walk = by_pad ? "padbutton:11*16;padbutton:12*3;padbutton:14*5;"
-                                    : "key:Up*16;key:Down*3;key:Right*5;";
+    const std::string walk = by_pad ? "padbutton:11*90;padbutton:12*3;padbutton:14*5;"
+                                    : "key:Up*90;key:Down*3;key:Right*5;";
     std::vector<std::string> options = args({"--system", "PLAYSTATION", "--nav-log"});
     const HostEnd end =
         run_host(options, "size:700x420;wait:5;view:controller;wait:3;" + walk + "wait:3;quit");
@@ -315,9 +416,9 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
     std::string walk;   // to the binding
     const char* bound;  // the settings file's line, when it is checked
   } rows[] = {
-      {"Genesis A", {}, "view:controller;wait:3;key:Up*2;", "key.A = 20\n"},
+      {"Genesis A", {}, "view:controller;wait:3;key:Up*6;", "key.A = 20\n"},
       {"PlayStation Up", {"--system", "PLAYSTATION"},
-       "size:700x420;wait:5;view:controller;wait:3;key:Up*16;key:Down*3;", nullptr},
+       "size:700x420;wait:5;view:controller;wait:3;key:Up*90;key:Down*3;", nullptr},
   };
   for (const auto& row : rows) {
     std::vector<std::string> options = args(row.options);
@@ -339,34 +440,43 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
 }
 
 // A tooltip the keyboard focus opens stays clear of the next control: the
-// control Down from the focused one looks the same with the tooltip up as
-// after a click on an empty spot has closed it.
+// control Down from the focused one (or the one named) looks the same with
+// the tooltip up as after a click on an empty spot has closed it.
 TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
   const struct {
     const char* name;
     std::vector<std::string> options;
     std::string walk;   // to the control with the tooltip
     const char* empty;  // a spot where a click meets no control
+    std::string next;   // to the control below it, when that is not the next one Down
   } rows[] = {
-      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*2;", "click:350,405;"},
-      {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*2;",
-       "click:350,405;"},
-      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*5;", "click:600,600;"},
-      // The PlayStation key table's last row, over the buttons under it.
+      {"Sample rate over Volume", {}, "size:700x420;wait:5;view:settings;wait:5;key:Up*3;", "click:350,405;", ""},
+      {"dashboard source over Configure", {"--players", "2", "--pad-modes"}, "size:700x420;wait:5;key:Up*3;",
+       "click:350,405;", ""},
+      {"controller source over Deadzone", {}, "view:controller;wait:3;key:Up*16;key:Down;", "click:600,600;", ""},
+      // The PlayStation key table's last row, over the buttons under it
+      // (Up from PLAY: Save Profile, Reset to Defaults, Map All Bindings,
+      // the last row's last cell).
       {"PlayStation binding over Save Profile", {"--system", "PLAYSTATION"},
-       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;", "click:600,600;"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*4;", "click:600,600;",
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up;"},
       {"PlayStation binding over Reset to Defaults", {"--system", "PLAYSTATION"},
-       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;key:Left*4;", "click:600,600;"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*4;key:Left*4;", "click:600,600;",
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> options = args(row.options);
     options.push_back("--nav-log");
-    // Where the next control stands.
+    // Where the focused and the next control stand.
     const std::vector<Stop> stops = stops_of(run_in_work(options, "wait:3;" + row.walk + "key:Down;wait:3;quit").child.output);
     ASSERT_GE(stops.size(), 2u) << row.name;
-    const Stop& next = stops.back();
-    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(stops);
-    ASSERT_GT(next.at, stops[stops.size() - 2].at) << row.name << ": " << ids(stops);
+    const Stop focused = stops[stops.size() - 2];
+    const std::vector<Stop> below =
+        row.next.empty() ? stops : stops_of(run_in_work(options, "wait:3;" + row.next + "wait:3;quit").child.output);
+    ASSERT_FALSE(below.empty()) << row.name;
+    const Stop& next = below.back();
+    ASSERT_TRUE(next.in_body) << row.name << ": " << ids(below);
+    ASSERT_GT(next.at, focused.at) << row.name << ": " << ids(stops) << "/ " << ids(below);
     run_in_work(options, "wait:3;" + row.walk + "wait:40;" + shot("focus_tip") + ";" + row.empty + "wait:10;" +
                              shot("focus_tip_closed") + ";quit");
     const Picture with = read("focus_tip"), without = read("focus_tip_closed");
@@ -384,7 +494,7 @@ TEST_F(NavigationWindow, AFocusTooltipLeavesTheNextControlShown) {
 TEST_F(NavigationWindow, PadBackOnAnOpenListOnlyClosesIt) {
   // At the launcher's first size: an earlier case may have left a smaller one.
   const HostEnd end = run_host(args({"--players", "2", "--pad-modes"}),
-                               "size:1100x620;wait:5;view:controller;wait:3;" + pad(kUp, 6) + pad(kDown) + pad(kA) +
+                               "size:1100x620;wait:5;view:controller;wait:3;" + pad(kUp, 16) + pad(kDown) + pad(kA) +
                                    pad(kB) + "wait:5;" + pad(kA) + pad(kDown, 2) + pad(kA) + "wait:5;quit");
   EXPECT_NE(end.child.output.find("sources=1,0"), std::string::npos) << end.child.output;
   EXPECT_EQ(end.result, 1) << end.child.output;
@@ -433,9 +543,11 @@ TEST_F(NavigationWindow, ClosingAViewOrADialogRingsItsOpener) {
     std::string inside;  // in the view or dialog
     std::string back;    // closes it
   } rows[] = {
-      {"Configure at 700 x 420", players, "size:700x420;wait:5;key:Up;", "key:Return;", -1, -1, "", "key:Escape;"},
-      {"Configure, a capture", players, "size:1100x620;wait:5;key:Up;", "key:Return;", -1, -1,
-       "wait:3;key:Up*2;wait:3;key:Return;wait:3;key:q;wait:5;", "key:Escape;"},
+      // Up from PLAY: "Skip launcher on boot", then Configure; in the
+      // controller view: Reset to Defaults, Auto Map All, the last binding.
+      {"Configure at 700 x 420", players, "size:700x420;wait:5;key:Up*2;", "key:Return;", -1, -1, "", "key:Escape;"},
+      {"Configure, a capture", players, "size:1100x620;wait:5;key:Up*2;", "key:Return;", -1, -1,
+       "wait:3;key:Up*3;wait:3;key:Return;wait:3;key:q;wait:5;", "key:Escape;"},
       {"Configure and < Back by mouse", players, "size:1100x620;wait:5;", "click:609,437;", 609, 437, "",
        "click:1021,47;"},
       {"Remove, Escape", packages, "size:1100x620;wait:5;" + extra_sprites, "click:513,282;", 513, 282, "",
