@@ -660,7 +660,13 @@ void draw_lobby(LauncherModel* model, const LauncherTheme* theme) {
   const bool wide = avail >= 920.0f;
   const ImVec2 top = ImGui::GetCursorPos();
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-  const float seats_h = wide ? 0.0f : -(320.0f + ImGui::GetStyle().ItemSpacing.y);
+  // Narrow: the side panel goes below, 320 high. In a window too low for
+  // both the seats keep room for their title, header and two rows (they
+  // scroll within), and the page scrolls down to the panel.
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float seats_least = ImGui::GetTextLineHeightWithSpacing() + 22.0f + 2.0f * 42.0f + 4.0f * spacing;
+  const float seats_h =
+      wide ? 0.0f : std::max(seats_least, ImGui::GetContentRegionAvail().y - (320.0f + spacing));
   if (fui_imgui_begin_child("lobby_seats", ImVec2(wide ? avail - 400.0f : 0.0f, seats_h), !wide)) {
     coloured(theme->highlight, T("PLAYERS"));
     ImGui::SameLine();

@@ -107,8 +107,9 @@
 // --nav-log prints the keyboard and pad focus whenever it moves to another
 // control or the view scrolls: "nav=ID x=X y=Y w=W h=H" in window
 // coordinates, then, for a control inside the view's body, "body=TOP,BOTTOM
-// scroll=S at=A" (the body's visible rows, its scroll and the control's top
-// in the body's content), else "body=none".
+// scroll=S at=A seen=TOP,BOTTOM" (the body's visible rows, its scroll, the
+// control's top in the body's content and the rows of the control's own
+// region that show, inside every region around it), else "body=none".
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder, and so does the remembered media ("rom.cfg", "disc.cfg",
@@ -116,6 +117,7 @@
 // another test's run. An unknown option: one line naming it, exit 2.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -562,10 +564,16 @@ void log_nav() {
   last_scroll = scroll;
   std::fprintf(stderr, "nav=%08X x=%.0f y=%.0f w=%.0f h=%.0f ", unsigned(g->NavId), r.Min.x, r.Min.y, r.GetWidth(),
                r.GetHeight());
-  if (in_body)
-    std::fprintf(stderr, "body=%.0f,%.0f scroll=%.0f at=%.0f\n", body->Pos.y, body->Pos.y + body->Size.y, scroll,
-                 r.Min.y - body->DC.CursorStartPos.y);
-  else
+  if (in_body) {
+    float seen_top = w->InnerClipRect.Min.y, seen_bottom = w->InnerClipRect.Max.y;
+    for (const ImGuiWindow* up = w->ParentWindow; up && up != body->ParentWindow; up = up->ParentWindow) {
+      seen_top = std::max(seen_top, up->InnerClipRect.Min.y);
+      seen_bottom = std::min(seen_bottom, up->InnerClipRect.Max.y);
+    }
+    std::fprintf(stderr, "body=%.0f,%.0f scroll=%.0f at=%.0f seen=%.0f,%.0f\n", body->Pos.y,
+                 body->Pos.y + body->Size.y, scroll, r.Min.y - body->DC.CursorStartPos.y, seen_top,
+                 std::max(seen_top, seen_bottom));
+  } else
     std::fprintf(stderr, "body=none\n");
 }
 

@@ -73,13 +73,14 @@ struct Stop {
   bool in_body = false;
   float top = 0, bottom = 0;  // the body's rows on the screen
   float at = 0;               // the control's top in the body's content
+  float seen_top = 0, seen_bottom = 0;  // the rows of its own region that show
 };
 
 // The stops of a run's output; without merge, every line the log printed.
 std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
   static const std::regex line(
       "nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+) "
-      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+))");
+      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+) seen=(-?[0-9]+),(-?[0-9]+))");
   std::vector<Stop> stops;
   for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
     const std::smatch& m = *it;
@@ -94,6 +95,8 @@ std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
       s.top = std::stof(m[7]);
       s.bottom = std::stof(m[8]);
       s.at = std::stof(m[9]);
+      s.seen_top = std::stof(m[10]);
+      s.seen_bottom = std::stof(m[11]);
     }
     // A control scrolled into view is printed again where it now stands.
     if (merge && !stops.empty() && stops.back().id == s.id)
@@ -351,6 +354,10 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
           ++in_body;
           EXPECT_GE(s.y, s.top - 0.5f) << what << ": stop " << i << " not scrolled into view";
           EXPECT_LE(s.y + s.h, s.bottom + 0.5f) << what << ": stop " << i << " not scrolled into view";
+          // Whole inside its own region too (a table's rows scroll in theirs).
+          EXPECT_TRUE(s.y >= s.seen_top - 0.5f && s.y + s.h <= s.seen_bottom + 0.5f)
+              << what << ": stop " << i << " " << s.y << "+" << s.h << " hidden in its region " << s.seen_top << ".."
+              << s.seen_bottom;
           // Lower in its column, right of the one before in its row, or at
           // the top of a column to the right.
           if (i > 0 && walk[i - 1].in_body && !view.own_scroll) {
