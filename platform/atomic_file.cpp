@@ -162,10 +162,14 @@ int platform_atomic_sweep_stale(const char* folder) {
   return removed;
 }
 
+void platform_tell_unsynced(const char* tag, const char* path, int error) {
+  fprintf(stderr, "[%s] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
+          tag ? tag : "files", path ? path : "", strerror(error));
+}
+
 int platform_atomic_store_in_place(int stored, const char* path, const char* tag) {
   if (stored || !platform_file_moved_unsynced()) return stored;
-  fprintf(stderr, "[%s] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-          tag ? tag : "files", path ? path : "", strerror(errno));
+  platform_tell_unsynced(tag, path, errno);
   return 1;
 }
 

@@ -177,6 +177,9 @@ int platform_utf8_valid(const char* text);
 // not be synced: <reason>; it may not survive a power cut"; else 0 (errno
 // kept).
 int platform_atomic_store_in_place(int stored, const char* path, const char* tag);
+// That line on the error stream, for a caller that tells it itself: error is
+// the errno of the failed commit.
+void platform_tell_unsynced(const char* tag, const char* path, int error);
 // Stores length bytes as the whole contents of path. Paths are bytes here,
 // whatever their encoding. 1 stored, 0 failed: a null or empty path, null
 // bytes with a non-zero length, or any file error. On failure the target is

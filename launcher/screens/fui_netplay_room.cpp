@@ -26,6 +26,8 @@ namespace {
 
 // How strongly a disabled colour emoji is drawn.
 constexpr float kDisabledEmojiAlpha = 0.3f;
+// A seat row's height.
+constexpr float kSeatRowHeight = 42.0f;
 
 double s_swap_decline_until = 0.0;
 bool s_lobby_rom_dismissed = false;
@@ -391,12 +393,12 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
   char slot[16];
   std::snprintf(slot, sizeof slot, "%s%d", view.prefix, int(row + 1));
   ImGui::PushID(int(index));
-  ImGui::TableNextRow(0, 42.0f);
+  ImGui::TableNextRow(0, kSeatRowHeight);
 
   ImGui::TableNextColumn();
   const ImVec2 cell = ImGui::GetCursorScreenPos();
   // Under the row's own buttons (drag handle, kick), which take their presses.
-  fui_imgui_selectable_under("##member_row_drop", false, ImVec2(0.0f, 42.0f - 4.0f),
+  fui_imgui_selectable_under("##member_row_drop", false, ImVec2(0.0f, kSeatRowHeight - 4.0f),
                              ImGuiSelectableFlags_SpanAllColumns);
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
@@ -413,7 +415,7 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
       taken && ((!m.is_self && local_host && has_move) ||
                 (m.is_self && ((local_host && has_move) || t->take_seat != nullptr || t->request_swap != nullptr)));
   ImGui::SetCursorScreenPos(cell);
-  ImGui::InvisibleButton("##member_drag_handle", ImVec2(28.0f, 42.0f));
+  ImGui::InvisibleButton("##member_drag_handle", ImVec2(28.0f, kSeatRowHeight));
   if (ImGui::IsItemHovered() && draggable) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   {
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -664,7 +666,7 @@ void draw_lobby(LauncherModel* model, const LauncherTheme* theme) {
   // both the seats keep room for their title, header and two rows (they
   // scroll within), and the page scrolls down to the panel.
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  const float seats_least = ImGui::GetTextLineHeightWithSpacing() + 22.0f + 2.0f * 42.0f + 4.0f * spacing;
+  const float seats_least = ImGui::GetTextLineHeightWithSpacing() + 22.0f + 2.0f * kSeatRowHeight + 4.0f * spacing;
   const float seats_h =
       wide ? 0.0f : std::max(seats_least, ImGui::GetContentRegionAvail().y - (320.0f + spacing));
   if (fui_imgui_begin_child("lobby_seats", ImVec2(wide ? avail - 400.0f : 0.0f, seats_h), !wide)) {

@@ -160,8 +160,7 @@ int runner_write_screenshot_file(const char* path) {
   const int written = result >= 0;
   free(copy);
   if (result > 0)
-    fprintf(stderr, "[SCREENSHOT] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-            full, strerror(error));
+    platform_tell_unsynced("SCREENSHOT", full, error);
   else
     fprintf(stderr, written ? "[SCREENSHOT] wrote %s\n" : "[SCREENSHOT] failed to write %s\n", full);
   if (result > 0)

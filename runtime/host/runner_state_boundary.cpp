@@ -132,8 +132,7 @@ int host_state_collect(int wait) {
   }
   const int result = job->result;
   if (job->unsynced) {
-    fprintf(stderr, "[SAVE] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-            job->final_path, strerror(job->unsynced_error));
+    platform_tell_unsynced("SAVE", job->final_path, job->unsynced_error);
   } else {
     fprintf(stderr, "[SAVE] %s %s\n", result ? "saved" : "failed (previous state retained)", job->final_path);
   }

@@ -210,8 +210,7 @@ int save_direct(const char* path, RunnerStateBeforeCommit before_commit, void* u
   const int error = errno;
   free(bytes);
   if (s_unsynced) {
-    fprintf(stderr, "[SAVE] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-            full, strerror(error));
+    platform_tell_unsynced("SAVE", full, error);
     return 1;
   }
   if (!stored) {
