@@ -52,6 +52,17 @@ int platform_process_run(const char* const* argv, char* out, unsigned long cap, 
 // it started, 0 when it could not be (a missing or non-executable file).
 int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid);
 
+// Stop requests: SIGTERM, SIGINT and SIGHUP. From the first call on each is
+// caught, unless it was ignored at start (nohup): the handler records the
+// signal and passes it on to the handler in place before the call (SDL's,
+// which turns SIGINT and SIGTERM into its quit event; SIGHUP goes on to
+// SIGTERM's), so a loop that ends on SDL's quit event ends on all three.
+// Call it after SDL_Init, which installs SDL's handlers only where none is
+// set; calling it again changes nothing.
+void platform_stop_requests_catch(void);
+// The first stop request's signal number since the catch, or 0.
+int platform_stop_requested(void);
+
 // The name of signal number signal_number ("SIGSEGV"), or null for one
 // this system gives no name here.
 const char* platform_signal_name(int signal_number);

@@ -174,6 +174,46 @@ uint64_t platform_process_cpu_cycles(void) {
   return count;
 }
 
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile sig_atomic_t s_stop_signal;
+struct sigaction s_stop_before[3];
+struct sigaction s_stop_action;
+
+int stop_index(int signal_number) { return signal_number == SIGTERM ? 0 : signal_number == SIGINT ? 1 : 2; }
+
+void on_stop_signal(int signal_number) {
+  const int saved_errno = errno;
+  if (!s_stop_signal) s_stop_signal = signal_number;
+  const int passed = signal_number == SIGHUP ? SIGTERM : signal_number;
+  const struct sigaction& before = s_stop_before[stop_index(passed)];
+  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(passed);
+    // SDL's handler puts itself back in place; ours goes back over it.
+    sigaction(passed, &s_stop_action, nullptr);
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void platform_stop_requests_catch(void) {
+  s_stop_action.sa_handler = on_stop_signal;
+  sigemptyset(&s_stop_action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&s_stop_action.sa_mask, s);
+  s_stop_action.sa_flags = SA_RESTART;
+  for (int s : kStopSignals) {
+    struct sigaction now = {};
+    if (sigaction(s, nullptr, &now) != 0) continue;
+    if (now.sa_handler == on_stop_signal || (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)) continue;
+    s_stop_before[stop_index(s)] = now;
+    sigaction(s, &s_stop_action, nullptr);
+  }
+}
+
+int platform_stop_requested(void) { return int(s_stop_signal); }
+
 const char* platform_signal_name(int signal_number) {
   static const struct {
     int number;

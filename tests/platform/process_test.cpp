@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/process.h"
 
@@ -72,4 +75,59 @@ TEST(PlatformProcess, SwitchRule) {
   }
   unsetenv("VASK_TEST_SWITCH");
   EXPECT_EQ(platform_env_flag(nullptr), 0);
+}
+
+namespace {
+
+// A handler like SDL's: it counts the signal it gets and puts itself back.
+volatile sig_atomic_t s_passed_term, s_passed_int;
+void quit_like_sdl(int signal_number) {
+  if (signal_number == SIGTERM) s_passed_term = s_passed_term + 1;
+  if (signal_number == SIGINT) s_passed_int = s_passed_int + 1;
+  signal(signal_number, quit_like_sdl);
+}
+
+// Runs a stop-request case in a child; its exit code is 0 when every check
+// held, else the number of the first that failed.
+int stop_case(int before, int raised, int expect_term, int expect_int) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (before == 1) {
+      signal(SIGTERM, quit_like_sdl);
+      signal(SIGINT, quit_like_sdl);
+    }
+    if (before == 2) signal(raised, SIG_IGN);
+    platform_stop_requests_catch();
+    platform_stop_requests_catch();
+    if (platform_stop_requested() != 0) _exit(10);
+    raise(raised);
+    raise(raised);  // the handler is still ours after the one before put itself back
+    if (platform_stop_requested() != (before == 2 ? 0 : raised)) _exit(11);
+    if (s_passed_term != expect_term) _exit(12);
+    if (s_passed_int != expect_int) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// Each stop signal is recorded and passed on to the handler there before
+// (SIGHUP to SIGTERM's); one ignored at start stays ignored.
+TEST(PlatformProcess, StopRequestsAreRecordedAndPassedOn) {
+  const struct {
+    const char* what;
+    int before;  // 0 default, 1 a handler like SDL's, 2 ignored
+    int raised, term, interrupt;
+  } cases[] = {
+      {"SIGTERM alone", 0, SIGTERM, 0, 0},  {"SIGHUP alone", 0, SIGHUP, 0, 0},
+      {"SIGTERM to SDL", 1, SIGTERM, 2, 0}, {"SIGINT to SDL", 1, SIGINT, 0, 2},
+      {"SIGHUP to SDL's SIGTERM", 1, SIGHUP, 2, 0}, {"SIGHUP under nohup", 2, SIGHUP, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(stop_case(c.before, c.raised, c.term, c.interrupt), 0);
+  }
 }
