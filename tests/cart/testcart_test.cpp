@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher/core/launcher_theme.h"
+#include "platform/files.h"
 #include "runtime/host/overlay_draw.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/cart/testcart_wide.h"
@@ -469,6 +471,52 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
     EXPECT_EQ(r.code, 1) << folder;
     EXPECT_EQ(r.err, "user folder '" + folder + "' cannot be used: not a folder\n") << "nothing else ran";
   }
+}
+
+// A folder the 510 rule lets through but too long for the longest file name
+// the programs keep in it: refused before anything is made, not accepted and
+// then its files refused one by one (the session's save lost).
+TEST_F(TestcartProcess, UserFolderTooLongForItsFilesIsRefused) {
+  std::string folder = dir_ + "/long";
+  while (folder.size() < 510) folder += "/" + std::string(std::min<size_t>(200, 510 - folder.size() - 1), 'u');
+  ASSERT_EQ(folder.size(), 510u);
+  env_["GENESIS_USER_DIR"] = folder;
+  const Outcome r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::string head = "user folder '" + folder + "' cannot be used: its path is too long for the files kept in it (510 characters, at most ";
+  EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(", so that its longest file name, logs/Vaskorin2AOT-feedback.replay.previous-2.config.ini, "
+                       "fits)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "nothing else ran: " << r.err;
+  EXPECT_FALSE(exists(dir_ + "/long")) << "nothing made";
+}
+
+// What three sessions leave in the user folder is in the check's list of the
+// fixed names (in its longest forms: the longer program id, the highest
+// generation; the cartridge save is named after the ROM).
+TEST_F(TestcartProcess, TheFilesASessionKeepsAreInTheUserFolderNameList) {
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(testcart({"--max-frames", "40", VASK_E2E_IMAGE}).code, 0);
+  const std::set<std::string> listed(k_platform_user_folder_names,
+                                     k_platform_user_folder_names + k_platform_user_folder_name_count);
+  const auto in_longest_form = [](std::string name) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"TestcartAOT", "Vaskorin2AOT"}, {"previous-1", "previous-2"}}) {
+      const size_t at = name.find(from);
+      if (at != std::string::npos) name.replace(at, from.size(), to);
+    }
+    return name;
+  };
+  int seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().string().substr(dir_.size() + 1);
+    if (name == "game.srm" || name == "stdout.txt" || name == "stderr.txt") continue;
+    EXPECT_EQ(listed.count(in_longest_form(name)), 1u) << name;
+    ++seen;
+  }
+  EXPECT_GE(seen, 15) << "the replay's three generations and the evidence files";
 }
 
 // A --target-fps that is not a finite number of at least 1 is refused with a
