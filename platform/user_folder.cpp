@@ -14,6 +14,8 @@ const char* const k_platform_user_folder_names[] = {
     "settings.ini", "debug.ini", "rom-Vaskorin1AOT.cfg", "rom-Vaskorin2AOT.cfg", "last_error.log",
     "vaskorin-controllers.ini", "native_save_9.bin", "native_save_9.bin.thumb", "replay-loaded-state.bin",
     "replay-saved-state.bin", "user-folder-check",
+    // the launcher, beside the settings file
+    "launcher-window.ini",
     // the feedback replay and its sidecars, and two older generations
     "logs/Vaskorin2AOT-feedback.replay", "logs/Vaskorin2AOT-feedback.replay.sav",
     "logs/Vaskorin2AOT-feedback.replay.config.ini", "logs/Vaskorin2AOT-feedback.replay.mods.toml",

@@ -78,17 +78,16 @@ bool parse_port(const char* v, HostOptions* o, HostExit* exit) {
   return true;
 }
 
-// --- the option table ---
-
 }  // namespace
+
+// --- the option table ---
 
 // Kept in step with scripts/run's value_options (a test compares the two).
 const char* const k_host_value_options[] = {
-    "--max-frames",     "--measure-runtime", "--benchmark",     "--framelog",      "--replay-diagnostic",
-    "--window-size",    "--port",            "--target-fps",    "--snd-dump-frame", "--snd-dump-vint",
-    "--psg-vol-div",    "--script-start",    "--script-right",  "--mem-write-log", "--wav",
-    "--pacing",         "--interlace-display", "--hash-frames", "--input-script",  "--exec-coverage-out",
-    "--widescreen"};
+    "--max-frames", "--measure-runtime", "--benchmark", "--framelog", "--replay-diagnostic", "--window-size",
+    "--port", "--target-fps", "--snd-dump-frame", "--snd-dump-vint", "--psg-vol-div", "--script-start",
+    "--script-right", "--mem-write-log", "--wav", "--pacing", "--interlace-display", "--hash-frames",
+    "--input-script", "--exec-coverage-out", "--widescreen"};
 const size_t k_host_value_option_count = sizeof k_host_value_options / sizeof k_host_value_options[0];
 
 int host_option_takes_value(const char* arg) {

@@ -483,7 +483,8 @@ TEST_F(TestcartProcess, UserFolderTooLongForItsFilesIsRefused) {
   env_["GENESIS_USER_DIR"] = folder;
   const Outcome r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
   EXPECT_EQ(r.code, 1) << r.err;
-  const std::string head = "user folder '" + folder + "' cannot be used: its path is too long for the files kept in it (510 characters, at most ";
+  const std::string head = "user folder '" + folder +
+                           "' cannot be used: its path is too long for the files kept in it (510 characters, at most ";
   EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
   EXPECT_NE(r.err.find(", so that its longest file name, logs/Vaskorin2AOT-feedback.replay.previous-2.config.ini, "
                        "fits)\n"),
