@@ -295,9 +295,8 @@ int app_config_save(const char* path) {
   const AppConfig& c = g_app_config;
   std::string out;
   out.reserve(8192);
-  line(out, "# segagenesisferrox launcher settings. Edited by the launcher; every save");
-  line(out, "# writes the whole file anew: comments and unknown keys are not kept.");
-  line(out, "# SDL scancodes are numeric (see SDL_scancode.h).");
+  line(out, "# segagenesisferrox launcher settings. Edited by the launcher;");
+  line(out, "# hand-editable. SDL scancodes are numeric (see SDL_scancode.h).");
   line(out, "");
   line(out, "[video]");
   line(out, "window_scale = %d", c.window_scale);

@@ -162,7 +162,7 @@ TEST_F(AppConfigFile, GoldenDefaultFile) {
   ASSERT_EQ(app_config_save(path.c_str()), 1);
   EXPECT_EQ(read_file(path), read_file(VASK_HOST_FIXTURES "/settings_default.ini"));
   std::string text = read_file(path);
-  EXPECT_EQ(text.find("[video]"), 195u);  // after the 195-byte header
+  EXPECT_EQ(text.find("[video]"), 129u);  // after the 129-byte header
 }
 
 TEST_F(AppConfigFile, AspectIndexOutsideTheTableIsWrittenFit) {

@@ -3,12 +3,12 @@
 // write log grammar, the yield log path and the environment snapshot.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
