@@ -192,6 +192,16 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
 int platform_user_folder_usable(const char* folder, char* message, size_t capacity) {
   std::string path = folder ? folder : "";
   while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const char* longest = platform_user_folder_longest_name();
+  const size_t most = PLATFORM_USER_PATH_MAX - 1 - strlen(longest);
+  if (path.size() > most) {
+    if (message && capacity)
+      snprintf(message, capacity,
+               "user folder '%s' cannot be used: its path is too long for the files kept in it (%zu characters, "
+               "at most %zu, so that its longest file name, %s, fits)",
+               path.c_str(), path.size(), most, longest);
+    return 0;
+  }
   const char* reason = platform_folder_unusable(path.c_str());
   if (!reason) return 1;
   if (message && capacity) snprintf(message, capacity, "user folder '%s' cannot be used: %s", path.c_str(), reason);

@@ -197,10 +197,20 @@ int platform_atomic_file_store(const char* path, const void* bytes, size_t lengt
 // of its own when the folder exists but makes no files (/proc), else the
 // system's description of the error (a static text).
 const char* platform_folder_unusable(const char* folder);
+// The longest path of a file in a user folder (the folder, "/" and the name)
+// that every program takes: the save-state files' limit, the tightest.
+enum : size_t { PLATFORM_USER_PATH_MAX = 511 };
+// The fixed names the programs keep in the user folder (subfolders too), each
+// in its longest form, and the longest of them.
+extern const char* const k_platform_user_folder_names[];
+extern const size_t k_platform_user_folder_name_count;
+const char* platform_user_folder_longest_name(void);
 // platform_folder_unusable for a program's user folder, told as the programs
 // tell it: the folder is taken without its trailing "/" ("/" stays), and when
 // it cannot be used "user folder '<folder>' cannot be used: <reason>" goes
-// into message (capacity bytes, cut to fit). 1 usable; 0 refused.
+// into message (capacity bytes, cut to fit). A folder too long for the
+// longest fixed name within PLATFORM_USER_PATH_MAX is refused first, with
+// nothing made. 1 usable; 0 refused.
 int platform_user_folder_usable(const char* folder, char* message, size_t capacity);
 // The rule a GENESIS_USER_DIR that is set and not empty keeps in every
 // program, before the folder itself is tried: an absolute path of at most

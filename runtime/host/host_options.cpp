@@ -78,7 +78,25 @@ bool parse_port(const char* v, HostOptions* o, HostExit* exit) {
   return true;
 }
 
+}  // namespace
+
 // --- the option table ---
+
+// Kept in step with scripts/run's value_options (a test compares the two).
+const char* const k_host_value_options[] = {
+    "--max-frames", "--measure-runtime", "--benchmark", "--framelog", "--replay-diagnostic", "--window-size",
+    "--port", "--target-fps", "--snd-dump-frame", "--snd-dump-vint", "--psg-vol-div", "--script-start",
+    "--script-right", "--mem-write-log", "--wav", "--pacing", "--interlace-display", "--hash-frames",
+    "--input-script", "--exec-coverage-out", "--widescreen"};
+const size_t k_host_value_option_count = sizeof k_host_value_options / sizeof k_host_value_options[0];
+
+int host_option_takes_value(const char* arg) {
+  for (size_t i = 0; arg && i < k_host_value_option_count; ++i)
+    if (is(arg, k_host_value_options[i])) return 1;
+  return 0;
+}
+
+namespace {
 
 // One argument at argv[*i]; *i advances past a value taken. false to exit.
 bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries* video, HostOptions* o,
@@ -87,12 +105,11 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
   const char* v = *i + 1 < argc ? argv[*i + 1] : nullptr;
   // An option with a value takes it only when one follows; a trailing one is
   // ignored like any unknown "-" argument, except the four that must fail.
-  bool took = v != nullptr;
+  const bool took = v != nullptr && host_option_takes_value(a);
   if (is(a, "--max-frames")) {
     if (v) o->max_frames = dec32(v);
   } else if (is(a, "--runtime-uncapped")) {
     o->runtime_uncapped = 1;
-    took = false;
   } else if (is(a, "--measure-runtime")) {
     if (!v) return fail(exit, "--measure-runtime requires a positive frame count\n", 2);
     if (!parse_measure_runtime(v, o, exit)) return false;
@@ -106,10 +123,8 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     if (v) o->framelog = v;
   } else if (is(a, "--turbo")) {
     o->turbo = 1;
-    took = false;
   } else if (is(a, "--launcher")) {
     o->launcher = 1;
-    took = false;
   } else if (is(a, "--replay-diagnostic")) {
     if (v) {
       o->replay_path = v;
@@ -120,10 +135,8 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     if (!parse_window_size(v, o, exit)) return false;
   } else if (is(a, "--fullscreen")) {
     o->fullscreen = 1;
-    took = false;
   } else if (is(a, "--no-launcher")) {
     o->no_launcher = 1;
-    took = false;
   } else if (is(a, "--port")) {
     if (v) {
       if (!parse_port(v, o, exit)) return false;
@@ -157,37 +170,30 @@ bool parse_argument(int argc, char* const* argv, int* i, const HostVideoEntries*
     if (v) o->pacing = v;
   } else if (strncmp(a, "--pacing=", 9) == 0) {
     o->pacing = a + 9;
-    took = false;
   } else if (is(a, "--interlace-display")) {
     if (v) o->interlace_display = v;
   } else if (strncmp(a, "--interlace-display=", 20) == 0) {
     o->interlace_display = a + 20;
-    took = false;
   } else if (is(a, "--hash-frames")) {
     if (v) o->hash_frames = dec32(v);
   } else if (is(a, "--hash-on-mode")) {
     o->hash_on_mode = 1;
-    took = false;
   } else if (is(a, "--input-script")) {
     if (v) o->input_script = v;
   } else if (is(a, "--exec-coverage-out")) {
     if (v) o->exec_coverage_out = v;
   } else if (is(a, "--yield-log")) {
     o->yield_log = 1;
-    took = false;
   } else if (is(a, "--fresh-evidence")) {
     runtime_evidence_request_fresh();
-    took = false;
   } else if (strncmp(a, "--audio-backend=", 16) == 0) {
     fputs("[audio] --audio-backend is obsolete (one backend)\n", stderr);
-    took = false;
   } else if (is(a, "--widescreen")) {
     if (!v || !video || !video->configure || !video->enabled || !video->width || !video->configure(v))
       return fail(exit, kWidescreen, 2);
     o->widescreen = v;
   } else {
     if (a[0] != '-') o->rom_path = a;  // a later path replaces an earlier one
-    took = false;
   }
   if (took) ++*i;
   return true;

@@ -71,6 +71,13 @@ struct HostExit {
   int code;
 };
 
+// The options that take the next argument as their value (when one follows;
+// the prefix forms "--pacing=" and the like carry theirs inside): that
+// argument is never a ROM path. scripts/run keeps the same list.
+extern const char* const k_host_value_options[];
+extern const size_t k_host_value_option_count;
+int host_option_takes_value(const char* arg);
+
 // 1 when the command line is exactly one argument, "--build-info".
 int host_options_build_info_only(int argc, char* const* argv);
 // Parses argv[1..argc-1] (--psg-vol-div and --fresh-evidence act at once).

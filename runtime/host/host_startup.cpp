@@ -16,7 +16,7 @@ const char* host_startup_user_folder(const HostStartup* s) {
 }
 
 int host_user_folder_ready(const char* folder, HostExit* exit) {
-  static char message[700];
+  static char message[1024];
   if (platform_user_folder_usable(folder, message, sizeof message - 1)) return 1;
   strcat(message, "\n");
   exit->message = message;

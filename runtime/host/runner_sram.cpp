@@ -304,7 +304,7 @@ int runner_sram_init_and_load(const char* rom_path) {
     s_sram_boot_taken = 1;
     if (!genesis_replay_boot_sram(s_replay_path, sram, uint32_t(size), &loaded)) {
       fprintf(stderr, "[feedback-replay] invalid startup SRAM attachment\n");
-      return 1;  // refused before the first frame
+      return 2;
     }
   } else if (!s_sram_boot_taken) {
     s_sram_boot_taken = 1;

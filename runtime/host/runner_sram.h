@@ -13,7 +13,7 @@
 // Sets up the file handling and reads the file into the bus's SRAM (called
 // when the bus has SRAM, at start-up and after a cold reset). 0 to go on;
 // otherwise the exit code the program must end with, after the line that
-// says why: 1 for an invalid name from the game's sram_name hook or when the
+// says why: 1 for an invalid name from the game's sram_name hook, 2 when the
 // playing replay's start-up SRAM is refused. A file that cannot be opened
 // (not a regular file, no permission, a name too long), or a wrong-sized one
 // that cannot be kept aside (no copy name fits or is free), turns the save

@@ -74,6 +74,7 @@ target_compile_definitions(testcart_test PRIVATE
   VASK_TESTCART_COLUMNS="$<TARGET_FILE:TestcartAOT_columns>"
   VASK_E2E_IMAGE="${VASK_E2E_IMAGE}"
   VASK_TESTCART_ALIAS_IMAGE="${VASK_TESTCART_ALIAS_IMAGE}"
+  VASK_RUN_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/run"
   VASK_TEST_WORK_DIR="${_tc_dir}/work")
 
 # The feedback replay TestcartAOT records (and the fixture's cold reset).

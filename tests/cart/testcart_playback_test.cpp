@@ -200,7 +200,8 @@ TEST_F(TestcartPlayback, RecordingPlaysBackToItsEndMarker) {
 }
 
 // Each damaged copy of the set: the lines it prints (each once) and the
-// exit code; 1 refused at opening, 2 in the frames.
+// exit code; 1 refused at opening, 2 in the frames or by the SRAM loader
+// (the startup SRAM attachment).
 TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
   struct Case {
     const char* what;
@@ -348,14 +349,14 @@ TEST_F(TestcartPlayback, DamagedCopiesAreRefusedWithTheirLine) {
          s.sav[10] = char(s.sav[10] ^ 1);
          return std::vector<std::string>{at_line(4, "invalid startup SRAM attachment"), sram_line};
        },
-       1},
+       2},
       {"no .sav",
        [&](ReplaySet& s) {
          s.has_sav = false;
          return std::vector<std::string>{"[feedback-replay] " + std::string(k_shown) + ".sav: " + damaged + "\n",
                                          sram_line};
        },
-       1},
+       2},
       {"a flipped byte of the loaded state file",
        [&](ReplaySet& s) {
          s.sav[s.sav.size() - 100] = char(s.sav[s.sav.size() - 100] ^ 0x80);

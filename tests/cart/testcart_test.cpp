@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher/core/launcher_theme.h"
+#include "platform/files.h"
 #include "runtime/host/overlay_draw.h"
 #include "runtime/machine/color_lut.h"
 #include "tests/cart/testcart_wide.h"
@@ -469,6 +471,53 @@ TEST_F(TestcartProcess, UserFolderIsMadeOrRefusedBeforeTheWindow) {
     EXPECT_EQ(r.code, 1) << folder;
     EXPECT_EQ(r.err, "user folder '" + folder + "' cannot be used: not a folder\n") << "nothing else ran";
   }
+}
+
+// A folder the 510 rule lets through but too long for the longest file name
+// the programs keep in it: refused before anything is made, not accepted and
+// then its files refused one by one (the session's save lost).
+TEST_F(TestcartProcess, UserFolderTooLongForItsFilesIsRefused) {
+  std::string folder = dir_ + "/long";
+  while (folder.size() < 510) folder += "/" + std::string(std::min<size_t>(200, 510 - folder.size() - 1), 'u');
+  ASSERT_EQ(folder.size(), 510u);
+  env_["GENESIS_USER_DIR"] = folder;
+  const Outcome r = testcart({"--max-frames", "40", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::string head = "user folder '" + folder +
+                           "' cannot be used: its path is too long for the files kept in it (510 characters, at most ";
+  EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(", so that its longest file name, logs/Vaskorin2AOT-feedback.replay.previous-2.config.ini, "
+                       "fits)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "nothing else ran: " << r.err;
+  EXPECT_FALSE(exists(dir_ + "/long")) << "nothing made";
+}
+
+// What three sessions leave in the user folder is in the check's list of the
+// fixed names (in its longest forms: the longer program id, the highest
+// generation; the cartridge save is named after the ROM).
+TEST_F(TestcartProcess, TheFilesASessionKeepsAreInTheUserFolderNameList) {
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(testcart({"--max-frames", "40", VASK_E2E_IMAGE}).code, 0);
+  const std::set<std::string> listed(k_platform_user_folder_names,
+                                     k_platform_user_folder_names + k_platform_user_folder_name_count);
+  const auto in_longest_form = [](std::string name) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"TestcartAOT", "Vaskorin2AOT"}, {"previous-1", "previous-2"}}) {
+      const size_t at = name.find(from);
+      if (at != std::string::npos) name.replace(at, from.size(), to);
+    }
+    return name;
+  };
+  int seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().string().substr(dir_.size() + 1);
+    if (name == "game.srm" || name == "stdout.txt" || name == "stderr.txt") continue;
+    EXPECT_EQ(listed.count(in_longest_form(name)), 1u) << name;
+    ++seen;
+  }
+  EXPECT_GE(seen, 15) << "the replay's three generations and the evidence files";
 }
 
 // A --target-fps that is not a finite number of at least 1 is refused with a
@@ -2660,4 +2709,102 @@ TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
   EXPECT_GT(marker(held).first, 200) << "its outline";
   EXPECT_GT(marker(held).second, 20) << "its arrows";
   EXPECT_EQ(marker(after).first, 0) << "no marker once Tab is up";
+}
+
+// scripts/run with the build stood in: a copy of the script in a tree of its
+// own whose set-up and cmake do nothing, with the cartridge image linked in and
+// as TestcartAOT either a stand-in that writes down its arguments or the
+// program itself.
+class RunScript : public TestcartProcess {
+ protected:
+  void SetUp() override {
+    TestcartProcess::SetUp();
+    tree_ = file("tree");
+    for (const char* d : {"", "/bin", "/scripts", "/build", "/build/tests", "/build/tests/cart",
+                          "/build/tests/cart/e2e"})
+      ASSERT_EQ(mkdir((tree_ + d).c_str(), 0755), 0) << d;
+    write_file(tree_ + "/scripts/run", slurp(VASK_RUN_SCRIPT));
+    write_file(tree_ + "/scripts/setup", "exit 0\n");
+    write_file(tree_ + "/bin/cmake", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod((tree_ + "/bin/cmake").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(VASK_E2E_IMAGE, (tree_ + "/build/tests/cart/e2e/game.bin").c_str()), 0);
+    env_["PATH"] = tree_ + "/bin:/usr/bin:/bin";
+  }
+  // The stand-in: its arguments, one a line, and GENESIS_NO_LAUNCHER as it saw them.
+  void stand_in() {
+    const std::string program = tree_ + "/build/tests/cart/TestcartAOT";
+    write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$GENESIS_USER_DIR/args.txt\"\n"
+                        "printf '%s\\n' \"${GENESIS_NO_LAUNCHER-unset}\" > \"$GENESIS_USER_DIR/no_launcher.txt\"\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  }
+  void real_program() {
+    ASSERT_EQ(symlink(VASK_TESTCART, (tree_ + "/build/tests/cart/TestcartAOT").c_str()), 0);
+  }
+  Outcome run_script(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {tree_ + "/scripts/run"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("/bin/bash", all);
+  }
+  std::string tree_;
+};
+
+TEST_F(RunScript, WithoutARomArgumentTheTestCartridgeIsTheRomUnlessTheLauncherOpens) {
+  const std::string image = "build/tests/cart/e2e/game.bin";
+  struct Case {
+    const char* what;
+    bool window;
+    std::vector<std::string> args;
+    std::string program_args;  // as the stand-in saw them, one a line
+  };
+  const std::vector<Case> cases = {
+      {"the README's example, in a window", true, {"--max-frames", "600"}, image + "\n--max-frames\n600\n"},
+      {"the README's example, headless", false, {"--max-frames", "600"}, image + "\n--max-frames\n600\n"},
+      {"an option that skips the launcher", true, {"--no-launcher"}, image + "\n--no-launcher\n"},
+      {"a trailing value option takes no value", true, {"--max-frames"}, image + "\n--max-frames\n"},
+      {"a value option before a ROM, in a window", true, {"--port", "4000", "/r/own.bin"},
+       "--port\n4000\n/r/own.bin\n"},
+      {"a value option before a ROM, headless", false, {"--framelog", "f.log", "/r/own.bin"},
+       "--framelog\nf.log\n/r/own.bin\n"},
+      {"no arguments: the launcher", true, {}, ""},
+      {"an option the launcher opens with", true, {"--window-size", "640x448", "--pacing=fiber"},
+       "--window-size\n640x448\n--pacing=fiber\n"},
+      {"--build-info alone", true, {"--build-info"}, "--build-info\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stand_in();
+    if (c.window)
+      env_["DISPLAY"] = ":99";
+    else
+      env_.erase("DISPLAY");
+    remove(file("args.txt").c_str());
+    const Outcome r = run_script(c.args);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(slurp(file("args.txt")), c.program_args.empty() ? "\n" : c.program_args);
+    EXPECT_EQ(slurp(file("no_launcher.txt")), c.window ? "unset\n" : "1\n");
+    remove((tree_ + "/build/tests/cart/TestcartAOT").c_str());
+  }
+  // GENESIS_NO_LAUNCHER skips the launcher too: the cartridge is the ROM.
+  stand_in();
+  env_["DISPLAY"] = ":99";
+  env_["GENESIS_NO_LAUNCHER"] = "0";
+  EXPECT_EQ(run_script({}).code, 0);
+  EXPECT_EQ(slurp(file("args.txt")), image + "\n");
+}
+
+TEST_F(RunScript, TheReadmeExamplePlaysTheCartridgeHeadless) {
+  real_program();
+  const Outcome r = run_script({"--max-frames", "60"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("[DONE] 60 frames completed"), std::string::npos) << r.err;
+}
+
+TEST_F(RunScript, NoLauncherInAWindowPlaysTheCartridge) {
+  if (!use_display()) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  real_program();
+  const Outcome r = run_script({"--no-launcher", "--max-frames", "60"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[run] build/tests/cart/TestcartAOT in a window"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("[DONE] 60 frames completed"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << r.err;
 }

@@ -3,8 +3,12 @@
 // write log grammar, the yield log path and the environment snapshot.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +266,57 @@ TEST(HostOptions, LauncherSuppression) {
     for (auto& e : c.env) line += e.first + "=" + e.second + " ";
     ASSERT_EQ(p.ok, 1) << line << p.message();
     EXPECT_EQ(p.o.launcher_suppressed, c.suppressed) << line;
+  }
+}
+
+// A bash array of scripts/run, "name=(" to the first ")", one word an item.
+std::set<std::string> run_script_list(const char* name) {
+  std::ifstream in(VASK_RUN_SCRIPT);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  const size_t at = all.find(std::string("\n") + name + "=(");
+  if (at == std::string::npos) return {};
+  const size_t from = at + strlen(name) + 3, to = all.find(')', from);
+  std::istringstream words(all.substr(from, to - from));
+  std::set<std::string> items;
+  for (std::string w; words >> w;) items.insert(w);
+  return items;
+}
+
+// scripts/run decides what is a ROM argument and whether the launcher opens
+// by its own lists: they must say what the option table does.
+TEST(HostOptions, RunScriptListsAgreeWithTheOptionTable) {
+  const std::set<std::string> value(k_host_value_options, k_host_value_options + k_host_value_option_count);
+  EXPECT_EQ(value.size(), k_host_value_option_count);
+  EXPECT_EQ(run_script_list("value_options"), value);
+
+  // A value (non-zero, valid) for each option that takes one.
+  const std::map<std::string, std::string> sample = {{"--window-size", "640x448"}, {"--widescreen", "fit"},
+                                                     {"--pacing", "fiber"}, {"--interlace-display", "bob"}};
+  const std::set<std::string> keeps = run_script_list("launcher_options");
+  ASSERT_FALSE(keeps.empty());
+  for (const std::string& name : value) {
+    auto it = sample.find(name);
+    testing::internal::CaptureStderr();
+    Parse p = parse({name, it == sample.end() ? "7" : it->second}, {{"GENESIS_USER_DIR", "/u"}});
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(p.ok, 1) << name << " " << p.message();
+    EXPECT_EQ(p.o.rom_path, nullptr) << name << ": its value is no ROM path";
+    EXPECT_EQ(p.o.launcher_suppressed, keeps.count(name) ? 0u : 1u) << name;
+  }
+  for (const char* flag : {"--turbo", "--launcher", "--fullscreen", "--no-launcher",
+                           "--hash-on-mode", "--yield-log", "--fresh-evidence", "--pacing=fiber",
+                           "--interlace-display=bob", "--audio-backend=sdl", "--unknown"}) {
+    testing::internal::CaptureStderr();
+    Parse p = parse({flag, "/r/own.bin"});
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(p.ok, 1) << flag << " " << p.message();
+    EXPECT_STREQ(p.o.rom_path, "/r/own.bin") << flag << " takes no value";
+    if (keeps.count(flag)) {
+      Parse alone = parse({flag});
+      EXPECT_EQ(alone.o.launcher_suppressed, 0u) << flag;
+    }
   }
 }
 

@@ -7,7 +7,8 @@ vask_gtest(host_settings_test
   LIBS vask_host vask_sound vask_state vask_platform
   LABELS host)
 target_compile_definitions(host_settings_test PRIVATE
-  VASK_HOST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+  VASK_HOST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
+  VASK_RUN_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/run")
 
 # Start-up decisions: window size, the menu catalogue, debug.ini, ROM read.
 vask_gtest(host_plan_test

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -161,6 +162,17 @@ TEST(HubProgram, TheUserFolderIsMadeOrRefused) {
   r = with_user(base + "/a-file/user");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, "user folder '" + base + "/a-file/user' cannot be used: not a folder\n");
+
+  // Within the 510 rule, yet too long for the longest name kept in it.
+  std::string long_user = base + "/long";
+  while (long_user.size() < 510)
+    long_user += "/" + std::string(std::min<size_t>(200, 510 - long_user.size() - 1), 'u');
+  r = with_user(long_user);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output.rfind("user folder '" + long_user + "' cannot be used: its path is too long for the files kept "
+                           "in it (510 characters, at most ", 0), 0u) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(access((base + "/long").c_str(), F_OK), 0) << "nothing made";
 }
 
 }  // namespace

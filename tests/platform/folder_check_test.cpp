@@ -4,6 +4,8 @@
 // sweep takes, and every folder swept once with its removals told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -85,6 +87,48 @@ TEST(FolderCheck, UserFolderRefusalText) {
     EXPECT_EQ(std::string(message), c.message);
   }
   EXPECT_EQ(platform_user_folder_usable(plain.c_str(), nullptr, 0), 0) << "no buffer: the answer only";
+}
+
+// A folder must leave room for the longest fixed name within the path limit:
+// one character more is refused before anything is made, whatever the 510
+// rule lets through.
+TEST(FolderCheck, FolderTooLongForItsLongestFileName) {
+  const std::string longest = platform_user_folder_longest_name();
+  size_t most = 0;
+  for (size_t i = 0; i < k_platform_user_folder_name_count; ++i)
+    most = std::max(most, strlen(k_platform_user_folder_names[i]));
+  ASSERT_EQ(longest.size(), most);
+  TempDir dir;
+  // Folders of exactly n characters: names of at most 200 under dir.
+  const auto folder_of = [&](size_t n) {
+    std::string f = dir.path();
+    while (f.size() < n) {
+      const size_t left = n - f.size();
+      if (left >= 2)
+        f += "/" + std::string(std::min<size_t>(200, left - 1), 'u');
+      else
+        f += 'u';
+    }
+    return f;
+  };
+  const size_t fits = PLATFORM_USER_PATH_MAX - 1 - longest.size();
+  for (const size_t n : {fits, fits + 1, size_t(510)}) {
+    SCOPED_TRACE(n);
+    const std::string folder = folder_of(n);
+    ASSERT_EQ(folder.size(), n);
+    char message[1024] = {};
+    const int usable = platform_user_folder_usable(folder.c_str(), message, sizeof message);
+    EXPECT_EQ(usable, n == fits ? 1 : 0) << message;
+    if (n == fits) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder));
+      EXPECT_LE((folder + "/" + longest).size(), size_t(PLATFORM_USER_PATH_MAX));
+      continue;
+    }
+    EXPECT_EQ(std::string(message), "user folder '" + folder + "' cannot be used: its path is too long for the files "
+                                    "kept in it (" + std::to_string(n) + " characters, at most " +
+                                    std::to_string(fits) + ", so that its longest file name, " + longest + ", fits)");
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing made";
+  }
 }
 
 // The rule a GENESIS_USER_DIR that is set must keep, the same in the hub and

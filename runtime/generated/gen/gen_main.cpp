@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 
+#include "platform/files.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_decode.h"
 #include "runtime/generated/gen/gen_core.h"
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
     } else return usage();
   }
   if (out_dir.empty()) return usage();
+  // Every file is made inside it: a missing one is named as itself, not as
+  // the first temporary file that could not be made there.
+  if (!platform_folder_exists(out_dir.c_str())) {
+    fprintf(stderr, "gen: --out %s: no such folder (--out must name a folder that exists)\n", out_dir.c_str());
+    return 1;
+  }
   if (!name.empty() && !check_identifier("module name", name)) return 2;
   if (form == "func") {
     if (!rows_file.empty() || !reference.empty() || image.empty()) return usage();
