@@ -799,6 +799,35 @@ TEST_F(TestcartProcess, FilesWhoseFolderCannotBeSyncedAreToldAsWritten) {
   EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), copy + "\n");
 }
 
+// "Return to Title" under the same failing folder commits: the save stored
+// first is in place, so the reset goes on (said once) and reads it back; the
+// run still ends with exit status 4 for a save that may not survive a power
+// cut.
+TEST_F(TestcartProcess, ReturnToTitleGoesOnOverASaveWhoseFolderCannotBeSynced) {
+  const std::string srm = file("game.srm");
+  env_["VASK_FAKE_FOLDER_SYNC"] = std::to_string(EIO);
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
+  const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << r.err;
+  const size_t launched = r.err.find("[fake-launcher] ");
+  const size_t restored = r.err.find("[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_NE(launched, std::string::npos) << r.err;
+  ASSERT_NE(restored, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("cold reset FAILED"), std::string::npos) << r.err;
+  const std::string reset = r.err.substr(launched, restored - launched);
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  EXPECT_EQ(occurrences(reset, "[SRAM] " + srm + unsynced), 1u) << reset;
+  EXPECT_EQ(occurrences(reset, "[config] " + file("settings.ini") + unsynced), 1u) << reset;
+  EXPECT_LT(reset.find("[SRAM] " + srm + unsynced), reset.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"))
+      << reset;
+  EXPECT_NE(r.err.find("[SRAM] the cartridge save was written, but its folder could not be synced: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("save is lost"), std::string::npos) << r.err;
+}
+
 // A save file that cannot be opened turns the cartridge save off for the
 // run: the file is left as it was, and the run, whose cartridge writes its
 // SRAM every frame, says the session's save is lost and ends with exit
