@@ -1,7 +1,8 @@
 // Controller profiles: detection, identity, the preferences file (reading,
 // storing, refusals, a failed write, a folder that cannot be synced), the
-// generic mapping and the mapping database, and the mask rewrite of each layout on SDL virtual joysticks
-// through the runner's controllers (the descriptor's hooks lead here).
+// generic mapping and the mapping database, and the mask rewrite of each
+// layout on SDL virtual joysticks through the runner's controllers (the
+// descriptor's hooks lead here).
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -806,8 +806,9 @@ TEST_F(Sram, WordsAfterAFailedWriteNameTheCopyKeptAside) {
     quiet(30);
     runner_sram_wait();
   });
-  EXPECT_EQ(err, "[SRAM] kept the ignored file as " + path + ".bak\n[SRAM] atomic flush failed; previous save kept as " +
-                     path + ".bak, retry pending: " + path + "\n");
+  EXPECT_EQ(err, "[SRAM] kept the ignored file as " + path +
+                     ".bak\n[SRAM] atomic flush failed; previous save kept as " + path + ".bak, retry pending: " +
+                     path + "\n");
   EXPECT_STREQ(notice(), "Cartridge save not written - old in .bak, retrying");
   int lost = 0;
   err = captured([&] { lost = runner_sram_shutdown(0); });

@@ -603,7 +603,8 @@ TEST_F(Password, TextFile) {
   g_folder_sync_fault = 0;
   EXPECT_EQ(read_file(file), "5678\n");
   EXPECT_STREQ(m.password, "5678");
-  EXPECT_EQ(err, "[launcher] " + file + std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n");
+  EXPECT_EQ(err, "[launcher] " + file + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
 }
 
 }  // namespace

@@ -410,7 +410,8 @@ TEST_F(PeripheralFiles, NativeSaveSizeImportAndClear) {
   EXPECT_EQ(cleared, 1);
   EXPECT_FALSE(file_exists(save));
   EXPECT_EQ(read_file(save + ".bak"), "third save");
-  EXPECT_EQ(err, "[launcher] " + save + ".bak" + std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n");
+  EXPECT_EQ(err, "[launcher] " + save + ".bak written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
 }
 
 TEST_F(PeripheralFiles, ClearKeepsTheSaveWhenTheBackupFails) {

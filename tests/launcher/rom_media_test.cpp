@@ -806,7 +806,9 @@ TEST_F(MediaFolders, ImportKeepsABackup) {
   EXPECT_EQ(imported, 1);
   EXPECT_EQ(read_file("game.sav"), "new bytes");
   EXPECT_EQ(read_file("game.sav.bak"), bytes_of(50000, 1));
-  EXPECT_EQ(err, "[launcher] game.sav.bak" + std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n" + "[launcher] game.sav" + std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) + "; it may not survive a power cut\n");
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  EXPECT_EQ(err, "[launcher] game.sav.bak" + unsynced + "[launcher] game.sav" + unsynced);
   EXPECT_EQ(list_folder(work_.path()), kept);
 }
 
