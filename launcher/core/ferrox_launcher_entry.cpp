@@ -113,7 +113,8 @@ void window_ini_write(const char* path, int width, int height) {
   const int n = std::snprintf(text, sizeof text,
                               "# Launcher dimensions in logical UI units.\nlogical_width=%d\nlogical_height=%d\n",
                               width, height);
-  if (n > 0 && size_t(n) < sizeof text) platform_atomic_file_store(path, text, size_t(n));
+  if (n > 0 && size_t(n) < sizeof text)
+    platform_atomic_store_in_place(platform_atomic_file_store(path, text, size_t(n)), path, "launcher");
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ int back_up(const char* destination) {
   std::vector<uint8_t> old;
   if (!platform_file_exists(destination) || !platform_file_read_all(destination, &old)) return 0;
   std::string backup = std::string(destination) + ".bak";
-  return platform_atomic_file_store(backup.c_str(), old.data(), old.size());
+  return platform_atomic_store_in_place(platform_atomic_file_store(backup.c_str(), old.data(), old.size()),
+                                        backup.c_str(), "launcher");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void write_status(const char* record_path, const char* why) {
     }
     body += "\"}\n";
   }
-  platform_atomic_file_store(path, body.data(), body.size());
+  platform_atomic_store_in_place(platform_atomic_file_store(path, body.data(), body.size()), path, "launcher");
 }
 
 int fail(const char* record_path, const char* why) {

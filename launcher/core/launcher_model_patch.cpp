@@ -378,7 +378,9 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
     if (empty(m->password_file)) return;
     const std::string line = std::string(text ? text : "") + "\n";
     char* native = lm_native_save_path_wide(m->password_file);
-    const int stored = native && platform_atomic_file_store(native, line.data(), line.size());
+    const int stored =
+        native && platform_atomic_store_in_place(platform_atomic_file_store(native, line.data(), line.size()),
+                                                 native, "launcher");
     free(native);
     if (stored) launcher_model_password_reload(m);
     return;

@@ -340,7 +340,9 @@ int32_t launcher_model_clear_sram(LauncherModel* model) {
     // the save goes only once it is stored: a killed clear leaves the old
     // copy or the new one, never an empty or cut one.
     std::vector<uint8_t> bytes;
-    ok = platform_file_read_all(from, &bytes) && platform_atomic_file_store(to, bytes.data(), bytes.size()) &&
+    ok = platform_file_read_all(from, &bytes) &&
+         platform_atomic_store_in_place(platform_atomic_file_store(to, bytes.data(), bytes.size()), to,
+                                        "launcher") &&
          platform_file_remove(from);
   }
   free(from);

@@ -338,7 +338,10 @@ int vask_controller_set(const char* key, int32_t profile) {
   for (size_t i = 0; i < preference_count; ++i)
     used += size_t(snprintf(text + used, sizeof text - used, "%s=%d\n", preferences[i].identity,
                             int(preferences[i].profile)));
-  if (!genesis_atomic_file_store(settings_file, text, used)) {
+  // A file moved into place whose folder could not be committed holds the
+  // choice: it is the next start's, so it is this run's too.
+  if (!platform_atomic_store_in_place(genesis_atomic_file_store(settings_file, text, used), settings_file,
+                                      "controllers")) {
     if (slot < previous_count) preferences[slot] = previous;
     preference_count = previous_count;
     return 0;

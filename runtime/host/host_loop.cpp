@@ -515,11 +515,20 @@ int game_modal(Loop* L) {
 
 // "Return to Title": the machine as it was before its first instruction.
 // Dirty SRAM is stored first; when it cannot be, the reset is refused, since
-// reloading the file would lose those bytes.
+// reloading the file would lose those bytes. A refusal is told in the window:
+// the menu that asked for it has closed.
 void cold_reset(Loop* L) {
   const HostRun* run = L->run;
-  if (!runner_sram_cold_reset_prepare() || !s_cold_len || !genesis_rb_load(s_cold_blob, size_t(s_cold_len))) {
+  if (!runner_sram_cold_reset_prepare()) {
     fprintf(stderr, "[session] cold reset FAILED\n");
+    runner_notice_show("Return to Title refused: cartridge save not written", 1);
+    return;
+  }
+  if (!s_cold_len || !genesis_rb_load(s_cold_blob, size_t(s_cold_len))) {
+    fprintf(stderr, "[session] cold reset FAILED\n");
+    runner_notice_show(s_cold_len ? "Return to Title failed: start-up state not restored"
+                                  : "Return to Title failed: no start-up state kept",
+                       1);
     return;
   }
   // The file again, as start-up read it (SRAM is then clean).

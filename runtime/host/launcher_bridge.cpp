@@ -231,6 +231,35 @@ void fill_integration(FerroxLauncherCIntegration* out, IntegrationTexts* texts, 
 
 }  // namespace
 
+// ---- The window's scale ------------------------------------------------------------
+
+namespace {
+
+// The window set-up's range: any other value would size the window beyond
+// reason (or to nothing).
+int32_t window_scale_in_range(int32_t v) { return v < 1 ? 1 : v > 8 ? 8 : v; }
+
+// A window that is not fullscreen takes the size the window start-up opens
+// at this scale, so that the picture fills it at a whole scale: 320 x 224
+// against a 4:3 picture would show it squeezed to 299 columns, dropping some
+// of every font's. Never larger than the display's usable bounds.
+void resize_to_scale(SDL_Window* window, int32_t scale) {
+  if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) return;
+  const GameSpec& s = spec();
+  const int wide = game_video_full(s.video) && s.video->enabled() != 0;
+  const HostWindowPlan plan = host_window_plan(scale, wide, s.aspect_w, s.aspect_h, s_ws_user_on,
+                                               layout().ws_enable != 0, s_ws_user_cells, 0, 0);
+  int32_t w = plan.width, h = plan.height;
+  int x = 0, y = 0;
+  const int fitted = runner_window_fit(window, &w, &h, &x, &y);
+  s_window_resize_request[0] = w;
+  s_window_resize_request[1] = h;
+  SDL_SetWindowSize(window, w, h);
+  if (fitted) SDL_SetWindowPosition(window, x, y);
+}
+
+}  // namespace
+
 // ---- Writes that did not reach the disk ----------------------------------------------
 
 namespace {
@@ -249,10 +278,15 @@ Unsaved s_settings;
 Unsaved s_rom_choice;
 char s_rom_choice_text[1024];
 
+// text into out, unless it is out itself (a retry passes the kept copy).
+void keep_text(char* out, size_t size, const char* text) {
+  if (text != out) snprintf(out, size, "%s", text ? text : "");
+}
+
 void unsaved(Unsaved* u, const char* path, int error) {
   u->pending = 1;
   snprintf(u->reason, sizeof u->reason, "%s", path && path[0] ? strerror(error) : "path too long");
-  snprintf(u->path, sizeof u->path, "%s", path ? path : "");
+  keep_text(u->path, sizeof u->path, path);
 }
 
 void saved(Unsaved* u) {
@@ -277,7 +311,7 @@ int store_rom_choice(const char* path, const char* rom) {
     return 1;
   }
   unsaved(&s_rom_choice, path, errno);
-  snprintf(s_rom_choice_text, sizeof s_rom_choice_text, "%s", rom);
+  keep_text(s_rom_choice_text, sizeof s_rom_choice_text, rom);
   s_rom_choice.untold = 1;
   return 0;
 }
@@ -342,8 +376,14 @@ int run_ferrox_launcher(const char* title, const char* default_rom_path, char* o
   if (result != FERROX_LAUNCHER_PLAY && result != FERROX_LAUNCHER_CLOSED && result != FERROX_LAUNCHER_RETURN_TO_TITLE)
     return result;
   // The launcher wrote bindings and mods into the file: keep those.
+  const int32_t scale_before = g_app_config.window_scale;
   app_config_reload_preserving_mods(settings_path);
   copy_back(settings, player_count(s));
+  // A scale chosen over the running game applies as the menu's own row does.
+  if (in_game && g_app_config.window_scale != scale_before) {
+    SDL_Window* window = s_runtime_ui.renderer ? SDL_RenderGetWindow(s_runtime_ui.renderer) : s_runtime_ui.window;
+    resize_to_scale(window, window_scale_in_range(g_app_config.window_scale));
+  }
   if (!store_settings(settings_path)) s_settings.untold = 1;
   // Inside a game the running ROM stays; another one chosen there is the
   // next start's.
@@ -460,26 +500,8 @@ int runtime_ui_set(void* user, const FerroxRuntimeUiItem* item, int32_t v) {
     if (window)
       SDL_SetWindowFullscreen(window, v == 2 ? SDL_WINDOW_FULLSCREEN : v == 1 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   } else if (is(item, "display.window_scale")) {
-    // The window set-up's range: any other value would size the window
-    // beyond reason (or to nothing).
-    const int32_t scale = v < 1 ? 1 : v > 8 ? 8 : v;
-    c.window_scale = scale;
-    if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
-      // The window start-up opens at this scale, so that the picture fills
-      // it at a whole scale: 320 x 224 against a 4:3 picture would show it
-      // squeezed to 299 columns, dropping some of every font's. Never larger
-      // than the display's usable bounds.
-      const int wide = game_video_full(s.video) && s.video->enabled() != 0;
-      const HostWindowPlan plan = host_window_plan(scale, wide, s.aspect_w, s.aspect_h, s_ws_user_on,
-                                                   layout().ws_enable != 0, s_ws_user_cells, 0, 0);
-      int32_t w = plan.width, h = plan.height;
-      int x = 0, y = 0;
-      const int fitted = runner_window_fit(window, &w, &h, &x, &y);
-      s_window_resize_request[0] = w;
-      s_window_resize_request[1] = h;
-      SDL_SetWindowSize(window, w, h);
-      if (fitted) SDL_SetWindowPosition(window, x, y);
-    }
+    c.window_scale = window_scale_in_range(v);
+    resize_to_scale(window, c.window_scale);
   } else if (is(item, "display.view_mode")) {
     if (ctx) ctx->view_mode = v;
     runner_ws_set_user(v != 0);

@@ -42,7 +42,10 @@ int32_t s_sram_failing;      // the last write failed: told on screen once, unti
 // folder's entry: the save is on disk, yet may not survive a power cut. Set
 // by the store on the writer's worker, read once the write is collected.
 int32_t s_sram_unsynced;
-char s_sram_unsynced_reason[64];
+int s_sram_unsynced_error;
+// The kept copy of a wrong-sized file moved aside, while no save has been
+// put in its place since: the old bytes are there, not under the save's name.
+char s_sram_aside[RUNNER_SRAM_PATH_MAX + 16];
 // A save file start-up could not open (not a regular file, no permission, a
 // name the system refuses): SRAM is not kept this run, which the game window
 // says at the first frame and the exit status says when the run changed it.
@@ -65,9 +68,12 @@ void drop_writer(void) {
 void tell_failed(void) {
   if (s_sram_failing) return;
   s_sram_failing = 1;
-  runner_notice_show(s_sram_unsynced ? "Cartridge save written, not synced - retrying"
-                                     : "Cartridge save not written - kept, retrying",
-                     1);
+  if (s_sram_unsynced)
+    runner_notice_show("Cartridge save written, not synced - retrying", 1);
+  else if (s_sram_aside[0])
+    runner_notice_showf(1, "Cartridge save not written - old in %s, retrying", s_sram_aside + strlen(s_sram_path));
+  else
+    runner_notice_show("Cartridge save not written - kept, retrying", 1);
 }
 
 // The writer's store: the atomic replace, noting a save that reached its
@@ -75,7 +81,8 @@ void tell_failed(void) {
 int store_sram(const char* path, const void* bytes, size_t length) {
   const int stored = genesis_atomic_file_store(path, bytes, length);
   s_sram_unsynced = !stored && platform_file_moved_unsynced();
-  if (s_sram_unsynced) snprintf(s_sram_unsynced_reason, sizeof s_sram_unsynced_reason, "%s", strerror(errno));
+  if (s_sram_unsynced) s_sram_unsynced_error = errno;
+  if (stored || s_sram_unsynced) s_sram_aside[0] = 0;  // a save is under its name again
   return stored;
 }
 
@@ -87,8 +94,10 @@ void writer_failed(void) {
   s_sram_io_pending = 0;
   s_sram_dirty = 1;
   if (s_sram_unsynced)
-    fprintf(stderr, "[SRAM] %s written, but its folder could not be synced: %s; it may not survive a power cut; "
-                    "retry pending\n", s_sram_path, s_sram_unsynced_reason);
+    platform_tell_unsynced("SRAM", s_sram_path, s_sram_unsynced_error);
+  else if (s_sram_aside[0])
+    fprintf(stderr, "[SRAM] atomic flush failed; previous save kept as %s, retry pending: %s\n", s_sram_aside,
+            s_sram_path);
   else
     fprintf(stderr, "[SRAM] atomic flush failed; previous save retained, retry pending: %s\n", s_sram_path);
   tell_failed();
@@ -190,6 +199,7 @@ int keep_ignored_file(void) {
     return 0;
   }
   s_sram_keep_ignored = 0;
+  snprintf(s_sram_aside, sizeof s_sram_aside, "%s", backup);
   if (unsynced)
     fprintf(stderr, "[SRAM] kept the ignored file as %s, but its folder could not be synced: %s\n", backup,
             strerror(errno));
@@ -398,8 +408,7 @@ int runner_sram_flush(void) {
   const size_t size = sram_size();
   if (!store_sram(s_sram_path, sram, size)) {
     if (s_sram_unsynced)
-      fprintf(stderr, "[SRAM] %s written, but its folder could not be synced: %s; it may not survive a power cut\n",
-              s_sram_path, s_sram_unsynced_reason);
+      platform_tell_unsynced("SRAM", s_sram_path, s_sram_unsynced_error);
     else
       fprintf(stderr, "[SRAM] atomic flush failed: %s\n", s_sram_path);
     tell_failed();
@@ -417,8 +426,10 @@ int runner_sram_cold_reset_prepare(void) {
   if (s_sram_off && sram_content_hash() != s_sram_hash) s_sram_off_changed = 1;
   if (s_sram_dirty) runner_sram_flush();
   runner_sram_wait();
-  // Reloading the file now would lose the bytes a failed write left behind.
-  return s_sram_active && s_sram_dirty ? 0 : 1;
+  // Reloading the file now would lose the bytes a failed write left behind;
+  // bytes moved into place whose folder could not be synced are what the
+  // reload reads (the mark stays for the end of the run).
+  return s_sram_active && s_sram_dirty && !s_sram_unsynced ? 0 : 1;
 }
 
 int runner_sram_shutdown(int benchmark) {
@@ -431,14 +442,21 @@ int runner_sram_shutdown(int benchmark) {
             s_sram_off_reason);
     return 1;
   }
-  if (!s_sram_active || !s_sram_dirty) return 0;
+  if (!s_sram_active) return 0;
+  // Also with SRAM clean: a cold reset reads back a save that is in place
+  // while its folder's entry is still not committed.
   if (s_sram_unsynced) {
     fprintf(stderr, "[SRAM] the cartridge save was written, but its folder could not be synced: %s; it may not "
-                    "survive a power cut (%s)\n", s_sram_unsynced_reason, s_sram_path);
+                    "survive a power cut (%s)\n", strerror(s_sram_unsynced_error), s_sram_path);
     return 1;
   }
-  fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (%s kept as it was)\n",
-          s_sram_path);
+  if (!s_sram_dirty) return 0;
+  if (s_sram_aside[0])
+    fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (the previous "
+                    "save is kept as %s)\n", s_sram_aside);
+  else
+    fprintf(stderr, "[SRAM] the cartridge save could not be written; this session's save is lost (%s kept as it "
+                    "was)\n", s_sram_path);
   return 1;
 }
 
@@ -457,6 +475,8 @@ void runner_sram_reset(void) {
   s_replay_path = nullptr;
   s_sram_failing = 0;
   s_sram_unsynced = 0;
+  s_sram_unsynced_error = 0;
+  s_sram_aside[0] = 0;
   s_sram_off = 0;
   s_sram_off_told = 0;
   s_sram_off_changed = 0;

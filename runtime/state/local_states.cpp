@@ -220,7 +220,7 @@ void local_states_write_thumbnail(int n, const uint32_t* pixels) {
     const int bound = platform_file_read_all(state_path, &state) && !state.empty();
     static uint8_t bytes[SLOT_THUMB_BOUND_BYTES];
     const size_t length = thumbnail_file(pixels, bound ? state.data() : nullptr, state.size(), bytes);
-    genesis_atomic_file_store(path, bytes, length);
+    platform_atomic_store_in_place(genesis_atomic_file_store(path, bytes, length), path, "SAVE");
   }
   local_states_refresh_slots();
 }
@@ -258,7 +258,8 @@ int local_states_save_slot(int n, const uint32_t* pixels) {
   const int saved = runner_save_state_file_staged(state, stage_thumbnail, &t);
   if (t.staged) {
     if (saved && g_local_states_fault) g_local_states_fault(LOCAL_STATES_FAULT_STATE_STORED);
-    if (!saved || !platform_file_replace(t.temporary, t.path)) platform_file_remove(t.temporary);
+    if (!saved || !platform_atomic_store_in_place(platform_file_replace(t.temporary, t.path), t.path, "SAVE"))
+      platform_file_remove(t.temporary);
   }
   local_states_refresh_slots();
   return saved;

@@ -6,6 +6,7 @@
 //   VASK_FAKE_LAUNCHER_ROM     the chosen ROM for result 0
 //   VASK_FAKE_LAUNCHER_POKE    inside the game, the launcher writes work RAM
 //   VASK_FAKE_LAUNCHER_REWIND  inside the game, the launcher turns Rewind on
+//   VASK_FAKE_LAUNCHER_SCALE   inside the game, the launcher sets that window scale
 //   VASK_FAKE_OVERLAY          "A-B:MASK": a virtual controller, attached at the
 //                              first frame, holds the buttons of player 1's
 //                              overlay bits MASK while the frame tick lies in A..B
@@ -70,6 +71,8 @@ FerroxLauncherCResult ferrox_launcher_run_window(const char* title, FerroxLaunch
   const char* rom = getenv("VASK_FAKE_LAUNCHER_ROM");
   if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_POKE")) g_ram[0x40] ^= 0x01;
   if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_REWIND")) settings->RewindEnabled = 1;
+  if (integration->in_game && getenv("VASK_FAKE_LAUNCHER_SCALE"))
+    settings->WindowScale = atoi(getenv("VASK_FAKE_LAUNCHER_SCALE"));
   if (out_rom_path && out_size) snprintf(out_rom_path, out_size, "%s", rom ? rom : "");
   return FerroxLauncherCResult(result ? atoi(result) : 2);
 }

@@ -848,6 +848,35 @@ TEST_F(TestcartProcess, FilesWhoseFolderCannotBeSyncedAreToldAsWritten) {
   EXPECT_EQ(slurp(file("rom-TestcartAOT.cfg")), copy + "\n");
 }
 
+// "Return to Title" under the same failing folder commits: the save stored
+// first is in place, so the reset goes on (said once) and reads it back; the
+// run still ends with exit status 4 for a save that may not survive a power
+// cut.
+TEST_F(TestcartProcess, ReturnToTitleGoesOnOverASaveWhoseFolderCannotBeSynced) {
+  const std::string srm = file("game.srm");
+  env_["VASK_FAKE_FOLDER_SYNC"] = std::to_string(EIO);
+  env_["GENESIS_HOST_SETTINGS_TEST"] = "1";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "5";
+  const Outcome r = run(VASK_TESTCART_FIXTURE, {"--max-frames", "60", VASK_E2E_IMAGE});
+  EXPECT_EQ(r.code, 4) << r.err;
+  const size_t launched = r.err.find("[fake-launcher] ");
+  const size_t restored = r.err.find("[session] cold reset: machine restored to its pre-boot state\n");
+  ASSERT_NE(launched, std::string::npos) << r.err;
+  ASSERT_NE(restored, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("cold reset FAILED"), std::string::npos) << r.err;
+  const std::string reset = r.err.substr(launched, restored - launched);
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  EXPECT_EQ(occurrences(reset, "[SRAM] " + srm + unsynced), 1u) << reset;
+  EXPECT_EQ(occurrences(reset, "[config] " + file("settings.ini") + unsynced), 1u) << reset;
+  EXPECT_LT(reset.find("[SRAM] " + srm + unsynced), reset.find("[SRAM] loaded 1024/1024 bytes from " + srm + "\n"))
+      << reset;
+  EXPECT_NE(r.err.find("[SRAM] the cartridge save was written, but its folder could not be synced: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("save is lost"), std::string::npos) << r.err;
+}
+
 // A save file that cannot be opened turns the cartridge save off for the
 // run: the file is left as it was, and the run, whose cartridge writes its
 // SRAM every frame, says the session's save is lost and ends with exit
@@ -1520,6 +1549,34 @@ TEST_F(TestcartWindow, EscapeOpensTheInGameMenu) {
   EXPECT_NE(r.err.find(" menu=1 "), std::string::npos) << r.err;
 }
 
+// A window scale chosen in the launcher over the running game, then RESUME
+// (the launcher's result 0): the window takes that scale's size, as the
+// menu's own row gives it, and the scale is saved.
+TEST_F(TestcartWindow, AScaleChosenInTheInGameLauncherResizesTheWindow) {
+  write_file(file("settings.ini"), "[video]\nwindow_scale=3\n");
+  env_["VASK_FAKE_MENU_ACTION"] = "20:host.settings";
+  env_["VASK_FAKE_LAUNCHER_RESULT"] = "0";
+  env_["VASK_FAKE_LAUNCHER_SCALE"] = "1";
+  Running p = start_focused({VASK_E2E_IMAGE});
+  ASSERT_TRUE(wait_for(p, "[fake-launcher] ")) << slurp(p.err_path);
+  wait_frames(p, 10);
+  const std::string id = find_x_window({"--name", "Synthetic Test Cart"}, 100, [] {
+    usleep(10000);
+    return true;
+  });
+  std::map<std::string, int> geometry;
+  std::istringstream shell(xdotool({"getwindowgeometry", "--shell", id}));
+  for (std::string line; std::getline(shell, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) geometry[line.substr(0, eq)] = atoi(line.c_str() + eq + 1);
+  }
+  const Outcome r = finish(p, true);
+  EXPECT_NE(r.err.find("[VIDEO] window 960x720 (4:3)\n"), std::string::npos) << "opened at 3x: " << r.err;
+  EXPECT_EQ(geometry["WIDTH"], 320) << r.err;
+  EXPECT_EQ(geometry["HEIGHT"], 240) << r.err;
+  EXPECT_NE(slurp(file("settings.ini")).find("window_scale = 1\n"), std::string::npos);
+}
+
 // The window's fullscreen flags in the newest "[frame]" line; -1 without one.
 int last_fullscreen(const std::string& err) {
   const size_t at = err.rfind(" fs=");
@@ -2004,22 +2061,28 @@ TEST_F(TestcartPresent, TheStartingScalesFirstFramesStepDownByTheirOwnTime) {
   }
 }
 
-// A script's save at frame 40 and the menu's load of a slot never saved
-// (a script's failed load would end the run) each put their notice in the
-// band of the 60th present; without either the band holds none of its
-// colours.
+// A script's save at frame 40, the menu's load of a slot never saved (a
+// script's failed load would end the run) and its "Return to Title" refused
+// (no cold snapshot) each put their notice in the band of the 70th present;
+// without any the band holds none of its colours.
 TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
   struct Case {
     const char* script;       // null: none
     const char* menu_action;  // VASK_FAKE_MENU_ACTION, null: none
     const char* line;
     bool ok, failed;
+    bool refuse_snapshot;  // no cold snapshot: "Return to Title" is refused
   } cases[] = {
-      {nullptr, nullptr, nullptr, false, false},
-      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", nullptr, "[SAVE] saved ", true, false},
-      {nullptr, "40:states.load", "[LOAD] empty/missing ", false, true},
+      {nullptr, nullptr, nullptr, false, false, false},
+      {"WAIT 40\nSAVE_STATE native_save_1.bin\n", nullptr, "[SAVE] saved ", true, false, false},
+      {nullptr, "40:states.load", "[LOAD] empty/missing ", false, true, false},
+      {nullptr, "40:vask.return_to_title", "[session] cold reset FAILED\n", false, true, true},
   };
   for (const Case& c : cases) {
+    if (c.refuse_snapshot)
+      env_["VASK_FAKE_REFUSE_SNAPSHOT"] = "1";
+    else
+      env_.erase("VASK_FAKE_REFUSE_SNAPSHOT");
     std::vector<std::string> args = {"--window-size", "640x480"};
     remove(file("native_save_1.bin").c_str());
     if (c.script) {
@@ -2040,8 +2103,9 @@ TEST_F(TestcartPresent, SaveAndFailedLoadDrawTheirNotices) {
     EXPECT_EQ(band.ok > 100, c.ok) << what << " ok=" << band.ok;
     EXPECT_EQ(band.failed > 100, c.failed) << what << " failed=" << band.failed;
     EXPECT_EQ(band.ink > 100, c.ok || c.failed) << what << " ink=" << band.ink;
-    if (c.script && getenv("VASK_KEEP_READBACK"))
-      std::rename(file("readback.bin").c_str(), (file("readback.bin") + (c.ok ? ".saved" : ".failed")).c_str());
+    if ((c.script || c.refuse_snapshot) && getenv("VASK_KEEP_READBACK"))
+      std::rename(file("readback.bin").c_str(),
+                  (file("readback.bin") + (c.ok ? ".saved" : c.refuse_snapshot ? ".refused" : ".failed")).c_str());
   }
 }
 

@@ -1,10 +1,13 @@
 // Controller profiles: detection, identity, the preferences file (reading,
-// storing, refusals, a failed write), the generic mapping and the mapping
-// database, and the mask rewrite of each layout on SDL virtual joysticks
-// through the runner's controllers (the descriptor's hooks lead here).
+// storing, refusals, a failed write, a folder that cannot be synced), the
+// generic mapping and the mapping database, and the mask rewrite of each
+// layout on SDL virtual joysticks through the runner's controllers (the
+// descriptor's hooks lead here).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "tests/host/host_test_files.h"
 #include "tests/host/input_test_spec.h"
 #include "tests/host/virtual_pad.h"
+#include "tests/support/folder_sync_fault.h"
 
 namespace {
 
@@ -308,6 +312,27 @@ TEST_F(Profiles, FailedWriteKeepsTheFileAndTheChoice) {
   ASSERT_EQ(set(1, 1), 1);
   EXPECT_EQ(read_file(prefs), identity("S-1", nullptr, "") + "=2\n" + identity("S-2", nullptr, "") + "=1\n");
   EXPECT_EQ(list_folder(folder), std::set<std::string>{"vaskorin-controllers.ini"}) << "no temporary file left";
+}
+
+// Folder commits that fail after the rename (fsync of a folder wrapped): the
+// new file is in place and the next start reads it, so the choice is kept
+// and said to be written, once, with the folder's failure.
+TEST_F(Profiles, AChoiceWhoseFolderCannotBeSyncedIsKept) {
+  load();
+  controller_remember_facts(0, facts(1, "S-1"));
+  g_folder_sync_fault = EIO;
+  testing::internal::CaptureStderr();
+  const int stored = set(0, 3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(choice(0), 3);
+  EXPECT_EQ(err, "[controllers] " + prefs_ + " written, but its folder could not be synced: " +
+                     std::strerror(EIO) + "; it may not survive a power cut\n");
+  EXPECT_EQ(read_file(prefs_), identity("S-1", nullptr, "") + "=3\n");
+  load();
+  controller_remember_facts(0, facts(2, "S-1"));
+  EXPECT_EQ(choice(0), 3) << "the next start's choice";
 }
 
 TEST_F(Profiles, LoadIdentifiesAttachedControllersInDeviceOrder) {

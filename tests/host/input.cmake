@@ -12,5 +12,6 @@ vask_gtest(host_input_test
   LABELS host
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DISPLAY=)
 vask_link_runtime(host_input_test vask_host vask_platform SDL2::SDL2)
+target_link_options(host_input_test PRIVATE -Wl,--wrap=fsync)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/fixtures/gamecontrollerdb.txt
                ${CMAKE_CURRENT_BINARY_DIR}/assets/gamecontrollerdb.txt COPYONLY)

@@ -649,6 +649,22 @@ TEST_F(Bridge, WindowHooks) {
   EXPECT_EQ(s_seen.renderer, renderer);
   EXPECT_EQ(s_seen.window, window);
 
+  // A scale chosen in the launcher over the game resizes a window as the
+  // row does; a fullscreen one keeps its size.
+  s_script = Script{0, "", [](FerroxLauncherCSettings* s) { s->WindowScale = 1; }};
+  EXPECT_EQ(launch(2), 0);
+  EXPECT_EQ(g_app_config.window_scale, 1);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 224);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  s_window_resize_request[0] = s_window_resize_request[1] = 0;
+  s_script = Script{0, "", [](FerroxLauncherCSettings* s) { s->WindowScale = 3; }};
+  EXPECT_EQ(launch(2), 0);
+  EXPECT_EQ(g_app_config.window_scale, 3);
+  EXPECT_EQ(s_window_resize_request[0], 0) << "no resize in fullscreen";
+  s_script = Script{};
+
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
@@ -850,6 +866,11 @@ TEST_F(Bridge, FailedWritesAreToldAndWrittenAtTheEnd) {
   EXPECT_STREQ(runner_notice_text(first + 100), "Settings not saved: Is a directory") << "one at a time";
   runtime_settings_notice(first + RUNNER_NOTICE_MS + 10);
   EXPECT_STREQ(runner_notice_text(SDL_GetTicks64()), "ROM choice not saved: Is a directory");
+
+  // A retry that fails as well keeps both for the next one.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runtime_settings_flush(), 0);
+  testing::internal::GetCapturedStderr();
 
   // Space is back by the end of the run.
   ASSERT_EQ(rmdir(settings.c_str()), 0);

@@ -28,6 +28,7 @@
 
 #include "tests/support/folder_sync_fault.h"
 #include "tests/support/killed_writers.h"
+#include "tests/support/rename_fault.h"
 #include "tests/support/stb_png_reader.h"
 
 #include "runtime/cpu/glue.h"
@@ -748,7 +749,7 @@ TEST_F(Sram, AWriteWhoseFolderCannotBeSyncedIsToldAsWritten) {
     quiet(30);
     runner_sram_wait();
   });
-  EXPECT_EQ(err, unsynced + "; retry pending\n");
+  EXPECT_EQ(err, unsynced + "\n");
   EXPECT_EQ(read_file(path), sram_text()) << "in place";
   EXPECT_EQ(runner_sram_dirty(), 1);
   EXPECT_STREQ(notice(), "Cartridge save written, not synced - retrying");
@@ -767,6 +768,56 @@ TEST_F(Sram, AWriteWhoseFolderCannotBeSyncedIsToldAsWritten) {
   err = captured([&] { lost = runner_sram_shutdown(0); });
   EXPECT_EQ(lost, 0) << err;
   EXPECT_EQ(read_file(path), sram_text());
+}
+
+// A save moved into place whose folder's entry cannot be committed is what
+// the reset's reload reads: the reset goes on, said once, and the run still
+// ends with the words for a save that may not survive a power cut.
+TEST_F(Sram, ColdResetGoesOnOverASaveInPlaceWhoseFolderCannotBeSynced) {
+  init("h.bin");
+  const std::string path = user_file("h.srm");
+  g_folder_sync_fault = EIO;
+  change(0x5A);
+  std::string err = captured([] { EXPECT_EQ(runner_sram_cold_reset_prepare(), 1); });
+  EXPECT_EQ(err, "[SRAM] " + path + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
+  EXPECT_EQ(read_file(path), sram_text());
+  err = init("h.bin");
+  EXPECT_EQ(err, "[SRAM] loaded 1024/1024 bytes from " + path + "\n");
+  int lost = 0;
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(lost, 1) << "exit status 4";
+  EXPECT_EQ(err, "[SRAM] the cartridge save was written, but its folder could not be synced: " +
+                     std::string(std::strerror(EIO)) + "; it may not survive a power cut (" + path + ")\n");
+}
+
+// A wrong-sized file moved aside, then every store over its name failing
+// (rename wrapped to fail with EIO): there is no save under the name, and
+// each word after the failure names the kept copy instead.
+TEST_F(Sram, WordsAfterAFailedWriteNameTheCopyKeptAside) {
+  const std::string path = user_file("k.srm");
+  std::remove((path + ".bak").c_str());
+  write_file(path, std::string(7, 'K'));
+  init("k.bin");
+  g_rename_fault = EIO;
+  change(0x61);
+  std::string err = captured([&] {
+    quiet(30);
+    runner_sram_wait();
+  });
+  EXPECT_EQ(err, "[SRAM] kept the ignored file as " + path +
+                     ".bak\n[SRAM] atomic flush failed; previous save kept as " + path + ".bak, retry pending: " +
+                     path + "\n");
+  EXPECT_STREQ(notice(), "Cartridge save not written - old in .bak, retrying");
+  int lost = 0;
+  err = captured([&] { lost = runner_sram_shutdown(0); });
+  g_rename_fault = 0;
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(err, "[SRAM] atomic flush failed: " + path + "\n[SRAM] the cartridge save could not be written; this "
+                 "session's save is lost (the previous save is kept as " + path + ".bak)\n");
+  EXPECT_FALSE(file_exists(path));
+  EXPECT_EQ(read_file(path + ".bak"), std::string(7, 'K'));
 }
 
 // Reloading the file would lose bytes that could not be stored: the cold

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "launcher/core/ferrox_mod_provider.h"
 #include "launcher/core/launcher_handoff.h"
 #include "tests/support/child_process.h"
+#include "tests/support/folder_sync_fault.h"
 #include "tests/support/text_file.h"
 
 namespace {
@@ -120,6 +122,7 @@ ChildSetup setup_for(const std::string& name) {
   if (name == "mods_refuse") g_client.clear_result = 0;
   if (name == "no_rom") s.default_rom = nullptr;
   if (name == "no_mods") s.mods = false;
+  if (name == "folder_unsynced") g_folder_sync_fault = EIO;
   return s;
 }
 
@@ -174,6 +177,7 @@ struct Outcome {
   int result = -9;
   std::string calls, record, rom_seen, out, match, env, again;
   std::vector<std::string> handoff_lines;  // "netplay handoff: ..."
+  std::vector<std::string> launcher_lines;  // "[launcher] ..."
 };
 
 Outcome parse(const std::string& output) {
@@ -195,6 +199,7 @@ Outcome parse(const std::string& output) {
     take("env=", &o.env);
     take("again=", &o.again);
     if (line.rfind("netplay handoff: ", 0) == 0) o.handoff_lines.push_back(line);
+    if (line.rfind("[launcher] ", 0) == 0) o.launcher_lines.push_back(line);
   }
   return o;
 }
@@ -335,6 +340,20 @@ TEST(NetplayHandoff, AStatusThatCannotBeStoredIsLeftOut) {
   struct stat st;
   ASSERT_EQ(stat((path + ".status").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A folder whose entry cannot be committed (fsync of a folder wrapped): the
+// reply is in place and said to be written, once.
+TEST(NetplayHandoff, AStatusWhoseFolderCannotBeSyncedIsToldAsWritten) {
+  const std::string dir = work_folder("folder_unsynced");
+  const std::string path = dir + "/launch.rec";
+  write_file(path, "match-token");
+  const Outcome o = run_case("folder_unsynced", path);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(slurp(path + ".status"), "{\"ok\":true}\n");
+  EXPECT_EQ(o.launcher_lines, std::vector<std::string>{"[launcher] " + path + ".status written, but its folder could "
+                                                       "not be synced: " + std::strerror(EIO) +
+                                                       "; it may not survive a power cut"});
 }
 
 TEST(NetplayHandoff, NoVariableOrAnEmptyOneDoesNothing) {

@@ -11,3 +11,4 @@ vask_gtest(launcher_snes_settings_test
   LABELS launcher)
 target_link_options(launcher_snes_settings_test PRIVATE
   -Wl,--wrap=_Z26platform_file_open_regularPKcPm)
+target_link_options(launcher_handoff_test PRIVATE -Wl,--wrap=fsync)

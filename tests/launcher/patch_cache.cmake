@@ -5,3 +5,4 @@ vask_gtest(launcher_patch_cache_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/patch_cache_test.cpp
   LIBS vask_launcher
   LABELS launcher)
+target_link_options(launcher_patch_cache_test PRIVATE -Wl,--wrap=fsync)

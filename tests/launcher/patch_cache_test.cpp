@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/host/host_test_files.h"
 #include "tests/support/patch_encoder.h"
 #include "tests/support/killed_writers.h"
+#include "tests/support/folder_sync_fault.h"
 
 namespace {
 
@@ -589,6 +591,20 @@ TEST_F(Password, TextFile) {
   launcher_model_password_commit(&m, "1234");
   EXPECT_FALSE(file_exists(gone));
   EXPECT_STREQ(m.password, "");
+
+  // A folder whose entry cannot be committed (fsync of a folder wrapped):
+  // the file is in place, said once, and the model shows what it holds.
+  in.password_file = file.c_str();
+  init(in);
+  g_folder_sync_fault = EIO;
+  testing::internal::CaptureStderr();
+  launcher_model_password_commit(&m, "5678");
+  const std::string err = testing::internal::GetCapturedStderr();
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(read_file(file), "5678\n");
+  EXPECT_STREQ(m.password, "5678");
+  EXPECT_EQ(err, "[launcher] " + file + " written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
 }
 
 }  // namespace

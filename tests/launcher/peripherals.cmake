@@ -5,3 +5,4 @@ vask_gtest(launcher_peripherals_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/peripherals_test.cpp
   LIBS vask_launcher
   LABELS launcher)
+target_link_options(launcher_peripherals_test PRIVATE -Wl,--wrap=fsync)

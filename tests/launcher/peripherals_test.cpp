@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "tests/host/host_test_files.h"
 #include "tests/support/killed_writers.h"
+#include "tests/support/folder_sync_fault.h"
 
 namespace {
 
@@ -396,6 +398,20 @@ TEST_F(PeripheralFiles, NativeSaveSizeImportAndClear) {
   EXPECT_FALSE(file_exists(save));
   EXPECT_EQ(read_file(save + ".bak"), "new save bytes");
   EXPECT_EQ(launcher_model_clear_sram(&m), 0);  // nothing left to clear
+
+  // A folder whose entry cannot be committed (fsync of a folder wrapped): the
+  // copy is in place, so the save goes, and the copy is said written once.
+  write_file(save, "third save");
+  g_folder_sync_fault = EIO;
+  testing::internal::CaptureStderr();
+  const int cleared = launcher_model_clear_sram(&m);
+  const std::string err = testing::internal::GetCapturedStderr();
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(cleared, 1);
+  EXPECT_FALSE(file_exists(save));
+  EXPECT_EQ(read_file(save + ".bak"), "third save");
+  EXPECT_EQ(err, "[launcher] " + save + ".bak written, but its folder could not be synced: " + std::strerror(EIO) +
+                     "; it may not survive a power cut\n");
 }
 
 TEST_F(PeripheralFiles, ClearKeepsTheSaveWhenTheBackupFails) {

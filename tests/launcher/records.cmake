@@ -22,3 +22,4 @@ vask_gtest(launcher_setup_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_test.cpp
   LIBS vask_launcher
   LABELS launcher)
+target_link_options(launcher_rom_media_test PRIVATE -Wl,--wrap=fsync)

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "tests/host/host_test_files.h"
 #include "tests/support/digest_tools.h"
+#include "tests/support/folder_sync_fault.h"
 
 namespace {
 
@@ -793,6 +794,21 @@ TEST_F(MediaFolders, ImportKeepsABackup) {
   EXPECT_EQ(lm_import_file_atomic("new.sav", "bad\xff.sav"), 0);
   EXPECT_EQ(lm_import_file_atomic("new.sav", (std::string(600, 'n') + ".sav").c_str()), 0);
   EXPECT_EQ(lm_import_file_atomic("new.sav", "missing/game.sav"), 0);
+  EXPECT_EQ(list_folder(work_.path()), kept);
+
+  // A folder whose entries cannot be committed (fsync of a folder wrapped):
+  // the ".bak" and the import are both in place, each said written once.
+  g_folder_sync_fault = EIO;
+  testing::internal::CaptureStderr();
+  const int imported = lm_import_file_atomic("new.sav", "game.sav");
+  const std::string err = testing::internal::GetCapturedStderr();
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(imported, 1);
+  EXPECT_EQ(read_file("game.sav"), "new bytes");
+  EXPECT_EQ(read_file("game.sav.bak"), bytes_of(50000, 1));
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  EXPECT_EQ(err, "[launcher] game.sav.bak" + unsynced + "[launcher] game.sav" + unsynced);
   EXPECT_EQ(list_folder(work_.path()), kept);
 }
 

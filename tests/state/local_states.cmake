@@ -9,3 +9,4 @@ vask_gtest(local_states_test
 target_compile_definitions(local_states_test PRIVATE VASK_E2E_IMAGE="${VASK_E2E_IMAGE}")
 vask_link_runtime(local_states_test vask_e2e_adapter vask_e2e_host vask_gamestep vask_gameram vask_cpu vask_machine
                   vask_sound vask_host vask_launcher vask_game_common vask_state vask_platform SDL2::SDL2)
+target_link_options(local_states_test PRIVATE -Wl,--wrap=fsync)

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "runtime/state/rbe_snap_ring.h"
 #include "tests/cart/e2e_cart.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/folder_sync_fault.h"
 
 // ---- The test's descriptor --------------------------------------------------------
 
@@ -266,6 +268,30 @@ TEST_F(LocalStates, QuickAndDeferredSavesWriteTheThumbnail) {
   EXPECT_FALSE(file_exists(thumb_file(8))) << "a save given up writes no thumbnail";
   genesis_local_states_save_started((user_dir() + "native_save_1.bin.old").c_str());
   EXPECT_EQ(g_local_states.pending_slot, 0);
+}
+
+// Folder commits that fail after each rename (fsync of a folder wrapped):
+// the state and its thumbnail are in place, each said to be written once
+// with the folder's failure, and the slot shows its picture.
+TEST_F(LocalStates, SavesWhoseFolderCannotBeSyncedAreToldAsWritten) {
+  const std::vector<uint32_t> frame = pattern(320, 224, 320);
+  genesis_local_states_note_frame(frame.data(), 320, 320, 224);
+  run_to_budget_yield();
+  const std::string unsynced = std::string(" written, but its folder could not be synced: ") + std::strerror(EIO) +
+                               "; it may not survive a power cut\n";
+  g_folder_sync_fault = EIO;
+  const std::string quick = captured([] { genesis_local_states_slot_saved(2); });
+  ASSERT_EQ(genesis_local_states_open_menu(), 1);
+  genesis_local_states_move(+2);
+  const std::string menu = captured([] { EXPECT_EQ(genesis_local_states_save(), 1); });
+  g_folder_sync_fault = 0;
+  EXPECT_EQ(quick, "[SAVE] " + thumb_file(2) + unsynced);
+  EXPECT_EQ(read_file(thumb_file(2)).size(), 46088u);
+  EXPECT_EQ(menu, "[SAVE] " + slot_file(3) + unsynced + "[SAVE] " + thumb_file(3) + unsynced);
+  EXPECT_EQ(read_file(thumb_file(3)).substr(46088), state_mark(read_file(slot_file(3))));
+  EXPECT_EQ(g_local_states.slots[2].thumb_valid, 1);
+  for (const std::string& name : list_folder(user_dir()))
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name << " left behind";
 }
 
 // ---- Thumbnail validity, moves, the picture ----------------------------------------------
