@@ -295,6 +295,7 @@ bool download_arrow(const LauncherTheme* theme, bool supported) {
   const float side = ImGui::GetFrameHeight();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("##get", ImVec2(side, side));
+  fui_imgui_focus_ring_last_item();
   const LauncherThemeColor& c =
       !supported ? theme->text_muted : ImGui::IsItemHovered() ? theme->accent : theme->text;
   const ImU32 col = ImGui::ColorConvertFloat4ToU32(fui_col(c));

@@ -336,6 +336,7 @@ void memcard_icon(LauncherModel* model, const LauncherTheme* theme, const Ferrox
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("##p2_card", ImVec2(26.0f, 18.0f));
   const bool hovered = ImGui::IsItemHovered();
+  fui_imgui_focus_ring_last_item();
   ImVec4 c = fui_col(theme->highlight);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (in) {
@@ -415,7 +416,8 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
       taken && ((!m.is_self && local_host && has_move) ||
                 (m.is_self && ((local_host && has_move) || t->take_seat != nullptr || t->request_swap != nullptr)));
   ImGui::SetCursorScreenPos(cell);
-  ImGui::InvisibleButton("##member_drag_handle", ImVec2(28.0f, kSeatRowHeight));
+  // The mouse's grip on the row: keys and the pad stop on the row itself.
+  fui_imgui_mouse_only_button("##member_drag_handle", ImVec2(28.0f, kSeatRowHeight));
   if (ImGui::IsItemHovered() && draggable) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   {
     ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -5,6 +5,8 @@
 // back and leaves a control focused; over a running game it resumes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -74,13 +76,18 @@ struct Stop {
   float top = 0, bottom = 0;  // the body's rows on the screen
   float at = 0;               // the control's top in the body's content
   float seen_top = 0, seen_bottom = 0;  // the rows of its own region that show
+  int shown = -1;  // the ring is meant to show: 1, 0; -1 when the line has no pixels
+  // The rows the frame showed around it: five above, its first two, its
+  // last two, five below.
+  std::vector<std::vector<std::array<uint8_t, 3>>> ring;
 };
 
 // The stops of a run's output; without merge, every line the log printed.
 std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
   static const std::regex line(
       "nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+) "
-      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+) seen=(-?[0-9]+),(-?[0-9]+))");
+      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+) seen=(-?[0-9]+),(-?[0-9]+))"
+      "( ring=([01]):([0-9A-F,/]*))?");
   std::vector<Stop> stops;
   for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
     const std::smatch& m = *it;
@@ -97,6 +104,17 @@ std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
       s.at = std::stof(m[9]);
       s.seen_top = std::stof(m[10]);
       s.seen_bottom = std::stof(m[11]);
+    }
+    if (m[12].matched) {
+      s.shown = std::stoi(m[13]);
+      std::stringstream rows(m[14]);
+      for (std::string row; std::getline(rows, row, '/');) {
+        s.ring.emplace_back();
+        for (size_t at = 0; at + 6 <= row.size(); at += 7) {
+          const unsigned long rgb = std::stoul(row.substr(at, 6), nullptr, 16);
+          s.ring.back().push_back({uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+        }
+      }
     }
     // A control scrolled into view is printed again where it now stands.
     if (merge && !stops.empty() && stops.back().id == s.id)
@@ -133,6 +151,35 @@ bool ringed(const Picture& p, const Stop& s, const LauncherThemeColor& focus) {
       samples += 2;
     }
   return samples > 0 && ring > samples / 8;
+}
+
+// Whether the frame that put the focus on s showed its ring there: the
+// focus rectangle meant to show, and above or below the control, in the
+// rows --nav-log read, a line of the focus colour (half a row or more) with
+// no such line next to it towards the control's middle: a ring outside the
+// control or on its edge, not a control filled with the focus colour.
+bool ring_shown(const Stop& s, const LauncherThemeColor& focus) {
+  if (s.shown != 1 || s.ring.size() != 14) return false;
+  const auto line = [&](size_t row) {
+    size_t n = 0;
+    for (const auto& px : s.ring[row]) n += near(px.data(), focus, 40) ? 1 : 0;
+    return !s.ring[row].empty() && 2 * n >= s.ring[row].size();
+  };
+  for (size_t row = 0; row + 1 < 7; ++row)
+    if (line(row) && !line(row + 1)) return true;  // above: the middle is further down
+  for (size_t row = 8; row < 14; ++row)
+    if (line(row) && !line(row - 1)) return true;  // below: the middle is further up
+  return false;
+}
+
+// The stops from the index from on whose ring did not show, for a message.
+std::string unringed(const std::vector<Stop>& stops, const LauncherThemeColor& focus, size_t from = 0) {
+  std::string s;
+  for (size_t i = from; i < stops.size(); ++i)
+    if (!ring_shown(stops[i], focus))
+      s += stops[i].id + "(" + std::to_string(int(stops[i].x)) + "," + std::to_string(int(stops[i].y)) + " " +
+           std::to_string(int(stops[i].w)) + "x" + std::to_string(int(stops[i].h)) + ") ";
+  return s;
 }
 
 // The output before the line a "shot:" of name printed.
@@ -241,9 +288,9 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
 // Up from PLAY to the header, then Down to the footer, at 700 x 420 where
 // the view scrolls: Down stops on the body's controls top to bottom (a
 // row's one by one), each scrolled into view, and leaves the body only at
-// its end, for the footer's controls. They are the controls the same walk
-// finds in a window tall enough that nothing scrolls. By keys and by the
-// pad's d-pad.
+// its end, for the footer's controls, each showing its ring. They are the
+// controls the same walk finds in a window tall enough that nothing
+// scrolls. By keys and by the pad's d-pad.
 TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
   std::vector<std::string> in_game = {"--in-game", "--return-to-title"};
@@ -267,13 +314,14 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
                                       : "key:Up*" + n + ";key:Down*" + n + ";";
       std::vector<std::string> options = args(row.options);
       options.push_back("--nav-log");
+      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
       std::vector<Stop> walks[2];
       for (int tall = 0; tall < 2; ++tall) {
         const std::string size = tall ? "size:700x1400;wait:5;" : "size:700x420;wait:5;";
         const HostEnd end = run_host(options, size + row.view + walk + "wait:3;quit");
         walks[tall] = after_header(stops_of(end.child.output));
+        EXPECT_EQ(unringed(walks[tall], theme_.focus), "") << what << " at " << size << ": stops without a ring";
       }
-      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
       const std::vector<Stop>& down = walks[0];
       size_t body = 0;
       while (body < down.size() && down[body].in_body) ++body;
@@ -300,8 +348,9 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
 // again to its top, at the default size (two columns) and at 700 x 420 (one,
 // scrolled): Down and Up each walk every control of the view in reading
 // order, a panel's rows top to bottom and a row's controls left to right,
-// then the next panel's, each control scrolled into view; Up stops where
-// Down did, in the opposite order. By keys and by the pad's d-pad.
+// then the next panel's, each control scrolled into view and showing its
+// ring; Up stops where Down did, in the opposite order. By keys and by the
+// pad's d-pad.
 TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
   const struct {
     const char* name;
@@ -320,9 +369,9 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
       {"dashboard", {"--players", "2", "--pad-modes"}, "", 8, false},
       // Input source, Deadzone, eight bindings, Auto Map All, Reset to Defaults.
       {"controller", {}, "view:controller;wait:3;", 12, false},
-      // Each seat's row and drag handle and, on the others' rows, Kick; the
-      // chat's message and Send. At 700 x 420 the seats scroll in a region
-      // of their own.
+      // Each seat's row (not its drag handle, a mouse's grip) and, on the
+      // others' rows, Kick; the chat's message and Send. At 700 x 420 the
+      // seats scroll in a region of their own.
       {"netplay room", {"--netplay", "room-host"}, "", 17, true},
   };
   const char* const sizes[] = {"size:1280x781;wait:5;", "size:700x420;wait:5;"};
@@ -338,6 +387,8 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
         const std::vector<Stop> stops = stops_of(
             run_host(options, std::string(size) + view.view + up + down + up + "wait:3;quit").child.output);
         ASSERT_GE(stops.size(), 3u) << what << ": " << ids(stops);
+        // Every stop after the first focus was reached by a move.
+        EXPECT_EQ(unringed(stops, theme_.focus, 1), "") << what << ": stops without a ring";
         // The top: where the first Up ended and the last one ends.
         size_t top = 0;
         while (stops[top].id != stops.back().id) ++top;
@@ -381,7 +432,7 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
 // In the netplay room the focus stands on a control from the first frame
 // on, and so it does after the first Down: a seat's row or a button, never
 // a cell of a seat table's header row (a line of text high), which names a
-// column and does nothing.
+// column and does nothing, and its ring shows there.
 TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
   const HostEnd end =
       run_host(args({"--netplay", "room-host", "--nav-log"}), "size:1280x781;wait:8;key:Down;wait:3;quit");
@@ -391,6 +442,7 @@ TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
     EXPECT_TRUE(s.in_body) << s.id;
     EXPECT_GE(s.h, 34.0f) << s.id << " at " << s.x << "," << s.y << " is " << s.w << " x " << s.h;
   }
+  EXPECT_TRUE(ring_shown(stops.back(), theme_.focus)) << "no ring after the first Down: " << unringed(stops, theme_.focus);
 }
 
 // In the PlayStation key table at 700 x 420, too wide for the view, Right
@@ -404,6 +456,7 @@ TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
         run_host(options, "size:700x420;wait:5;view:controller;wait:3;" + walk + "wait:3;quit");
     const std::vector<Stop> stops = after_header(stops_of(end.child.output));
     ASSERT_EQ(stops.size(), 8u) << (by_pad ? "pad: " : "keys: ") << ids(stops);
+    EXPECT_EQ(unringed(stops, theme_.focus), "") << (by_pad ? "pad" : "keys") << ": cells without a ring";
     for (size_t i = 2; i < stops.size(); ++i) {
       const Stop& s = stops[i];
       EXPECT_TRUE(s.in_body) << i;
