@@ -277,11 +277,7 @@ void draw_versions(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
 
 void draw_remove_popup(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
   const FerroxLauncherCModProvider* p = m->mods;
-  // Placed at each opening: left to Dear ImGui, a modal that sizes itself
-  // reopens where it last stood, a pixel further right every time.
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  modal_centre_next();
   if (!ImGui::BeginPopupModal(kRemovePopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(420.0f));
   ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);

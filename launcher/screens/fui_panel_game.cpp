@@ -102,6 +102,7 @@ void draw_gallery_modal() {
   const ImGuiIO& io = ImGui::GetIO();
   if (g_artwork.gallery_open && !ImGui::IsPopupOpen("Cover gallery")) ImGui::OpenPopup("Cover gallery");
   ImGui::SetNextWindowSize(ImVec2(0.8f * io.DisplaySize.x, 0.85f * io.DisplaySize.y), ImGuiCond_Appearing);
+  modal_centre_next();
   if (!ImGui::BeginPopupModal("Cover gallery", &g_artwork.gallery_open, ImGuiWindowFlags_NoSavedSettings)) return;
   const LauncherTexture* pic = gallery_picture();
   const ImVec2 avail = ImGui::GetContentRegionAvail();

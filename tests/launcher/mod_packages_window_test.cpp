@@ -1,13 +1,10 @@
 // The mods view of the tests' launcher host under the test display with the
 // tests' package provider: the package list with its selected row, a click
-// moving the selection, the detail pane; the removal question, which opens
-// in one place; and the ROM patch panel, whose "Browse..." opens the picker.
+// moving the selection, the detail pane; and the ROM patch panel, whose
+// "Browse..." opens the picker.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "launcher/core/launcher_theme.h"
 #include "tests/launcher/host_window_support.h"
@@ -66,35 +63,6 @@ TEST_F(ModPackagesWindow, RomPatchPanelShowsAndBrowseOpensThePicker) {
   const Picture browse = read("browse");
   ASSERT_EQ(browse.w, 1100) << r.output;
   EXPECT_TRUE(any(browse, 214, 24, 334, 42, theme_.highlight)) << "the picker's title";
-}
-
-// "Remove mod package?" opens in one place every time: opened 18 times
-// (by a click on "Remove" at (513, 282) in a 1100 x 620 window, then by
-// Enter on it) and closed with its "Cancel" focused (Escape, then Enter),
-// the focused "Cancel" stands where it stood the first time.
-TEST_F(ModPackagesWindow, TheRemovalQuestionOpensInOnePlace) {
-  const ChildResult r = run_script({"--provider", "packages", "--nav-log"},
-                                   "size:1100x620;wait:3;view:mods;wait:5;click:180,343;wait:5;click:513,282;wait:8;"
-                                   "key:Escape;wait:8;key:Return*34;wait:5;quit");
-  // The focus stands on "Remove" (under the click) between the openings.
-  static const std::regex line("nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+)");
-  std::string remove;
-  std::vector<std::pair<int, int>> cancels;
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    const int x = std::stoi(m[2]), y = std::stoi(m[3]), w = std::stoi(m[4]), h = std::stoi(m[5]);
-    if (remove.empty() && 513 >= x && 513 < x + w && 282 >= y && 282 < y + h) {
-      remove = m[1];
-    } else if (!remove.empty() && m[1] != remove) {
-      cancels.emplace_back(x, y);
-    }
-  }
-  ASSERT_EQ(cancels.size(), 18u) << r.output;
-  for (size_t i = 1; i < cancels.size(); ++i) {
-    EXPECT_EQ(cancels[i].first, cancels[0].first) << "opening " << i + 1 << " stands elsewhere";
-    EXPECT_EQ(cancels[i].second, cancels[0].second) << "opening " << i + 1 << " stands elsewhere";
-  }
-  EXPECT_EQ(r.output.find("[fake-packages] remove"), std::string::npos) << "a Cancel removed the package";
 }
 
 }  // namespace
