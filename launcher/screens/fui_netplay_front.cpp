@@ -246,7 +246,6 @@ bool np_mode_card(const LauncherTheme* theme, const char* id, const char* title,
   const bool clicked = ImGui::InvisibleButton(id, ImVec2(width, 150.0f));
   const bool hovered = ImGui::IsItemHovered();
   const bool focused = ImGui::IsItemFocused();
-  fui_imgui_focus_ring_last_item();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 end(pos.x + width, pos.y + 150.0f);
   dl->AddRectFilled(pos, end, ImGui::ColorConvertFloat4ToU32(fui_col(hovered || focused ? theme->panel_raised : theme->panel)),

@@ -353,6 +353,40 @@ TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
   EXPECT_TRUE(ring_shown(stops.back(), theme_.focus)) << "no ring after the first Down: " << unringed(stops, theme_.focus);
 }
 
+// Controls the launcher draws itself over an invisible button show a ring
+// (the netplay mode page's cards their own outline), and a picture that
+// only shows is no stop: the controller view's gyro meter, between Input
+// source and the bindings. By keys and by pad.
+TEST_F(NavigationWindow, ControlsDrawnByTheLauncherShowTheirRing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string view;
+    const char* walk;  // by keys; the pad's walk presses the same d-pad buttons
+    size_t stops;      // at least, the first focus included
+  } rows[] = {
+      {"netplay mode cards", {"--netplay", "lan"}, "view:netplay_mode;wait:3;", "Right*2,Left*2", 3},
+      {"controller with the gyro", {"--motion"}, "view:controller;wait:3;", "Up*16,Down*6", 8},
+  };
+  for (const auto& row : rows)
+    for (bool by_pad : {false, true}) {
+      std::string walk;
+      std::stringstream moves(row.walk);
+      for (std::string move; std::getline(moves, move, ',');) {
+        const std::string dir = move.substr(0, move.find('*')), times = move.substr(move.find('*'));
+        const int button = dir == "Up" ? kUp : dir == "Down" ? kDown : dir == "Left" ? kLeft : kRight;
+        walk += by_pad ? "padbutton:" + std::to_string(button) + times + ";" : "key:" + move + ";";
+      }
+      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
+      std::vector<std::string> options = args(row.options);
+      options.push_back("--nav-log");
+      const HostEnd end = run_host(options, "size:1100x620;wait:5;" + row.view + walk + "wait:3;quit");
+      const std::vector<Stop> stops = stops_of(end.child.output);
+      ASSERT_GE(stops.size(), row.stops) << what << ": " << ids(stops);
+      EXPECT_EQ(unringed(stops, theme_.focus, 1), "") << what << ": stops without a ring";
+    }
+}
+
 // In the PlayStation key table at 700 x 420, too wide for the view, Right
 // crosses a row cell by cell, the table scrolling sideways to each.
 TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
