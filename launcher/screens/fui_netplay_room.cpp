@@ -575,7 +575,7 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
   const double now = ImGui::GetTime();
   if (question_may_open(kTitle) && np_swap_poll(t, now, s_swap_name, sizeof s_swap_name, &s_swap_index))
     ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   // Asked by another player, the question opens with its ring shown on
   // "Keep my seat", the answer of Escape and B: no press gives the seat up unseen.
@@ -611,7 +611,7 @@ void rom_dialog(LauncherModel* model, const LauncherTheme* theme, const LobbySna
   const char* kTitle = kRomTitle;
   const bool want = np_lobby_rom_prompt(snap);
   if (want && question_may_open(kTitle) && !g_picker.open && !ui_pick_dialog_running()) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!want) {
     ImGui::CloseCurrentPopup();
