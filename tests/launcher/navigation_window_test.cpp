@@ -117,9 +117,10 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
   const std::vector<Row> rows = {
       // With a ROM that is not there (PLAY disabled) the first setting has the
       // focus: Enter opens the window scale's list at once (its ring is read
-      // below). First, before a row has the launcher remember a ROM.
+      // below). First, before a row has the launcher remember a ROM. Its
+      // size is set: a window manager may give the first window another.
       {"settings without a ROM", {"--rom", work_ + "/missing.bin"},
-       "view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
+       "size:1100x620;wait:5;view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
        "scale=3"},
       // Dashboard: up from PLAY past "Skip launcher on boot" into the
       // controller card, left to "3-Button", right to "6-Button".
