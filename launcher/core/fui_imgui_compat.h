@@ -510,6 +510,29 @@ inline void fui_imgui_table_headers_row() {
   ImGui::PopItemFlag();
 }
 
+// An invisible button that only the mouse uses (a drag handle, a picture
+// that takes the presses meant for it): the keyboard and pad focus never
+// stops on it, it is no window's first focus, and a click on it leaves the
+// focus where it was. Such an item draws no focus ring, so it must be no stop.
+inline bool fui_imgui_mouse_only_button(const char* id, const ImVec2& size) {
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoTabStop | ImGuiItemFlags_NoNavDefaultFocus, true);
+  const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_NoNavFocus);
+  ImGui::PopItemFlag();
+  return pressed;
+}
+
+// The keyboard and pad focus ring around the last item while it has the
+// focus, as Dear ImGui's own buttons draw it: for an invisible button that
+// is a control, drawn by its caller.
+inline void fui_imgui_focus_ring_last_item() {
+  const ImRect box(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+#if IMGUI_VERSION_NUM >= 19140
+  ImGui::RenderNavCursor(box, ImGui::GetItemID());
+#else
+  ImGui::RenderNavHighlight(box, ImGui::GetItemID());
+#endif
+}
+
 // From here to fui_imgui_nav_walk_end the child regions begun through the
 // helpers above keep their items while scrolled out of view: Dear ImGui
 // skips a region wholly out of view from the next frame on, so its controls

@@ -323,6 +323,7 @@ bool begin_modal(const char* id, bool wanted, bool* shown, bool* p_open, ImGuiWi
     *shown = true;
   }
   if (!*shown) return false;
+  modal_centre_next();
   if (!ImGui::BeginPopupModal(id, p_open, flags)) {
     *shown = false;
     return false;
@@ -489,6 +490,7 @@ void draw(LauncherModel* model) {
   ImGui::SetNextWindowSize(ImVec2(std::min(most.x, 1280.0f * s), std::min(most.y, 840.0f * s)),
                            ImGuiCond_Appearing);
   bool keep = true;
+  modal_centre_next();
   s_window_shown = ImGui::BeginPopupModal(kWindowId, &keep, kFlags);
   if (!s_window_shown) {
     if (!keep) close_window();

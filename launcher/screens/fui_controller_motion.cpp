@@ -26,7 +26,7 @@ void gyro_meter(const LauncherModel* m, const LauncherTheme* th) {
 
   const ImVec2 size(std::min(ImGui::GetContentRegionAvail().x, 360.0f), 26.0f);
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton("##gyro_meter", ImVec2(std::max(size.x, 1.0f), size.y));
+  fui_imgui_mouse_only_button("##gyro_meter", ImVec2(std::max(size.x, 1.0f), size.y));
   const ImVec2 b(a.x + size.x, a.y + size.y);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float rounding = th->frame_rounding;

@@ -308,9 +308,7 @@ void draw_rename_modal(LauncherModel* m, int32_t p) {
   std::snprintf(id, sizeof id, "%s##%s_rename", T(d.title), d.family);
   if (*d.open && !ImGui::IsPopupOpen(id)) {
     ImGui::OpenPopup(id);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
+    modal_centre_next();
   }
   if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     *d.open = false;

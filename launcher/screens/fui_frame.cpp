@@ -512,7 +512,7 @@ void escape_back(LauncherModel* m) {
 
 // The confirmation of an in-game end: "Confirm" sets result.
 void in_game_confirm(LauncherModel* m, const char* title, int32_t result) {
-  frame_center_next_window();
+  modal_centre_next();
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::TextUnformatted(tr("Any unsaved progress will be lost."));
   const bool cancel = ImGui::Button(tr("Cancel"));

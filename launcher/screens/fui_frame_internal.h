@@ -82,5 +82,3 @@ extern FrameLayout g_frame_layout;
 
 // The global modals, in their order (fui_frame_modals.cpp).
 void frame_draw_modals(LauncherModel* model, const LauncherTheme* theme);
-// Centres the next window on the main viewport when it appears.
-void frame_center_next_window();

@@ -26,7 +26,7 @@ bool has_text(const char* text) { return text && text[0]; }
 // ImGui::EndPopup). A prompt that closes with its flag closes itself here.
 bool begin_flag_modal(const char* title, bool flag, bool close_with_flag, ImGuiWindowFlags extra = 0) {
   if (flag && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-  frame_center_next_window();
+  modal_centre_next();
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | extra)) return false;
   if (close_with_flag && !flag) {
     ImGui::CloseCurrentPopup();
@@ -166,7 +166,7 @@ void builtin_picker_modal(LauncherModel* m, const LauncherTheme* th) {
   const char* id = "##builtin_picker_modal";
   const bool wanted = g_picker.open && !g_picker.in_setup;
   if (wanted && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
-  frame_center_next_window();
+  modal_centre_next();
   ImGui::SetNextWindowSize(ImVec2(std::min(720.0f, ImGui::GetMainViewport()->Size.x - 16.0f), 0.0f));
   if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!wanted)
@@ -200,12 +200,6 @@ void restore_defaults_modal(LauncherModel* m) {
 }
 
 }  // namespace
-
-void frame_center_next_window() {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-}
 
 void frame_draw_modals(LauncherModel* m, const LauncherTheme* th) {
   if (!m || !th) return;

@@ -166,6 +166,11 @@ void draw_card_outline(ImVec2 min, ImVec2 size);
 // A modal's text width: width, or less when the viewport is narrower than
 // the modal it would make (its texts wrap at this width).
 float modal_text_width(float width);
+// Centres the next window, a modal, on the main viewport: each time it
+// opens (ImGuiCond_Appearing), or every frame (ImGuiCond_Always). Left to
+// Dear ImGui, a modal reopens where it last stood, a pixel further right
+// each time.
+void modal_centre_next(ImGuiCond cond = ImGuiCond_Appearing);
 // Whether the modal title may be opened now: it is not open and no other
 // popup is open at this level. Two modals opened at one level close each
 // other every frame (neither is drawn), so a second question waits.

@@ -372,9 +372,7 @@ void draw_mod_prep_modal(LauncherModel* model, const LauncherTheme* theme) {
   LauncherModPreparation* prep = s_launch_commit;
   if (!prep || !prep->job.active) return;
   LauncherModCommitJob& job = prep->job;
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(420.0f, 0.0f), ImGuiCond_Always);
   if (!theme) theme = g_th;
   if (theme) ImGui::PushStyleColor(ImGuiCol_WindowBg, fui_col(theme->bg));

@@ -277,6 +277,7 @@ void draw_versions(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
 
 void draw_remove_popup(LauncherModel* m, const FerroxLauncherCModPackage& pkg) {
   const FerroxLauncherCModProvider* p = m->mods;
+  modal_centre_next();
   if (!ImGui::BeginPopupModal(kRemovePopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + modal_text_width(420.0f));
   ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);

@@ -282,9 +282,7 @@ void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme* theme)
   if (!model || !theme) return;
   const char* kTitle = "Player Name";
   if (model->np_name_modal_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   const FerroxLauncherCNetplayCallbacks* t = np_table(model);
   void* user = t ? t->user_data : nullptr;

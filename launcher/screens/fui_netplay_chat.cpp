@@ -145,9 +145,7 @@ void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme* theme)
   if (!np_table(model) || !theme) return;
   const char* kTitle = "Report Message";
   if (model->np_report_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(520.0f, 0.0f));
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_NoResize)) return;
   coloured(theme->text_muted, T("Reporting a message from"));

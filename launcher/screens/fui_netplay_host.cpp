@@ -163,7 +163,7 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme) {
   if (!t || !theme) return;
   const char* kTitle = "Host Lobby";
   if (model->np_host_modal_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(520.0f, 0.0f));
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_NoResize)) {
     host_create_status[0] = 0;
@@ -352,7 +352,7 @@ namespace {
 void draw_queue_picker(LauncherModel* model, const LauncherTheme* theme, const FerroxLauncherCNetplayCallbacks* t) {
   const char* kTitle = "Automatch";
   if (model->np_automatch_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   wrapped(theme->text,
           T("Pick a queue. The server owns these settings for the whole match -- both players agreed to them by "
@@ -403,7 +403,7 @@ void draw_match_found(LauncherModel* model, const LauncherTheme* theme, const Fe
     model->np_match_offer_seen = 1;
     ImGui::OpenPopup(kTitle);
   }
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   FerroxLauncherCNetplayOffer offer;
   std::memset(&offer, 0, sizeof offer);

@@ -58,7 +58,7 @@ int32_t join(LauncherModel* model, const FerroxLauncherCNetplayCallbacks* t, con
 
 bool begin_modal(const char* title, uint8_t* request) {
   if (*request && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   return ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
 }
 
@@ -230,7 +230,7 @@ void draw_netplay_network_settings_modal(LauncherModel* model, const LauncherThe
   if (!t || !theme) return;
   ImGui::SetNextWindowSize(ImVec2(520.0f, 0.0f));
   if (model->np_network_settings_open && !ImGui::IsPopupOpen("Network Settings")) ImGui::OpenPopup("Network Settings");
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal("Network Settings", nullptr, ImGuiWindowFlags_NoResize)) return;
   muted(theme, T("Lobby server URL"));
   ImGui::SetNextItemWidth(440.0f);

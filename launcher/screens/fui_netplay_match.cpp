@@ -117,9 +117,7 @@ void draw_netplay_lobby_settings_modal(LauncherModel* model, const LauncherTheme
   if (!t || !theme) return;
   const char* kTitle = "Lobby Settings";
   if (model->np_room_info_open && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(520.0f, 0.0f));
   bool open = true;
   if (!ImGui::BeginPopupModal(kTitle, &open, ImGuiWindowFlags_NoResize)) {

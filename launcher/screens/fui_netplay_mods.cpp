@@ -148,7 +148,7 @@ void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme* theme
   lobby_files_note(lobby_files_signature(files));
   const char* kTitle = "Mod files needed";
   if (s_lobby_files_open && !picker_open() && modal_may_open(kTitle)) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, &s_lobby_files_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
   wrapped(theme->text,
           local_is_host ? T("Mods enabled for this lobby use files from your own copy of other games. Select them "
@@ -295,6 +295,7 @@ bool download_arrow(const LauncherTheme* theme, bool supported) {
   const float side = ImGui::GetFrameHeight();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("##get", ImVec2(side, side));
+  fui_imgui_focus_ring_last_item();
   const LauncherThemeColor& c =
       !supported ? theme->text_muted : ImGui::IsItemHovered() ? theme->accent : theme->text;
   const ImU32 col = ImGui::ColorConvertFloat4ToU32(fui_col(c));
@@ -421,7 +422,7 @@ bool draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme* theme, con
   const char* kTitle = "Lobby Mods";
   bool open = model->np_lobby_mods_open != 0;
   if (open && !picker_open() && modal_may_open(kTitle)) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   const bool shown = ImGui::BeginPopupModal(kTitle, &open, ImGuiWindowFlags_AlwaysAutoResize);
   model->np_lobby_mods_open = open ? 1 : 0;
   if (!shown) return true;

@@ -336,6 +336,7 @@ void memcard_icon(LauncherModel* model, const LauncherTheme* theme, const Ferrox
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("##p2_card", ImVec2(26.0f, 18.0f));
   const bool hovered = ImGui::IsItemHovered();
+  fui_imgui_focus_ring_last_item();
   ImVec4 c = fui_col(theme->highlight);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (in) {
@@ -415,7 +416,8 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme* theme, const
       taken && ((!m.is_self && local_host && has_move) ||
                 (m.is_self && ((local_host && has_move) || t->take_seat != nullptr || t->request_swap != nullptr)));
   ImGui::SetCursorScreenPos(cell);
-  ImGui::InvisibleButton("##member_drag_handle", ImVec2(28.0f, kSeatRowHeight));
+  // The mouse's grip on the row: keys and the pad stop on the row itself.
+  fui_imgui_mouse_only_button("##member_drag_handle", ImVec2(28.0f, kSeatRowHeight));
   if (ImGui::IsItemHovered() && draggable) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   {
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -573,7 +575,7 @@ void swap_dialog(LauncherModel* model, const LauncherTheme* theme, const FerroxL
   const double now = ImGui::GetTime();
   if (question_may_open(kTitle) && np_swap_poll(t, now, s_swap_name, sizeof s_swap_name, &s_swap_index))
     ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   // Asked by another player, the question opens with its ring shown on
   // "Keep my seat", the answer of Escape and B: no press gives the seat up unseen.
@@ -609,7 +611,7 @@ void rom_dialog(LauncherModel* model, const LauncherTheme* theme, const LobbySna
   const char* kTitle = kRomTitle;
   const bool want = np_lobby_rom_prompt(snap);
   if (want && question_may_open(kTitle) && !g_picker.open && !ui_pick_dialog_running()) ImGui::OpenPopup(kTitle);
-  centre_next();
+  modal_centre_next(ImGuiCond_Always);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   if (!want) {
     ImGui::CloseCurrentPopup();

@@ -47,13 +47,6 @@ inline void tip(const char* text, float wrap = 0.0f) {
   ImGui::EndTooltip();
 }
 
-// The next window centred on the main viewport.
-inline void centre_next() {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-}
-
 // "Your display" over the host's display-size choices, when it offers two or more.
 void display_combo(LauncherModel* model);
 

@@ -102,6 +102,7 @@ void draw_gallery_modal() {
   const ImGuiIO& io = ImGui::GetIO();
   if (g_artwork.gallery_open && !ImGui::IsPopupOpen("Cover gallery")) ImGui::OpenPopup("Cover gallery");
   ImGui::SetNextWindowSize(ImVec2(0.8f * io.DisplaySize.x, 0.85f * io.DisplaySize.y), ImGuiCond_Appearing);
+  modal_centre_next();
   if (!ImGui::BeginPopupModal("Cover gallery", &g_artwork.gallery_open, ImGuiWindowFlags_NoSavedSettings)) return;
   const LauncherTexture* pic = gallery_picture();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -110,7 +111,7 @@ void draw_gallery_modal() {
     const ImVec2 size = fitted(*pic, avail.x, max_h);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 0.5f * (avail.x - size.x));
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::InvisibleButton("##large_cover", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    fui_imgui_mouse_only_button("##large_cover", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     ImGui::GetWindowDrawList()->AddImage(tex_id(*pic), at, ImVec2(at.x + size.x, at.y + size.y));
   }
   if (ImGui::Button(launcher_i18n_text("Close")) || modal_cancel_pressed()) {
@@ -137,7 +138,9 @@ void draw_gallery(const LauncherModel* model, float g, float h) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   if (size.x > 0.0f && size.y > 0.0f) {
     ImGui::GetWindowDrawList()->AddImage(tex_id(*pic), at, ImVec2(at.x + size.x, at.y + size.y));
-    if (ImGui::InvisibleButton("##enlarge_cover", size)) {
+    const bool enlarge = ImGui::InvisibleButton("##enlarge_cover", size);
+    fui_imgui_focus_ring_last_item();
+    if (enlarge) {
       g_artwork.gallery_open = true;
       ImGui::OpenPopup("Cover gallery");
     }

@@ -550,8 +550,7 @@ void wizard_window(LauncherModel* m, const LauncherTheme* th) {
   const bool browsing = g_picker.open && g_picker.in_setup;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   if (!ImGui::IsPopupOpen(kWizardId)) ImGui::OpenPopup(kWizardId);
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(browsing ? 720.0f : 640.0f, 0.0f), ImGuiCond_Always);
   ImGui::SetNextWindowSizeConstraints(ImVec2(520.0f, 0.0f), ImVec2(FLT_MAX, 0.92f * viewport->WorkSize.y));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
@@ -662,10 +661,8 @@ std::string setup_status_fit(const char* text, float width, float height) {
 
 void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme* th) {
   if (!m || !th) return;
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
   if (!ImGui::IsPopupOpen(kProgressId)) ImGui::OpenPopup(kProgressId);
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  modal_centre_next(ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(480.0f, 0.0f), ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoSavedSettings;

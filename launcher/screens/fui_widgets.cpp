@@ -205,6 +205,12 @@ float modal_text_width(float width) {
   return std::max(120.0f, std::min(width, room));
 }
 
+void modal_centre_next(ImGuiCond cond) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
+                          cond, ImVec2(0.5f, 0.5f));
+}
+
 bool modal_may_open(const char* title) {
   return !ImGui::IsPopupOpen(title) && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
 }

@@ -23,7 +23,7 @@ vask_launcher_fonts(launcher_backend_test NO_INSTALL)
 add_executable(fui_host ${CMAKE_CURRENT_LIST_DIR}/fui_host.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fake_features.cpp)
 target_include_directories(fui_host PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(fui_host PRIVATE vask_launcher_screens vask_fake_netplay)
+target_link_libraries(fui_host PRIVATE vask_launcher_screens vask_fake_netplay PkgConfig::EPOXY)
 target_link_options(fui_host PRIVATE "LINKER:--wrap=_Z25launcher_platform_presentP16LauncherPlatform"
   "LINKER:--wrap=_ZN15card_manager_ui4drawEP13LauncherModel")
 vask_launcher_fonts(fui_host NO_INSTALL)

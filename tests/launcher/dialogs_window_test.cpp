@@ -1,8 +1,9 @@
 // The launcher's dialogs in the tests' launcher host under the test display,
 // at 1100 x 620: the room's questions come one at a time and each is drawn
 // and answered by mouse, keys and pad; Escape and the pad's B close every
-// dialog as its cancel does; the disabled PLAY gives its reason to the
-// mouse. Places are those the dialogs' sizes give at that window size.
+// dialog as its cancel does; a dialog opens in one place every time; the
+// disabled PLAY gives its reason to the mouse. Places are those the
+// dialogs' sizes give at that window size.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,15 @@ double ring_share(const Picture& p, const LauncherThemeColor& focus, int x0, int
   return samples ? double(ring) / samples : 0.0;
 }
 
+// The stops of --nav-log's output that the frame showed with the ring meant
+// to show but without it, for a message; empty when every one had it.
+std::string unringed_shown(const std::string& output, const LauncherThemeColor& focus) {
+  std::vector<Stop> shown;
+  for (const Stop& s : stops_of(output))
+    if (s.shown == 1) shown.push_back(s);
+  return unringed(shown, focus);
+}
+
 size_t count(const std::string& text, const std::string& line) {
   size_t n = 0;
   for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
@@ -124,7 +134,8 @@ TEST_F(DialogsWindow, TheRoomAsksOneQuestionAtATime) {
 }
 
 // Every hand answers the swap question of a guest without a ROM. It opens
-// with "Keep my seat" focused, as Escape and B answer.
+// with "Keep my seat" focused, as Escape and B answer; wherever keys or the
+// pad put the focus, its ring shows.
 TEST_F(DialogsWindow, TheSwapQuestionIsAnsweredByMouseKeysAndPad) {
   const struct {
     const char* how;
@@ -143,8 +154,9 @@ TEST_F(DialogsWindow, TheSwapQuestionIsAnsweredByMouseKeysAndPad) {
       {"a click, pad A, left, A", "click:550,300;wait:5;padbutton:0;wait:5;padbutton:13;wait:5;padbutton:0;wait:5", 1},
   };
   for (const auto& row : rows) {
-    const HostEnd end = run({"--netplay", "room-guest", "--nickname", "Bob"},
+    const HostEnd end = run({"--netplay", "room-guest", "--nickname", "Bob", "--nav-log"},
                             "wait:5;" + row.script + ";wait:5;" + kEscape + ";" + kLeaveLobby + ";wait:5");
+    EXPECT_EQ(unringed_shown(end.child.output, theme_.focus), "") << row.how << ": stops without a ring";
     const std::string answer = "[fake-net] answer_swap " + std::to_string(row.answer) + "\n";
     EXPECT_EQ(count(end.child.output, answer), 1u) << row.how << "\n" << end.child.output;
     EXPECT_EQ(count(end.child.output, "[fake-net] answer_swap"), 1u) << row.how;
@@ -210,6 +222,52 @@ TEST_F(DialogsWindow, EscapeAndBCloseEachDialogAsItsCancelDoes) {
         EXPECT_EQ(end.child.output.find(row.absent), std::string::npos) << what << end.child.output;
       }
     }
+}
+
+// A dialog opens in one place every time: opened again and again (by a
+// click on its opener, then by Enter on it, or by clicks) and closed by
+// Escape (or by Enter on its focused "Cancel"), the control it focuses
+// stands where it stood the first time. The opener is the control under
+// the point (x, y).
+TEST_F(DialogsWindow, EachDialogOpensInOnePlace) {
+  const std::vector<std::string> psx_cards = {"--system", "PLAYSTATION", "--cards", cards_, "--open-cards"};
+  std::string browser;  // the card manager's browser, six times
+  for (int i = 0; i < 6; ++i) browser += "click:112,231;wait:8;key:Escape;wait:8;";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string script;
+    float x, y;
+    size_t openings;
+  } rows[] = {
+      // "Extra Sprites" selected, its "Remove" clicked, then Enter alternately
+      // on "Remove" and on the question's "Cancel".
+      {"Remove mod package?", {"--provider", "packages"},
+       "view:mods;wait:5;click:180,343;wait:5;click:513,282;wait:8;key:Escape;wait:8;key:Return*34;wait:5", 513, 282,
+       18},
+      {"card manager's browser", psx_cards, browser, 112, 231, 6},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = row.options;
+    options.push_back("--nav-log");
+    const HostEnd end = run(options, row.script);
+    const std::vector<Stop> stops = stops_of(end.child.output);
+    size_t from = 0;
+    while (from < stops.size() && !(row.x >= stops[from].x && row.x < stops[from].x + stops[from].w &&
+                                    row.y >= stops[from].y && row.y < stops[from].y + stops[from].h))
+      ++from;
+    ASSERT_LT(from, stops.size()) << row.name << ": the focus never stood on the opener: " << ids(stops);
+    std::vector<Stop> inside;
+    for (size_t i = from + 1; i < stops.size(); ++i)
+      if (stops[i].id != stops[from].id) inside.push_back(stops[i]);
+    ASSERT_EQ(inside.size(), row.openings) << row.name << ": " << ids(stops);
+    for (size_t i = 1; i < inside.size(); ++i) {
+      EXPECT_EQ(inside[i].id, inside[0].id) << row.name << ": opening " << i + 1 << " focuses another control";
+      EXPECT_EQ(inside[i].x, inside[0].x) << row.name << ": opening " << i + 1 << " stands elsewhere";
+      EXPECT_EQ(inside[i].y, inside[0].y) << row.name << ": opening " << i + 1 << " stands elsewhere";
+    }
+    EXPECT_EQ(end.child.output.find("[fake-packages] remove"), std::string::npos) << row.name << ": a Cancel removed";
+  }
 }
 
 // Kept open by their own rules: the card manager after "Keep Editing" (the

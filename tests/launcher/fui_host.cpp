@@ -109,7 +109,14 @@
 // coordinates, then, for a control inside the view's body, "body=TOP,BOTTOM
 // scroll=S at=A seen=TOP,BOTTOM" (the body's visible rows, its scroll, the
 // control's top in the body's content and the rows of the control's own
-// region that show, inside every region around it), else "body=none".
+// region that show, inside every region around it), else "body=none". The
+// line is printed at the present of its frame and ends with " ring=S:ROWS":
+// S is 1 while the focus rectangle is meant to show (keyboard or pad use), 0
+// after mouse use; ROWS are 14 rows of the frame, '/'-separated, each the
+// colours (RRGGBB, comma-separated) at up to 16 columns spread between 12
+// inside either end of the control: the five rows above it, its first two,
+// its last two and the five below (a row off the window is empty). A line
+// whose frame is not presented ends without the field.
 //
 // Settings and bindings go to "fui_host.ini" in GENESIS_USER_DIR, else the
 // current folder, and so does the remembered media ("rom.cfg", "disc.cfg",
@@ -127,10 +134,13 @@
 #include <utility>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "launcher/core/ferrox_launcher.h"
 #include "launcher/core/ferroxui_checksums.h"
+#include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_platform.h"
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/fui_pickers.h"
@@ -543,7 +553,66 @@ int32_t pgo_job(const char*, char*, size_t, char* message, size_t message_size, 
   return 0;
 }
 
-// The focused control of --nav-log, printed when it or the body's scroll
+// The --nav-log line of the frame being drawn, printed at its present.
+struct NavLine {
+  bool pending = false;
+  std::string text;
+  bool shown = false;                    // the focus rectangle is meant to show
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the control, in framebuffer pixels
+};
+NavLine g_nav_line;
+
+void flush_nav_line(const std::string& ring) {
+  if (!g_nav_line.pending) return;
+  g_nav_line.pending = false;
+  std::fprintf(stderr, "%s%s\n", g_nav_line.text.c_str(), ring.c_str());
+}
+
+// Rows y..y+h-1 of the frame about to be presented, all columns, as RGBA
+// rows top to bottom; false when none can be read.
+bool read_rows(LauncherPlatform* platform, int y, int h, std::vector<unsigned char>* rgba) {
+  const int w = platform->drawable_width;
+  rgba->assign(size_t(w) * size_t(h) * 4, 0);
+  if (platform->renderer) {
+    const SDL_Rect rect{0, y, w, h};
+    return SDL_RenderReadPixels(platform->renderer, &rect, SDL_PIXELFORMAT_RGBA32, rgba->data(), w * 4) == 0;
+  }
+  std::vector<unsigned char> up(rgba->size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, platform->drawable_height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+  for (int r = 0; r < h; ++r)
+    std::memcpy(rgba->data() + size_t(r) * w * 4, up.data() + size_t(h - 1 - r) * w * 4, size_t(w) * 4);
+  return true;
+}
+
+// The pixels around the control of the pending line, as " ring=S:ROWS".
+std::string ring_pixels(LauncherPlatform* platform) {
+  constexpr int kBand = 7;  // rows of a side: five outside, two inside
+  const NavLine& l = g_nav_line;
+  std::string out = std::string(" ring=") + (l.shown ? "1" : "0") + ":";
+  const int W = platform ? platform->drawable_width : 0, H = platform ? platform->drawable_height : 0;
+  const int left = std::max(0, int(l.x0) + 12), right = std::min(W, int(l.x1) - 12);
+  const int columns = std::min(16, std::max(0, right - left));
+  for (int side = 0; side < 2; ++side) {
+    const int edge = side == 0 ? int(l.y0) - 5 : int(l.y1) - 2;
+    const int top = std::max(0, edge), bottom = std::min(H, edge + kBand);
+    std::vector<unsigned char> rows;
+    const bool read = columns > 0 && bottom > top && read_rows(platform, top, bottom - top, &rows);
+    for (int y = edge; y < edge + kBand; ++y) {
+      if (side || y > edge) out += "/";
+      if (!read || y < top || y >= bottom) continue;
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char* px = rows.data() + (size_t(y - top) * W + size_t(left + (right - left) * c / columns)) * 4;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s%02X%02X%02X", c ? "," : "", px[0], px[1], px[2]);
+        out += hex;
+      }
+    }
+  }
+  return out;
+}
+
+// The focused control of --nav-log, logged when it or the body's scroll
 // changes. The body is the child of the launcher's window that holds the
 // focused control's region.
 void log_nav() {
@@ -562,19 +631,30 @@ void log_nav() {
   last_x = r.Min.x;
   last_y = r.Min.y;
   last_scroll = scroll;
-  std::fprintf(stderr, "nav=%08X x=%.0f y=%.0f w=%.0f h=%.0f ", unsigned(g->NavId), r.Min.x, r.Min.y, r.GetWidth(),
-               r.GetHeight());
+  flush_nav_line("");  // its frame was not presented
+  char text[256];
+  const int n = std::snprintf(text, sizeof text, "nav=%08X x=%.0f y=%.0f w=%.0f h=%.0f ", unsigned(g->NavId),
+                              r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight());
   if (in_body) {
     float seen_top = w->InnerClipRect.Min.y, seen_bottom = w->InnerClipRect.Max.y;
     for (const ImGuiWindow* up = w->ParentWindow; up && up != body->ParentWindow; up = up->ParentWindow) {
       seen_top = std::max(seen_top, up->InnerClipRect.Min.y);
       seen_bottom = std::min(seen_bottom, up->InnerClipRect.Max.y);
     }
-    std::fprintf(stderr, "body=%.0f,%.0f scroll=%.0f at=%.0f seen=%.0f,%.0f\n", body->Pos.y,
-                 body->Pos.y + body->Size.y, scroll, r.Min.y - body->DC.CursorStartPos.y, seen_top,
-                 std::max(seen_top, seen_bottom));
-  } else
-    std::fprintf(stderr, "body=none\n");
+    std::snprintf(text + n, sizeof text - size_t(n), "body=%.0f,%.0f scroll=%.0f at=%.0f seen=%.0f,%.0f",
+                  body->Pos.y, body->Pos.y + body->Size.y, scroll, r.Min.y - body->DC.CursorStartPos.y, seen_top,
+                  std::max(seen_top, seen_bottom));
+  } else {
+    std::snprintf(text + n, sizeof text - size_t(n), "body=none");
+  }
+  const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+  g_nav_line.pending = true;
+  g_nav_line.text = text;
+  g_nav_line.shown = fui_imgui_nav_cursor_shown();
+  g_nav_line.x0 = r.Min.x * scale.x;
+  g_nav_line.y0 = r.Min.y * scale.y;
+  g_nav_line.x1 = r.Max.x * scale.x;
+  g_nav_line.y1 = r.Max.y * scale.y;
 }
 
 }  // namespace
@@ -584,6 +664,7 @@ void real_platform_present(LauncherPlatform*) __asm__("__real__Z25launcher_platf
 void wrap_platform_present(LauncherPlatform* platform)
     __asm__("__wrap__Z25launcher_platform_presentP16LauncherPlatform");
 void wrap_platform_present(LauncherPlatform* platform) {
+  if (g_nav_line.pending) flush_nav_line(ring_pixels(platform));
   ++g_presents;
   real_platform_present(platform);
 }
@@ -865,6 +946,7 @@ int main(int argc, char** argv) {
               int(settings.pad_mode[1]));
   std::printf("scale=%d fullscreen=%d filter=%d volume=%d\n", int(settings.WindowScale), int(settings.Fullscreen),
               int(settings.LinearFiltering), int(settings.Volume));
+  flush_nav_line("");
   std::fprintf(stderr, "presents=%d\n", g_presents);
   if (o.provider == "features")
     for (const std::string& call : features.calls)

@@ -98,4 +98,26 @@ TEST_F(LobbyModsWindow, TheGuestSeesTheHostsPlan) {
   EXPECT_NE(r.output.find("[fake-net] download_all_mods\n"), std::string::npos) << r.output;
 }
 
+// In the guest's "Lobby Mods", keys and the pad's d-pad walk the rows'
+// download arrows (drawn by the launcher over an invisible button) and the
+// buttons under the list: every stop shows its ring.
+TEST_F(LobbyModsWindow, EachArrowShowsItsRing) {
+  for (const char* down : {"key:Down;wait:2;", "padbutton:12;wait:3;"}) {
+    std::string walk;
+    for (int i = 0; i < 6; ++i) walk += down;
+    const ChildResult r = run({"--provider", "features", "--nav-log"},
+                              std::string("wait:8;") + kLater + ";wait:4;" + kViewMods + ";wait:6;" + walk + "wait:3");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::vector<Stop> walked;  // the stops the walk showed, in the dialog
+    size_t arrows = 0;
+    for (const Stop& s : stops_of(r.output))
+      if (s.shown == 1) {
+        walked.push_back(s);
+        arrows += s.w == s.h ? 1 : 0;
+      }
+    EXPECT_GE(arrows, 2u) << down << ": " << ids(walked);
+    EXPECT_EQ(unringed(walked, theme_.focus), "") << down << ": stops without a ring";
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 // back and leaves a control focused; over a running game it resumes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -66,59 +68,12 @@ std::string pad(int button, int n = 1) {
 
 enum { kA = 0, kB = 1, kUp = 11, kDown = 12, kLeft = 13, kRight = 14 };
 
-// One place the focus stood, as fui_host --nav-log prints it.
-struct Stop {
-  std::string id;
-  float x = 0, y = 0, w = 0, h = 0;
-  bool in_body = false;
-  float top = 0, bottom = 0;  // the body's rows on the screen
-  float at = 0;               // the control's top in the body's content
-  float seen_top = 0, seen_bottom = 0;  // the rows of its own region that show
-};
-
-// The stops of a run's output; without merge, every line the log printed.
-std::vector<Stop> stops_of(const std::string& output, bool merge = true) {
-  static const std::regex line(
-      "nav=([0-9A-F]+) x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+) "
-      "(body=none|body=(-?[0-9]+),(-?[0-9]+) scroll=-?[0-9]+ at=(-?[0-9]+) seen=(-?[0-9]+),(-?[0-9]+))");
-  std::vector<Stop> stops;
-  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    Stop s;
-    s.id = m[1];
-    s.x = std::stof(m[2]);
-    s.y = std::stof(m[3]);
-    s.w = std::stof(m[4]);
-    s.h = std::stof(m[5]);
-    s.in_body = m[7].matched;
-    if (s.in_body) {
-      s.top = std::stof(m[7]);
-      s.bottom = std::stof(m[8]);
-      s.at = std::stof(m[9]);
-      s.seen_top = std::stof(m[10]);
-      s.seen_bottom = std::stof(m[11]);
-    }
-    // A control scrolled into view is printed again where it now stands.
-    if (merge && !stops.empty() && stops.back().id == s.id)
-      stops.back() = s;
-    else
-      stops.push_back(s);
-  }
-  return stops;
-}
-
 // The stops after the last one in the header (above the body).
 std::vector<Stop> after_header(const std::vector<Stop>& stops) {
   size_t from = stops.size();
   for (size_t i = 0; i < stops.size(); ++i)
     if (!stops[i].in_body && stops[i].y < 100.0f) from = i + 1;
   return from >= stops.size() ? std::vector<Stop>{} : std::vector<Stop>(stops.begin() + long(from), stops.end());
-}
-
-std::string ids(const std::vector<Stop>& stops) {
-  std::string s;
-  for (const Stop& stop : stops) s += stop.id + (stop.in_body ? " " : "(out) ");
-  return s;
 }
 
 // Whether the focus ring shows around the control at s: the focus colour in
@@ -162,9 +117,10 @@ TEST_F(NavigationWindow, KeysReachAndPressAControlOfEveryView) {
   const std::vector<Row> rows = {
       // With a ROM that is not there (PLAY disabled) the first setting has the
       // focus: Enter opens the window scale's list at once (its ring is read
-      // below). First, before a row has the launcher remember a ROM.
+      // below). First, before a row has the launcher remember a ROM. Its
+      // size is set: a window manager may give the first window another.
       {"settings without a ROM", {"--rom", work_ + "/missing.bin"},
-       "view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
+       "size:1100x620;wait:5;view:settings;wait:3;" + shot("no_rom_settings") + ";" + keys("Return") + keys("Down") + keys("Return"),
        "scale=3"},
       // Dashboard: up from PLAY past "Skip launcher on boot" into the
       // controller card, left to "3-Button", right to "6-Button".
@@ -241,9 +197,9 @@ TEST_F(NavigationWindow, PadReachesAndPressesAControlOfEveryView) {
 // Up from PLAY to the header, then Down to the footer, at 700 x 420 where
 // the view scrolls: Down stops on the body's controls top to bottom (a
 // row's one by one), each scrolled into view, and leaves the body only at
-// its end, for the footer's controls. They are the controls the same walk
-// finds in a window tall enough that nothing scrolls. By keys and by the
-// pad's d-pad.
+// its end, for the footer's controls, each showing its ring. They are the
+// controls the same walk finds in a window tall enough that nothing
+// scrolls. By keys and by the pad's d-pad.
 TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
   const std::vector<std::string> players(std::begin(kGenesis2), std::end(kGenesis2));
   std::vector<std::string> in_game = {"--in-game", "--return-to-title"};
@@ -267,13 +223,14 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
                                       : "key:Up*" + n + ";key:Down*" + n + ";";
       std::vector<std::string> options = args(row.options);
       options.push_back("--nav-log");
+      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
       std::vector<Stop> walks[2];
       for (int tall = 0; tall < 2; ++tall) {
         const std::string size = tall ? "size:700x1400;wait:5;" : "size:700x420;wait:5;";
         const HostEnd end = run_host(options, size + row.view + walk + "wait:3;quit");
         walks[tall] = after_header(stops_of(end.child.output));
+        EXPECT_EQ(unringed(walks[tall], theme_.focus), "") << what << " at " << size << ": stops without a ring";
       }
-      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
       const std::vector<Stop>& down = walks[0];
       size_t body = 0;
       while (body < down.size() && down[body].in_body) ++body;
@@ -300,8 +257,9 @@ TEST_F(NavigationWindow, DownWalksEveryControlOfAScrolledView) {
 // again to its top, at the default size (two columns) and at 700 x 420 (one,
 // scrolled): Down and Up each walk every control of the view in reading
 // order, a panel's rows top to bottom and a row's controls left to right,
-// then the next panel's, each control scrolled into view; Up stops where
-// Down did, in the opposite order. By keys and by the pad's d-pad.
+// then the next panel's, each control scrolled into view and showing its
+// ring; Up stops where Down did, in the opposite order. By keys and by the
+// pad's d-pad.
 TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
   const struct {
     const char* name;
@@ -320,10 +278,10 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
       {"dashboard", {"--players", "2", "--pad-modes"}, "", 8, false},
       // Input source, Deadzone, eight bindings, Auto Map All, Reset to Defaults.
       {"controller", {}, "view:controller;wait:3;", 12, false},
-      // Each seat's row and drag handle and, on the others' rows, Kick; the
-      // chat's message and Send. At 700 x 420 the seats scroll in a region
-      // of their own.
-      {"netplay room", {"--netplay", "room-host"}, "", 17, true},
+      // Each seat's row (not its drag handle, a mouse's grip) and, on the
+      // others' rows, Kick; the chat's message and Send. At 700 x 420 the
+      // seats scroll in a region of their own.
+      {"netplay room", {"--netplay", "room-host"}, "", 11, true},
   };
   const char* const sizes[] = {"size:1280x781;wait:5;", "size:700x420;wait:5;"};
   for (const auto& view : views) {
@@ -338,6 +296,8 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
         const std::vector<Stop> stops = stops_of(
             run_host(options, std::string(size) + view.view + up + down + up + "wait:3;quit").child.output);
         ASSERT_GE(stops.size(), 3u) << what << ": " << ids(stops);
+        // Every stop after the first focus was reached by a move.
+        EXPECT_EQ(unringed(stops, theme_.focus, 1), "") << what << ": stops without a ring";
         // The top: where the first Up ended and the last one ends.
         size_t top = 0;
         while (stops[top].id != stops.back().id) ++top;
@@ -381,7 +341,7 @@ TEST_F(NavigationWindow, UpAndDownWalkEveryControlInReadingOrder) {
 // In the netplay room the focus stands on a control from the first frame
 // on, and so it does after the first Down: a seat's row or a button, never
 // a cell of a seat table's header row (a line of text high), which names a
-// column and does nothing.
+// column and does nothing, and its ring shows there.
 TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
   const HostEnd end =
       run_host(args({"--netplay", "room-host", "--nav-log"}), "size:1280x781;wait:8;key:Down;wait:3;quit");
@@ -391,6 +351,41 @@ TEST_F(NavigationWindow, TheRoomsFirstDownRingsAControl) {
     EXPECT_TRUE(s.in_body) << s.id;
     EXPECT_GE(s.h, 34.0f) << s.id << " at " << s.x << "," << s.y << " is " << s.w << " x " << s.h;
   }
+  EXPECT_TRUE(ring_shown(stops.back(), theme_.focus)) << "no ring after the first Down: " << unringed(stops, theme_.focus);
+}
+
+// Controls the launcher draws itself over an invisible button show a ring
+// (the netplay mode page's cards their own outline), and a picture that
+// only shows is no stop: the controller view's gyro meter, between Input
+// source and the bindings. By keys and by pad.
+TEST_F(NavigationWindow, ControlsDrawnByTheLauncherShowTheirRing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string view;
+    const char* walk;  // by keys; the pad's walk presses the same d-pad buttons
+    size_t stops;      // at least, the first focus included
+  } rows[] = {
+      {"netplay mode cards", {"--netplay", "lan"}, "view:netplay_mode;wait:3;", "Right*2,Left*2", 3},
+      {"controller with the gyro", {"--motion"}, "view:controller;wait:3;", "Up*16,Down*6", 8},
+  };
+  for (const auto& row : rows)
+    for (bool by_pad : {false, true}) {
+      std::string walk;
+      std::stringstream moves(row.walk);
+      for (std::string move; std::getline(moves, move, ',');) {
+        const std::string dir = move.substr(0, move.find('*')), times = move.substr(move.find('*'));
+        const int button = dir == "Up" ? kUp : dir == "Down" ? kDown : dir == "Left" ? kLeft : kRight;
+        walk += by_pad ? "padbutton:" + std::to_string(button) + times + ";" : "key:" + move + ";";
+      }
+      const std::string what = std::string(row.name) + (by_pad ? " by pad" : " by keys");
+      std::vector<std::string> options = args(row.options);
+      options.push_back("--nav-log");
+      const HostEnd end = run_host(options, "size:1100x620;wait:5;" + row.view + walk + "wait:3;quit");
+      const std::vector<Stop> stops = stops_of(end.child.output);
+      ASSERT_GE(stops.size(), row.stops) << what << ": " << ids(stops);
+      EXPECT_EQ(unringed(stops, theme_.focus, 1), "") << what << ": stops without a ring";
+    }
 }
 
 // In the PlayStation key table at 700 x 420, too wide for the view, Right
@@ -404,6 +399,7 @@ TEST_F(NavigationWindow, RightCrossesAPlayStationBindingRow) {
         run_host(options, "size:700x420;wait:5;view:controller;wait:3;" + walk + "wait:3;quit");
     const std::vector<Stop> stops = after_header(stops_of(end.child.output));
     ASSERT_EQ(stops.size(), 8u) << (by_pad ? "pad: " : "keys: ") << ids(stops);
+    EXPECT_EQ(unringed(stops, theme_.focus), "") << (by_pad ? "pad" : "keys") << ": cells without a ring";
     for (size_t i = 2; i < stops.size(); ++i) {
       const Stop& s = stops[i];
       EXPECT_TRUE(s.in_body) << i;
