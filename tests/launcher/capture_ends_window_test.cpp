@@ -108,6 +108,8 @@ const std::string kStartKey = "size:1100x620;wait:5;view:controller;wait:5;key:U
 const std::string kUpPad = "size:1100x620;wait:5;view:controller;wait:5;key:Up*16;key:Down;" + kReturn +
                            "key:Up*3;" + kReturn + "padaxis:0,0;wait:10;key:Down*2;wait:3;";
 
+const std::string kPsxR3Alternate = "size:1100x620;wait:5;view:controller;wait:5;key:Up*4;wait:3;";
+
 TEST_F(CaptureEndsWindow, TheEndingPressActsOnlyOnTheCapture) {
   const struct {
     const char* name;
@@ -128,6 +130,14 @@ TEST_F(CaptureEndsWindow, TheEndingPressActsOnlyOnTheCapture) {
       // Up to "Auto Map All"; its eighth key ends it.
       {"automatic mapping's last entry", {}, "size:1100x620;wait:5;view:controller;wait:5;key:Up*2;wait:3;", kReturn,
        "key:a*8;wait:5;", "key.Start = 4\n", kReturn + "key:w;wait:5;key:escape;wait:5;", "key.Up = 26\n"},
+      // The PlayStation key table: up from PLAY, Save Profile, Reset to
+      // Defaults, Map All Bindings, then R3's alternate, which takes a mouse
+      // button as well as a key.
+      {"mouse button", {"--system", "PLAYSTATION"}, kPsxR3Alternate, kReturn, "click:560,600;wait:5;",
+       "r3        = Y, Mouse1\n", kReturn + "key:w;wait:5;", "r3        = Y, W\n"},
+      {"map-all's last entry", {"--system", "PLAYSTATION"},
+       "size:1100x620;wait:5;view:controller;wait:5;key:Up*3;wait:3;", kReturn, "key:a*24;wait:5;",
+       "r3        = A\n", kReturn + "key:w;wait:5;key:escape;wait:5;", "up        = W\n"},
       {"pad button A", {}, kUpPad, "padbutton:0;wait:5;", "padbutton:0;wait:5;", "pad.Up = button:0\n",
        "padbutton:0;wait:5;padbutton:3;wait:5;", "pad.Up = button:3\n"},
       {"pad button B", {}, kUpPad, "padbutton:0;wait:5;", "padbutton:1;wait:5;", "pad.Up = button:1\n",
