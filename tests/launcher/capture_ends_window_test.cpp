@@ -173,6 +173,25 @@ TEST_F(CaptureEndsWindow, TheEndingPressActsOnlyOnTheCapture) {
   }
 }
 
+// Escape cancels a capture, a second Escape goes back to the dashboard,
+// where the ring is on Configure, the controller view's opener: one Return
+// opens the view again (the Return that started the capture no longer
+// stays held for Dear ImGui).
+TEST_F(CaptureEndsWindow, EscapeCancelsThenReturnOnConfigureActsAtOnce) {
+  // From PLAY up: "Skip launcher on boot", then Configure on Player 1's card.
+  const ChildResult r = run({}, "wait:3;size:1100x620;wait:5;key:Up*2;wait:3;" + shot("configure") + ";" + kReturn +
+                                    "key:Up*3;wait:3;" + kReturn + "key:escape;wait:5;key:escape;wait:5;" +
+                                    shot("back") + ";" + kReturn + "quit");
+  const std::vector<Stop> opener = stops_of(before_shot(r.output, "configure"));
+  const std::vector<Stop> back = stops_of(before_shot(r.output, "back"));
+  ASSERT_FALSE(opener.empty()) << r.output;
+  const Stop& configure = opener.back();
+  EXPECT_EQ(back.back().id, configure.id) << "the ring did not go back to Configure: " << ids(back);
+  EXPECT_TRUE(ringed(read("back"), configure, theme_.focus)) << "no ring on Configure";
+  EXPECT_NE(r.output.find("view=2 "), std::string::npos) << "one Return on Configure did not open the view\n"
+                                                         << r.output;
+}
+
 // The pad pulled out during a pad capture: the capture ends and a line in
 // the warning colour says why (not "Listening...", which the capture showed
 // there: another count of warning pixels), the focus stays on the binding
