@@ -62,10 +62,9 @@ bool option_capture(SDL_Event* e) {
       if (c.allow_wheel && amount != 0) std::snprintf(c.value, sizeof c.value, "%s", amount > 0 ? "wheel:up" : "wheel:down");
       return true;
     }
-    case SDL_KEYUP:
-    case SDL_MOUSEBUTTONUP:
-      return true;
     default:
+      // Releases press nothing: Dear ImGui hears them (the Return that
+      // started the capture would otherwise stay held for it).
       return false;
   }
 }
@@ -161,7 +160,10 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
       p->close_requested = 1;
   }
   if (prep_active(run)) return BACKEND_EVENT_IMGUI;
-  if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) return BACKEND_EVENT_OPTION_CAPTURE;
+  if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) {
+    note_taken(*e);
+    return BACKEND_EVENT_OPTION_CAPTURE;
+  }
   const bool escape = !close && escape_down(*e);
   const bool taken_repeat = e->type == SDL_KEYDOWN && e->key.repeat && key_taken(e->key.keysym.scancode);
   if (e->type == SDL_KEYUP) forget_key(e->key.keysym.scancode);

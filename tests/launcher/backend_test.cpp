@@ -348,12 +348,15 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
       {"wheel down", wheel(-2, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"flipped wheel", wheel(1, SDL_MOUSEWHEEL_FLIPPED), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"no vertical turn", wheel(0, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"key release", key(SDLK_a, SDL_Scancode(4), 0, SDL_KEYUP), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"button release", button(SDL_MOUSEBUTTONUP, 1), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
+      // Releases press nothing; Dear ImGui hears them (the Return that
+      // started the capture is let go for it).
+      {"key release", key(SDLK_a, SDL_Scancode(4), 0, SDL_KEYUP), false, BACKEND_EVENT_IMGUI, 7, "old"},
+      {"button release", button(SDL_MOUSEBUTTONUP, 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
       {"key repeat", key(SDLK_a, SDL_Scancode(4), 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
       {"motion", motion, false, BACKEND_EVENT_IMGUI, 7, "old"},
   };
   for (const Case& c : cases) {
+    backend_forget_taken_inputs();
     s_mod_binding_capture = ModBindingCapture{};
     s_mod_binding_capture.owner = 7;
     s_mod_binding_capture.allow_wheel = c.allow_wheel;
@@ -362,6 +365,22 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
     EXPECT_EQ(backend_route_event(run_, &e), c.route) << c.name;
     EXPECT_EQ(s_mod_binding_capture.owner, c.owner) << c.name;
     EXPECT_STREQ(s_mod_binding_capture.value, c.value) << c.name;
+  }
+  // The key the capture took is its own until let go: its repeats stop
+  // here once the widget has stored it and ended the capture.
+  backend_forget_taken_inputs();
+  s_mod_binding_capture = ModBindingCapture{};
+  s_mod_binding_capture.owner = 7;
+  const std::pair<SDL_Event, BackendEventRoute> held[] = {
+      {key(SDLK_q, SDL_SCANCODE_Q), BACKEND_EVENT_OPTION_CAPTURE},
+      {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_CAPTURED},
+      {key(SDLK_q, SDL_SCANCODE_Q, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI},
+      {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_IMGUI},
+  };
+  for (size_t i = 0; i < sizeof held / sizeof *held; ++i) {
+    SDL_Event e = held[i].first;
+    EXPECT_EQ(backend_route_event(run_, &e), held[i].second) << "held key, step " << i;
+    s_mod_binding_capture.owner = 0;
   }
   // Without a capture, and while a preparation job runs, the events go on to ImGui.
   for (bool prep_job : {false, true}) {
