@@ -104,6 +104,22 @@ inline void fui_imgui_mouse_button(ImGuiIO& io, int button, bool down) {
 #endif
 }
 
+// After the back end's new frame: the mouse buttons of mask (SDL_BUTTON
+// bits) are up for Dear ImGui this frame. 1.86 reads them from SDL's state
+// as well as from the events it is given; later releases only from events.
+inline void fui_imgui_hide_mouse_buttons(uint32_t mask) {
+#if IMGUI_VERSION_NUM < 18700
+  ImGuiIO& io = ImGui::GetIO();
+  if (mask & SDL_BUTTON_LMASK) io.MouseDown[0] = false;
+  if (mask & SDL_BUTTON_RMASK) io.MouseDown[1] = false;
+  if (mask & SDL_BUTTON_MMASK) io.MouseDown[2] = false;
+  if (mask & SDL_BUTTON_X1MASK) io.MouseDown[3] = false;
+  if (mask & SDL_BUTTON_X2MASK) io.MouseDown[4] = false;
+#else
+  (void)mask;
+#endif
+}
+
 // Multiplies this frame's mouse position by factor, after the back end's new
 // frame and before ImGui::NewFrame (a display laid out larger than its window).
 inline void fui_imgui_scale_mouse(ImGuiIO& io, float factor) {

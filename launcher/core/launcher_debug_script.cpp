@@ -37,18 +37,27 @@ uint32_t window_id(LauncherPlatform* platform) {
   return platform && platform->window ? SDL_GetWindowID(platform->window) : 0;
 }
 
-void push_key(LauncherPlatform* platform, SDL_Keycode key) {
+// One half of a key press (down or up).
+void push_key_edge(LauncherPlatform* platform, SDL_Keycode key, bool down) {
   SDL_Event e = {};
-  e.type = SDL_KEYDOWN;
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = window_id(platform);
-  e.key.state = SDL_PRESSED;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.repeat = 0;
   e.key.keysym.sym = key;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
   SDL_PushEvent(&e);
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  SDL_PushEvent(&e);
+}
+
+void push_key(LauncherPlatform* platform, SDL_Keycode key) {
+  push_key_edge(platform, key, true);
+  push_key_edge(platform, key, false);
+}
+
+SDL_Keycode key_named(const char* name) {
+  const SDL_Keycode key = !strcmp(name, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
+  if (key == SDLK_UNKNOWN) fprintf(stderr, "[dbg] unknown key: %s\n", name);
+  return key;
 }
 
 // The scripted pad: an SDL virtual game controller, attached at the first
@@ -226,6 +235,8 @@ void run_model_command(LauncherModel* m, const char* c) {
     e.caxis.axis = uint8_t(axis);
     e.caxis.value = int16_t(value);
     SDL_PushEvent(&e);
+  } else if (!strcmp(c, "padunplug")) {
+    detach_scripted_pad();
   } else if ((a = after(c, "caphk:"))) {
     launcher_model_begin_hk_capture(m, atoi(a));
   } else if ((a = after(c, "capassist:"))) {
@@ -237,7 +248,7 @@ void run_model_command(LauncherModel* m, const char* c) {
 }
 
 bool needs_model(const char* c) {
-  static const char* const kFree[] = {"size:", "click:", "key:", "text:", "wait:", "shot:"};
+  static const char* const kFree[] = {"size:", "click:", "key:", "keydown:", "keyup:", "text:", "wait:", "shot:"};
   if (!strcmp(c, "quit")) return false;
   for (const char* p : kFree)
     if (after(c, p)) return false;
@@ -292,13 +303,14 @@ bool run_next(LauncherPlatform* platform, LauncherModel* model) {
   } else if ((a = after(c, "key:"))) {
     char name[64];
     const int times = repeat_count(a, name, sizeof name);
-    const SDL_Keycode key = !strcmp(name, "escape") ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
-    if (key == SDLK_UNKNOWN) {
-      fprintf(stderr, "[dbg] unknown key: %s\n", name);
-    } else {
+    const SDL_Keycode key = key_named(name);
+    if (key != SDLK_UNKNOWN) {
       push_key(platform, key);
       repeat_press(times, 2);
     }
+  } else if ((a = after(c, "keydown:")) || (a = after(c, "keyup:"))) {
+    const SDL_Keycode key = key_named(a);
+    if (key != SDLK_UNKNOWN) push_key_edge(platform, key, after(c, "keydown:") != nullptr);
   } else if ((a = after(c, "text:"))) {
     snprintf(s_text, sizeof s_text, "%s", a);
     SDL_Event e = {};

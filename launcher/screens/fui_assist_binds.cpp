@@ -14,6 +14,7 @@
 #include "launcher/binds/launcher_ini.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
+#include "launcher/screens/fui_capture.h"
 #include "launcher/screens/fui_look.h"
 #include "launcher/screens/launcher_backend_state.h"
 
@@ -164,7 +165,10 @@ void table_footer(const LauncherModel* m, const LauncherTheme* th, bool pad_colu
 }
 
 void listening_line(const LauncherModel* m, const LauncherTheme* th) {
-  if (m->capture_active && m->assist_capture) coloured(th->warn, T("Listening... (Esc cancels, Backspace unbinds)"));
+  if (m->capture_active && m->assist_capture)
+    coloured(th->warn, T("Listening... (Esc cancels, Backspace unbinds)"));
+  else if (const char* lost = capture_pad_lost_text(m, true))
+    coloured(th->warn, lost);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // or advances the capture; everything else is swallowed while one runs.
 //
 // Sections: helpers; keys; mouse; assist pad input; button pad input; the
-// entry.
+// entry; the pad going away.
 #include "launcher/screens/fui_capture.h"
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_ini.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/core/launcher_services.h"
 #include "launcher/screens/launcher_backend_state.h"
 
 namespace {
@@ -254,4 +255,60 @@ bool try_capture(LauncherModel* model, const SDL_Event* event) {
   }
   if (m->assist_capture) return assist_pad_event(m, e);
   return button_pad_event(m, e, keeps);
+}
+
+// ---- The pad going away ---------------------------------------------------------------
+
+namespace {
+
+bool s_feeder_seen = false;  // a connected pad fed the running pad capture last frame
+bool s_pad_lost = false;     // the last pad capture ended because its pad went away
+bool s_lost_assist = false;  // and it was an assist action's
+int32_t s_lost_view = -1, s_lost_player = -1;
+
+// Whether a connected pad can feed the running pad capture: the counted
+// pad when there is one, else (profiles that take any pad, and assist
+// actions) any pad.
+bool feeder_connected(const LauncherModel* m) {
+  const int count = g_pad_count < LAUNCHER_GAMEPAD_SLOTS ? g_pad_count : LAUNCHER_GAMEPAD_SLOTS;
+  if (m->assist_capture) return count > 0;
+  bool known = false;
+  const int32_t pad = counted_pad(m, player_of(m), &known);
+  if (!known) return !restricted(m) && count > 0;
+  for (int i = 0; i < count; ++i)
+    if (g_pads[i].instance_id == pad) return true;
+  return false;
+}
+
+}  // namespace
+
+bool capture_follow_pads(LauncherModel* model) {
+  if (!model || !model->capture_active || !model->capture_pad) {
+    s_feeder_seen = false;
+    return false;
+  }
+  const bool fed = feeder_connected(model);
+  const bool lost = s_feeder_seen && !fed;
+  s_feeder_seen = fed;
+  if (!lost) return false;
+  // Nothing could end it but Escape: every key but Escape and Backspace is
+  // ignored while a pad is awaited.
+  s_lost_assist = model->assist_capture != 0;
+  launcher_model_cancel_capture(model);
+  s_feeder_seen = false;
+  s_pad_lost = true;
+  s_lost_view = model->view;
+  s_lost_player = model->current_player;
+  return true;
+}
+
+const char* capture_pad_lost_text(const LauncherModel* model, bool assist) {
+  if (!model || !s_pad_lost) return nullptr;
+  if (model->capture_active || model->hk_capture || model->camera_capture || model->view != s_lost_view ||
+      model->current_player != s_lost_player) {
+    s_pad_lost = false;
+    return nullptr;
+  }
+  if (assist != s_lost_assist) return nullptr;
+  return launcher_i18n_text("Controller disconnected - binding cancelled");
 }

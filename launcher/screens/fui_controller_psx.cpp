@@ -9,6 +9,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_platform.h"
+#include "launcher/screens/fui_capture.h"
 #include "launcher/screens/fui_look.h"
 
 namespace controller_view {
@@ -125,6 +126,8 @@ void psx_pad_binds(LauncherModel* m, const LauncherTheme* th, int32_t p) {
       ImGui::Text(T("Map an input to %s (Esc cancels, Backspace unbinds)%s"), T(button_name(m, m->capture_button)),
                   map_all_suffix(m));
     ImGui::PopStyleColor();
+  } else if (const char* lost = capture_pad_lost_text(m, false)) {
+    coloured(th->warn, lost);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "launcher/core/fui_imgui_compat.h"
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/fui_assist_binds.h"
+#include "launcher/screens/fui_capture.h"
 #include "launcher/screens/fui_controller_card.h"
 #include "launcher/screens/fui_look.h"
 
@@ -491,9 +492,10 @@ void automap_controls(LauncherModel* m, const LauncherTheme* th, int32_t p, cons
     }
     ImGui::SameLine();
     if (ImGui::Button(T("Reset to Defaults"))) controller_reset_bindings(m, p);
-    if (m->capture_active) {
+    const char* lost = capture_pad_lost_text(m, false);
+    if (m->capture_active || lost) {
       ImGui::SameLine();
-      coloured(th->warn, T("Listening... (Esc cancels, Backspace unbinds)"));
+      coloured(th->warn, lost ? lost : T("Listening... (Esc cancels, Backspace unbinds)"));
     }
     return;
   }

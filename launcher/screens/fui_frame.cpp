@@ -474,7 +474,7 @@ bool footer_focus_requested() {
   uint32_t held = 0;
   for (int i = 0; i < g_pad_count && i < LAUNCHER_GAMEPAD_SLOTS; ++i)
     held |= launcher_input_gamepad_button_mask(g_pads[i].instance_id) & kFooterPadButtons;
-  const uint32_t pressed = held & ~s_footer_pad_held;
+  const uint32_t pressed = s_capture_pad_held ? 0 : held & ~s_footer_pad_held;
   s_footer_pad_held = held;
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open() || s_popup_was_open) return false;

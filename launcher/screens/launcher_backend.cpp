@@ -18,6 +18,8 @@
 #include "launcher/core/launcher_services.h"
 #include "launcher/screens/card_manager_ui.h"
 #include "launcher/screens/cardpicker.h"
+#include "launcher/screens/fui_capture.h"
+#include "launcher/screens/fui_controller_view.h"
 #include "launcher/screens/fui_frame.h"
 #include "launcher/screens/fui_frame_internal.h"
 #include "launcher/screens/fui_look.h"
@@ -75,10 +77,18 @@ void host_home_keys(LauncherModel* m) {
   const uint32_t b = 1u << SDL_CONTROLLER_BUTTON_B;
   const bool pad_back = (pads & b) && !(held & b);
   held = pads;
-  if (!pad_back || m->result_request != 0) return;
+  if (!pad_back || s_capture_pad_held || m->result_request != 0) return;
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::IsAnyItemActive() || any_popup_open()) return;
   launcher_model_back_to_host(m);
+}
+
+// A capture's pad input is the capture's until every pad is at rest.
+void release_capture_pad() {
+  if (!s_capture_pad_held) return;
+  for (int i = 0; i < g_pad_count && i < LAUNCHER_GAMEPAD_SLOTS; ++i)
+    if (!launcher_input_gamepad_at_rest(g_pads[i].instance_id)) return;
+  s_capture_pad_held = false;
 }
 
 void poll_pads(LauncherModel* m) {
@@ -86,7 +96,11 @@ void poll_pads(LauncherModel* m) {
   launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
   launcher_model_sync_genesis_pad_sources(m, g_pads, g_pad_count);
   launcher_binds_hydrate_snes_pad_names(m, g_pads, g_pad_count);
+  // A pad pulled out during its capture ends it, and the automatic mapping
+  // that waited on it.
+  if (capture_follow_pads(m)) s_automap_i = s_automap_player = -1;
   psx_map_all_step(m);
+  release_capture_pad();
 }
 
 // Starts a memory-card dialog the manager asked for during the frame; its
@@ -155,6 +169,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
   io.IniFilename = nullptr;
   s_pad_nav_armed = false;
   s_escape_back = false;
+  backend_forget_taken_inputs();
   const char* nav_env = std::getenv("REZ_NAV_ALWAYS");
   const bool nav_always = nav_env && nav_env[0] == '1';
 
@@ -251,6 +266,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     else
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     if (backend_ok) fui_imgui_sdl_new_frame(platform->window, platform->window_ratio);
+    backend_hide_taken_mouse();
     backend_display_fix(platform);
     if (!prep.job.active && !model->job_running) backend_fit_display(platform, frame_min_size(model));
     if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;

@@ -62,12 +62,57 @@ bool option_capture(SDL_Event* e) {
       if (c.allow_wheel && amount != 0) std::snprintf(c.value, sizeof c.value, "%s", amount > 0 ? "wheel:up" : "wheel:down");
       return true;
     }
-    case SDL_KEYUP:
-    case SDL_MOUSEBUTTONUP:
-      return true;
     default:
+      // Releases press nothing: Dear ImGui hears them (the Return that
+      // started the capture would otherwise stay held for it).
       return false;
   }
+}
+
+// What a binding capture took stays its own while it is held: the keys
+// (their repeats would reach the interface as new presses once the
+// capture has ended), the mouse buttons (Dear ImGui 1.86 reads them from
+// SDL's state as well as from the events) and the pads (read the same
+// way, by ImGui's navigation and by the footer's shortcut), until each is
+// let go.
+SDL_Scancode s_taken_keys[8];
+int s_taken_key_count = 0;
+uint32_t s_taken_mouse = 0;  // SDL_BUTTON masks
+
+bool key_taken(SDL_Scancode key) {
+  for (int i = 0; i < s_taken_key_count; ++i)
+    if (s_taken_keys[i] == key) return true;
+  return false;
+}
+
+void forget_key(SDL_Scancode key) {
+  for (int i = 0; i < s_taken_key_count; ++i)
+    if (s_taken_keys[i] == key) s_taken_keys[i--] = s_taken_keys[--s_taken_key_count];
+}
+
+void note_taken(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (!key_taken(e.key.keysym.scancode) && s_taken_key_count < int(sizeof s_taken_keys / sizeof *s_taken_keys))
+        s_taken_keys[s_taken_key_count++] = e.key.keysym.scancode;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button >= 1 && e.button.button <= 32) s_taken_mouse |= SDL_BUTTON(e.button.button);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+      s_capture_pad_held = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// The binding capture's turn: true when it took the event.
+bool captured(BackendRun& run, const SDL_Event& e) {
+  if (!try_capture(run.model, &e)) return false;
+  note_taken(e);
+  return true;
 }
 
 bool escape_down(const SDL_Event& e) {
@@ -115,15 +160,25 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
       p->close_requested = 1;
   }
   if (prep_active(run)) return BACKEND_EVENT_IMGUI;
-  if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) return BACKEND_EVENT_OPTION_CAPTURE;
+  if (!close && s_mod_binding_capture.owner != 0 && option_capture(e)) {
+    note_taken(*e);
+    return BACKEND_EVENT_OPTION_CAPTURE;
+  }
   const bool escape = !close && escape_down(*e);
+  const bool taken_repeat = e->type == SDL_KEYDOWN && e->key.repeat && key_taken(e->key.keysym.scancode);
+  if (e->type == SDL_KEYUP) forget_key(e->key.keysym.scancode);
   if (escape && s_automap_i >= 0) {
     // Escape ends the automatic mapping as a whole, the capture it waits on included.
     try_capture(run.model, e);
+    note_taken(*e);
     s_automap_i = s_automap_player = -1;
     return BACKEND_EVENT_CAPTURED;
   }
-  if (try_capture(run.model, e)) return BACKEND_EVENT_CAPTURED;
+  // A release presses nothing: Dear ImGui hears it even while a capture
+  // runs, or a key it saw go down (the Return that started the capture)
+  // would stay held for it, and the next press of that key be lost.
+  if (captured(run, *e)) return e->type == SDL_KEYUP ? BACKEND_EVENT_IMGUI : BACKEND_EVENT_CAPTURED;
+  if (taken_repeat) return BACKEND_EVENT_CAPTURED;
   if (escape && run.model && !escape_is_imguis()) {
     s_escape_back = true;
     return BACKEND_EVENT_BACK;
@@ -136,8 +191,19 @@ BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* e) {
 bool backend_pad_nav_wanted(const BackendRun& run) {
   const LauncherModel* m = run.model;
   if (prep_active(run) || !m) return false;
-  if (m->capture_active || m->hk_capture || m->camera_capture) return false;
+  if (m->capture_active || m->hk_capture || m->camera_capture || s_capture_pad_held) return false;
   return s_automap_i < 0 && s_pad_nav_armed;
+}
+
+void backend_hide_taken_mouse() {
+  s_taken_mouse &= SDL_GetMouseState(nullptr, nullptr);
+  fui_imgui_hide_mouse_buttons(s_taken_mouse);
+}
+
+void backend_forget_taken_inputs() {
+  s_taken_key_count = 0;
+  s_taken_mouse = 0;
+  s_capture_pad_held = false;
 }
 
 bool sdl_has_global_mouse(SDL_Window* window) {

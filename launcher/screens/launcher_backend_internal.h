@@ -33,8 +33,16 @@ enum BackendEventRoute {
 BackendEventRoute backend_route_event(BackendRun& run, SDL_Event* event);
 
 // Gamepad navigation: no preparation job, no capture of the model, no
-// automatic mapping, and a pad button seen.
+// automatic mapping, no pad input a capture took still held, and a pad
+// button seen.
 bool backend_pad_nav_wanted(const BackendRun& run);
+
+// After the platform back end's new frame: the mouse buttons a capture
+// took, while they are held, are not down for Dear ImGui.
+void backend_hide_taken_mouse();
+
+// At the start of a run: nothing taken by a capture is held.
+void backend_forget_taken_inputs();
 
 // True when the video driver is one whose global mouse position can be
 // used (the names as prefixes), the keyboard focus is on window and the

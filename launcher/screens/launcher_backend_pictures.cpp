@@ -12,6 +12,7 @@ LauncherGamepadInfo g_pads[LAUNCHER_GAMEPAD_SLOTS];
 int g_pad_count = 0;
 bool s_pad_nav_armed = false;
 bool s_escape_back = false;
+bool s_capture_pad_held = false;
 
 LauncherTexture g_boxart;
 LauncherTexture g_pad;

@@ -14,6 +14,10 @@ extern LauncherGamepadInfo g_pads[LAUNCHER_GAMEPAD_SLOTS];
 extern int g_pad_count;
 // A gamepad button was pressed in this run: ImGui may be driven by the pad.
 extern bool s_pad_nav_armed;
+// A pad input that a binding capture took may still be held: until every
+// pad is at rest again no pad press reaches the interface (navigation,
+// the footer's shortcut, a host view's back button).
+extern bool s_capture_pad_held;
 // Escape was pressed with nothing to close or cancel: the frame goes one
 // step back (the view's "< Back", or RESUME over a running game).
 extern bool s_escape_back;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "launcher/core/fui_imgui_compat.h"
@@ -259,6 +260,7 @@ class BackendEventTest : public ::testing::Test {
     s_mod_binding_capture = ModBindingCapture{};
     s_pad_nav_armed = false;
     s_automap_i = -1;
+    backend_forget_taken_inputs();
   }
   std::unique_ptr<LauncherModel> model_;
   LauncherPlatform platform_{};
@@ -346,12 +348,15 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
       {"wheel down", wheel(-2, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"flipped wheel", wheel(1, SDL_MOUSEWHEEL_FLIPPED), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "wheel:down"},
       {"no vertical turn", wheel(0, SDL_MOUSEWHEEL_NORMAL), true, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"key release", key(SDLK_a, SDL_Scancode(4), 0, SDL_KEYUP), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
-      {"button release", button(SDL_MOUSEBUTTONUP, 1), false, BACKEND_EVENT_OPTION_CAPTURE, 7, "old"},
+      // Releases press nothing; Dear ImGui hears them (the Return that
+      // started the capture is let go for it).
+      {"key release", key(SDLK_a, SDL_Scancode(4), 0, SDL_KEYUP), false, BACKEND_EVENT_IMGUI, 7, "old"},
+      {"button release", button(SDL_MOUSEBUTTONUP, 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
       {"key repeat", key(SDLK_a, SDL_Scancode(4), 1), false, BACKEND_EVENT_IMGUI, 7, "old"},
       {"motion", motion, false, BACKEND_EVENT_IMGUI, 7, "old"},
   };
   for (const Case& c : cases) {
+    backend_forget_taken_inputs();
     s_mod_binding_capture = ModBindingCapture{};
     s_mod_binding_capture.owner = 7;
     s_mod_binding_capture.allow_wheel = c.allow_wheel;
@@ -360,6 +365,22 @@ TEST_F(BackendEventTest, ModOptionCaptureTakesItsInputs) {
     EXPECT_EQ(backend_route_event(run_, &e), c.route) << c.name;
     EXPECT_EQ(s_mod_binding_capture.owner, c.owner) << c.name;
     EXPECT_STREQ(s_mod_binding_capture.value, c.value) << c.name;
+  }
+  // The key the capture took is its own until let go: its repeats stop
+  // here once the widget has stored it and ended the capture.
+  backend_forget_taken_inputs();
+  s_mod_binding_capture = ModBindingCapture{};
+  s_mod_binding_capture.owner = 7;
+  const std::pair<SDL_Event, BackendEventRoute> held[] = {
+      {key(SDLK_q, SDL_SCANCODE_Q), BACKEND_EVENT_OPTION_CAPTURE},
+      {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_CAPTURED},
+      {key(SDLK_q, SDL_SCANCODE_Q, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI},
+      {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_IMGUI},
+  };
+  for (size_t i = 0; i < sizeof held / sizeof *held; ++i) {
+    SDL_Event e = held[i].first;
+    EXPECT_EQ(backend_route_event(run_, &e), held[i].second) << "held key, step " << i;
+    s_mod_binding_capture.owner = 0;
   }
   // Without a capture, and while a preparation job runs, the events go on to ImGui.
   for (bool prep_job : {false, true}) {
@@ -418,6 +439,63 @@ TEST_F(BackendEventTest, PadButtonArmsNavigationUnlessACaptureOrAutoMapRuns) {
   SDL_GameControllerClose(pad);
   detach_pad(id);
   SDL_Quit();
+}
+
+// A press a binding capture takes is its own until it is let go: the
+// key's repeats stop here even after the capture has ended (a held
+// Backspace would otherwise jump to the footer), and a pad it took input
+// from keeps the pad's navigation off. A key's release always reaches
+// Dear ImGui, which may have seen the key go down (the Return that
+// started the capture).
+TEST_F(BackendEventTest, WhatACaptureTookStaysItsOwnUntilLetGo) {
+  using sdl_events::key;
+  LauncherModel* m = model_.get();
+  m->host_bindings = 1;  // the codes go to the model, not to a binding file
+  struct Step {
+    SDL_Event event;
+    BackendEventRoute route;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } rows[] = {
+      {"a key binds",
+       {{key(SDLK_RETURN, SDL_SCANCODE_RETURN, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI},
+        {key(SDLK_q, SDL_SCANCODE_Q), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_q, SDL_SCANCODE_Q, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI},
+        {key(SDLK_q, SDL_SCANCODE_Q), BACKEND_EVENT_IMGUI},
+        {key(SDLK_q, SDL_SCANCODE_Q, 1), BACKEND_EVENT_IMGUI}}},
+      {"Backspace unbinds",
+       {{key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 1), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI}}},
+      {"Escape cancels",
+       {{key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1), BACKEND_EVENT_CAPTURED},
+        {key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, SDL_KEYUP), BACKEND_EVENT_IMGUI}}},
+  };
+  for (const auto& row : rows) {
+    launcher_model_begin_capture(m, 0);
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      SDL_Event e = row.steps[i].event;
+      EXPECT_EQ(backend_route_event(run_, &e), row.steps[i].route) << row.name << ", step " << i;
+    }
+    EXPECT_EQ(m->capture_active, 0) << row.name;
+  }
+
+  s_pad_nav_armed = true;
+  EXPECT_TRUE(backend_pad_nav_wanted(run_));
+  launcher_model_begin_pad_capture(m, 0);
+  SDL_Event b = sdl_events::plain(SDL_CONTROLLERBUTTONDOWN);
+  b.cbutton.which = 42;
+  b.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+  EXPECT_EQ(backend_route_event(run_, &b), BACKEND_EVENT_CAPTURED);
+  EXPECT_EQ(m->capture_active, 0) << "B binds";
+  EXPECT_TRUE(s_capture_pad_held);
+  EXPECT_FALSE(backend_pad_nav_wanted(run_)) << "B still held";
+  s_capture_pad_held = false;
+  EXPECT_TRUE(backend_pad_nav_wanted(run_));
 }
 
 // Escape goes one step back only when nothing else wants it: a binding

@@ -458,6 +458,71 @@ TEST_F(Capture, APlayerIdentityFindsItsConnectedPad) {
   g_pad_count = 0;
 }
 
+// A pad capture ends when the pad that fed it goes away, and only then: a
+// pad never seen (a capture waiting for one to be plugged in) or another
+// pad going leaves it running. The line that says so stays until another
+// capture starts or the view changes.
+TEST_F(Capture, APadCaptureEndsWhenItsPadGoesAway) {
+  const LauncherGamepadInfo own{kPad, "Pad", "0300aaaa", 0, 0.0f}, other{kOtherPad, "Other", "0300bbbb", 0, 0.0f};
+  Host psx;
+  psx.system = "PLAYSTATION";
+  const struct {
+    const char* what;
+    Host host;
+    std::function<void(LauncherModel*)> start;
+    std::vector<std::vector<LauncherGamepadInfo>> frames;  // the pads connected, frame by frame
+    bool ends;                                             // at the last frame
+  } rows[] = {
+      {"any pad, the last one pulled out", Host{}, [](LauncherModel* m) { launcher_model_begin_pad_capture(m, 1); },
+       {{own}, {}}, true},
+      {"any pad, one of two pulled out", Host{}, [](LauncherModel* m) { launcher_model_begin_pad_capture(m, 1); },
+       {{own, other}, {other}}, false},
+      {"no pad yet", Host{}, [](LauncherModel* m) { launcher_model_begin_pad_capture(m, 1); }, {{}, {}}, false},
+      {"a pad plugged in", Host{}, [](LauncherModel* m) { launcher_model_begin_pad_capture(m, 1); }, {{}, {own}},
+       false},
+      {"the player's pad pulled out", psx,
+       [](LauncherModel* m) {
+         psx_gamepad_player(m);
+         launcher_model_begin_pad_capture(m, 8);
+       },
+       {{own, other}, {other}}, true},
+      {"another pad pulled out", psx,
+       [](LauncherModel* m) {
+         psx_gamepad_player(m);
+         launcher_model_begin_pad_capture(m, 8);
+       },
+       {{own, other}, {own}}, false},
+      {"an assist action's pad", Host{"SEGA GENESIS", false, 3, true},
+       [](LauncherModel* m) { launcher_model_begin_assist_capture(m, 1, true); }, {{own}, {}}, true},
+      {"a key capture", Host{}, [](LauncherModel* m) { launcher_model_begin_capture(m, 1); }, {{own}, {}}, false},
+  };
+  for (const auto& row : rows) {
+    SetUp();
+    LauncherModel m;
+    build(&m, row.host);
+    capture_follow_pads(&m);  // a frame without a capture: the pads seen are forgotten
+    row.start(&m);
+    const bool assist = m.assist_capture != 0;
+    bool ended = false;
+    for (const auto& pads : row.frames) {
+      g_pad_count = int(pads.size());
+      for (size_t i = 0; i < pads.size(); ++i) g_pads[i] = pads[i];
+      ended = capture_follow_pads(&m);
+    }
+    EXPECT_EQ(ended, row.ends) << row.what;
+    EXPECT_EQ(m.capture_active != 0, !row.ends) << row.what;
+    EXPECT_EQ(capture_pad_lost_text(&m, assist) != nullptr, row.ends) << row.what;
+    EXPECT_EQ(capture_pad_lost_text(&m, !assist), nullptr) << row.what << ": said by the other kind of editor";
+    if (!row.ends) continue;
+    EXPECT_STREQ(capture_pad_lost_text(&m, assist), "Controller disconnected - binding cancelled");
+    launcher_model_begin_capture(&m, 2);
+    EXPECT_EQ(capture_pad_lost_text(&m, assist), nullptr) << row.what << ": another capture runs";
+    launcher_model_cancel_capture(&m);
+    EXPECT_EQ(capture_pad_lost_text(&m, assist), nullptr) << row.what << ": said once";
+  }
+  g_pad_count = 0;
+}
+
 // ---- Pad-code texts -------------------------------------------------------------------
 
 TEST(PadLabels, ButtonNames) {

@@ -41,3 +41,22 @@ if(TARGET fui_host AND TARGET TestcartAOT)
     VASK_CONTROLLER_WINDOW_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/controller_window_shots")
   set_tests_properties(launcher_controller_view_window_test PROPERTIES RESOURCE_LOCK x_display)
 endif()
+
+# The press that ends a binding capture, in the tests' launcher host under
+# the test display (skipped without one): where the focus is after it and
+# what the next press does, read from the host's focus log and its shots.
+if(TARGET fui_host)
+  set(_capture_ends_env LIBGL_ALWAYS_SOFTWARE=1)
+  if(VASK_SANITIZE)
+    list(APPEND _capture_ends_env ASAN_OPTIONS=detect_leaks=0)
+  endif()
+  vask_gtest(launcher_capture_ends_window_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_ends_window_test.cpp
+    LIBS vask_launcher
+    LABELS launcher
+    ENV ${_capture_ends_env})
+  add_dependencies(launcher_capture_ends_window_test fui_host)
+  target_compile_definitions(launcher_capture_ends_window_test PRIVATE VASK_FUI_HOST="$<TARGET_FILE:fui_host>"
+    VASK_CAPTURE_ENDS_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/capture_ends_shots")
+  set_tests_properties(launcher_capture_ends_window_test PROPERTIES RESOURCE_LOCK x_display)
+endif()

@@ -1,7 +1,8 @@
 // The mod option widgets in the tests' launcher host under the test display:
 // the "All options" feature's detail pane shows a control of every kind
-// (probed by pixel on the control faces), and an integer typed into its
-// field is stored once, when the field is left.
+// (probed by pixel on the control faces), an integer typed into its
+// field is stored once, when the field is left, and a binding slot's
+// capture takes its keys and nothing after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,21 @@ TEST_F(ModOptionsWindow, TypedIntegerIsStoredOnceWhenTheFieldIsLeft) {
           ";click:1100,415;wait:3;" + shot("left") + ";quit");
   EXPECT_EQ(count_of(r.output, "[fake-mods] option_set"), 1) << r.output;
   EXPECT_EQ(count_of(r.output, "[fake-mods] option_set pack/all/count=49"), 1) << r.output;
+}
+
+// A binding slot, ringed by keys, pressed by Return (held for three frames
+// as a player's is) takes the next key; the next Return presses the slot
+// again at once, and that capture takes the key after it.
+TEST_F(ModOptionsWindow, ReturnOnABindingSlotActsAgainAfterItsCapture) {
+  const std::string ret = "keydown:Return;wait:3;keyup:Return;wait:5;";
+  // The click rings nothing: Escape ends its capture, Right and Left put the
+  // ring on the first slot.
+  const ChildResult r = run(start() + "click:664,784;wait:5;key:escape;wait:5;key:Right;wait:3;key:Left;wait:3;" +
+                            ret + "key:w;wait:5;" + ret + "key:e;wait:5;quit");
+  EXPECT_EQ(count_of(r.output, "[fake-mods] option_set pack/all/bind=key:26,"), 1) << r.output;
+  EXPECT_EQ(count_of(r.output, "[fake-mods] option_set pack/all/bind=key:8,"), 1) << "the second Return was lost\n"
+                                                                                  << r.output;
+  EXPECT_EQ(count_of(r.output, "[fake-mods] option_set"), 2) << r.output;
 }
 
 }  // namespace
