@@ -205,8 +205,9 @@ void hub_watch_game(HubWindow* hub) {
     }
     if (reason[0] && n > 0 && size_t(n) < sizeof why) std::snprintf(why + n, sizeof why - size_t(n), "\n\n%s", reason);
   }
-  if (hub->stop_signal) {
-    // Stopped: the hub ends with its game, with the status a direct launch
+  if (hub->stop_signal || platform_stop_requested()) {
+    // Stopped (also a game that ended on the request before the hub passed
+    // it on): the hub ends with its game, with the status a direct launch
     // ends with, and no box waits for a click.
     if (failed) std::fprintf(stderr, "[hub] %s\n", why);
     hub->exit_code = !failed ? 0 : signal_number ? 1 : code;

@@ -9,7 +9,7 @@
 // request (SIGTERM, SIGINT, SIGHUP) ends the wait as a game's normal
 // shutdown: "stop=%d" with the first one's number goes to the log, and
 // $HUB_FAKE_SAVE, when set, is written ("saved") as a game writes its save
-// at a normal end.
+// at a normal end. $HUB_FAKE_DEAF set: the stop requests are ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   struct sigaction stop = {};
   stop.sa_handler = on_stop;
   sigemptyset(&stop.sa_mask);
+  const char* deaf = std::getenv("HUB_FAKE_DEAF");
+  if (deaf && deaf[0]) stop.sa_handler = SIG_IGN;
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &stop, nullptr);
   int open_fds = 0;
   for (int fd = 3; fd < 1024; ++fd) open_fds += fcntl(fd, F_GETFD) != -1;

@@ -1643,6 +1643,24 @@ TEST_F(HubWindowTest, AStopReachesTheGameAndTheHubEndsWithIt) {
   before_exec_ = nullptr;
 }
 
+// A game that ignores the stop request passed on: the hub's wait is bounded,
+// the game is ended by force, and the hub ends with 1, saying so.
+TEST_F(HubWindowTest, AGameDeafToTheStopIsEndedByForce) {
+  const HubTree tree("stop-deaf", "data", true, true);
+  std::ofstream(tree.hold()) << "";
+  start(tree, {"--game", "kd1"}, {{"HUB_FAKE_DEAF", "1"}});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  std::vector<pid_t> games;
+  ASSERT_TRUE(wait_until([&] { return (games = children_of(pid_)).size() == 1; })) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("[hub] Vaskorin did not end within 10 s of the stop request: ended by force\n"),
+            std::string::npos)
+      << output();
+  EXPECT_FALSE(left_behind(games[0]));
+  fs::remove(tree.hold());
+}
+
 // The viewable windows named exactly "Vaskorin": the message boxes (the
 // hub's own window has its version in its name).
 int box_windows() { return x_viewable_windows_named("Vaskorin"); }
