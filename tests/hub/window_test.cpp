@@ -1510,6 +1510,13 @@ TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
   EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
 }
 
+// Alive, or a zombie nobody reaped: left behind either way.
+bool left_behind(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// The viewable windows named exactly "Vaskorin": the message boxes (the
+// hub's own window has its version in its name).
+int box_windows() { return x_viewable_windows_named("Vaskorin"); }
+
 // The box that refuses the user folder stands before any window of the hub,
 // its long text wrapped to the screen: a SIGTERM ends it and its own
 // process, the first time, and the hub ends as a refused start.
@@ -1535,7 +1542,10 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
     XCloseDisplay(d);
     return widest;
   };
-  ASSERT_TRUE(wait_until([&] { return !running() || box_width() > 0; }) && running()) << output();
+  std::vector<pid_t> box;
+  ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
+              running())
+      << output();
   EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
@@ -1544,7 +1554,7 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   EXPECT_LE(box_width(), screen_w) << "the text is wrapped to the screen";
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 1) << output();
-  EXPECT_TRUE(wait_until([&] { return box_width() == 0; })) << "the box went with the hub";
+  for (pid_t p : box) EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "the box went with the hub";
 }
 
 // A direct launch without any ROM opens the settings; closed, it ends with 1
@@ -1566,9 +1576,6 @@ fs::path program_of(pid_t pid) {
   const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
   return ec ? fs::path() : exe;
 }
-
-// Alive, or a zombie nobody reaped: left behind either way.
-bool left_behind(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 // A stop request (SIGTERM, SIGINT, SIGHUP) to a hub whose game plays: the
 // hub passes the same signal on, waits for the game's normal end (its log
@@ -1661,10 +1668,6 @@ TEST_F(HubWindowTest, AGameDeafToTheStopIsEndedByForce) {
   fs::remove(tree.hold());
 }
 
-// The viewable windows named exactly "Vaskorin": the message boxes (the
-// hub's own window has its version in its name).
-int box_windows() { return x_viewable_windows_named("Vaskorin"); }
-
 // A stop request while the box that refuses the user folder stands before
 // any window of the hub: the box goes, its own process with it, and the
 // refused start still ends as one, with 1 and its reason told.
@@ -1674,13 +1677,16 @@ TEST_F(HubWindowTest, AStopEndsTheRefusedFolderBoxAsARefusal) {
     const HubTree tree("stop-box-" + std::to_string(signal_number), "data", true, true);
     const std::string user = "/proc/a-folder-that-cannot-be-made";
     start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", user}});
-    ASSERT_TRUE(wait_until([&] { return !running() || box_windows() > 0; }) && running()) << output();
-    const std::vector<pid_t> box = children_of(pid_);
-    EXPECT_FALSE(box.empty()) << "the box runs in a process of its own";
+    // The box runs in a process of its own; other tests' boxes may share the
+    // display and the name, so the box is known by that process.
+    std::vector<pid_t> box;
+    ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
+                running())
+        << output();
     kill(pid_, signal_number);
     EXPECT_EQ(finish(), 1) << output();
     EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
-    EXPECT_TRUE(wait_until([&] { return box_windows() == 0; })) << "the box went with the hub";
+    // The box's window goes with its process.
     for (pid_t p : box) {
       EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "box process " << p;
       if (left_behind(p)) kill(p, SIGKILL);

@@ -259,19 +259,17 @@ TEST(Stub, AStopEndsTheNotFoundBoxAsARefusal) {
       execl(program.c_str(), program.c_str(), "--game", "kd1", static_cast<char*>(nullptr));
       _exit(127);
     }
-    bool shown = false;
-    for (int i = 0; i < 3000 && !(shown = boxes() > 0); ++i) usleep(10000);
-    EXPECT_TRUE(shown) << slurp(output);
-    const std::vector<pid_t> box = children_of(stub);
-    EXPECT_FALSE(box.empty()) << "the box runs in a process of its own";
+    // The box runs in a process of its own; other tests' boxes may share
+    // the display and the name, so the box is known by that process.
+    std::vector<pid_t> box;
+    for (int i = 0; i < 3000 && ((box = children_of(stub)).empty() || boxes() == 0); ++i) usleep(10000);
+    ASSERT_FALSE(box.empty()) << slurp(output);
     kill(stub, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(stub, &status, 0), stub);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_EQ(slurp(output), "data/VaskorinLauncher was not found. Keep Vaskorin next to the data and roms folders.\n");
-    bool gone = false;
-    for (int i = 0; i < 3000 && !(gone = boxes() == 0); ++i) usleep(10000);
-    EXPECT_TRUE(gone) << "the box went with the stub";
+    // The box's window goes with its process.
     for (pid_t p : box) {
       bool ended = false;
       for (int i = 0; i < 3000 && !(ended = kill(p, 0) != 0); ++i) usleep(10000);
