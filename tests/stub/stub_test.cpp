@@ -266,7 +266,14 @@ TEST(Stub, AStopEndsTheNotFoundBoxAsARefusal) {
     ASSERT_FALSE(box.empty()) << slurp(output);
     kill(stub, signal_number);
     int status = 0;
-    ASSERT_EQ(waitpid(stub, &status, 0), stub);
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && (ended = waitpid(stub, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (ended == 0) {
+      for (pid_t p : box) kill(p, SIGKILL);
+      kill(stub, SIGKILL);
+      waitpid(stub, nullptr, 0);
+    }
+    ASSERT_EQ(ended, stub) << "the stub did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_EQ(slurp(output), "data/VaskorinLauncher was not found. Keep Vaskorin next to the data and roms folders.\n");
     // The box's window goes with its process.
