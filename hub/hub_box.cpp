@@ -12,6 +12,7 @@
 #include "hub/hub_manual_view.h"
 #include "hub/hub_window.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void hub_message_box(HubWindow* hub, const char* text, PlatformMessageKind kind)
   std::fputs(text, stderr);
   if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
-  if (platform_message_boxes_off()) return;
+  // After a stop request the hub is ending: no box waits for a click.
+  if (platform_message_boxes_off() || platform_stop_requested()) return;
   hub->box_text = text;
   while (!hub->box_text.empty() && hub->box_text.back() == '\n') hub->box_text.pop_back();
   if (hub->box_text.empty()) return;  // nothing to show

@@ -1,8 +1,8 @@
 // The hub's message box inside its own window: the view it stands over is
 // painted underneath it every frame (moving it leaves nothing behind, there
 // is no separate window to move), and it is dismissed by Return, Space,
-// Escape, a click on its OK button or a pad's A or B. A quit request (SIGTERM,
-// the window's close) ends it and the hub. While the window is hidden the
+// Escape, a click on its OK button or a pad's A or B. A quit request (a stop
+// request: SIGTERM, SIGINT, SIGHUP; the window's close) ends it and the hub. While the window is hidden the
 // platform's own box is shown instead.
 #pragma once
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,15 @@ void hub_watch_game(HubWindow* hub) {
   }
   int status = 0;
   const pid_t r = waitpid(hub->game_process, &status, WNOHANG);
-  if (r == 0 || (r < 0 && errno == EINTR)) return;
+  if (r == 0 || (r < 0 && errno == EINTR)) {
+    if (hub->stop_signal && SDL_GetTicks64() >= hub->stop_due) {
+      std::fprintf(stderr, "[hub] %s did not end within %llu s of the stop request: ended by force\n",
+                   kGameTitles[hub->game_index], (unsigned long long)(kHubStopWaitMs / 1000));
+      platform_process_signal(hub->game_process, SIGKILL);
+      hub->stop_due = UINT64_MAX;
+    }
+    return;
+  }
   // Ended: by an exit code, or by a signal (no code of its own).
   const bool reaped = r == hub->game_process;
   const int signal_number = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -196,6 +205,15 @@ void hub_watch_game(HubWindow* hub) {
     }
     if (reason[0] && n > 0 && size_t(n) < sizeof why) std::snprintf(why + n, sizeof why - size_t(n), "\n\n%s", reason);
   }
+  if (hub->stop_signal || platform_stop_requested()) {
+    // Stopped (also a game that ended on the request before the hub passed
+    // it on): the hub ends with its game, with the status a direct launch
+    // ends with, and no box waits for a click.
+    if (failed) std::fprintf(stderr, "[hub] %s\n", why);
+    hub->exit_code = !failed ? 0 : signal_number ? 1 : code;
+    hub_destroy(hub);
+    return;
+  }
   if (code == 42 || (hub->direct_launch && !failed)) {
     // Quit to desktop, or a direct launch's game that ended well: the hub ends.
     if (hub->direct_launch) hub->exit_code = 0;
@@ -224,6 +242,18 @@ void hub_watch_game(HubWindow* hub) {
     hub->exit_code = signal_number ? 1 : code;
     hub_destroy(hub);
   }
+}
+
+void hub_quit(HubWindow* hub) {
+  if (!hub->game_process) {
+    hub_destroy(hub);
+    return;
+  }
+  if (hub->stop_signal) return;  // passed on already; the game is ending
+  const int requested = platform_stop_requested();
+  hub->stop_signal = requested ? requested : SIGTERM;
+  platform_process_signal(hub->game_process, hub->stop_signal);
+  hub->stop_due = SDL_GetTicks64() + kHubStopWaitMs;
 }
 
 int configure_game(HubWindow* hub, int game) {

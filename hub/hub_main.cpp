@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     platform_message_box("Vaskorin", "Could not initialize display and controllers", PLATFORM_MESSAGE_PLAIN);
     return 1;
   }
+  // SIGTERM, SIGINT and SIGHUP become SDL's quit event from here on: every
+  // loop and box of the hub ends on them through its normal shutdown.
+  platform_stop_requests_catch();
   if (invisible_driver()) {
     std::fprintf(stderr, "[hub] no display: SDL's \"%s\" video driver shows nothing\n", SDL_GetCurrentVideoDriver());
     SDL_Quit();

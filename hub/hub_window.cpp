@@ -404,7 +404,7 @@ void hub_event(HubWindow* hub, const SDL_Event& e) {
     return;
   }
   switch (e.type) {
-    case SDL_QUIT: hub_destroy(hub); break;
+    case SDL_QUIT: hub_quit(hub); break;
     case SDL_WINDOWEVENT: window_event(hub, e.window); break;
     case SDL_KEYDOWN: key_down(hub, e.key); break;
     case SDL_KEYUP: key_up(hub, e.key); break;

@@ -41,6 +41,8 @@ struct HubWindow {
   char game_log[LD_PATH_MAX + 32] = {};  // its crash log (in its user folder)
   long long game_log_mark = 0;           // that log's size when it started
   int exit_code = 0;  // the hub's: a direct launch ends with its game's status
+  int stop_signal = 0;     // the stop request passed on to the running game, or 0
+  uint64_t stop_due = 0;   // when that game is ended by force if it has not ended
   bool settings_open = false;
   bool closing_hub = false;  // the window was closed during a settings run
   int settings_visits[2] = {0, 0};
@@ -116,6 +118,13 @@ int configure_game(HubWindow* hub, int game);
 // Timer 1: reaps the game when it has ended and shows the home view again,
 // or ends the hub.
 void hub_watch_game(HubWindow* hub);
+// A quit request (SDL's quit event: mostly a stop request's signal). With no
+// game running the hub ends now. Otherwise the request (the signal recorded
+// by platform_stop_requested, else SIGTERM) goes on to the game once, and
+// the hub ends when the game has, with its status as after a direct launch;
+// a game still running kHubStopWaitMs later is ended by force.
+void hub_quit(HubWindow* hub);
+constexpr uint64_t kHubStopWaitMs = 10000;
 
 // The self test (the registered event posted at start).
 void hub_self_test(HubWindow* hub);

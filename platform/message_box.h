@@ -8,8 +8,11 @@ enum PlatformMessageKind { PLATFORM_MESSAGE_PLAIN, PLATFORM_MESSAGE_ERROR, PLATF
 
 // Shows text in a box titled title and returns once it is closed (or at once
 // when no box can be shown). Lines are wrapped at blanks to fit the screen.
-// While it shows, SIGTERM and SIGINT end the process (the box's own loop
-// would never see SDL's quit event), and the box's own process with it.
+// A stop request (SIGTERM, SIGINT, SIGHUP; not one ignored at start) while it
+// shows ends the box and its own process and goes on to the handler in place
+// before (SDL's quit event, the stop record of platform_stop_requests_catch);
+// the box then returns as if closed, so the caller ends as it would have. After
+// a stop request recorded by platform_stop_requests_catch no box is shown.
 void platform_message_box(const char* title, const char* text, PlatformMessageKind kind);
 // 1 when VASK_NO_MESSAGE_BOX keeps boxes closed: for a program's own boxes,
 // which follow the same switch.

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,9 +17,8 @@ namespace {
 
 // The list of the children the thread showing the box made
 // ("/proc/<pid>/task/<tid>/children"), and the ones it had before the box:
-// SDL's box runs in a child process of its own, which a signal ending this
-// process has to end too, or the box stays on screen. Read with calls a
-// signal handler may make.
+// SDL's box runs in a child process of its own, which a stop request has to
+// end, or the box stays on screen. Read with calls a signal handler may make.
 char s_children[64];
 pid_t s_box_owner = 0;
 constexpr int kKnownMax = 64;
@@ -49,7 +49,6 @@ bool each_child(Each each) {
 }
 
 void end_children(int signal_number) {
-  if (getpid() != s_box_owner) return;  // the box's own process, which inherited the handler
   each_child([signal_number](long pid) {
     for (int i = 0; i < s_known_count; ++i)
       if (s_known[i] == pid) return;
@@ -57,10 +56,42 @@ void end_children(int signal_number) {
   });
 }
 
-void end_by_signal(int signal_number) {
+// The stop requests while the box shows, and what was in place for each.
+constexpr int kBoxStops[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction s_box_before[3];
+bool s_box_caught[3];
+struct sigaction s_box_action;
+volatile sig_atomic_t s_box_stopped = 0;
+
+void catch_in_box(void) {
+  for (int i = 0; i < 3; ++i)
+    if (s_box_caught[i]) sigaction(kBoxStops[i], &s_box_action, nullptr);
+}
+
+// A stop request ends the box, not the program: its process is ended, the
+// request goes on to the handler in place before (the program's own, which
+// ends its loops), and the box returns, so that a refused start still ends
+// as one. The box's process inherited this handler and ends by the signal.
+void stop_in_box(int signal_number, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  if (getpid() != s_box_owner) {
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    errno = saved_errno;
+    return;
+  }
+  s_box_stopped = signal_number;
   end_children(signal_number);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  const int i = signal_number == SIGTERM ? 0 : signal_number == SIGINT ? 1 : 2;
+  const struct sigaction& before = s_box_before[i];
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction) before.sa_sigaction(signal_number, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(signal_number);
+  }
+  // A handler passed to may have put itself (or another) back in place.
+  catch_in_box();
+  errno = saved_errno;
 }
 
 // Characters of a line of the box: SDL's box is as wide as its longest line
@@ -137,8 +168,10 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
                                                       : 0;
   const std::string wrapped = platform_message_wrap(text, box_columns());
   // The box runs a loop of its own that never sees the quit event SDL's
-  // handler makes of SIGTERM or SIGINT: while it is up those signals end the
-  // process, and the box's process with it, as they would without SDL.
+  // handler makes of a stop request: while it is up, a stop request ends the
+  // box's process and the box (stop_in_box). One that came before is not
+  // kept waiting by a box at all; the text above told it.
+  if (platform_stop_requested()) return;
   s_box_owner = getpid();
   std::snprintf(s_children, sizeof s_children, "/proc/%ld/task/%ld/children", long(s_box_owner),
                 long(syscall(SYS_gettid)));
@@ -146,14 +179,20 @@ void platform_message_box(const char* title, const char* text, PlatformMessageKi
   each_child([](long pid) {
     if (s_known_count < kKnownMax) s_known[s_known_count++] = pid;
   });
-  struct sigaction end = {}, old_term = {}, old_int = {};
-  end.sa_handler = end_by_signal;
-  sigemptyset(&end.sa_mask);
-  sigaction(SIGTERM, &end, &old_term);
-  sigaction(SIGINT, &end, &old_int);
-  SDL_ShowSimpleMessageBox(flags, title ? title : "", wrapped.c_str(), nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGINT, &old_int, nullptr);
+  s_box_stopped = 0;
+  s_box_action.sa_sigaction = stop_in_box;
+  sigemptyset(&s_box_action.sa_mask);
+  for (int stop : kBoxStops) sigaddset(&s_box_action.sa_mask, stop);
+  s_box_action.sa_flags = SA_SIGINFO | SA_RESTART;
+  for (int i = 0; i < 3; ++i) {
+    // A request ignored (nohup) stays ignored.
+    s_box_caught[i] = sigaction(kBoxStops[i], nullptr, &s_box_before[i]) == 0 &&
+                      ((s_box_before[i].sa_flags & SA_SIGINFO) || s_box_before[i].sa_handler != SIG_IGN);
+  }
+  catch_in_box();
+  if (!s_box_stopped) SDL_ShowSimpleMessageBox(flags, title ? title : "", wrapped.c_str(), nullptr);
+  for (int i = 0; i < 3; ++i)
+    if (s_box_caught[i]) sigaction(kBoxStops[i], &s_box_before[i], nullptr);
 }
 
 int platform_message_boxes_off(void) { return platform_env_flag("VASK_NO_MESSAGE_BOX"); }

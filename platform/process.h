@@ -52,6 +52,10 @@ int platform_process_run(const char* const* argv, char* out, unsigned long cap, 
 // it started, 0 when it could not be (a missing or non-executable file).
 int platform_process_spawn(const char* program, const char* const* argv, const char* folder, long* pid);
 
+// Sends signal signal_number to the process pid (one this process started).
+// 1 when it was sent; 0 for a pid of 0 or less or a process that is gone.
+int platform_process_signal(long pid, int signal_number);
+
 // Stop requests: SIGTERM, SIGINT and SIGHUP. From the first call on each is
 // caught, unless it was ignored at start (nohup): the handler records the
 // signal and passes it on to the handler in place before the call (SDL's,

@@ -81,6 +81,11 @@ int platform_process_alive(unsigned long pid) {
   return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+int platform_process_signal(long pid, int signal_number) {
+  if (pid <= 0 || pid > 0x7FFFFFFFl) return 0;
+  return kill(pid_t(pid), signal_number) == 0;
+}
+
 int platform_program_path(char* out, unsigned long cap) {
   if (!out || cap == 0) return 0;
   out[0] = 0;

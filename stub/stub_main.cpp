@@ -1,6 +1,8 @@
 // Vaskorin: the program the player starts from the product's root folder.
 // It starts the hub in data/ with the arguments it was given, unchanged and
-// in order, and ends at once without waiting for it.
+// in order, and ends at once without waiting for it. A stop request (SIGTERM,
+// SIGINT, SIGHUP) that reaches it before it ends goes on to the hub it started;
+// one while its box is up ends the box, and the stub still ends with 1.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,7 @@ constexpr size_t kDataPathMax = 2200;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform_stop_requests_catch();
   char self[kPathMax];
   if (!platform_program_path(self, sizeof self) || !self[0]) return 1;
   char* slash = std::strrchr(self, '/');
@@ -36,5 +39,6 @@ int main(int argc, char** argv) {
                          PLATFORM_MESSAGE_ERROR);
     return 1;
   }
+  if (const int stop = platform_stop_requested()) platform_process_signal(pid, stop);
   return 0;
 }

@@ -5,7 +5,11 @@
 // "start-up refused" entry to the crash log of its user folder
 // ($GENESIS_USER_DIR/last_error.log), as the game programs do when they
 // refuse to start, and exits with $HUB_FAKE_EXIT (default 0), or ends by
-// the signal $HUB_FAKE_SIGNAL names (a number) without a core file.
+// the signal $HUB_FAKE_SIGNAL names (a number) without a core file. A stop
+// request (SIGTERM, SIGINT, SIGHUP) ends the wait as a game's normal
+// shutdown: "stop=%d" with the first one's number goes to the log, and
+// $HUB_FAKE_SAVE, when set, is written ("saved") as a game writes its save
+// at a normal end. $HUB_FAKE_DEAF set: the stop requests are ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +19,23 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+volatile sig_atomic_t s_stop = 0;
+
+void on_stop(int signal_number) {
+  if (!s_stop) s_stop = signal_number;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  struct sigaction stop = {};
+  stop.sa_handler = on_stop;
+  sigemptyset(&stop.sa_mask);
+  const char* deaf = std::getenv("HUB_FAKE_DEAF");
+  if (deaf && deaf[0]) stop.sa_handler = SIG_IGN;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &stop, nullptr);
   int open_fds = 0;
   for (int fd = 3; fd < 1024; ++fd) open_fds += fcntl(fd, F_GETFD) != -1;
   const char* user = std::getenv("GENESIS_USER_DIR");
@@ -31,7 +51,20 @@ int main(int argc, char** argv) {
     }
   }
   const char* hold = std::getenv("HUB_FAKE_HOLD");
-  while (hold && hold[0] && access(hold, F_OK) == 0) usleep(10000);
+  while (!s_stop && hold && hold[0] && access(hold, F_OK) == 0) usleep(10000);
+  if (s_stop && log && log[0]) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "stop=%d\n", int(s_stop));
+      std::fclose(f);
+    }
+  }
+  const char* save = std::getenv("HUB_FAKE_SAVE");
+  if (save && save[0]) {
+    if (FILE* f = std::fopen(save, "w")) {
+      std::fputs("saved\n", f);
+      std::fclose(f);
+    }
+  }
   const char* refusal = std::getenv("HUB_FAKE_REFUSAL");
   if (refusal && refusal[0] && user && user[0]) {
     const std::string log = std::string(user) + "/last_error.log";

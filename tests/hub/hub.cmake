@@ -76,7 +76,7 @@ vask_gtest(hub_window_test
 add_dependencies(hub_window_test VaskorinLauncher_synth hub_fake_game VaskorinLauncher Vaskorin1AOT Vaskorin2AOT
   Vaskorin kd1_video_test)
 target_compile_definitions(hub_window_test PRIVATE VASK_HUB_SYNTH="$<TARGET_FILE:VaskorinLauncher_synth>"
-  VASK_HUB_FAKE_GAME="$<TARGET_FILE:hub_fake_game>" VASK_HUB_IMAGE_DIR="${_img}"
+  VASK_HUB_FAKE_GAME="$<TARGET_FILE:hub_fake_game>" VASK_HUB_IMAGE_DIR="${_img}" VASK_STUB="$<TARGET_FILE:Vaskorin>"
   VASK_HUB_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/window_work" VASK_BUILD_DIR="${CMAKE_BINARY_DIR}"
   VASK_CMAKE="${CMAKE_COMMAND}"
   VASK_FONT_REGULAR="${VASK_FONT_LATO}" VASK_FONT_SEMIBOLD="${VASK_FONT_LATO_SEMIBOLD}")

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
+#include "tests/support/x_windows.h"
 #include "tests/support/killed_writers.h"
 
 namespace fs = std::filesystem;
@@ -203,7 +205,7 @@ class HubWindowTest : public ::testing::Test {
 #ifdef VASK_SANITIZED
     env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // X11 and Mesa keep allocations past exit
 #endif
-    std::vector<std::string> argv = {(tree.data() / "VaskorinLauncher").string()};
+    std::vector<std::string> argv = {program_.empty() ? (tree.data() / "VaskorinLauncher").string() : program_.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string err = tree.err().string();
     pid_ = fork();
@@ -261,6 +263,7 @@ class HubWindowTest : public ::testing::Test {
 
   std::string display_;
   std::function<bool()> before_exec_;  // run in the child just before the hub; false: exit 77
+  fs::path program_;                   // started in the hub's place when set (the root start stub)
   const HubTree* tree_ = nullptr;
   pid_t pid_ = -1;
   int code_ = -1;
@@ -1507,9 +1510,16 @@ TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
   EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
 }
 
+// Alive, or a zombie nobody reaped: left behind either way.
+bool left_behind(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// The viewable windows named exactly "Vaskorin": the message boxes (the
+// hub's own window has its version in its name).
+int box_windows() { return x_viewable_windows_named("Vaskorin"); }
+
 // The box that refuses the user folder stands before any window of the hub,
-// its long text wrapped to the screen: a SIGTERM ends the hub while it
-// shows, the first time, and the box's own process with it.
+// its long text wrapped to the screen: a SIGTERM ends it and its own
+// process, the first time, and the hub ends as a refused start.
 TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   const HubTree tree("term-box", "data", true, true);
   std::string user = "/proc";
@@ -1532,7 +1542,10 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
     XCloseDisplay(d);
     return widest;
   };
-  ASSERT_TRUE(wait_until([&] { return !running() || box_width() > 0; }) && running()) << output();
+  std::vector<pid_t> box;
+  ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
+              running())
+      << output();
   EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
@@ -1540,8 +1553,8 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   XCloseDisplay(d);
   EXPECT_LE(box_width(), screen_w) << "the text is wrapped to the screen";
   kill(pid_, SIGTERM);
-  EXPECT_EQ(finish(), 128 + SIGTERM) << output();
-  EXPECT_TRUE(wait_until([&] { return box_width() == 0; })) << "the box went with the hub";
+  EXPECT_EQ(finish(), 1) << output();
+  for (pid_t p : box) EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "the box went with the hub";
 }
 
 // A direct launch without any ROM opens the settings; closed, it ends with 1
@@ -1555,6 +1568,150 @@ TEST_F(HubWindowTest, ADirectLaunchWithoutARomSaysWhy) {
   EXPECT_EQ(occurrences(output(), "[hub] " + why), 1u) << output();
   EXPECT_EQ(occurrences(output(), why), 2u) << output() << "the line and the box";
   EXPECT_FALSE(fs::exists(tree.log()));
+}
+
+// The program file of process pid ("" when it is gone).
+fs::path program_of(pid_t pid) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
+// A stop request (SIGTERM, SIGINT, SIGHUP) to a hub whose game plays: the
+// hub passes the same signal on, waits for the game's normal end (its log
+// line and its save) and ends with the game's status as a direct launch
+// does; nothing is left running. The game started from the home view, by
+// --game kd1, and through the root start stub, whose hub and game share its
+// process group: a stop to that group reaches the game twice, once from the
+// hub.
+TEST_F(HubWindowTest, AStopReachesTheGameAndTheHubEndsWithIt) {
+  enum How { kHome, kDirect, kStub };
+  const struct Case {
+    const char* name;
+    How how;
+    int signal_number;
+    bool to_group;
+    int game_exit;
+  } cases[] = {
+      {"home-term", kHome, SIGTERM, false, 0},     {"home-int", kHome, SIGINT, false, 4},
+      {"home-hup", kHome, SIGHUP, false, 3},       {"direct-term", kDirect, SIGTERM, false, 4},
+      {"direct-int", kDirect, SIGINT, false, 0},   {"direct-hup", kDirect, SIGHUP, false, 0},
+      {"stub-term", kStub, SIGTERM, false, 0},     {"stub-hup-group", kStub, SIGHUP, true, 4},
+      {"stub-int-group", kStub, SIGINT, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HubTree tree(std::string("stop-") + c.name, "data", true, true);
+    std::ofstream(tree.hold()) << "";
+    const fs::path save = tree.user() / "fake.srm";
+    const Env env = {{"HUB_FAKE_EXIT", std::to_string(c.game_exit)}, {"HUB_FAKE_SAVE", save.string()}};
+    // The stub ends at once: its hub comes to this process, the subreaper.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, c.how == kStub ? 1 : 0), 0);
+    program_ = c.how == kStub ? tree.root() / "Vaskorin" : fs::path();
+    if (c.how == kStub) fs::copy_file(VASK_STUB, program_);
+    before_exec_ = [] { return setpgid(0, 0) == 0; };
+    start(tree, c.how == kHome ? std::vector<std::string>{} : std::vector<std::string>{"--game", "kd1"}, env);
+    const pid_t group = pid_;
+    if (c.how == kHome) {
+      ASSERT_FALSE(focused_window().empty()) << output();
+      xdotool({"key", "Return"});
+    }
+    if (c.how == kStub) {
+      EXPECT_EQ(finish(), 0) << output();
+      const fs::path hub_program = tree.data() / "VaskorinLauncher";
+      ASSERT_TRUE(wait_until([&] {
+        for (pid_t p : children_of(getpid()))
+          if (program_of(p) == hub_program) pid_ = p;
+        return pid_ > 0;
+      })) << output();
+    }
+    ASSERT_TRUE(runs_reach(1)) << output();
+    std::vector<pid_t> games;
+    ASSERT_TRUE(wait_until([&] { return (games = children_of(pid_)).size() == 1; })) << output();
+    EXPECT_EQ(kill(c.to_group ? -group : pid_, c.signal_number), 0);
+    const int code = finish();
+    EXPECT_EQ(code, c.game_exit) << output();
+    EXPECT_NE(fake_log().find("stop=" + std::to_string(c.signal_number) + "\n"), std::string::npos) << fake_log();
+    EXPECT_EQ(read_file(save), "saved\n");
+    EXPECT_FALSE(left_behind(games[0])) << "the game";
+    fs::remove(tree.hold());
+    if (left_behind(games[0])) {
+      kill(games[0], SIGKILL);
+      waitpid(games[0], nullptr, 0);
+    }
+    if (code < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  program_.clear();
+  before_exec_ = nullptr;
+}
+
+// A game that ignores the stop request passed on: the hub's wait is bounded,
+// the game is ended by force, and the hub ends with 1, saying so.
+TEST_F(HubWindowTest, AGameDeafToTheStopIsEndedByForce) {
+  const HubTree tree("stop-deaf", "data", true, true);
+  std::ofstream(tree.hold()) << "";
+  start(tree, {"--game", "kd1"}, {{"HUB_FAKE_DEAF", "1"}});
+  ASSERT_TRUE(runs_reach(1)) << output();
+  std::vector<pid_t> games;
+  ASSERT_TRUE(wait_until([&] { return (games = children_of(pid_)).size() == 1; })) << output();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(), 1) << output();
+  EXPECT_NE(output().find("[hub] Vaskorin did not end within 10 s of the stop request: ended by force\n"),
+            std::string::npos)
+      << output();
+  EXPECT_FALSE(left_behind(games[0]));
+  fs::remove(tree.hold());
+}
+
+// A stop request while the box that refuses the user folder stands before
+// any window of the hub: the box goes, its own process with it, and the
+// refused start still ends as one, with 1 and its reason told.
+TEST_F(HubWindowTest, AStopEndsTheRefusedFolderBoxAsARefusal) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    const HubTree tree("stop-box-" + std::to_string(signal_number), "data", true, true);
+    const std::string user = "/proc/a-folder-that-cannot-be-made";
+    start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", user}});
+    // The box runs in a process of its own; other tests' boxes may share the
+    // display and the name, so the box is known by that process.
+    std::vector<pid_t> box;
+    ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
+                running())
+        << output();
+    kill(pid_, signal_number);
+    EXPECT_EQ(finish(), 1) << output();
+    EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
+    // The box's window goes with its process.
+    for (pid_t p : box) {
+      EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "box process " << p;
+      if (left_behind(p)) kill(p, SIGKILL);
+    }
+  }
+}
+
+// A stop request while the settings screens run inside the hub's window ends
+// them as a close does: the settings are written, and the hub ends with 0.
+TEST_F(HubWindowTest, AStopInTheSettingsWritesThem) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    const HubTree tree("stop-settings-" + std::to_string(signal_number), "data", true, true);
+    start(tree, {});
+    ASSERT_FALSE(focused_window().empty()) << output();
+    xdotool({"key", "Tab", "Tab", "Return"});  // game 1's Settings
+    ASSERT_TRUE(wait_until([&] { return !running() || output().find("[fui] color emoji backend") != std::string::npos; }))
+        << output();
+    EXPECT_FALSE(fs::exists(tree.user() / "settings.ini"));
+    kill(pid_, signal_number);
+    EXPECT_EQ(finish(), 0) << output();
+    EXPECT_NE(read_file(tree.user() / "settings.ini").find("[launcher]\nskip_launcher = 1\n"), std::string::npos)
+        << output();
+    EXPECT_FALSE(fs::exists(tree.log())) << "no game started";
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // tree that cmake --install makes, and its stub starting the real hub.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_work_dir.h"
 #include "tests/support/x_window.h"
+#include "tests/support/x_windows.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +215,75 @@ TEST(Stub, TheProductEndToEnd) {
   EXPECT_TRUE(ended) << slurp(root / "fake.log.out");
   for (pid_t p : running(game)) kill(p, SIGKILL);
   for (pid_t p : running(hub)) kill(p, SIGKILL);
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = slurp(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    int parent = 0;
+    char state = 0;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        parent == pid)
+      found.push_back(pid_t(std::stol(name)));
+  }
+  return found;
+}
+
+// A stop request while the box says the hub is missing: the box goes, its
+// own process with it, and the stub still ends as a refused start, with 1
+// and the box's text told.
+TEST(Stub, AStopEndsTheNotFoundBoxAsARefusal) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
+  if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
+  auto boxes = [] { return x_viewable_windows_named("Vaskorin"); };
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    const fs::path root = make_root("stop-box-" + std::to_string(signal_number), false);
+    const fs::path output = root / "stub.out";
+    const pid_t stub = fork();
+    ASSERT_GE(stub, 0);
+    if (stub == 0) {
+      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(127);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("VASK_NO_MESSAGE_BOX", "0", 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      const std::string program = (root / "Vaskorin").string();
+      execl(program.c_str(), program.c_str(), "--game", "kd1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The box runs in a process of its own; other tests' boxes may share
+    // the display and the name, so the box is known by that process.
+    std::vector<pid_t> box;
+    for (int i = 0; i < 3000 && ((box = children_of(stub)).empty() || boxes() == 0); ++i) usleep(10000);
+    ASSERT_FALSE(box.empty()) << slurp(output);
+    kill(stub, signal_number);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && (ended = waitpid(stub, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (ended == 0) {
+      for (pid_t p : box) kill(p, SIGKILL);
+      kill(stub, SIGKILL);
+      waitpid(stub, nullptr, 0);
+    }
+    ASSERT_EQ(ended, stub) << "the stub did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(slurp(output), "data/VaskorinLauncher was not found. Keep Vaskorin next to the data and roms folders.\n");
+    // The box's window goes with its process.
+    for (pid_t p : box) {
+      bool ended = false;
+      for (int i = 0; i < 3000 && !(ended = kill(p, 0) != 0); ++i) usleep(10000);
+      EXPECT_TRUE(ended) << "box process " << p;
+      if (!ended) kill(p, SIGKILL);
+    }
+  }
 }
 
 }  // namespace
