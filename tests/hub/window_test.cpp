@@ -1515,22 +1515,48 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   std::string user = "/proc";
   while (user.size() < 400) user += "/a-folder-that-cannot-be-made";
   start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", user}});
-  // The widest top-level window shown (0 when none): the box, the hub has none yet.
+  // The box's width (0 while none shows): the viewable window titled
+  // "Vaskorin" alone, at the top or, under a window manager, inside its frame
+  // (the hub's own window, which it has none of yet, has the version in its
+  // title; a window manager's own windows have other names). Read through
+  // Xlib: xdotool's search does not read the box's UTF-8 title.
   auto box_width = [] {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    int widest = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n; ++i) {
+    // A window that just went is none.
+    const auto errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False), wm_name = XInternAtom(d, "WM_NAME", False);
+    auto titled = [&](Window w) {
+      for (const Atom name : {net_name, wm_name}) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool got = XGetWindowProperty(d, w, name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
+                                            &data) == Success && data && format == 8;
+        const std::string title = got ? std::string(reinterpret_cast<char*>(data), n) : std::string();
+        if (data) XFree(data);
+        if (got) return title == "Vaskorin";
+      }
+      return false;
+    };
+    int width = 0;
+    std::function<void(Window, int)> look = [&](Window w, int depth) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+      for (unsigned i = 0; i < n && width == 0; ++i) {
         XWindowAttributes a{};
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) widest = std::max(widest, a.width);
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (titled(children[i])) width = a.width;
+        else if (depth < 3) look(children[i], depth + 1);
       }
       if (children) XFree(children);
-    }
+    };
+    look(DefaultRootWindow(d), 1);
     XCloseDisplay(d);
-    return widest;
+    XSetErrorHandler(errors);
+    return width;
   };
   ASSERT_TRUE(wait_until([&] { return !running() || box_width() > 0; }) && running()) << output();
   EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
