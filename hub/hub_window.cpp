@@ -35,12 +35,51 @@ int close_watch(void* user, SDL_Event* e) {
   return 1;
 }
 
-// The minimum size: the compact bounds at the DPI on the window's display.
+// The frame a window manager draws around the window: left, top, right,
+// bottom. SDL knows it only once the window is shown; zero without one.
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int w() const { return left + right; }
+  int h() const { return top + bottom; }
+};
+
+Frame frame_of(SDL_Window* window) {
+  Frame f;
+  if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) != 0) return Frame{};
+  f.left = std::max(f.left, 0);
+  f.top = std::max(f.top, 0);
+  f.right = std::max(f.right, 0);
+  f.bottom = std::max(f.bottom, 0);
+  return f;
+}
+
+// The minimum size: the compact bounds with the frame at the DPI on the
+// window's display, less the frame (SDL's sizes are the client's).
 void apply_minimum_size(HubWindow* hub) {
   const HubRect work = work_area(hub->window);
+  const Frame f = frame_of(hub->window);
   HubRect r;
-  vask_hub_window_bounds(work.x, work.y, work.w, work.h, hub->home.dpi, 0, 0, true, &r);
-  SDL_SetWindowMinimumSize(hub->window, r.w > 0 ? r.w : 1, r.h > 0 ? r.h : 1);
+  vask_hub_window_bounds(work.x, work.y, work.w, work.h, hub->home.dpi, f.w(), f.h(), true, &r);
+  SDL_SetWindowMinimumSize(hub->window, std::max(r.w - f.w(), 1), std::max(r.h - f.h(), 1));
+}
+
+// The window is made at the bounds without a frame. A window manager's
+// frame, which SDL learns of only some events after the window is first
+// shown, would run past the work area: once it is known (timer 2 looks),
+// the bounds once more with it, the client inside the frame; once only, so
+// a window the player moved stays. Without a window manager nothing changes.
+void place_in_frame(HubWindow* hub) {
+  if (hub->placed_in_frame || !hub->window || !(SDL_GetWindowFlags(hub->window) & SDL_WINDOW_SHOWN)) return;
+  const Frame f = frame_of(hub->window);
+  if (f.w() == 0 && f.h() == 0) return;
+  hub->placed_in_frame = true;
+  const HubRect work = work_area(hub->window);
+  HubRect r;
+  vask_hub_window_bounds(work.x, work.y, work.w, work.h, hub->home.dpi, f.w(), f.h(), false, &r);
+  apply_minimum_size(hub);
+  SDL_SetWindowSize(hub->window, std::max(r.w - f.w(), 1), std::max(r.h - f.h(), 1));
+  SDL_SetWindowPosition(hub->window, r.x + f.left, r.y + f.top);
+  hub_relayout(hub);
 }
 
 void sync_control_flags(HubWindow* hub) {
@@ -177,7 +216,7 @@ void window_event(HubWindow* hub, const SDL_WindowEvent& w) {
 }
 
 // Timer 2: the pad's focus navigation on the home view, the manual's pad,
-// and always the card reveal.
+// and always the placement in a frame once known and the card reveal.
 void timer2(HubWindow* hub, uint64_t now) {
   const bool foreground = (SDL_GetWindowFlags(hub->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   const bool home_nav = !hub->settings_open && manuals_game < 0 && !hub->game_process && foreground;
@@ -202,6 +241,7 @@ void timer2(HubWindow* hub, uint64_t now) {
     }
   }
   if (hub->destroyed) return;
+  place_in_frame(hub);
   sync_control_flags(hub);
   if (hub_home_reveal_tick(&hub->home)) hub->dirty = true;
 }

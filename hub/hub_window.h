@@ -52,6 +52,7 @@ struct HubWindow {
   SDL_Texture* texture = nullptr;
   uint32_t window_id = 0;
   bool destroyed = false;  // the window is gone: the loop ends
+  bool placed_in_frame = false;  // placed again once a window manager's frame was known
 
   HubHome home;
   HubCanvas canvas;

@@ -110,10 +110,18 @@ TEST(SharedTestMain, TheWindowCheckExcusesOnlyTheMachinesReasons) {
     bool fails;
   } cases[] = {
       {"run by Pass.One", false},
+      {"run by UdpStartup", false},
+      {"run by the case below", false},
+      {"run by the other cases", false},
+      {"run by the compositor, which is not here", true},
+      {"run by Pass.One; no display", true},
       {"the picture is not run by the compositor yet", true},
       {"port 47301 is taken on this machine", false},
       {"the window is taken on this machine", true},
       {"no right to mount a small file system here", false},
+      {"no right to mount: the display is gone", true},
+      {"no pair of free ports near 47300", false},
+      {"no pair of free ports: no display to play on", true},
       {"no vask-no-such-tool (scripts/setup)", false},
       {"no sh (scripts/setup)", true},
       {"no display; no vask-no-such-tool (scripts/setup)", true},

@@ -18,6 +18,7 @@ if(VASK_SANITIZE)
 endif()
 vask_gtest(runner_overlay_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/runner_overlay_test.cpp
+  LIBS vask_x_keys
   LABELS host
   ENV "${_overlay_env}")
 vask_link_runtime(runner_overlay_test vask_cpu vask_machine vask_sound vask_host vask_launcher vask_state

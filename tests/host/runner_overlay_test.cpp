@@ -30,6 +30,7 @@
 #include "runtime/state/local_states.h"
 #include "tests/host/virtual_pad.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 
 // ---- The test's descriptor: a 4:3 picture, no controller hooks --------------------
@@ -237,6 +238,7 @@ class RunnerOverlay : public ::testing::Test {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     drain();
+    if (x11_) expect_no_key_held();
   }
 
   // Every pending event through the hold's filter, as the frame loop does.

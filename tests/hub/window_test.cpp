@@ -1525,23 +1525,6 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   std::string user = "/proc";
   while (user.size() < 400) user += "/a-folder-that-cannot-be-made";
   start(tree, {}, {{"VASK_NO_MESSAGE_BOX", "0"}, {"GENESIS_USER_DIR", user}});
-  // The widest top-level window shown (0 when none): the box, the hub has none yet.
-  auto box_width = [] {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    int widest = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) widest = std::max(widest, a.width);
-      }
-      if (children) XFree(children);
-    }
-    XCloseDisplay(d);
-    return widest;
-  };
   std::vector<pid_t> box;
   ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
               running())
@@ -1551,7 +1534,7 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   ASSERT_NE(d, nullptr);
   const int screen_w = DisplayWidth(d, DefaultScreen(d));
   XCloseDisplay(d);
-  EXPECT_LE(box_width(), screen_w) << "the text is wrapped to the screen";
+  EXPECT_LE(x_widest_viewable_window_named("Vaskorin"), screen_w) << "the text is wrapped to the screen";
   kill(pid_, SIGTERM);
   EXPECT_EQ(finish(), 1) << output();
   for (pid_t p : box) EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "the box went with the hub";
@@ -1711,6 +1694,184 @@ TEST_F(HubWindowTest, AStopInTheSettingsWritesThem) {
     EXPECT_NE(read_file(tree.user() / "settings.ini").find("[launcher]\nskip_launcher = 1\n"), std::string::npos)
         << output();
     EXPECT_FALSE(fs::exists(tree.log())) << "no game started";
+  }
+}
+
+// An X server of the case's own with one screen of w x h: Xvfb picks a free
+// display and names it on a pipe. name() is empty when it did not start.
+class OwnDisplay {
+ public:
+  OwnDisplay(int w, int h) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]), screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset", "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~OwnDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// DISPLAY names another display for the scope (the case's programs, xdotool
+// and the read-back), then the tests' own again.
+class DisplayFor {
+ public:
+  explicit DisplayFor(const std::string& name) : before_(getenv("DISPLAY") ? getenv("DISPLAY") : "") {
+    setenv("DISPLAY", name.c_str(), 1);
+  }
+  ~DisplayFor() { setenv("DISPLAY", before_.c_str(), 1); }
+
+ private:
+  std::string before_;
+};
+
+// openbox on $DISPLAY, once it manages the screen: the root names a check
+// window that is openbox's. -1 when it did not come.
+pid_t start_openbox() {
+  const pid_t wm = fork();
+  if (wm == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl("/usr/bin/openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (wm < 0) return -1;
+  const bool managed = wait_until([&] {
+    const std::string root = run_child("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output;
+    const size_t at = root.find("# 0x");
+    if (at == std::string::npos) return waitpid(wm, nullptr, WNOHANG) != 0;
+    const std::string check = root.substr(at + 2, root.find_first_of(" \n,", at + 2) - at - 2);
+    return run_child("/usr/bin/xprop", {"-id", check, "_NET_WM_NAME"}).output.find("Openbox") != std::string::npos;
+  });
+  if (!managed || waitpid(wm, nullptr, WNOHANG) != 0) {
+    kill(wm, SIGKILL);
+    waitpid(wm, nullptr, 0);
+    return -1;
+  }
+  return wm;
+}
+
+// Where a top-level window of $DISPLAY stands: its client area on the root,
+// the frame the window manager reports (_NET_FRAME_EXTENTS, zero without
+// one) and the work area (_NET_WORKAREA, else the screen).
+struct Placement {
+  HubRect client, frame, work;
+  bool read = false;
+};
+
+Placement placement_of(const std::string& id) {
+  Placement p;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return p;
+  const Window w = Window(std::stoul(id)), root = DefaultRootWindow(d);
+  XWindowAttributes a{};
+  Window child = 0;
+  int x = 0, y = 0;
+  if (XGetWindowAttributes(d, w, &a) && XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) {
+    p.client = {x, y, a.width, a.height};
+    p.work = {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    // Four CARDINALs of a property (long on the client side), or none.
+    auto four = [&](Window of, const char* name, long out[4]) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool got = XGetWindowProperty(d, of, XInternAtom(d, name, False), 0, 4, False, AnyPropertyType, &type,
+                                          &format, &n, &after, &data) == Success &&
+                       data && format == 32 && n >= 4;
+      if (got) std::memcpy(out, data, 4 * sizeof(long));
+      if (data) XFree(data);
+      return got;
+    };
+    long e[4] = {0, 0, 0, 0}, work[4];
+    four(w, "_NET_FRAME_EXTENTS", e);  // left, right, top, bottom
+    p.frame = {x - int32_t(e[0]), y - int32_t(e[2]), a.width + int32_t(e[0] + e[1]), a.height + int32_t(e[2] + e[3])};
+    if (four(root, "_NET_WORKAREA", work))
+      p.work = {int32_t(work[0]), int32_t(work[1]), int32_t(work[2]), int32_t(work[3])};
+    p.read = true;
+  }
+  XCloseDisplay(d);
+  return p;
+}
+
+std::string describe(const HubRect& r) {
+  return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+}
+
+// On an 800 x 600 screen the window is smaller than its design size. Under
+// a window manager the window and its frame lie on the work area, centred
+// (the bounds counted with the frame it reports once the window is shown);
+// without one the window stands where the bounds without a frame put it.
+TEST_F(HubWindowTest, TheWindowAndItsFrameFitASmallScreen) {
+  ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb (scripts/setup)";
+  ASSERT_EQ(access("/usr/bin/openbox", X_OK), 0) << "openbox (scripts/setup)";
+  const OwnDisplay screen(800, 600);
+  ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start";
+  const DisplayFor on(screen.name());
+  display_ = screen.name();
+  const HubTree tree("small-screen", "data", true, false);
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+    const pid_t wm = managed ? start_openbox() : -1;
+    ASSERT_TRUE(!managed || wm > 0) << "openbox did not start";
+    start(tree, {});
+    const std::string id = focused_window();
+    ASSERT_FALSE(id.empty()) << output();
+    // Where the window should stand: the outer bounds for the frame seen.
+    Placement p;
+    HubRect want;
+    const auto fits = [&] {
+      p = placement_of(id);
+      vask_hub_window_bounds(p.work.x, p.work.y, p.work.w, p.work.h, 96, p.frame.w - p.client.w,
+                             p.frame.h - p.client.h, false, &want);
+      return p.read && (!managed || p.frame.h > p.client.h) && p.frame.x == want.x && p.frame.y == want.y &&
+             p.frame.w == want.w && p.frame.h == want.h;
+    };
+    EXPECT_TRUE(wait_until([&] { return !running() || fits(); }) && running())
+        << "window " << describe(p.client) << " in its frame " << describe(p.frame) << " on the work area "
+        << describe(p.work) << ", wanted the frame at " << describe(want) << "\n"
+        << output();
+    if (!managed) {
+      EXPECT_EQ(describe(p.client), describe(HubRect{16, 16, 768, 568})) << "as the bounds put it";
+    }
+    // The home view laid out for the window's size: its status line where
+    // the layout at that size puts it.
+    XPicture shot;
+    EXPECT_TRUE(wait_until([&] {
+      shot = x_capture(id);
+      return shot.w == p.client.w && shot.h == p.client.h &&
+             status_shows(shot, tree, "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found", {}, true);
+    })) << shot.w << "x" << shot.h;
+    keep_picture(shot, tree.root() / (managed ? "openbox.png" : "bare.png"));
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0) << output();
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
   }
 }
 

@@ -32,6 +32,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/game_run.h"
 #include "tests/support/text_file.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 #include "tests/support/test_work_dir.h"
 
@@ -92,7 +93,10 @@ class Kd1Window : public ::testing::Test {
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";
     display_ = display;
   }
-  void TearDown() override { stop(); }
+  void TearDown() override {
+    stop();
+    expect_no_key_held();
+  }
 
   // Starts the program at 16:9 in a window with env added, waits for its
   // window and gives it the input focus.

@@ -16,12 +16,19 @@
 #include <vector>
 
 #include "tests/support/text_file.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 #include "tests/support/test_work_dir.h"
 
 namespace {
 
-TEST(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
+// A case that leaves a key held on the display fails.
+class Kd2MenuWindow : public ::testing::Test {
+ protected:
+  void TearDown() override { expect_no_key_held(); }
+};
+
+TEST_F(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display (scripts/test runs CTest under xvfb-run)";
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "no xdotool (scripts/setup)";

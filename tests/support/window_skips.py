@@ -18,16 +18,19 @@ import sys
 import xml.etree.ElementTree as ET
 
 # Skips that no display mends, matched as the skips word them, whole: a case
-# another case runs in a child of its own ("run by ..."), and what the machine
-# lacks or holds (rights, a real pad, busy ports).
+# another case runs in a child of its own ("run by" the case's name, or "the
+# other cases", "the case below"), and what the machine lacks or holds
+# (rights, a real pad, busy ports).
 MACHINE_REASON = re.compile(
-    r"run by \S.*"
-    r"|no right to mount\b.*"
+    r"run by [A-Z][A-Za-z0-9]*(\.[A-Z][A-Za-z0-9]*)?"
+    r"|run by the other cases"
+    r"|run by the case below"
+    r"|no right to mount a small file system here"
     r"|a private file system needs root"
     r"|no private mount here"
     r"|a real joystick is attached"
     r"|port \d+ is taken on this machine"
-    r"|no pair of free ports\b.*")
+    r"|no pair of free ports near \d+")
 MISSING_TOOL = re.compile(r"no (\S+) \(scripts/setup\)")
 
 

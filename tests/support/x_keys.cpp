@@ -26,6 +26,13 @@ std::vector<std::string> x_keys_down() {
 }
 
 void expect_no_key_held() {
+  // The cause first, which leaves a key held only in the runs where the
+  // window went before the release: every such call, every run.
+  for (const std::string& call : x_keys_by_id_to_focus())
+    ADD_FAILURE() << "keys sent by id to the focused window (type them into the focus; a window that goes on the "
+                     "press would leave the key held): "
+                  << call;
+  x_keys_by_id_to_focus().clear();
   std::vector<std::string> down;
   // xdotool has ended, but the server may not have read its last events yet.
   for (int i = 0; i < 200 && !(down = x_keys_down()).empty(); ++i) usleep(10000);

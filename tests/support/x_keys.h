@@ -13,7 +13,9 @@
 // without one by its keycode); empty when none is, or without a display.
 std::vector<std::string> x_keys_down();
 
-// Fails the running case when a key is still down once the last events
-// sent have arrived (waits at most 2 s), naming the keys; then lets them
-// go, so that the next case starts with none held.
+// Fails the running case when xdotool() sent keys by id to the focused
+// window since the last call (x_window.h), naming the calls, and when a key
+// is still down once the last events sent have arrived (waits at most 2 s),
+// naming the keys; then lets them go, so that the next case starts with
+// none held.
 void expect_no_key_held();

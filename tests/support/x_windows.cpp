@@ -22,14 +22,19 @@ std::string wm_name(Display* d, Window w) {
   return name;
 }
 
-int count_named(Display* d, Window w, const std::string& name, int depth) {
+// Counts the viewable windows named name below w (w too) and keeps the
+// widest one's width.
+int count_named(Display* d, Window w, const std::string& name, int depth, int* widest) {
   int found = 0;
   XWindowAttributes a{};
-  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && wm_name(d, w) == name) ++found;
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && wm_name(d, w) == name) {
+    ++found;
+    if (a.width > *widest) *widest = a.width;
+  }
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
   if (depth < 8 && XQueryTree(d, w, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n; ++i) found += count_named(d, children[i], name, depth + 1);
+    for (unsigned i = 0; i < n; ++i) found += count_named(d, children[i], name, depth + 1, widest);
     if (children) XFree(children);
   }
   return found;
@@ -38,15 +43,28 @@ int count_named(Display* d, Window w, const std::string& name, int depth) {
 // A window that goes away while it is asked about is no error of the test.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-}  // namespace
-
-int x_viewable_windows_named(const std::string& name) {
+// The count, with the widest one's width in *widest.
+int look_for(const std::string& name, int* widest) {
+  *widest = 0;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 0;
   auto before = XSetErrorHandler(ignore_errors);
-  const int found = count_named(d, DefaultRootWindow(d), name, 0);
+  const int found = count_named(d, DefaultRootWindow(d), name, 0, widest);
   XSync(d, False);
   XSetErrorHandler(before);
   XCloseDisplay(d);
   return found;
+}
+
+}  // namespace
+
+int x_viewable_windows_named(const std::string& name) {
+  int widest = 0;
+  return look_for(name, &widest);
+}
+
+int x_widest_viewable_window_named(const std::string& name) {
+  int widest = 0;
+  look_for(name, &widest);
+  return widest;
 }

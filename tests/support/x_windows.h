@@ -8,3 +8,5 @@
 // How many viewable windows of $DISPLAY, at any depth (a window manager
 // puts frames around them), are named exactly name; 0 without a display.
 int x_viewable_windows_named(const std::string& name);
+// The width of the widest of those windows; 0 when none shows.
+int x_widest_viewable_window_named(const std::string& name);
