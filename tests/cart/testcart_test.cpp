@@ -29,6 +29,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
 #include "tests/support/small_fs.h"
+#include "tests/support/stop_requests.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
@@ -2660,4 +2661,23 @@ TEST_F(TestcartMenuPicture, FastForwardShowsItsMarkerWhileHeld) {
   EXPECT_GT(marker(held).first, 200) << "its outline";
   EXPECT_GT(marker(held).second, 20) << "its arrows";
   EXPECT_EQ(marker(after).first, 0) << "no marker once Tab is up";
+}
+
+// SIGTERM, SIGINT and SIGHUP end TestcartAOT through its normal shutdown from
+// every screen: its save and settings written, exit status 0 (4 when the save
+// cannot be written), nothing of it left running; closing the window inside
+// the in-game launcher resumes the game.
+TEST(TestcartStop, StopRequestsEndTheRunFromEveryScreen) {
+  std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
+                                                        {"in the first launcher", StopScreen::FIRST_LAUNCHER},
+                                                        {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
+  cases.insert(cases.end(),
+               {{"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false},
+                {"SIGTERM in the in-game launcher, the save unwritable", StopScreen::IN_GAME_LAUNCHER, SIGTERM, true},
+                {"SIGHUP in the slot grid", StopScreen::SLOT_GRID, SIGHUP, false},
+                {"SIGINT in the rewind strip", StopScreen::REWIND_STRIP, SIGINT, false},
+                {"SIGTERM in the ROM dialog", StopScreen::ROM_DIALOG, SIGTERM, false},
+                {"SIGHUP in the ROM dialog", StopScreen::ROM_DIALOG, SIGHUP, false}});
+  expect_stop_requests_end_runs({VASK_TESTCART, VASK_E2E_IMAGE, "game.srm", 1024},
+                                test_work_dir(VASK_TEST_WORK_DIR) + "/TestcartStop", cases);
 }
