@@ -142,7 +142,7 @@ TEST_F(DialogTest, CancelEndsAndReapsTheChild) {
 // exit code is 0 when every check held, else the number of the first that
 // failed. The stand-in notes its pid; in the first case it also sends the
 // stop request to the program.
-TEST_F(DialogTest, StopRequestsAndTheProgramsEndEndItsDialogs) {
+TEST_F(DialogTest, AStopRequestOrTheProgramsEndEndsItsDialogs) {
   const std::string noted = dir_ + "/dialog.pid";
   const struct {
     const char* what;
