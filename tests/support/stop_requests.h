@@ -34,12 +34,16 @@ struct StopGame {
   std::string rom;
   std::string save;  // the cartridge save's file name in the user folder; empty without one
   size_t save_size = 0;
+  // A line the program prints once it plays (with a save: once the game has
+  // changed it).
+  std::string playing = "[VIDEO] window";
 };
 
 enum class StopScreen {
   PLAY,
   FIRST_LAUNCHER,    // the launcher before play, in its own window
   IN_GAME_LAUNCHER,  // the launcher inside the running game
+  ESCAPE_MENU,       // the runner's menu over the game
   SLOT_GRID,         // F7
   REWIND_STRIP,      // F8
   ROM_DIALOG,        // the system's ROM dialog (no launcher, no ROM given)
@@ -144,6 +148,9 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
       for (const char* name : {"SDL_VIDEODRIVER", "REZ_SCRIPT", "REZ_TEST_HIDDEN", "GENESIS_NO_LAUNCHER",
                                "GENESIS_HOST_SETTINGS_TEST", "REZ_SMOKE_FRAMES"})
         unsetenv(name);
+      // As a terminal starts it: a shell's background job would inherit
+      // SIGINT ignored, which the program rightly keeps.
+      for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
       setenv("GENESIS_USER_DIR", dir.c_str(), 1);
       setenv("PATH", (dir + "/bin").c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -166,18 +173,18 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
     bool shown = false;
     switch (c.screen) {
       case StopScreen::PLAY:
-        shown = d::wait_text(err, "[VIDEO] window", pid);
+        shown = d::wait_text(err, game.playing, pid);
         usleep(700000);
         break;
       case StopScreen::FIRST_LAUNCHER:
       case StopScreen::IN_GAME_LAUNCHER:
         shown = d::wait_text(err, "fui:first_swap", pid);
         break;
+      case StopScreen::ESCAPE_MENU:
       case StopScreen::SLOT_GRID:
       case StopScreen::REWIND_STRIP: {
         // The rewind strip opens once the history holds a snapshot.
-        shown = d::wait_text(err, c.screen == StopScreen::SLOT_GRID ? "[VIDEO] window" : "[rewind] snapshot size",
-                             pid);
+        shown = d::wait_text(err, c.screen == StopScreen::REWIND_STRIP ? "[rewind] snapshot size" : game.playing, pid);
         const std::string id = find_x_window({"--pid", std::to_string(pid)}, 500, [] {
           usleep(10000);
           return true;
@@ -186,7 +193,9 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
         if (shown) {
           xdotool({"windowfocus", "--sync", id});
           usleep(700000);  // the cartridge has changed its save by then
-          xdotool({"key", c.screen == StopScreen::SLOT_GRID ? "F7" : "F8"});
+          xdotool({"key", c.screen == StopScreen::ESCAPE_MENU ? "Escape"
+                          : c.screen == StopScreen::SLOT_GRID ? "F7"
+                                                              : "F8"});
           usleep(700000);
         }
         break;
