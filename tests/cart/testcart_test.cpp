@@ -2674,11 +2674,12 @@ TEST(TestcartStop, StopRequestsEndTheRunFromEveryScreen) {
   cases.insert(cases.end(),
                {{"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false},
                 {"SIGTERM in the in-game launcher, the save unwritable", StopScreen::IN_GAME_LAUNCHER, SIGTERM, true},
+                {"SIGHUP in play begun from the first launcher", StopScreen::PLAY_AFTER_LAUNCHER, SIGHUP, false},
                 {"SIGINT in the Escape menu", StopScreen::ESCAPE_MENU, SIGINT, false},
                 {"SIGHUP in the slot grid", StopScreen::SLOT_GRID, SIGHUP, false},
                 {"SIGINT in the rewind strip", StopScreen::REWIND_STRIP, SIGINT, false},
                 {"SIGTERM in the ROM dialog", StopScreen::ROM_DIALOG, SIGTERM, false},
                 {"SIGHUP in the ROM dialog", StopScreen::ROM_DIALOG, SIGHUP, false}});
-  expect_stop_requests_end_runs({VASK_TESTCART, VASK_E2E_IMAGE, "game.srm", 1024, "[rewind] snapshot size"},
+  expect_stop_requests_end_runs({VASK_TESTCART, VASK_E2E_IMAGE, "game.srm", 1024, "[rewind] snapshot size", "TestcartAOT"},
                                 test_work_dir(VASK_TEST_WORK_DIR) + "/TestcartStop", cases);
 }

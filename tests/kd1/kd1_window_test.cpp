@@ -340,7 +340,7 @@ TEST(Kd1Stop, StopRequestsEndTheRunFromEveryScreen) {
                                                         {"in the first launcher", StopScreen::FIRST_LAUNCHER},
                                                         {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
   cases.push_back({"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false});
-  expect_stop_requests_end_runs({VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, "", 0},
+  expect_stop_requests_end_runs({VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, "", 0, "[VIDEO] window", "Vaskorin1AOT"},
                                 test_work_dir(VASK_KD1_TEST_DIR) + "/stop_requests", cases);
 }
 

@@ -78,15 +78,16 @@ TEST(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
 }
 
 // SIGTERM, SIGINT and SIGHUP end game 2's runner through its normal shutdown
-// in play, in the first launcher, in the in-game launcher and in the Escape
-// menu; closing the window inside the in-game launcher resumes the game.
+// in play (also begun from the first launcher), in the first launcher, in the
+// in-game launcher and in the Escape menu; closing the window inside the in-game launcher resumes the game.
 TEST(Kd2MenuWindow, StopRequestsEndTheRunFromEveryScreen) {
   std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
                                                         {"in the first launcher", StopScreen::FIRST_LAUNCHER},
                                                         {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
-  cases.insert(cases.end(), {{"SIGHUP in the Escape menu", StopScreen::ESCAPE_MENU, SIGHUP, false},
+  cases.insert(cases.end(), {{"SIGINT in play begun from the first launcher", StopScreen::PLAY_AFTER_LAUNCHER, SIGINT, false},
+                             {"SIGHUP in the Escape menu", StopScreen::ESCAPE_MENU, SIGHUP, false},
                              {"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false}});
-  expect_stop_requests_end_runs({VASK_KD2_SYNTH_RUNNER, VASK_KD2_SYNTH_IMAGE, "", 0},
+  expect_stop_requests_end_runs({VASK_KD2_SYNTH_RUNNER, VASK_KD2_SYNTH_IMAGE, "", 0, "[VIDEO] window", "Vaskorin2AOT"},
                                 test_work_dir(VASK_KD2_TEST_DIR) + "/stop_requests", cases);
 }
 

@@ -37,11 +37,13 @@ struct StopGame {
   // A line the program prints once it plays (with a save: once the game has
   // changed it).
   std::string playing = "[VIDEO] window";
+  std::string exe_id;  // the program's name for its remembered ROM, "rom-<exe_id>.cfg"
 };
 
 enum class StopScreen {
   PLAY,
   FIRST_LAUNCHER,    // the launcher before play, in its own window
+  PLAY_AFTER_LAUNCHER,  // play begun from the first launcher (Return on the remembered ROM)
   IN_GAME_LAUNCHER,  // the launcher inside the running game
   ESCAPE_MENU,       // the runner's menu over the game
   SLOT_GRID,         // F7
@@ -132,13 +134,17 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
     write_file(dir + "/bin/zenity", "#!/bin/sh\necho $$ > '" + dialog_pid + "'\nexec /bin/sleep 600\n");
     chmod((dir + "/bin/zenity").c_str(), 0755);
     const bool in_game = c.screen != StopScreen::FIRST_LAUNCHER && c.screen != StopScreen::ROM_DIALOG;
+    const bool rom_given = in_game && c.screen != StopScreen::PLAY_AFTER_LAUNCHER;
+    // Remembered, the ROM is the first launcher's to play.
+    if (c.screen == StopScreen::PLAY_AFTER_LAUNCHER)
+      write_file(dir + "/rom-" + game.exe_id + ".cfg", game.rom + "\n");
     if (c.save_blocked) std::filesystem::create_directories(dir + "/" + game.save);
     if (c.screen == StopScreen::REWIND_STRIP) write_file(dir + "/settings.ini", "[rewind]\nenabled = 1\n");
 
     std::vector<std::string> args = {game.program};
     // Closed inside the launcher, the game goes on to its frame limit.
     if (c.signal == 0) args.insert(args.end(), {"--max-frames", "150"});
-    if (in_game) args.push_back(game.rom);
+    if (rom_given) args.push_back(game.rom);
     const pid_t pid = fork();
     if (pid == 0) {
       const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -180,6 +186,20 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
       case StopScreen::IN_GAME_LAUNCHER:
         shown = d::wait_text(err, "fui:first_swap", pid);
         break;
+      case StopScreen::PLAY_AFTER_LAUNCHER: {
+        shown = d::wait_text(err, "fui:first_swap", pid);
+        const std::string id = find_x_window({"--pid", std::to_string(pid)}, 500, [] {
+          usleep(10000);
+          return true;
+        });
+        if (shown && !id.empty()) {
+          xdotool({"windowfocus", "--sync", id});
+          xdotool({"key", "Return"});
+        }
+        shown = shown && d::wait_text(err, game.playing, pid);
+        usleep(700000);
+        break;
+      }
       case StopScreen::ESCAPE_MENU:
       case StopScreen::SLOT_GRID:
       case StopScreen::REWIND_STRIP: {
