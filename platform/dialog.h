@@ -55,7 +55,9 @@ PlatformDialogStatus platform_dialog_poll(PlatformDialog* dialog);
 void platform_dialog_cancel(PlatformDialog* dialog);
 
 // Starts and waits. Chosen: the path in out (cut to cap - 1 characters).
-// Without a dialog program: failed.
+// Without a dialog program: failed. A stop request (platform/process.h)
+// ends the dialog: cancelled. Dialogs still open when the program exits
+// are ended with it.
 PlatformDialogStatus platform_dialog_run(const PlatformDialogRequest& request, char* out, size_t cap);
 
 // Asks for an existing file. 1 with its path in out (at most cap - 1

@@ -1,4 +1,5 @@
 #include "platform/dialog.h"
+#include "platform/process.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -104,6 +105,36 @@ std::vector<std::string> kdialog_args(const PlatformDialogRequest& r) {
   return a;
 }
 
+// The dialog programs started and not yet reaped: a program that ends
+// leaves none of its dialogs on the screen.
+constexpr int kOpenMax = 8;
+pid_t s_open[kOpenMax];
+
+void end_open_dialogs() {
+  for (pid_t& pid : s_open) {
+    if (pid <= 0) continue;
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = 0;
+  }
+}
+
+void note_open(pid_t pid) {
+  static bool s_ending_registered = false;
+  if (!s_ending_registered) s_ending_registered = atexit(end_open_dialogs) == 0;
+  for (pid_t& slot : s_open)
+    if (slot <= 0) {
+      slot = pid;
+      return;
+    }
+}
+
+void note_reaped(pid_t pid) {
+  for (pid_t& slot : s_open)
+    if (slot == pid) slot = 0;
+}
+
 int spawn(PlatformDialog* d, const std::string& program, const std::vector<std::string>& args) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 0;
@@ -122,6 +153,7 @@ int spawn(PlatformDialog* d, const std::string& program, const std::vector<std::
     close(fds[0]);
     return 0;
   }
+  note_open(pid);
   d->pid = pid;
   d->fd = fds[0];
   d->length = 0;
@@ -172,6 +204,7 @@ PlatformDialogStatus platform_dialog_poll(PlatformDialog* dialog) {
   do r = waitpid(dialog->pid, &status, WNOHANG);
   while (r < 0 && errno == EINTR);
   if (r == 0) return PLATFORM_DIALOG_RUNNING;
+  note_reaped(dialog->pid);
   dialog->pid = 0;
   drain(dialog);
   close_pipe(dialog);
@@ -194,6 +227,7 @@ void platform_dialog_cancel(PlatformDialog* dialog) {
     kill(dialog->pid, SIGTERM);
     while (waitpid(dialog->pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    note_reaped(dialog->pid);
     dialog->pid = 0;
   }
   close_pipe(dialog);
@@ -205,9 +239,16 @@ PlatformDialogStatus platform_dialog_run(const PlatformDialogRequest& request, c
   if (!platform_dialog_start(&dialog, request)) return PLATFORM_DIALOG_FAILED;
   PlatformDialogStatus status;
   while ((status = platform_dialog_poll(&dialog)) == PLATFORM_DIALOG_RUNNING) {
+    // A stop request ends the program: the dialog goes first.
+    if (platform_stop_requested()) {
+      platform_dialog_cancel(&dialog);
+      return PLATFORM_DIALOG_CANCELLED;
+    }
     pollfd p = {dialog.fd, POLLIN, 0};
     if (dialog.fd < 0 || poll(&p, 1, 20) < 0 || (p.revents & (POLLHUP | POLLERR))) usleep(5000);
   }
+  // Ended with the program by the same request (Ctrl+C reaches the whole group).
+  if (status != PLATFORM_DIALOG_CHOSEN && platform_stop_requested()) return PLATFORM_DIALOG_CANCELLED;
   if (status == PLATFORM_DIALOG_CHOSEN && out && cap) snprintf(out, cap, "%s", dialog.answer);
   return status;
 }

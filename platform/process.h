@@ -66,6 +66,10 @@ int platform_process_signal(long pid, int signal_number);
 void platform_stop_requests_catch(void);
 // The first stop request's signal number since the catch, or 0.
 int platform_stop_requested(void);
+// Puts back the handlers the first catch found (a request recorded stays
+// recorded), so that an SDL_Init still to come installs SDL's; catch again
+// after it. For a wait before SDL starts.
+void platform_stop_requests_release(void);
 
 // The name of signal number signal_number ("SIGSEGV"), or null for one
 // this system gives no name here.

@@ -219,6 +219,14 @@ void platform_stop_requests_catch(void) {
 
 int platform_stop_requested(void) { return int(s_stop_signal); }
 
+void platform_stop_requests_release(void) {
+  for (int s : kStopSignals) {
+    struct sigaction now = {};
+    if (sigaction(s, nullptr, &now) != 0 || now.sa_handler != on_stop_signal) continue;
+    sigaction(s, &s_stop_before[stop_index(s)], nullptr);
+  }
+}
+
 const char* platform_signal_name(int signal_number) {
   static const struct {
     int number;

@@ -16,6 +16,7 @@
 
 #include "launcher/core/launcher_platform_internal.h"
 #include "launcher/core/launcher_services.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ bool launcher_platform_open(LauncherPlatform* p, const char* title, int width, i
     std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
     return false;
   }
+  // A stop request closes the window as a close does; the host tells them apart.
+  platform_stop_requests_catch();
   SDL_version v;
   SDL_GetVersion(&v);
   std::fprintf(stderr, "[launcher] SDL runtime %u.%u.%u (%s)\n", unsigned(v.major), unsigned(v.minor),

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "launcher/core/ferrox_runtime_ui.h"
+#include "platform/process.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/m68k_cpu.h"
 #include "runtime/host/app_config.h"
@@ -127,6 +128,15 @@ void restore_playback(const Loop* L) { audio_set_playback_enabled(!L->turbo && !
 void end_loop(HostRun* run, HostLoopEnd end) {
   run->running = 0;
   run->end = end;
+}
+
+// A stop request (SIGTERM, SIGINT, SIGHUP) ends the run through the close
+// path even where a launcher run or a dialog took its quit event. 1 when it
+// did.
+int stop_requested(HostRun* run) {
+  if (!platform_stop_requested()) return 0;
+  end_loop(run, LOOP_END_CLOSE);
+  return 1;
 }
 
 void state_file_name(char* out, size_t size, int slot) { snprintf(out, size, "native_save_%d.bin", slot); }
@@ -254,6 +264,7 @@ int paused_pass(Loop* L) {
       return 0;
     }
   }
+  if (stop_requested(run)) return 0;
   SDL_Delay(5);
   return 1;
 }
@@ -768,6 +779,7 @@ int pass(Loop* L) {
   SDL_Event e;
   while (window_poll_event(&e))
     if (!handle_event(L, e)) return 0;
+  if (stop_requested(run)) return 0;
   runner_window_fit_settle(run->window, now_ms());
   cursor(run);
   if (!overlays(L)) return 0;
@@ -777,7 +789,12 @@ int pass(Loop* L) {
     s_open_full_settings = 1;
     if (g_game_spec.diagnostic_session) g_game_spec.diagnostic_session();
   }
-  if (s_open_full_settings) in_game_launcher(L);
+  if (s_open_full_settings) {
+    in_game_launcher(L);
+    // The launcher ends on a stop request as on a closed window, which
+    // resumes the game: a stop request ends it.
+    if (stop_requested(run)) return 0;
+  }
   menu_controls();
   if (!game_modal(L)) return 0;
   // 13-14

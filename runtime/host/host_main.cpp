@@ -13,6 +13,7 @@
 
 #include "launcher/core/ferrox_runtime_ui.h"
 #include "platform/dialog.h"
+#include "platform/process.h"
 #include "runtime/cpu/glue.h"
 #include "runtime/cpu/glue_layout.h"
 #include "runtime/host/app_config.h"
@@ -164,15 +165,25 @@ int launcher_decision(HostRun* run, int* code) {
   return 1;
 }
 
-// Step 9: the system dialog when no ROM path is known yet.
-int choose_rom(HostRun* run, const char* program) {
+// Step 9: the system dialog when no ROM path is known yet. 0 with *code.
+int choose_rom(HostRun* run, const char* program, int* code) {
   if (run->rom_path && run->rom_path[0]) return 1;
   char title[256];
   snprintf(title, sizeof title, "Select %s ROM", spec_title("Genesis/Mega Drive"));
   const PlatformFileFilter filters[] = {{"Genesis/Mega Drive ROM", "*.bin;*.md;*.gen;*.smd"},
                                         {"All Files", "*.*"}};
-  if (!platform_open_file_dialog(title, filters, 2, s_dialog_rom, sizeof s_dialog_rom)) {
+  // A stop request ends the dialog and the program; SDL, still to start,
+  // gets its own handlers afterwards.
+  platform_stop_requests_catch();
+  const int chosen = platform_open_file_dialog(title, filters, 2, s_dialog_rom, sizeof s_dialog_rom);
+  platform_stop_requests_release();
+  if (platform_stop_requested()) {
+    *code = 0;
+    return 0;
+  }
+  if (!chosen) {
     crash_report_refusal("Usage: %s <rom.bin>  (or install zenity/kdialog for a file picker)\n", program);
+    *code = 1;
     return 0;
   }
   run->rom_path = s_dialog_rom;
@@ -477,10 +488,7 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
 
   // 8-9
   if (!launcher_decision(run, code)) return 0;
-  if (!choose_rom(run, argv[0])) {
-    *code = 1;
-    return 0;
-  }
+  if (!choose_rom(run, argv[0], code)) return 0;
 
   // 10-15: read, identity, replay mods, symbols.
   size_t rom_length = s_remembered_length;
@@ -527,6 +535,8 @@ int start_up(HostRun* run, int argc, char** argv, int* code) {
     return 0;
   }
   run->sdl_started = 1;
+  // SIGTERM, SIGINT and SIGHUP end the run through the shutdown below.
+  platform_stop_requests_catch();
   gamepad_init_players(g_game_spec.players);
 
   // 18-25: widescreen request, the game's video table, window, renderer, texture.

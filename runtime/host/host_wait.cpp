@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/process.h"
 #include "platform/timer.h"
 #include "runtime/host/host_wait_internal.h"
 
@@ -18,8 +19,10 @@ enum : uint64_t {
 uint64_t sdl_counter(void) { return SDL_GetPerformanceCounter(); }
 void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 // Events pumped (SDL turns SIGINT and SIGTERM into a quit request there);
-// the request stays queued for the frame loop.
+// the request stays queued for the frame loop. A stop request whose quit
+// event a launcher run took counts too.
 int sdl_quit_pending(void) {
+  if (platform_stop_requested()) return 1;
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
   SDL_PumpEvents();
   return SDL_HasEvent(SDL_QUIT) ? 1 : 0;

@@ -31,6 +31,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/cmd_client.h"
 #include "tests/support/small_fs.h"
+#include "tests/support/stop_requests.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
@@ -2871,4 +2872,25 @@ TEST_F(RunScript, NoLauncherInAWindowPlaysTheCartridge) {
   EXPECT_NE(r.out.find("[run] build/tests/cart/TestcartAOT in a window"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("[DONE] 60 frames completed"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << r.err;
+}
+
+// SIGTERM, SIGINT and SIGHUP end TestcartAOT through its normal shutdown from
+// every screen: its save and settings written, exit status 0 (4 when the save
+// cannot be written), nothing of it left running; closing the window inside
+// the in-game launcher resumes the game.
+TEST(TestcartStop, StopRequestsEndTheRunFromEveryScreen) {
+  std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
+                                                        {"in the first launcher", StopScreen::FIRST_LAUNCHER},
+                                                        {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
+  cases.insert(cases.end(),
+               {{"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false},
+                {"SIGTERM in the in-game launcher, the save unwritable", StopScreen::IN_GAME_LAUNCHER, SIGTERM, true},
+                {"SIGHUP in play begun from the first launcher", StopScreen::PLAY_AFTER_LAUNCHER, SIGHUP, false},
+                {"SIGINT in the Escape menu", StopScreen::ESCAPE_MENU, SIGINT, false},
+                {"SIGHUP in the slot grid", StopScreen::SLOT_GRID, SIGHUP, false},
+                {"SIGINT in the rewind strip", StopScreen::REWIND_STRIP, SIGINT, false},
+                {"SIGTERM in the ROM dialog", StopScreen::ROM_DIALOG, SIGTERM, false},
+                {"SIGHUP in the ROM dialog", StopScreen::ROM_DIALOG, SIGHUP, false}});
+  expect_stop_requests_end_runs({VASK_TESTCART, VASK_E2E_IMAGE, "game.srm", 1024, "[rewind] snapshot size", "TestcartAOT"},
+                                test_work_dir(VASK_TEST_WORK_DIR) + "/TestcartStop", cases);
 }

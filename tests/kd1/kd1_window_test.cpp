@@ -7,7 +7,8 @@
 // item 0 reaches the host item, Return opens Extras and the guest stays
 // frozen under it while the item's self-test runs in either mode; a level
 // request from item 1 is driven to the code entry screen, and a key typed
-// during the run cancels it.
+// during the run cancels it. Stop requests end the program from each of its
+// screens.
 //
 // Every wait is on a line the program prints, with a generous time-out;
 // nothing is timed. The self-test's refusal of bad indexes needs no window:
@@ -31,6 +32,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/game_run.h"
+#include "tests/support/stop_requests.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
@@ -332,6 +334,18 @@ TEST_F(Kd1Window, ALevelRequestFromItemOneReachesThePasswordScreenUnlessAKeyCanc
     EXPECT_EQ(err.find("failure=1"), std::string::npos) << log();
     EXPECT_EQ(err.find("[level-nav] state=6"), std::string::npos) << log();
   }
+}
+
+// SIGTERM, SIGINT and SIGHUP end game 1's runner through its normal shutdown
+// in play, in the first launcher and in the in-game launcher; closing the
+// window inside the in-game launcher resumes the game.
+TEST(Kd1Stop, StopRequestsEndTheRunFromEveryScreen) {
+  std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
+                                                        {"in the first launcher", StopScreen::FIRST_LAUNCHER},
+                                                        {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
+  cases.push_back({"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false});
+  expect_stop_requests_end_runs({VASK_KD1_SYNTH_RUN, VASK_KD1_SYNTH_IMAGE, "", 0, "[VIDEO] window", "Vaskorin1AOT"},
+                                test_work_dir(VASK_KD1_TEST_DIR) + "/stop_requests", cases);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // window under the X display the tests run under, keys typed through
 // xdotool's XTEST: Escape opens the runner's menu over game 2 as over any
 // game, and Down, Down, Enter, Left on its Audio page take the volume from
-// 100 to 95 in the program's settings.ini.
+// 100 to 95 in the program's settings.ini. Stop requests end it from each of
+// its screens.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stop_requests.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
@@ -80,6 +82,20 @@ TEST_F(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(saved) << slurp(settings) << slurp(err);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(err);
+}
+
+// SIGTERM, SIGINT and SIGHUP end game 2's runner through its normal shutdown
+// in play (also begun from the first launcher), in the first launcher, in the
+// in-game launcher and in the Escape menu; closing the window inside the in-game launcher resumes the game.
+TEST(Kd2MenuWindow, StopRequestsEndTheRunFromEveryScreen) {
+  std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
+                                                        {"in the first launcher", StopScreen::FIRST_LAUNCHER},
+                                                        {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});
+  cases.insert(cases.end(), {{"SIGINT in play begun from the first launcher", StopScreen::PLAY_AFTER_LAUNCHER, SIGINT, false},
+                             {"SIGHUP in the Escape menu", StopScreen::ESCAPE_MENU, SIGHUP, false},
+                             {"the in-game launcher's window closed", StopScreen::IN_GAME_LAUNCHER, 0, false}});
+  expect_stop_requests_end_runs({VASK_KD2_SYNTH_RUNNER, VASK_KD2_SYNTH_IMAGE, "", 0, "[VIDEO] window", "Vaskorin2AOT"},
+                                test_work_dir(VASK_KD2_TEST_DIR) + "/stop_requests", cases);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -133,6 +135,48 @@ TEST_F(DialogTest, CancelEndsAndReapsTheChild) {
   EXPECT_EQ(dialog.pid, 0);
   EXPECT_EQ(dialog.fd, -1);
   EXPECT_EQ(kill(pid, 0), -1) << "the child is gone, not a zombie";
+}
+
+// A stop request ends a waited dialog (cancelled, the program reaped), and
+// a program that exits ends the dialogs it left open: run in a child whose
+// exit code is 0 when every check held, else the number of the first that
+// failed. The stand-in notes its pid; in the first case it also sends the
+// stop request to the program.
+TEST_F(DialogTest, AStopRequestOrTheProgramsEndEndsItsDialogs) {
+  const std::string noted = dir_ + "/dialog.pid";
+  const struct {
+    const char* what;
+    bool waited;  // platform_dialog_run under a stop request, else a polled dialog left open at exit
+  } cases[] = {{"a waited dialog under SIGTERM", true}, {"a polled dialog at exit", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(noted.c_str());
+    program("zenity", std::string("echo $$ > '") + noted + "'\n" + (c.waited ? "kill -TERM $PPID\n" : "") +
+                          "exec /bin/sleep 30");
+    const pid_t child = fork();
+    if (child == 0) {
+      platform_stop_requests_catch();
+      if (c.waited) {
+        char out[64] = "x";
+        if (platform_dialog_run(PlatformDialogRequest{}, out, sizeof out) != PLATFORM_DIALOG_CANCELLED) _exit(1);
+        if (platform_stop_requested() != SIGTERM || out[0]) _exit(2);
+        exit(0);
+      }
+      PlatformDialog dialog;
+      if (!platform_dialog_start(&dialog, PlatformDialogRequest{})) _exit(3);
+      for (int i = 0; i < 500 && access(noted.c_str(), F_OK) != 0; ++i) usleep(10000);
+      exit(0);  // not reaped: the program's end ends it
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(noted);
+    int pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), -1) << "the dialog program is gone";
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  }
 }
 
 TEST_F(DialogTest, ShellTextReachesTheProgramAsOneArgument) {

@@ -99,6 +99,17 @@ int stop_case(int before, int raised, int expect_term, int expect_int) {
     if (before == 2) signal(raised, SIG_IGN);
     platform_stop_requests_catch();
     platform_stop_requests_catch();
+    if (before == 3) {
+      // Released before SDL starts: SDL_Init finds the default again and
+      // puts its handler in place, which the next catch passes on to.
+      platform_stop_requests_release();
+      struct sigaction now = {};
+      sigaction(raised, nullptr, &now);
+      if (now.sa_handler != SIG_DFL) _exit(14);
+      signal(SIGTERM, quit_like_sdl);
+      signal(SIGINT, quit_like_sdl);
+      platform_stop_requests_catch();
+    }
     if (platform_stop_requested() != 0) _exit(10);
     raise(raised);
     raise(raised);  // the handler is still ours after the one before put itself back
@@ -115,16 +126,18 @@ int stop_case(int before, int raised, int expect_term, int expect_int) {
 }  // namespace
 
 // Each stop signal is recorded and passed on to the handler there before
-// (SIGHUP to SIGTERM's); one ignored at start stays ignored.
+// (SIGHUP to SIGTERM's); one ignored at start stays ignored; a release puts
+// the handlers found back, so SDL can install its own.
 TEST(PlatformProcess, StopRequestsAreRecordedAndPassedOn) {
   const struct {
     const char* what;
-    int before;  // 0 default, 1 a handler like SDL's, 2 ignored
+    int before;  // 0 default, 1 a handler like SDL's, 2 ignored, 3 released and SDL's installed after
     int raised, term, interrupt;
   } cases[] = {
       {"SIGTERM alone", 0, SIGTERM, 0, 0},  {"SIGHUP alone", 0, SIGHUP, 0, 0},
       {"SIGTERM to SDL", 1, SIGTERM, 2, 0}, {"SIGINT to SDL", 1, SIGINT, 0, 2},
       {"SIGHUP to SDL's SIGTERM", 1, SIGHUP, 2, 0}, {"SIGHUP under nohup", 2, SIGHUP, 0, 0},
+      {"SIGINT to SDL after a release", 3, SIGINT, 0, 2}, {"SIGHUP to SDL after a release", 3, SIGHUP, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
