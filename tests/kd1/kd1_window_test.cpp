@@ -339,7 +339,7 @@ TEST_F(Kd1Window, ALevelRequestFromItemOneReachesThePasswordScreenUnlessAKeyCanc
 // SIGTERM, SIGINT and SIGHUP end game 1's runner through its normal shutdown
 // in play, in the first launcher and in the in-game launcher; closing the
 // window inside the in-game launcher resumes the game.
-TEST(Kd1Stop, StopRequestsEndTheRunFromEveryScreen) {
+TEST_F(Kd1Window, StopRequestsEndTheRunFromEveryScreen) {
   std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
                                                         {"in the first launcher", StopScreen::FIRST_LAUNCHER},
                                                         {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});

@@ -86,8 +86,9 @@ TEST_F(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
 
 // SIGTERM, SIGINT and SIGHUP end game 2's runner through its normal shutdown
 // in play (also begun from the first launcher), in the first launcher, in the
-// in-game launcher and in the Escape menu; closing the window inside the in-game launcher resumes the game.
-TEST(Kd2MenuWindow, StopRequestsEndTheRunFromEveryScreen) {
+// in-game launcher and in the Escape menu; closing the window inside the
+// in-game launcher resumes the game.
+TEST_F(Kd2MenuWindow, StopRequestsEndTheRunFromEveryScreen) {
   std::vector<StopCase> cases = stop_cases_each_signal({{"in play", StopScreen::PLAY},
                                                         {"in the first launcher", StopScreen::FIRST_LAUNCHER},
                                                         {"in the in-game launcher", StopScreen::IN_GAME_LAUNCHER}});

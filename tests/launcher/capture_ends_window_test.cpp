@@ -79,8 +79,8 @@ class CaptureEndsWindow : public HostWindowTest {
   void SetUp() override {
     HostWindowTest::SetUp();
     if (IsSkipped()) return;
-    rom_ = work_ + "/play.bin";
-    std::ofstream(rom_, std::ios::binary) << std::string(64 * 1024, '\x4E');  // a ROM the Genesis profile takes
+    rom_ = play_rom();
+    ASSERT_FALSE(rom_.empty());
   }
   // The host with a fresh settings file: the player's bindings are the defaults.
   ChildResult run(std::vector<std::string> options, const std::string& script) const {

@@ -28,14 +28,6 @@ const std::string kShots = VASK_FRAME_WINDOW_SHOT_DIR;
 class FrameWindow : public HostWindowTest {
  protected:
   FrameWindow() : HostWindowTest(kShots) {}
-  // A 64 KiB file of NOPs: a ROM the Genesis profile takes.
-  static bool write_rom(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const std::vector<uint8_t> bytes(64 * 1024, 0x4E);
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && whole;
-  }
 };
 
 // "< Back" (and "Settings" on the dashboard) sit 110 x 34 at the right edge.
@@ -80,8 +72,8 @@ TEST_F(FrameWindow, BackLandsOnEachViewsParent) {
 }
 
 TEST_F(FrameWindow, PlayStartsTheGame) {
-  const std::string rom = work_ + "/play.bin";
-  ASSERT_TRUE(write_rom(rom));
+  const std::string rom = play_rom();
+  ASSERT_FALSE(rom.empty());
   // PLAY: 210 x 46 ending at the content's right edge.
   const HostEnd run = run_host({"--rom", rom}, "size:1100x620;wait:3;click:971,558;wait:300;quit");
   EXPECT_EQ(run.result, 0) << run.child.output;  // play
@@ -92,8 +84,8 @@ TEST_F(FrameWindow, PlayStartsTheGame) {
 // A script's key goes down and up between two frames: each is seen, and
 // the first one presses PLAY, the default focus.
 TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
-  const std::string rom = work_ + "/play.bin";
-  ASSERT_TRUE(write_rom(rom));
+  const std::string rom = play_rom();
+  ASSERT_FALSE(rom.empty());
   const char* const scripts[] = {"key:Return;wait:300;quit", "key:Space;wait:300;quit",
                                  "size:1100x620;wait:3;key:Keypad Enter;wait:300;quit"};
   for (const char* script : scripts) {
@@ -106,8 +98,8 @@ TEST_F(FrameWindow, KeysPressPlayFromTheFirstFrame) {
 // At the game window's native size the in-game frame is laid out at 640 x
 // 480 and drawn at half size: RESUME sits at half its place there.
 TEST_F(FrameWindow, SmallWindowKeepsTheFooterUsable) {
-  const std::string rom = work_ + "/play.bin";
-  ASSERT_TRUE(write_rom(rom));
+  const std::string rom = play_rom();
+  ASSERT_FALSE(rom.empty());
   // Its own user folder: the launcher keeps its last window size there.
   HostEnd run;
   run.child = run_child(host_, {"--in-game", "--return-to-title", "--rom", rom},

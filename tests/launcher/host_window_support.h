@@ -15,6 +15,7 @@
 #include <array>
 #include <regex>
 #include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,15 @@ class HostWindowTest : public ::testing::Test {
     EXPECT_EQ(chdir(old_cwd_), 0);
     std::error_code ignored;
     std::filesystem::remove_all(work_, ignored);
+  }
+  // A 64 KiB file of NOPs in the work folder, a ROM the Genesis profile
+  // takes: its path, empty when it could not be written.
+  std::string play_rom() const {
+    const std::string path = work_ + "/play.bin";
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(64 * 1024, '\x4E');
+    out.close();
+    return out ? path : std::string();
   }
   // The host with args and the script, on Mesa's software rasteriser.
   ChildResult run_script(const std::vector<std::string>& args, const std::string& script) const {

@@ -24,12 +24,8 @@ class NavigationWindow : public HostWindowTest {
   void SetUp() override {
     HostWindowTest::SetUp();
     if (IsSkipped()) return;
-    rom_ = work_ + "/play.bin";
-    FILE* f = std::fopen(rom_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const std::vector<unsigned char> bytes(64 * 1024, 0x4E);  // a ROM the Genesis profile takes
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
+    rom_ = play_rom();
+    ASSERT_FALSE(rom_.empty());
   }
   std::vector<std::string> args(std::vector<std::string> more) const {
     std::vector<std::string> a = {"--rom", rom_};

@@ -26,6 +26,7 @@
 
 #include "tests/support/text_file.h"
 #include "tests/support/x_close.h"
+#include "tests/support/x_keys.h"
 #include "tests/support/x_window.h"
 
 // The game program under test.
@@ -257,5 +258,6 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
     for (int i = 0; i < 200 && !(left = d::processes_of(dir)).empty(); ++i) usleep(10000);
     for (int p : left) kill(p, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front() << ": " << out;
+    expect_no_key_held();
   }
 }
