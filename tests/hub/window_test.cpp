@@ -185,7 +185,7 @@ class HubWindowTest : public ::testing::Test {
   void TearDown() override {
     if (pid_ > 0) {
       for (pid_t child : children_of(pid_)) kill(child, SIGKILL);
-      kill(pid_, SIGKILL);
+      signal_hub(SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     expect_no_key_held();
@@ -232,6 +232,11 @@ class HubWindowTest : public ::testing::Test {
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     pid_ = -1;
     return false;
+  }
+  // Sends the hub signal_number while it runs; nothing once it ended (its
+  // pid is then -1, and kill(-1, ...) would reach every process).
+  void signal_hub(int signal_number) const {
+    if (pid_ > 0) kill(pid_, signal_number);
   }
   // The hub's exit code once it ended, -1 when it did not within the time-out.
   int finish() {
@@ -398,7 +403,7 @@ TEST_F(HubWindowTest, HomeLaunchesHidesAndComesBack) {
                      run_lines({"--no-launcher", kd1}, tree.data(), tree.user()) +
                      run_lines({"--no-launcher", kd2}, tree.data(), tree.user()));
   EXPECT_TRUE(children_of(pid_).empty());
-  kill(pid_, SIGTERM);  // a quit request
+  signal_hub(SIGTERM);  // a quit request
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -422,7 +427,7 @@ TEST_F(HubWindowTest, AGameThatLostItsSaveIsToldAsAFailure) {
   const std::string line = "[hub] Cartridge save not written, or written but not synced\n";
   EXPECT_TRUE(wait_until([&] { return output().find(line) != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return !visible_window().empty(); })) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 
   fs::remove(tree.log());
@@ -443,7 +448,7 @@ TEST_F(HubWindowTest, AnUnusableRomOnTheCommandLineIsOnlyReported) {
   EXPECT_EQ(output().find("The requested ROM is missing"), std::string::npos) << output();
   EXPECT_TRUE(children_of(pid_).empty());
   EXPECT_FALSE(visible_window().empty());
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
   EXPECT_FALSE(fs::exists(tree.log()));
 }
@@ -467,7 +472,7 @@ TEST_F(HubWindowTest, TheManualOpensBySpaceAndClosesByClick) {
   EXPECT_NE(fake_log().find("arg=" + (tree.root() / "roms/kd1.bin").string() + "\n"), std::string::npos);
   EXPECT_EQ(occurrences(output(), missing), 1u);
   ASSERT_FALSE(focused_window().empty()) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -516,7 +521,7 @@ TEST_F(HubWindowTest, TheManualByKeysAlone) {
   EXPECT_TRUE(reaches({"space"}, true, false, false)) << "opened again from the focused Manual button";
   EXPECT_TRUE(reaches({"Escape"}, false, false, true)) << "home";
   EXPECT_FALSE(fs::exists(tree.log()));  // no key started a game
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -534,7 +539,7 @@ TEST_F(HubWindowTest, AFifoPageListNeverHangs) {
   xdotool({"key", "Escape", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return"});
   ASSERT_TRUE(runs_reach(1)) << output();
   ASSERT_FALSE(focused_window().empty()) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -550,7 +555,7 @@ TEST_F(HubWindowTest, AFifoSettingsFileNeverHangs) {
   const std::string said = "[config] " + (user / "settings.ini").string() +
                            ": not a regular file; the settings are the defaults\n";
   EXPECT_TRUE(wait_until([&] { return output().find(said) != std::string::npos; })) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
   EXPECT_EQ(output().find(said), output().rfind(said)) << output();
 }
@@ -630,7 +635,7 @@ TEST_F(HubWindowTest, AMessageBoxStandsOverTheViewer) {
   // Where the first card stood: the viewer's background, no card.
   EXPECT_EQ(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 0u);
   EXPECT_GT(p.count(kHubBackground, 0, 0, 300, p.h), 100000u);
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0);
 }
 
@@ -646,7 +651,7 @@ TEST_F(HubWindowTest, AMessageBoxStandsOverTheHomeViewAfterTheSettings) {
   ASSERT_EQ(p.w, 1100);
   EXPECT_GT(p.count(hub_rgb(26, 66, 50), 0, 0, 300, p.h) + p.count(hub_rgb(42, 91, 65), 0, 0, 300, p.h), 20000u);
   EXPECT_FALSE(fs::exists(tree.log()));
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0);
 }
 
@@ -698,7 +703,7 @@ TEST_F(HubWindowTest, AMissingUserFolderIsMade) {
   ASSERT_TRUE(runs_reach(1)) << output();
   EXPECT_EQ(fake_log(), run_lines({"--no-launcher", (tree.root() / "roms/kd1.bin").string()}, tree.data(), user));
   ASSERT_FALSE(focused_window().empty()) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -733,7 +738,7 @@ TEST_F(HubWindowTest, LinkedRememberedRomsAndNoRomAtAll) {
   EXPECT_TRUE(wait_until([&] { return output().find("[hub] " + why + "\n") != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, why); })) << output();
   EXPECT_FALSE(fs::exists(tree.log()));
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -1028,7 +1033,7 @@ TEST_F(HubWindowTest, EveryCardOpensAndComesBackWithoutRoms) {
             std::string::npos)
       << output();
   EXPECT_TRUE(children_of(pid_).empty());
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -1050,7 +1055,7 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
   EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return status_shows(x_capture(id), tree, "Choose a game"); })) << output();
   EXPECT_EQ(output().find("an old run's"), std::string::npos) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 
   // With boxes on: the box stands over the home view with its cards, and
@@ -1069,7 +1074,7 @@ TEST_F(HubWindowTest, AGameThatFailsAtOnceIsExplained) {
   xdotool({"key", "Return"});
   EXPECT_TRUE(wait_until([&] { return p = x_capture(id2), p.w == 1100 && p.count(fill) == 0; })) << output();
   EXPECT_EQ(occurrences(fake_log(), "cwd="), 2u) << "the Return that dismissed it started nothing";
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 
   // Without a new reason in the log the status alone is told; the log is
@@ -1157,7 +1162,7 @@ TEST_F(HubWindowTest, AGameEndedBySignalOrUnableToRunIsExplained) {
     EXPECT_TRUE(status_shows(home, tree, "Choose a game"));
     EXPECT_EQ(differing(boxed, with_box(home, tree, c.box)), 0u) << "the box over the home view, nothing else";
     EXPECT_EQ(occurrences(fake_log(), "cwd="), 1u) << "the Return that dismissed it started nothing";
-    kill(pid_, SIGTERM);
+    signal_hub(SIGTERM);
     EXPECT_EQ(finish(), 0) << output();
 
     fs::remove(tree.user() / "last_error.log");
@@ -1318,7 +1323,7 @@ TEST_F(HubWindowTest, ARefusedDumpIsNamed) {
         << output();
     keep_picture(p, tree.root() / (std::string(c.file) + "-status-small.png"));
     EXPECT_FALSE(fs::exists(tree.log()));
-    kill(pid_, SIGTERM);
+    signal_hub(SIGTERM);
     EXPECT_EQ(finish(), 0) << output();
   }
 }
@@ -1369,7 +1374,7 @@ TEST_F(HubWindowTest, AWrongDumpIsNotPlayableInTheSettings) {
     }
   EXPECT_GT(changed, 20000u);
   EXPECT_GT(changed_to_fill * 10, changed * 8) << "the tooltip's fill, with its text";
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -1401,7 +1406,7 @@ TEST_F(HubWindowTest, TheRefusalsReasonIsNeverCut) {
   EXPECT_TRUE(wait_until([&] { return p = x_capture(id), p.w == 700 && status_shows(p, tree, line, name, true); }))
       << output();
   keep_picture(p, tree.root() / "status-small.png");
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -1471,7 +1476,7 @@ TEST_F(HubWindowTest, SettingsThatCannotBeSavedAreTold) {
   EXPECT_TRUE(wait_until([&] { return output().find(box) != std::string::npos; })) << output();
   EXPECT_TRUE(wait_until([&] { return cards_shown(x_capture(id)); }));
   EXPECT_TRUE(running());
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
 }
 
@@ -1505,7 +1510,7 @@ TEST_F(HubWindowTest, TheNoManualsBoxInTheWindow) {
   // Space on the Manual button, which has the focus again: the box again.
   xdotool({"key", "space"});
   ASSERT_TRUE(wait_until([&] { return box_shown(x_capture(id)); })) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 0) << output();
   EXPECT_EQ(occurrences(output(), "This game's manual pages were not found alongside the launcher.\n"), 2u) << output();
 }
@@ -1535,7 +1540,7 @@ TEST_F(HubWindowTest, ASigtermEndsTheStartErrorBox) {
   const int screen_w = DisplayWidth(d, DefaultScreen(d));
   XCloseDisplay(d);
   EXPECT_LE(x_widest_viewable_window_named("Vaskorin"), screen_w) << "the text is wrapped to the screen";
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 1) << output();
   for (pid_t p : box) EXPECT_TRUE(wait_until([&] { return !left_behind(p); })) << "the box went with the hub";
 }
@@ -1611,6 +1616,7 @@ TEST_F(HubWindowTest, AStopReachesTheGameAndTheHubEndsWithIt) {
     ASSERT_TRUE(runs_reach(1)) << output();
     std::vector<pid_t> games;
     ASSERT_TRUE(wait_until([&] { return (games = children_of(pid_)).size() == 1; })) << output();
+    ASSERT_GT(pid_, 0) << output();
     EXPECT_EQ(kill(c.to_group ? -group : pid_, c.signal_number), 0);
     const int code = finish();
     EXPECT_EQ(code, c.game_exit) << output();
@@ -1623,7 +1629,7 @@ TEST_F(HubWindowTest, AStopReachesTheGameAndTheHubEndsWithIt) {
       waitpid(games[0], nullptr, 0);
     }
     if (code < 0) {
-      kill(pid_, SIGKILL);
+      signal_hub(SIGKILL);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
@@ -1642,7 +1648,7 @@ TEST_F(HubWindowTest, AGameDeafToTheStopIsEndedByForce) {
   ASSERT_TRUE(runs_reach(1)) << output();
   std::vector<pid_t> games;
   ASSERT_TRUE(wait_until([&] { return (games = children_of(pid_)).size() == 1; })) << output();
-  kill(pid_, SIGTERM);
+  signal_hub(SIGTERM);
   EXPECT_EQ(finish(), 1) << output();
   EXPECT_NE(output().find("[hub] Vaskorin did not end within 10 s of the stop request: ended by force\n"),
             std::string::npos)
@@ -1666,7 +1672,7 @@ TEST_F(HubWindowTest, AStopEndsTheRefusedFolderBoxAsARefusal) {
     ASSERT_TRUE(wait_until([&] { return !running() || (!(box = children_of(pid_)).empty() && box_windows() > 0); }) &&
                 running())
         << output();
-    kill(pid_, signal_number);
+    signal_hub(signal_number);
     EXPECT_EQ(finish(), 1) << output();
     EXPECT_NE(output().find("user folder '" + user + "' cannot be used: "), std::string::npos) << output();
     // The box's window goes with its process.
@@ -1689,7 +1695,7 @@ TEST_F(HubWindowTest, AStopInTheSettingsWritesThem) {
     ASSERT_TRUE(wait_until([&] { return !running() || output().find("[fui] color emoji backend") != std::string::npos; }))
         << output();
     EXPECT_FALSE(fs::exists(tree.user() / "settings.ini"));
-    kill(pid_, signal_number);
+    signal_hub(signal_number);
     EXPECT_EQ(finish(), 0) << output();
     EXPECT_NE(read_file(tree.user() / "settings.ini").find("[launcher]\nskip_launcher = 1\n"), std::string::npos)
         << output();
@@ -1866,7 +1872,7 @@ TEST_F(HubWindowTest, TheWindowAndItsFrameFitASmallScreen) {
              status_shows(shot, tree, "KD1: locate ROM   |   KD2: locate ROM   |   0 patches found", {}, true);
     })) << shot.w << "x" << shot.h;
     keep_picture(shot, tree.root() / (managed ? "openbox.png" : "bare.png"));
-    kill(pid_, SIGTERM);
+    signal_hub(SIGTERM);
     EXPECT_EQ(finish(), 0) << output();
     if (wm > 0) {
       kill(wm, SIGTERM);
