@@ -430,7 +430,7 @@ TEST_F(NavigationWindow, AKeyCaptureLeavesTheRingOnTheBinding) {
     const Stop& at = stops.back();
     ASSERT_TRUE(at.in_body) << row.name << ": " << ids(stops);
     const Picture p = read(name);
-    ASSERT_GT(p.w, int(at.x + at.w)) << row.name;
+    ASSERT_GT(p.w, int(at.x + at.w)) << row.name << "\n" << end.child.output;
     EXPECT_TRUE(ringed(p, at, theme_.focus)) << row.name << ": no ring around the binding just set";
     if (row.bound) {
       EXPECT_NE(ini().find(row.bound), std::string::npos) << row.name << ": Q not bound\n" << ini();
