@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/stop_requests.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_keys.h"
@@ -40,25 +41,12 @@ TEST_F(Kd2MenuWindow, EscapeOpensTheRunnersMenuAndItsKeysChangeTheVolume) {
   const std::string settings = dir + "/settings.ini", err = dir + "/stderr.txt";
   const std::vector<std::string> args = {VASK_KD2_SYNTH_RUNNER, "--window-size", "640x448", "--max-frames",
                                          "3000", VASK_KD2_SYNTH_IMAGE};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) _exit(127);
-    dup2(fd, 1);
-    dup2(fd, 2);
+  const pid_t pid = start_child_logged(args, err, [&] {
     setenv("GENESIS_USER_DIR", dir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     unsetenv("SDL_VIDEODRIVER");
-#ifdef VASK_SANITIZED
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // X11 and Mesa keep allocations past exit
-#endif
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  });
   ASSERT_GT(pid, 0);
   const auto alive = [&] { return waitpid(pid, nullptr, WNOHANG) == 0; };
   const std::string id = find_x_window({"--pid", std::to_string(pid)}, 1000, [&] {

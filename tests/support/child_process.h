@@ -3,6 +3,7 @@
 // written). No shell is involved.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,4 +54,27 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (beside.joinable()) beside.join();
   return result;
+}
+
+// Starts args[0] with args as a child process that goes on beside the test:
+// its standard output and error go to the file log (made anew), and
+// child_setup runs in the child just before the program (its environment,
+// its signals). The child's process id, or -1 when it could not be made.
+inline pid_t start_child_logged(const std::vector<std::string>& args, const std::string& log,
+                                const std::function<void()>& child_setup = {}) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) _exit(127);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  if (child_setup) child_setup();
+#ifdef VASK_SANITIZED
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // X11 and Mesa keep allocations past exit
+#endif
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
 }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/text_file.h"
 #include "tests/support/x_close.h"
 #include "tests/support/x_keys.h"
@@ -146,12 +147,7 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
     // Closed inside the launcher, the game goes on to its frame limit.
     if (c.signal == 0) args.insert(args.end(), {"--max-frames", "150"});
     if (rom_given) args.push_back(game.rom);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) _exit(127);
-      dup2(fd, 1);
-      dup2(fd, 2);
+    const pid_t pid = start_child_logged(args, err, [&] {
       for (const char* name : {"SDL_VIDEODRIVER", "REZ_SCRIPT", "REZ_TEST_HIDDEN", "GENESIS_NO_LAUNCHER",
                                "GENESIS_HOST_SETTINGS_TEST", "REZ_SMOKE_FRAMES"})
         unsetenv(name);
@@ -166,15 +162,7 @@ inline void expect_stop_requests_end_runs(const StopGame& game, const std::strin
       setenv("REZ_BOOT_TIMING", "1", 1);  // "fui:first_swap": the launcher shows
       if (c.screen == StopScreen::IN_GAME_LAUNCHER) setenv("GENESIS_HOST_SETTINGS_TEST", "1", 1);
       if (c.screen == StopScreen::ROM_DIALOG) setenv("GENESIS_NO_LAUNCHER", "1", 1);
-#ifdef VASK_SANITIZED
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // X11 and Mesa keep allocations past exit
-#endif
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    });
     ASSERT_GT(pid, 0);
 
     bool shown = false;
